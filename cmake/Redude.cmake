@@ -1,0 +1,64 @@
+# Shared build helpers: warnings, the program folder layout, tests.
+
+# The self-contained program folder: executables, Engines/<name>/, data folders.
+set(REDUDE_PROGRAM_DIR ${CMAKE_BINARY_DIR}/redude CACHE INTERNAL "")
+file(MAKE_DIRECTORY ${REDUDE_PROGRAM_DIR})
+
+set(REDUDE_WARNINGS -Wall -Wextra)
+
+# redude_library(name SOURCES...): a library target with our warnings.
+function(redude_warnings target)
+  target_compile_options(${target} PRIVATE ${REDUDE_WARNINGS})
+endfunction()
+
+# redude_program(target): place an executable in the program folder.
+function(redude_program target)
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${REDUDE_PROGRAM_DIR})
+  redude_warnings(${target})
+endfunction()
+
+# redude_engine(target name): place an engine as Engines/<name>/<name>.
+function(redude_engine target name)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${name}
+    RUNTIME_OUTPUT_DIRECTORY ${REDUDE_PROGRAM_DIR}/Engines/${name})
+  redude_warnings(${target})
+endfunction()
+
+# redude_bench(target): benchmarks land in build/bench/.
+function(redude_bench target)
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  redude_warnings(${target})
+endfunction()
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# redude_gtest(name SOURCES a.cpp b.cpp LIBS x y [ENV "A=1;B=2"] [TIMEOUT s])
+# One test executable; each TEST becomes its own ctest case, discovered when
+# ctest runs (so tests that need a display are listed under xvfb too).
+function(redude_gtest name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  redude_warnings(${name})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+  target_compile_definitions(${name} PRIVATE
+    REDUDE_PROGRAM_DIR="${REDUDE_PROGRAM_DIR}"
+    REDUDE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    REDUDE_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set(props TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_ENV)
+    list(APPEND props ENVIRONMENT "${ARG_ENV}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
