@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -332,6 +333,18 @@ void DecodeTime(TDateTime t, int& hour, int& min, int& sec, int& msec) {
     ms /= 60;
     min = static_cast<int>(ms % 60);
     hour = static_cast<int>(ms / 60);
+}
+
+std::string DateTimeToStr(TDateTime t) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+    DecodeDate(t, y, mo, d);
+    DecodeTime(t, h, mi, s, ms);
+    char buf[40];
+    if (TimeToMilliseconds(t) == 0)
+        std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d, mo, y);
+    else
+        std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d", d, mo, y, h, mi, s);
+    return buf;
 }
 
 TDateTime Now() {

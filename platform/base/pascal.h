@@ -154,6 +154,9 @@ TDateTime EncodeDate(int year, int month, int day);  // RangeError for invalid d
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 void DecodeDate(TDateTime t, int& year, int& month, int& day);
 void DecodeTime(TDateTime t, int& hour, int& min, int& sec, int& msec);
+// "dd.mm.yyyy hh:nn:ss", the time left out at exactly midnight (the default
+// short date and long time format of the program's users).
+std::string DateTimeToStr(TDateTime t);
 // Milliseconds since midnight of a time of day (rounded).
 std::int64_t TimeToMilliseconds(TDateTime t);
 
