@@ -32,7 +32,7 @@ std::condition_variable_any gWake;   // GUI-thread waiters: a message was sent o
 std::condition_variable gSentDone;   // senders: their message was handled
 std::unordered_map<HWND, std::shared_ptr<Window>> gWindows;
 std::deque<std::shared_ptr<Sent>> gSentQueue;
-HWND gNextHandle = 0x10000;
+std::uintptr_t gNextHandle = 0x10000;  // handles are opaque numbers, never dereferenced
 
 const QEvent::Type kPostedType = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kWakeType = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -103,7 +103,7 @@ bool IsGuiThread() {
 
 HWND CreateMessageWindow(MessageHandler handler) {
     std::lock_guard lock(gMutex);
-    const HWND h = gNextHandle++;
+    const HWND h = reinterpret_cast<HWND>(gNextHandle++);
     gWindows.emplace(h, std::make_shared<Window>(Window{std::move(handler)}));
     return h;
 }

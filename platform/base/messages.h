@@ -10,16 +10,14 @@
 #include <cstdint>
 #include <functional>
 
-using HWND = std::uintptr_t;  // 0 is no window
-using UINT = std::uint32_t;
+// The same aliases as the Direct3D layer's records: a window handle is an
+// opaque pointer, null is no window.
+using HWND = void*;
+using UINT = unsigned int;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using DWORD = std::uint32_t;
-
-struct POINT {
-    std::int32_t x, y;
-};
 
 // A queued message as a message hook sees it.
 struct TMsg {
@@ -28,7 +26,9 @@ struct TMsg {
     WPARAM wParam;
     LPARAM lParam;
     DWORD time;
-    POINT pt;
+    struct {
+        std::int32_t x, y;
+    } pt;
 };
 
 // Window message ids used by the input hook.

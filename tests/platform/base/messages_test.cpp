@@ -1,3 +1,4 @@
+#include "platform/base/d3dxmath.h"  // both headers must live in one file
 #include "platform/base/messages.h"
 #include "platform/base/thread.h"
 
