@@ -39,6 +39,11 @@ QRect DrawBevel(QPainter& painter, QRect rect, TBevelCut cut, int width) {
   return rect;
 }
 
+void TCustomPanel::SetBounds(int left, int top, int width, int height) {
+  setGeometry(left, top, width, height);
+  if (!isVisible()) WMSize();
+}
+
 void TCustomPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), color_);

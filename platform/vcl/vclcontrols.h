@@ -30,6 +30,9 @@ class TCustomPanel : public QWidget {
   QColor Color() const { return color_; }
   void SetColor(const QColor& color);
   QRect ClientRectInset() const;
+  // Places the panel; a hidden panel gets its size message at once (Qt holds
+  // resize events of hidden widgets back until they are shown).
+  void SetBounds(int left, int top, int width, int height);
 
   // What the VCL does on WM_SIZE; called for every resize and for SendSizeMessage.
   virtual void WMSize() {}
