@@ -1,0 +1,88 @@
+// Rotated bitboards: board sets, precomputed tables, Zobrist keys, attack tests.
+#ifndef GEN2006_BITBOARD_H
+#define GEN2006_BITBOARD_H
+
+#include "types.h"
+
+namespace sloam {
+
+// Board state of the one position.
+extern BITBOARD pieces[2][8];
+extern BITBOARD empty[4];
+
+extern int r045map[64];
+extern int r045shift[64];
+extern int shiftmask000[64], shiftmask045[64], shiftmask090[64], shiftmask135[64];
+
+extern BITBOARD bitmask000[64], bitmask045[64], bitmask090[64], bitmask135[64];
+extern BITBOARD slidemoves000[64][64], slidemoves045[64][64];
+extern BITBOARD slidemoves090[64][64], slidemoves135[64][64];
+extern BITBOARD knightmoves[64], kingmoves[64];
+extern BITBOARD pawnmoves[64][2], pawnmoves2[64][2], pawncaps[64][2];
+extern BITBOARD promotemask[2];
+extern BITBOARD rankmask[64], filemask[64];
+extern BITBOARD passedpawnmask[2][64];
+extern BITBOARD dirA[16][64];
+extern int direction[64][64];
+extern int runto[64][64];
+extern const int castlemask[64];
+extern int foldedTable[64];
+extern const int knightd[9];
+extern const int kingd[9];
+
+extern const int pcval[7];
+extern const int endpcval[7];
+extern const char pcstr[];
+
+extern BITBOARD zobrist[2][8][64];
+extern BITBOARD zobcastle[16];
+extern BITBOARD zobepsq[64];
+extern BITBOARD zobcolor;
+extern uint32_t rndseed;
+
+void initarr();
+uint32_t rand32();
+int pow2(int n);
+int turn000to090(int sq);
+int turn045to135(int sq);
+BITBOARD getbitmask(int o, int sq);
+int getshiftmask(int o, int sq);
+int bitcnt(BITBOARD b);
+int fastlsb(BITBOARD b);
+int getpiece(BITBOARD b, int side);
+int getcolor(BITBOARD b);
+bool isatt(int side, BITBOARD b);
+BITBOARD attackbit(int sq);
+BITBOARD attackbit2(int sq, int side);
+BITBOARD behindfigure(int sq, int dir);
+BITBOARD behindfigure2(int sq, int dir, int side);
+bool is_bound(int sq, int target, int side);
+void displaybit(BITBOARD b);
+
+// Slides with the current occupancy.
+inline BITBOARD occ_index(int o, int shift)
+{
+    return shift < 64 ? ((~empty[o]) >> shift) & 63 : 0;
+}
+inline BITBOARD rankslide(int sq) { return slidemoves000[sq][occ_index(R000, shiftmask000[sq])]; }
+inline BITBOARD fileslide(int sq) { return slidemoves090[sq][occ_index(R090, shiftmask090[sq])]; }
+inline BITBOARD diag045slide(int sq) { return slidemoves045[sq][occ_index(R045, shiftmask045[sq])]; }
+inline BITBOARD diag135slide(int sq) { return slidemoves135[sq][occ_index(R135, shiftmask135[sq])]; }
+inline BITBOARD rookslide(int sq) { return rankslide(sq) | fileslide(sq); }
+inline BITBOARD bishopslide(int sq) { return diag045slide(sq) | diag135slide(sq); }
+
+// Toggle a square in the four empty sets.
+inline void toggle_empty(int sq)
+{
+    empty[R000] ^= bitmask000[sq];
+    empty[R045] ^= bitmask045[sq];
+    empty[R090] ^= bitmask090[sq];
+    empty[R135] ^= bitmask135[sq];
+}
+
+// The index i (1..8) of dir in kingd, 0 for any other value.
+int getdir_index(int dir);
+
+} // namespace sloam
+
+#endif

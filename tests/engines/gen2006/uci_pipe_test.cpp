@@ -1,0 +1,115 @@
+// Both executables through pipes: the uci block, isready, position with moves, unknown
+// commands, and the ways the program ends. Every read is bounded in time.
+#include <gtest/gtest.h>
+
+#include "engine_process.h"
+
+namespace {
+
+const int kTimeout = 10000;
+
+class UciPipe : public ::testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(engine.start(enginePath(GetParam()))) << enginePath(GetParam());
+        std::string banner;
+        ASSERT_TRUE(engine.readLine(banner, kTimeout));
+        EXPECT_EQ(banner, std::string("Brannic Sloam ") + version() + " by Orrin Vastmer");
+    }
+    std::string version() const { return "0." + std::string(GetParam()).substr(5); }
+    // Sends a line, then isready, and returns what came before readyok.
+    std::vector<std::string> exchange(const std::string &line)
+    {
+        engine.send(line);
+        engine.send("isready");
+        std::vector<std::string> seen;
+        EXPECT_TRUE(engine.waitFor("readyok", kTimeout, &seen)) << line;
+        if (!seen.empty()) seen.pop_back();
+        return seen;
+    }
+    EngineProcess engine;
+};
+
+TEST_P(UciPipe, UciBlock)
+{
+    for (const char *cmd : {"uci", "UCI"}) {
+        engine.send(cmd);
+        std::vector<std::string> seen;
+        ASSERT_TRUE(engine.waitFor("uciok", kTimeout, &seen));
+        std::vector<std::string> want = {
+            "id name Brannic Sloam " + version(),
+            "id author Orrin Vastmer",
+            "option name Hash type spin default 4 min 1 max 1024",
+            "option name OwnBook type check default false",
+            "option name Clear Hash type check default false",
+            "option name Ponder type check default false",
+            "uciok",
+        };
+        EXPECT_EQ(seen, want) << cmd;
+    }
+    EXPECT_TRUE(exchange("ucinewgame").empty());
+}
+
+TEST_P(UciPipe, UnknownCommands)
+{
+    struct Case {
+        const char *line;
+        std::vector<std::string> out;
+    } cases[] = {
+        {"foo bar", {"Unknown command foo bar", ""}},
+        {"", {"Unknown command ", ""}},
+        {"stop", {"Unknown command stop", ""}},
+        {"ponderhit", {"Unknown command ponderhit", ""}},
+        {"setoption name Hash value 8", {}},
+        {"setoption name Ponder value true", {}},
+    };
+    for (auto &c : cases) EXPECT_EQ(exchange(c.line), c.out) << c.line;
+}
+
+TEST_P(UciPipe, PositionWithMoves)
+{
+    struct Case {
+        const char *line;
+        std::vector<std::string> out;
+    } cases[] = {
+        {"position startpos moves e2e4 e7e5 g1f3", {}},
+        // Each token is for the other side than the one before, legal or not.
+        {"position startpos moves e2e4 e2e5 e7e5", {"Illegal move: e2e5", "Illegal move: e7e5"}},
+        {"position startpos moves e2e4 e7e5 e1e2 e8e7", {}},
+        // Without a letter the pawn becomes a queen, with n a knight.
+        {"position fen 8/4P3/8/8/8/8/k7/4K3 w - - 0 1 moves e7e8n a2a3 e8d6", {}},
+        {"position fen 8/4P3/8/8/8/8/k7/4K3 w - - 0 1 moves e7e8 a2a3 e8d6", {"Illegal move: e8d6"}},
+        {"position fen 8/4P3/8/8/8/8/k7/4K3 w - - 0 1 moves e7e8 a2a3 e8a4", {}},
+        {"position fen 4k3/8/8/8/8/8/8/4K3 b - - 0 1 moves e8d8 e1d1", {}},
+        {"position fen 4k3/8/8/8/8/8/8/4K3 b - - 0 1 moves e1d1", {"Illegal move: e1d1"}},
+        {"position startpos moves e2e4 x", {"Illegal move: x"}},
+    };
+    for (auto &c : cases) EXPECT_EQ(exchange(c.line), c.out) << c.line;
+}
+
+TEST_P(UciPipe, RefusedPositionKeepsThePreviousOne)
+{
+    EXPECT_TRUE(exchange("position startpos moves e2e4").empty());
+    auto out = exchange("position fen rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves a7a6");
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0].rfind("info string", 0), 0u) << out[0];
+    // The rest of the line is still read against the old position (Black to move).
+}
+
+TEST_P(UciPipe, QuitAndEndOfInput)
+{
+    engine.send("quit");
+    std::string line;
+    ASSERT_TRUE(engine.waitFor("info string Brannic Sloam is closing", kTimeout));
+    EXPECT_EQ(engine.waitExit(kTimeout), 0);
+
+    EngineProcess second;
+    ASSERT_TRUE(second.start(enginePath(GetParam())));
+    ASSERT_TRUE(second.readLine(line, kTimeout));
+    EXPECT_EQ(second.waitExit(kTimeout), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, UciPipe, ::testing::Values("sloam065e37", "sloam065e35"));
+
+} // namespace
