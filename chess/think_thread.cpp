@@ -1,9 +1,25 @@
 #include "chess/think_thread.h"
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace {
+
+class TWindowSearchDoneChannel : public ISearchDoneChannel {
+ public:
+  void SendSearchDone(HWND window) override { SendMessage(window, MsgSearchDone, 0, 0); }
+  void PumpSentMessages() override { ProcessSentMessages(); }
+};
+
+}  // namespace
+
+ISearchDoneChannel& WindowSearchDoneChannel() {
+  static TWindowSearchDoneChannel channel;
+  return channel;
+}
 
 // Messages raised on the search thread wait here for the main thread.
 class TThinkThread::TCollectedMessages : public TNullGameHooks {
@@ -27,9 +43,9 @@ class TThinkThread::TCollectedMessages : public TNullGameHooks {
   std::vector<std::pair<Kind, std::string>> items_;
 };
 
-TThinkThread::TThinkThread(uintptr_t window, ISearchDoneChannel& channel)
-    : window_(window), channel_(channel) {
-  std::lock_guard<std::mutex> guard(lock_);
+TThinkThread::TThinkThread(HWND window, ISearchDoneChannel& channel)
+    : TThread(true), window_(window), channel_(channel) {
+  std::lock_guard<TCriticalSection> guard(lock_);
   busy_ = false;
 }
 
@@ -39,18 +55,12 @@ TThinkThread::~TThinkThread() {
 }
 
 void TThinkThread::Start(const TComputerPlayer& game) {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (started_) return;
-    started_ = true;
-    busy_ = true;
-    running_ = true;
-  }
+  if (Started()) return;
   search_ = std::make_unique<TComputerPlayer>(game);
   messages_ = std::make_unique<TCollectedMessages>();
   TComputerPlayer& s = *search_;
   s.Hooks = messages_.get();
-  s.Terminated = &terminated_;
+  s.StopThread = this;
   s.StackOverflow = false;
   s.MatedFlag = false;
   // The same position and depth always give the same search: ordering
@@ -59,7 +69,11 @@ void TThinkThread::Start(const TComputerPlayer& game) {
   s.KillerMoves = {};
   s.MobilitySum = {};
   s.LastTargetCell = {};
-  thread_ = std::thread([this] { Execute(); });
+  {
+    std::lock_guard<TCriticalSection> guard(lock_);
+    busy_ = true;
+  }
+  TThread::Start();
 }
 
 void TThinkThread::Execute() {
@@ -73,27 +87,18 @@ void TThinkThread::Execute() {
     if (!search_->ProbeMode) channel_.SendSearchDone(window_);
   } catch (...) {
   }
-  std::lock_guard<std::mutex> guard(lock_);
+  std::lock_guard<TCriticalSection> guard(lock_);
   busy_ = false;
-  running_ = false;
-  ended_.notify_all();
 }
 
 bool TThinkThread::IsDone() const {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::lock_guard<TCriticalSection> guard(lock_);
   return !busy_;
 }
 
 void TThinkThread::WaitFor() {
-  std::unique_lock<std::mutex> guard(lock_);
-  while (running_) {
-    guard.unlock();
-    channel_.PumpSentMessages();
-    guard.lock();
-    ended_.wait_for(guard, std::chrono::milliseconds(2), [this] { return !running_; });
-  }
-  guard.unlock();
-  if (thread_.joinable()) thread_.join();
+  if (!Started()) return;
+  while (!TThread::WaitFor(std::chrono::milliseconds(2))) channel_.PumpSentMessages();
 }
 
 bool TThinkThread::TakeResult(TComputerPlayer& game) {

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include <QCoreApplication>
+
 #include "chess/think_thread.h"
 #include "player_support.h"
 
@@ -85,7 +87,7 @@ class FakeChannel : public ISearchDoneChannel {
  public:
   std::function<void()> handler;
 
-  void SendSearchDone(uintptr_t window) override {
+  void SendSearchDone(HWND window) override {
     std::unique_lock<std::mutex> guard(lock_);
     ++sent_;
     window_ = window;
@@ -121,7 +123,7 @@ class FakeChannel : public ISearchDoneChannel {
     std::lock_guard<std::mutex> guard(lock_);
     return sent_;
   }
-  uintptr_t Window() {
+  HWND Window() {
     std::lock_guard<std::mutex> guard(lock_);
     return window_;
   }
@@ -131,7 +133,7 @@ class FakeChannel : public ISearchDoneChannel {
   std::condition_variable changed_;
   bool pending_ = false;
   int sent_ = 0, handled_ = 0;
-  uintptr_t window_ = 0;
+  HWND window_ = nullptr;
 };
 
 class RecordingHooks : public TNullGameHooks {
@@ -153,7 +155,7 @@ TEST(ThinkThread, ReportsOnceWithTheBestMoveOnTheMainThread) {
   TComputerPlayer game;
   SetFEN(game, "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
   game.SearchDepth = 3;
-  TThinkThread thread(77, channel);
+  TThinkThread thread(reinterpret_cast<HWND>(77), channel);
   const auto mainThread = std::this_thread::get_id();
   bool tookOnMain = false;
   channel.handler = [&] {
@@ -166,7 +168,7 @@ TEST(ThinkThread, ReportsOnceWithTheBestMoveOnTheMainThread) {
   EXPECT_TRUE(thread.IsDone());
   EXPECT_TRUE(tookOnMain);
   EXPECT_EQ(channel.Sent(), 1);
-  EXPECT_EQ(channel.Window(), 77u);
+  EXPECT_EQ(channel.Window(), reinterpret_cast<HWND>(77));
   EXPECT_EQ(thread.Score(), 31998);
   EXPECT_EQ(best(game), std::make_pair(21, 91));
   EXPECT_FALSE(game.MatedFlag);
@@ -184,7 +186,7 @@ TEST(ThinkThread, SearchesItsOwnCopyOfThePosition) {
   // Ordering tables left from an earlier search must not change the result.
   game.KillerMoves[1].First = {35, 55};
   game.PrincipalVariation[0][0] = {22, 43};
-  TThinkThread thread(1, channel);
+  TThinkThread thread(nullptr, channel);
   thread.Start(game);
   // The main thread changes the game board meanwhile (a click in the notation).
   SetFEN(game, "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
@@ -200,7 +202,7 @@ TEST(ThinkThread, TerminatedMidwayStillReportsOnceAndEnds) {
   TComputerPlayer game;
   SetFEN(game, Middlegame);
   game.SearchDepth = 9;
-  auto thread = std::make_unique<TThinkThread>(1, channel);
+  auto thread = std::make_unique<TThinkThread>(nullptr, channel);
   thread->Start(game);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(thread->IsDone());
@@ -223,7 +225,7 @@ TEST(ThinkThread, DestroyingWhileTheReportWaitsDoesNotDeadlock) {
   game.SearchDepth = 1;
   int handled = 0;
   channel.handler = [&] { ++handled; };
-  auto thread = std::make_unique<TThinkThread>(1, channel);
+  auto thread = std::make_unique<TThinkThread>(nullptr, channel);
   thread->Start(game);
   ASSERT_TRUE(channel.WaitUntilPending(std::chrono::seconds(60)));
   thread.reset();  // terminates and waits, handling the sent report
@@ -233,14 +235,14 @@ TEST(ThinkThread, DestroyingWhileTheReportWaitsDoesNotDeadlock) {
 
 TEST(ThinkThread, NeverStartedAndProbeMode) {
   FakeChannel channel;
-  { TThinkThread idle(1, channel); }
+  { TThinkThread idle(nullptr, channel); }
   EXPECT_EQ(channel.Sent(), 0);
 
   TComputerPlayer game;
   SetFEN(game, "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
   game.SearchDepth = 1;
   game.ProbeMode = true;
-  TThinkThread probe(1, channel);
+  TThinkThread probe(nullptr, channel);
   probe.Start(game);
   while (!probe.IsDone()) std::this_thread::yield();
   probe.WaitFor();
@@ -256,7 +258,7 @@ TEST(ThinkThread, MessagesOfTheSearchAreShownOnTheMainThread) {
   game.Hooks = &hooks;
   game.SearchDepth = 2;
   game.PlyFirstMove[0] = MoveStackSize - 5;  // the root list overflows the stack
-  TThinkThread thread(1, channel);
+  TThinkThread thread(nullptr, channel);
   channel.handler = [&] { thread.TakeResult(game); };
   thread.Start(game);
   ASSERT_TRUE(channel.PumpUntilHandled(std::chrono::seconds(60)));
@@ -282,4 +284,47 @@ TEST(PlayerMoves, OutOfBoundsMoveIsRefused) {
   EXPECT_TRUE(PlayerSnapshot(p) == before);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0], "Out of bounds!");
+}
+
+// Through the real messages layer: the report is handled on the GUI thread,
+// also when that thread is busy destroying the search thread.
+TEST(ThinkThread, WindowMessagesReachTheGuiThread) {
+  int argc = 1;
+  char name[] = "chess_core_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  TComputerPlayer game;
+  SetFEN(game, "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  game.SearchDepth = 2;
+  std::unique_ptr<TThinkThread> thread;
+  TThinkThread* current = nullptr;  // stays valid while the object is destroyed
+  int handled = 0;
+  bool onGui = false;
+  HWND window = CreateMessageWindow([&](UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == MsgSearchDone) {
+      ++handled;
+      onGui = IsGuiThread();
+      current->TakeResult(game);
+    }
+    return 0;
+  });
+  thread = std::make_unique<TThinkThread>(window);
+  current = thread.get();
+  thread->SetPriority(TThreadPriority::tpHigher);
+  thread->Start(game);
+  thread->WaitFor();
+  EXPECT_EQ(handled, 1);
+  EXPECT_TRUE(onGui);
+  EXPECT_EQ(best(game), std::make_pair(21, 91));
+
+  // Destroyed at once after the start: terminated, the report still handled.
+  handled = 0;
+  SetFEN(game, Middlegame);
+  game.SearchDepth = 9;
+  thread = std::make_unique<TThinkThread>(window);
+  current = thread.get();
+  thread->Start(game);
+  thread.reset();
+  EXPECT_EQ(handled, 1);
+  DestroyMessageWindow(window);
 }
