@@ -1,0 +1,132 @@
+#include "attacks.h"
+
+#include "bitboard.h"
+
+static inline Bitboard rookLike(const Position *pos, int c)
+{
+    return (pos->pieces[ROOK - 1] | pos->pieces[QUEEN - 1]) & pos->colours[c];
+}
+static inline Bitboard bishopLike(const Position *pos, int c)
+{
+    return (pos->pieces[BISHOP - 1] | pos->pieces[QUEEN - 1]) & pos->colours[c];
+}
+
+int inCheck(const Position *pos)
+{
+    int us = pos->side;
+    Bitboard e = pos->colours[us ^ 1];
+    Bitboard kings = piecesOf(pos, KING, us);
+    while (kings) {
+        int k = popLsb(kings);
+        if (rookAttacks(k, pos->occupancy) & e & (pos->pieces[ROOK - 1] | pos->pieces[QUEEN - 1])) return 1;
+        if (bishopAttacks(k, pos->occupancy) & e & (pos->pieces[BISHOP - 1] | pos->pieces[QUEEN - 1])) return 1;
+        if (knightAttacks[k] & e & pos->pieces[KNIGHT - 1]) return 1;
+        if (kingAttacks[k] & e & pos->pieces[KING - 1]) return 1;
+        if (pawnAttacks[k][us] & e & pos->pieces[PAWN - 1]) return 1;
+    }
+    return 0;
+}
+
+int squaresAttacked(const Position *pos, int c, Bitboard set)
+{
+    Bitboard a = pos->colours[c];
+    while (set) {
+        int q = popLsb(set);
+        if (rookAttacks(q, pos->occupancy) & a & (pos->pieces[ROOK - 1] | pos->pieces[QUEEN - 1])) return 1;
+        if (bishopAttacks(q, pos->occupancy) & a & (pos->pieces[BISHOP - 1] | pos->pieces[QUEEN - 1])) return 1;
+        if (knightAttacks[q] & a & pos->pieces[KNIGHT - 1]) return 1;
+        if (kingAttacks[q] & a & pos->pieces[KING - 1]) return 1;
+        if (pawnAttacks[q][c ^ 1] & a & pos->pieces[PAWN - 1]) return 1;
+    }
+    return 0;
+}
+
+// Pieces of colour own standing alone between king square k and a slider
+// of colour slider.
+static Bitboard lonePieces(const Position *pos, int k, int slider, int own)
+{
+    Bitboard result = 0;
+    Bitboard s = rookXray(k, pos->occupancy) & rookLike(pos, slider);
+    while (s) {
+        int q = popLsb(s);
+        result |= between[q][k] & pos->colours[own];
+    }
+    s = bishopXray(k, pos->occupancy) & bishopLike(pos, slider);
+    while (s) {
+        int q = popLsb(s);
+        result |= between[q][k] & pos->colours[own];
+    }
+    return result;
+}
+
+Bitboard pinnedPieces(const Position *pos, int c)
+{
+    return lonePieces(pos, pos->kingSquare[c], c ^ 1, c);
+}
+
+Bitboard discoveredCheckers(const Position *pos, int c)
+{
+    return lonePieces(pos, pos->kingSquare[c ^ 1], c, c);
+}
+
+int sliderReachesKing(const Position *pos, int c, Bitboard occ)
+{
+    int k = pos->kingSquare[c];
+    return (rookAttacks(k, occ) & rookLike(pos, c ^ 1) & occ) || (bishopAttacks(k, occ) & bishopLike(pos, c ^ 1) & occ);
+}
+
+int moveGivesCheck(const Position *pos, Move move, Bitboard discoverers)
+{
+    int us = pos->side;
+    int K = pos->kingSquare[us ^ 1];
+    int f = moveFrom(move), t = moveTo(move);
+    bool discovered = (discoverers & bitMask[f]) != 0;
+    switch (movePiece(move)) {
+    case PAWN: {
+        if (pawnAttacks[t][us] & bitMask[K])
+            return 1;
+        if (discovered && direction[f][K] != direction[t][K])
+            return 1;
+        Bitboard o = pos->occupancy ^ bitMask[f] ^ bitMask[t];
+        if (move & MOVE_PROMO) {
+            // A capturing promotion leaves t occupied.
+            if (moveCaptured(move))
+                o |= bitMask[t];
+            switch (movePromotion(move)) {
+            case QUEEN: return (queenAttacks(K, o) & bitMask[t]) != 0;
+            case ROOK: return (rookAttacks(K, o) & bitMask[t]) != 0;
+            case BISHOP: return (bishopAttacks(K, o) & bitMask[t]) != 0;
+            case KNIGHT: return (knightAttacks[K] & bitMask[t]) != 0;
+            default: return 0;
+            }
+        }
+        if (move & MOVE_EP) {
+            int e = rankOf(f) * 8 + fileOf(t);
+            o ^= bitMask[e];
+            return (rookAttacks(K, o) & rookLike(pos, us)) || (bishopAttacks(K, o) & bishopLike(pos, us));
+        }
+        return 0;
+    }
+    case KNIGHT:
+        return discovered || (knightAttacks[K] & bitMask[t]);
+    case BISHOP:
+        return discovered || (bishopAttacks(K, pos->occupancy) & bitMask[t]);
+    case ROOK:
+        return discovered || (rookAttacks(K, pos->occupancy) & bitMask[t]);
+    case QUEEN:
+        // A queen can uncover a check too: leaving the line of a rook or
+        // bishop behind it checks even when the queen itself does not.
+        return discovered || (queenAttacks(K, pos->occupancy) & bitMask[t]) != 0;
+    case KING:
+        if (discovered && direction[f][K] != direction[t][K])
+            return 1;
+        if (t == f - 2 || t == f + 2) {
+            Bitboard o = pos->occupancy ^ bitMask[f] ^ bitMask[t];
+            int rookTo = t == f - 2 ? f - 1 : f + 1;
+            return (rookAttacks(K, o) & bitMask[rookTo]) != 0;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}

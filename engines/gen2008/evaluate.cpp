@@ -1,0 +1,427 @@
+#include "evaluate.h"
+
+#include <cstdlib>
+
+#include "bitboard.h"
+#include "material.h"
+#include "options.h"
+
+static const int rankScale[9] = {0, 0, 0, 0, 13, 34, 77, 128, 0}; // by relative rank 1..8
+
+int scaleByRank(int a, int b, int r) { return a + (b - a) * rankScale[r] / 128; }
+
+Bitboard frontSpanWhite(Bitboard b)
+{
+    b |= b << 8;
+    b |= b << 16;
+    b |= b << 32;
+    return b << 8;
+}
+
+Bitboard frontSpanBlack(Bitboard b)
+{
+    b |= b >> 8;
+    b |= b >> 16;
+    b |= b >> 32;
+    return b >> 8;
+}
+
+static inline Bitboard frontSpan(int c, Bitboard b) { return c == WHITE ? frontSpanWhite(b) : frontSpanBlack(b); }
+
+static const Bitboard FILE_A = 0x0101010101010101ull;
+static const Bitboard FILE_H = FILE_A << 7;
+
+static inline Bitboard pawnAttackSet(int c, Bitboard p)
+{
+    if (c == WHITE)
+        return ((p & ~FILE_A) << 7) | ((p & ~FILE_H) << 9);
+    return ((p & ~FILE_A) >> 9) | ((p & ~FILE_H) >> 7);
+}
+
+static inline Bitboard rankMaskOf(int sq) { return Bitboard(0xFF) << (8 * rankOf(sq)); }
+
+static inline Bitboard adjacentFiles(int sq)
+{
+    Bitboard f = fileMask[sq];
+    return ((f & ~FILE_A) >> 1) | ((f & ~FILE_H) << 1);
+}
+
+static inline int relativeRank(int c, int sq) { return c == WHITE ? rankOf(sq) + 1 : 8 - rankOf(sq); }
+
+static inline int distance(int a, int b)
+{
+    int df = std::abs(fileOf(a) - fileOf(b)), dr = std::abs(rankOf(a) - rankOf(b));
+    return df > dr ? df : dr;
+}
+
+// The twelve squares of three files on the relative ranks 2 to 5.
+static int zonePattern(int c, Bitboard pawns, int firstFile)
+{
+    int pattern = 0;
+    for (int i = 0; i < 4; i++) {
+        int rank = c == WHITE ? 1 + i : 6 - i;
+        for (int j = 0; j < 3; j++)
+            if (pawns & bitMask[rank * 8 + firstFile + j])
+                pattern |= 1 << (i * 3 + j);
+    }
+    return pattern;
+}
+
+static const int zoneFirstFile[3] = {0, 3, 5};
+
+static void pawnStructure(const Position *pos, int c, int *mg, int *eg, Bitboard *passed)
+{
+    Bitboard own = piecesOf(pos, PAWN, c), enemy = piecesOf(pos, PAWN, c ^ 1);
+    Bitboard all = own | enemy;
+    Bitboard ownSpan = pawnAttackSet(c, own);
+    ownSpan |= frontSpan(c, ownSpan);
+    Bitboard b = own;
+    while (b) {
+        int sq = popLsb(b);
+        Bitboard bit = bitMask[sq];
+        Bitboard front = frontSpan(c, bit);
+        Bitboard adj = adjacentFiles(sq);
+        bool open = !(front & all);
+        bool doubled = (front & own) != 0;
+        bool isolated = !(adj & own);
+        bool passed_ = open && !(frontSpan(c, adj & rankMaskOf(sq)) & enemy);
+        int r = relativeRank(c, sq);
+        int fwd = c == WHITE ? 8 : -8;
+        bool backward = false;
+        if (!isolated && !(ownSpan & bit)) {
+            bool catchUp = false;
+            int ahead = sq + fwd;
+            if (ahead >= 0 && ahead < 64) {
+                if (pawnAttacks[sq][c] & own) {
+                    catchUp = !(all & bitMask[ahead]) && !(enemy & (pawnAttacks[sq][c] | pawnAttacks[ahead][c]));
+                } else if (r == 2) {
+                    int ahead2 = ahead + fwd;
+                    catchUp = (pawnAttacks[ahead][c] & own) && !(all & (bitMask[ahead] | bitMask[ahead2])) &&
+                              !(enemy & (pawnAttacks[sq][c] | pawnAttacks[ahead][c] | pawnAttacks[ahead2][c]));
+                }
+            }
+            backward = !catchUp;
+        }
+        bool candidate = false;
+        if (open && !passed_) {
+            Bitboard adjFront = frontSpan(c, adj & rankMaskOf(sq));
+            Bitboard adjBehind = adj & ~adjFront;
+            int against = popCount(adjFront & enemy);
+            int support = popCount(adjBehind & own);
+            int attackers = popCount(pawnAttacks[sq][c] & enemy);
+            int defenders = popCount(pawnAttacks[sq][c ^ 1] & own);
+            candidate = against <= support && attackers <= defenders;
+        }
+        if (doubled) { mg[c] -= 8; eg[c] -= 10; }
+        if (backward) {
+            mg[c] -= 15;
+            if (open) mg[c] -= 15;
+            eg[c] -= 10;
+        }
+        if (isolated) {
+            mg[c] -= 12;
+            if (open) mg[c] -= 16;
+            eg[c] -= 10;
+        }
+        if (candidate) {
+            mg[c] += 10 + 90 * rankScale[r] / 128;
+            eg[c] += 5 + 45 * rankScale[r] / 128;
+        }
+        if (passed_)
+            *passed |= bit;
+    }
+}
+
+PawnEntry *evalPawns(Position *pos, int *mg, int *eg)
+{
+    PawnEntry *e = &pos->pawnTable[uint32_t(pos->pawnKey) & pos->pawnMask];
+    uint32_t lock = uint32_t(pos->pawnKey >> 32);
+    if (e->lock == lock) {
+        mg[WHITE] += e->mg;
+        eg[WHITE] += e->eg;
+        return e;
+    }
+    int pm[2] = {0, 0}, pe[2] = {0, 0};
+    Bitboard passed = 0;
+    pawnStructure(pos, WHITE, pm, pe, &passed);
+    pawnStructure(pos, BLACK, pm, pe, &passed);
+    e->passed = passed;
+    e->lock = lock;
+    e->mg = pm[WHITE] - pm[BLACK];
+    e->eg = pe[WHITE] - pe[BLACK];
+    for (int c = 0; c < 2; c++)
+        for (int z = 0; z < 3; z++) {
+            int own = zonePattern(c, piecesOf(pos, PAWN, c), zoneFirstFile[z]);
+            int enemy = zonePattern(c, piecesOf(pos, PAWN, c ^ 1), zoneFirstFile[z]);
+            e->kingZone[c * 3 + z] = int16_t(pawnPattern[0][own] + pawnPattern[1][enemy]);
+        }
+    for (int c = 0; c < 2; c++) {
+        mg[c] += pm[c];
+        eg[c] += pe[c];
+    }
+    return e;
+}
+
+static inline int zoneOf(int sq)
+{
+    int f = fileOf(sq);
+    return f <= 2 ? 0 : f <= 4 ? 1 : 2;
+}
+
+int passerUnstoppable(const Position *pos, int sq, int c)
+{
+    if (frontSpan(c, bitMask[sq]) & pos->occupancy)
+        return 0;
+    int s = sq;
+    if (relativeRank(c, sq) == 2)
+        s += c == WHITE ? 8 : -8;
+    int q = c == WHITE ? 56 + fileOf(sq) : fileOf(sq);
+    int d = std::abs(rankOf(q) - rankOf(s));
+    int k = distance(pos->kingSquare[c ^ 1], q);
+    return pos->side == c ? k > d : k > d + 1;
+}
+
+int passerEscorted(const Position *pos, int sq, int c)
+{
+    int q = c == WHITE ? 56 + fileOf(sq) : fileOf(sq);
+    int k = pos->kingSquare[c];
+    if (distance(k, q) > 1)
+        return 0;
+    if (distance(k, sq) != 1)
+        return 0;
+    if ((fileOf(sq) == 0 || fileOf(sq) == 7) && fileOf(k) == fileOf(sq))
+        return 0;
+    return 1;
+}
+
+void evalPieces(Position *pos, const PawnEntry *entry, int *mg, int *eg, int info)
+{
+    Bitboard occ = pos->occupancy;
+    Bitboard queens = pos->pieces[QUEEN - 1];
+    // Attack sets by colour and kind, with the real occupancy.
+    Bitboard att[2][7] = {};
+    Bitboard mob[2][7] = {}; // the sets that mobility counts
+    for (int c = 0; c < 2; c++) {
+        att[c][PAWN] = pawnAttackSet(c, piecesOf(pos, PAWN, c));
+        att[c][KING] = piecesOf(pos, KING, c) ? kingAttacks[pos->kingSquare[c]] : 0;
+    }
+    int level = pos->settings ? pos->settings->kingAttacksAggressionLevel : 12;
+
+    for (int c = 0; c < 2; c++) {
+        Bitboard own = pos->colours[c];
+        Bitboard b = piecesOf(pos, KNIGHT, c);
+        while (b) {
+            int sq = popLsb(b);
+            Bitboard a = knightAttacks[sq];
+            att[c][KNIGHT] |= a;
+            mob[c][KNIGHT] |= a;
+            int m = popCount(a & ~own);
+            mg[c] += m;
+            eg[c] += 4 * m;
+        }
+    }
+    for (int c = 0; c < 2; c++) {
+        Bitboard own = pos->colours[c];
+        Bitboard o = occ & ~queens & ~piecesOf(pos, ROOK, c ^ 1);
+        Bitboard b = piecesOf(pos, BISHOP, c);
+        while (b) {
+            int sq = popLsb(b);
+            att[c][BISHOP] |= bishopAttacks(sq, occ);
+            Bitboard a = bishopAttacks(sq, o);
+            mob[c][BISHOP] |= a;
+            int m = popCount(a & ~own);
+            mg[c] += 5 * m;
+            eg[c] += 4 * m;
+        }
+    }
+    for (int c = 0; c < 2; c++) {
+        int them = c ^ 1;
+        Bitboard own = pos->colours[c];
+        Bitboard o = occ & ~queens & ~piecesOf(pos, ROOK, c);
+        Bitboard seventh = seventhRank[c];
+        Bitboard eighth = c == WHITE ? (seventh << 8) : (seventh >> 8);
+        bool seventhBonus = (piecesOf(pos, PAWN, them) & seventh) || (piecesOf(pos, KING, them) & eighth);
+        int ek = pos->kingSquare[them];
+        int queenBit = c == WHITE ? 4 : 2;
+        Bitboard b = piecesOf(pos, ROOK, c);
+        while (b) {
+            int sq = popLsb(b);
+            att[c][ROOK] |= rookAttacks(sq, occ);
+            Bitboard a = rookAttacks(sq, o);
+            mob[c][ROOK] |= a;
+            int m = popCount(a & ~own);
+            mg[c] += 3 * m;
+            eg[c] += 2 * m;
+            if (!(fileMask[sq] & piecesOf(pos, PAWN, c))) {
+                mg[c] += 10;
+                eg[c] += 10;
+                if (!(fileMask[sq] & pos->pieces[PAWN - 1])) {
+                    mg[c] += 20;
+                    eg[c] += 10;
+                }
+                if (info & queenBit) {
+                    int df = std::abs(fileOf(ek) - fileOf(sq));
+                    if (df <= 1) mg[c] += 10;
+                    if (df == 0) mg[c] += 20;
+                }
+            }
+            if ((bitMask[sq] & seventh) && seventhBonus) {
+                mg[c] += 20;
+                eg[c] += 40;
+            }
+        }
+    }
+    for (int c = 0; c < 2; c++) {
+        int them = c ^ 1;
+        Bitboard own = pos->colours[c];
+        Bitboard seventh = seventhRank[c];
+        Bitboard eighth = c == WHITE ? (seventh << 8) : (seventh >> 8);
+        bool seventhBonus = (piecesOf(pos, PAWN, them) & seventh) || (piecesOf(pos, KING, them) & eighth);
+        Bitboard b = piecesOf(pos, QUEEN, c);
+        while (b) {
+            int sq = popLsb(b);
+            Bitboard a = queenAttacks(sq, occ);
+            att[c][QUEEN] |= a;
+            mob[c][QUEEN] |= a;
+            int m = popCount(a & ~own);
+            mg[c] += 2 * m;
+            eg[c] += m;
+            if ((bitMask[sq] & seventh) && seventhBonus) {
+                mg[c] += 10;
+                eg[c] += 20;
+            }
+        }
+    }
+
+    // King attacks: c attacks the king of the other colour.
+    for (int c = 0; c < 2; c++) {
+        int them = c ^ 1;
+        int need = c == WHITE ? 4 : 2;
+        if (!(info & need) || level == 0)
+            continue;
+        int k = pos->kingSquare[them];
+        Bitboard Z = kingAttacks[k];
+        Bitboard U = ~(att[them][QUEEN] | att[them][ROOK] | att[them][BISHOP] | att[them][KNIGHT] | att[them][PAWN]);
+        Bitboard Q = mob[c][QUEEN], R = mob[c][ROOK], B = mob[c][BISHOP], N = mob[c][KNIGHT];
+        Bitboard S = att[c][KING] | att[c][ROOK] | att[c][BISHOP] | att[c][KNIGHT] | att[c][PAWN];
+        Bitboard S2 = att[c][KING] | att[c][QUEEN] | att[c][BISHOP] | att[c][KNIGHT] | att[c][PAWN];
+        int units = (popCount(Q & Z) / 2 + popCount(Q & Z & S) + popCount(Q & Z & U)) * 5;
+        units += (popCount(R & Z) / 2 + popCount(R & Z & S2) + popCount(R & Z & U)) * 3;
+        units += 2 * popCount(N & Z) + 2 * popCount(B & Z);
+        Bitboard rl = rookAttacks(k, occ) & U, bl = bishopAttacks(k, occ) & U, nl = knightAttacks[k] & U;
+        units += 2 * popCount(rl & att[c][QUEEN]) + popCount(rl & att[c][ROOK]);
+        units += 2 * popCount(bl & att[c][QUEEN]) + popCount(bl & att[c][BISHOP]);
+        units += popCount(nl & att[c][KNIGHT]);
+        const int16_t *zone = entry->kingZone + them * 3;
+        int v = zone[zoneOf(k)];
+        int m = v;
+        int longRight = them == WHITE ? 2 : 8, shortRight = them == WHITE ? 1 : 4;
+        if ((pos->castling & longRight) && zone[0] < m) m = zone[0];
+        if ((pos->castling & shortRight) && zone[2] < m) m = zone[2];
+        int shelter = (v + m) / 2;
+        mg[them] -= level * (units + shelter);
+    }
+
+    // Passed pawns, White's first.
+    Bitboard allAtt[2];
+    for (int c = 0; c < 2; c++)
+        allAtt[c] = att[c][PAWN] | att[c][KNIGHT] | att[c][BISHOP] | att[c][ROOK] | att[c][QUEEN] | att[c][KING];
+    for (int c = 0; c < 2; c++) {
+        int them = c ^ 1;
+        Bitboard b = entry->passed & piecesOf(pos, PAWN, c);
+        bool enemyBare = (pos->colours[them] & ~pos->pieces[PAWN - 1] & ~pos->pieces[KING - 1]) == 0;
+        while (b) {
+            int sq = popLsb(b);
+            int r = relativeRank(c, sq);
+            int F = sq + (c == WHITE ? 8 : -8);
+            if (F < 0 || F > 63)
+                continue;
+            mg[c] += scaleByRank(20, 140, r);
+            eg[c] += scaleByRank(10, 70, r);
+            int e = 40 * distance(pos->kingSquare[them], F) - 20 * distance(pos->kingSquare[c], F);
+            if (enemyBare && (passerUnstoppable(pos, sq, c) || passerEscorted(pos, sq, c))) {
+                e += 750;
+            } else {
+                Bitboard P = frontSpan(c, bitMask[sq]);
+                if (!(P & pos->colours[them])) e += 40;
+                if (!(P & pos->colours[c])) e += 10;
+                if (!(P & allAtt[them] & ~allAtt[c])) e += 30;
+            }
+            eg[c] += e * rankScale[r] / 128;
+        }
+    }
+}
+
+static inline bool on(Bitboard b, int sq) { return (b >> sq) & 1; }
+
+int evaluate(Position *pos)
+{
+    int mg[2] = {pos->mgScore[WHITE], pos->mgScore[BLACK]};
+    int eg[2] = {pos->egScore[WHITE], pos->egScore[BLACK]};
+    int n[2][7];
+    for (int c = 0; c < 2; c++)
+        for (int k = PAWN; k <= QUEEN; k++)
+            n[c][k] = popCount(piecesOf(pos, k, c));
+    int balance, info;
+    bool inTable = true;
+    for (int c = 0; c < 2; c++)
+        if (n[c][QUEEN] > 1 || n[c][ROOK] > 2 || n[c][BISHOP] > 2 || n[c][KNIGHT] > 2 || n[c][PAWN] > 8)
+            inTable = false;
+    if (inTable) {
+        int ws = materialSignature(n[0][PAWN], n[0][KNIGHT], n[0][BISHOP], n[0][ROOK], n[0][QUEEN]);
+        int bs = materialSignature(n[1][PAWN], n[1][KNIGHT], n[1][BISHOP], n[1][ROOK], n[1][QUEEN]);
+        balance = materialBalance[ws][bs];
+        info = materialInfo[ws][bs];
+    } else {
+        balance = 100 * (n[0][PAWN] - n[1][PAWN]) + 325 * (n[0][KNIGHT] + n[0][BISHOP] - n[1][KNIGHT] - n[1][BISHOP]) +
+                  500 * (n[0][ROOK] - n[1][ROOK]) + 975 * (n[0][QUEEN] - n[1][QUEEN]);
+        if (n[0][BISHOP] >= 2) balance += 50;
+        if (n[1][BISHOP] >= 2) balance -= 50;
+        int phase = n[0][KNIGHT] + n[1][KNIGHT] + n[0][BISHOP] + n[1][BISHOP] + 2 * (n[0][ROOK] + n[1][ROOK]) +
+                    4 * (n[0][QUEEN] + n[1][QUEEN]);
+        if (phase > 24) phase = 24;
+        info = phase * 16;
+        if (n[1][QUEEN] && n[1][ROOK] + n[1][BISHOP] + n[1][KNIGHT]) info += 2;
+        if (n[0][QUEEN] && n[0][ROOK] + n[0][BISHOP] + n[0][KNIGHT]) info += 4;
+    }
+    mg[WHITE] += balance;
+    eg[WHITE] += balance;
+
+    PawnEntry *entry = evalPawns(pos, mg, eg);
+    evalPieces(pos, entry, mg, eg, info);
+
+    mg[pos->side] += 20;
+    eg[pos->side] += 10;
+
+    Bitboard wk = piecesOf(pos, KING, WHITE), bk = piecesOf(pos, KING, BLACK);
+    Bitboard wr = piecesOf(pos, ROOK, WHITE), br = piecesOf(pos, ROOK, BLACK);
+    Bitboard wb = piecesOf(pos, BISHOP, WHITE), bb = piecesOf(pos, BISHOP, BLACK);
+    Bitboard wp = piecesOf(pos, PAWN, WHITE), bp = piecesOf(pos, PAWN, BLACK);
+    Bitboard occ = pos->occupancy;
+    // Square numbers: a1 0, b1 1, c1 2, f1 5, g1 6, h1 7, a2 8, h2 15.
+    if ((on(wk, 1) || on(wk, 2)) && (on(wr, 0) || on(wr, 1) || on(wr, 8))) mg[WHITE] -= 60;
+    if ((on(wk, 5) || on(wk, 6)) && (on(wr, 6) || on(wr, 7) || on(wr, 15))) mg[WHITE] -= 60;
+    if ((on(bk, 57) || on(bk, 58)) && (on(br, 56) || on(br, 57) || on(br, 48))) mg[BLACK] -= 60;
+    if ((on(bk, 61) || on(bk, 62)) && (on(br, 62) || on(br, 63) || on(br, 55))) mg[BLACK] -= 60;
+    if ((on(wb, 48) && on(bp, 41)) || (on(wb, 40) && on(bp, 33))) mg[WHITE] -= 60; // a7/b6, a6/b5
+    if ((on(wb, 55) && on(bp, 46)) || (on(wb, 47) && on(bp, 38))) mg[WHITE] -= 60; // h7/g6, h6/g5
+    if ((on(bb, 8) && on(wp, 17)) || (on(bb, 16) && on(wp, 25))) mg[BLACK] -= 60;  // a2/b3, a3/b4
+    if ((on(bb, 15) && on(wp, 22)) || (on(bb, 23) && on(wp, 30))) mg[BLACK] -= 60; // h2/g3, h3/g4
+    if (on(wp, 11) && on(occ, 19)) mg[WHITE] -= 60; // d2, d3
+    if (on(wp, 12) && on(occ, 20)) mg[WHITE] -= 60; // e2, e3
+    if (on(bp, 51) && on(occ, 43)) mg[BLACK] -= 60; // d7, d6
+    if (on(bp, 52) && on(occ, 44)) mg[BLACK] -= 60; // e7, e6
+
+    int us = pos->side;
+    int mgd = mg[us] - mg[us ^ 1];
+    int egd = eg[us] - eg[us ^ 1];
+    if (info & 1) {
+        egd /= 2;
+        Bitboard bishops = pos->pieces[BISHOP - 1];
+        const Bitboard LIGHT = 0x55AA55AA55AA55AAull;
+        if ((bishops & LIGHT) && (bishops & ~LIGHT))
+            mgd /= 2;
+    }
+    int p = info / 16;
+    return (mgd * p + egd * (24 - p)) / 24;
+}

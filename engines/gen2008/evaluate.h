@@ -1,0 +1,16 @@
+// Static evaluation from the side to move's point of view.
+#ifndef GEN2008_EVALUATE_H
+#define GEN2008_EVALUATE_H
+
+#include "position.h"
+
+int evaluate(Position *pos);
+PawnEntry *evalPawns(Position *pos, int *mg, int *eg);
+void evalPieces(Position *pos, const PawnEntry *entry, int *mg, int *eg, int info);
+Bitboard frontSpanWhite(Bitboard b);
+Bitboard frontSpanBlack(Bitboard b);
+int passerUnstoppable(const Position *pos, int square, int colour);
+int passerEscorted(const Position *pos, int square, int colour);
+int scaleByRank(int a, int b, int relativeRank);
+
+#endif

@@ -1,0 +1,388 @@
+#include "movegen.h"
+
+#include "attacks.h"
+#include "bitboard.h"
+#include "see.h"
+
+static inline void add(MoveList *list, Move m)
+{
+    list->moves[list->count].move = m;
+    list->moves[list->count].score = 0;
+    list->count++;
+}
+
+static inline void addPromotions(MoveList *list, int f, int t, int captured)
+{
+    for (int p = KNIGHT; p <= QUEEN; p++)
+        add(list, captured ? capturePromotionMove(f, t, captured, p) : promotionMove(f, t, p));
+}
+
+static inline Bitboard pieceAttacks(int kind, int sq, Bitboard occ)
+{
+    switch (kind) {
+    case KNIGHT: return knightAttacks[sq];
+    case BISHOP: return bishopAttacks(sq, occ);
+    case ROOK: return rookAttacks(sq, occ);
+    case QUEEN: return queenAttacks(sq, occ);
+    default: return kingAttacks[sq];
+    }
+}
+
+void generateCaptures(const Position *pos, MoveList *list, Bitboard targets)
+{
+    list->count = 0;
+    int us = pos->side;
+    Bitboard pawns = piecesOf(pos, PAWN, us);
+    Bitboard promo = pawns & seventhRank[us];
+    while (promo) {
+        int f = popLsb(promo);
+        Bitboard ahead = pawnPush[f][us] & ~pos->occupancy;
+        if (ahead)
+            addPromotions(list, f, lsb(ahead), 0);
+        Bitboard caps = pawnAttacks[f][us] & targets;
+        while (caps) {
+            int t = popLsb(caps);
+            addPromotions(list, f, t, pos->square[t]);
+        }
+    }
+    Bitboard others = pawns & ~seventhRank[us];
+    while (others) {
+        int f = popLsb(others);
+        Bitboard caps = pawnAttacks[f][us] & targets;
+        while (caps) {
+            int t = popLsb(caps);
+            add(list, makeMoveWord(f, t, PAWN, pos->square[t]));
+        }
+    }
+    for (int kind = KNIGHT; kind <= KING; kind++) {
+        Bitboard b = piecesOf(pos, kind, us);
+        while (b) {
+            int f = popLsb(b);
+            Bitboard caps = pieceAttacks(kind, f, pos->occupancy) & targets;
+            while (caps) {
+                int t = popLsb(caps);
+                add(list, pieceMove(kind, f, t, pos->square[t]));
+            }
+        }
+    }
+    if (pos->epSquare != -1) {
+        Bitboard b = pawnAttacks[pos->epSquare][us ^ 1] & pawns;
+        while (b)
+            add(list, enPassantMove(popLsb(b), pos->epSquare));
+    }
+}
+
+static void addCastling(const Position *pos, MoveList *list)
+{
+    int us = pos->side, them = us ^ 1;
+    Bitboard occ = pos->occupancy;
+    if (us == WHITE) {
+        if ((pos->castling & 1) && !(occ & (bitMask[5] | bitMask[6])) &&
+            !squaresAttacked(pos, them, bitMask[4] | bitMask[5] | bitMask[6]))
+            add(list, CASTLE_WK);
+        if ((pos->castling & 2) && !(occ & (bitMask[1] | bitMask[2] | bitMask[3])) &&
+            !squaresAttacked(pos, them, bitMask[2] | bitMask[3] | bitMask[4]))
+            add(list, CASTLE_WQ);
+    } else {
+        if ((pos->castling & 4) && !(occ & (bitMask[61] | bitMask[62])) &&
+            !squaresAttacked(pos, them, bitMask[60] | bitMask[61] | bitMask[62]))
+            add(list, CASTLE_BK);
+        if ((pos->castling & 8) && !(occ & (bitMask[57] | bitMask[58] | bitMask[59])) &&
+            !squaresAttacked(pos, them, bitMask[58] | bitMask[59] | bitMask[60]))
+            add(list, CASTLE_BQ);
+    }
+}
+
+void generateQuiets(const Position *pos, MoveList *list)
+{
+    list->count = 0;
+    int us = pos->side;
+    Bitboard empty = ~pos->occupancy;
+    Bitboard pawns = piecesOf(pos, PAWN, us);
+    int step = us == WHITE ? 8 : -8;
+    Bitboard b = pawns & ~seventhRank[us];
+    while (b) {
+        int f = popLsb(b);
+        if (pawnPush[f][us] & empty)
+            add(list, pawnPushMove(f, f + step));
+    }
+    b = pawns & seventhRank[us ^ 1];
+    while (b) {
+        int f = popLsb(b);
+        if ((pawnPush[f][us] & empty) && (pawnDoublePush[f][us] & empty))
+            add(list, pawnDoubleMove(f, f + 2 * step));
+    }
+    for (int kind = KNIGHT; kind <= KING; kind++) {
+        Bitboard p = piecesOf(pos, kind, us);
+        while (p) {
+            int f = popLsb(p);
+            Bitboard to = pieceAttacks(kind, f, pos->occupancy) & empty;
+            while (to)
+                add(list, pieceMove(kind, f, popLsb(to), 0));
+        }
+    }
+    addCastling(pos, list);
+}
+
+void generateEvasions(const Position *pos, MoveList *list)
+{
+    list->count = 0;
+    int us = pos->side, them = us ^ 1;
+    int k = pos->kingSquare[us];
+    Bitboard occ = pos->occupancy;
+    Bitboard enemy = pos->colours[them];
+    Bitboard eRook = (pos->pieces[ROOK - 1] | pos->pieces[QUEEN - 1]) & enemy;
+    Bitboard eBishop = (pos->pieces[BISHOP - 1] | pos->pieces[QUEEN - 1]) & enemy;
+    Bitboard checkers = (pawnAttacks[k][us] & piecesOf(pos, PAWN, them)) |
+                        (knightAttacks[k] & piecesOf(pos, KNIGHT, them)) |
+                        (kingAttacks[k] & piecesOf(pos, KING, them)) | (bishopAttacks(k, occ) & eBishop) |
+                        (rookAttacks(k, occ) & eRook);
+
+    Bitboard to = kingAttacks[k] & ~pos->colours[us];
+    while (to) {
+        int t = popLsb(to);
+        if (pawnAttacks[t][us] & piecesOf(pos, PAWN, them)) continue;
+        if (knightAttacks[t] & piecesOf(pos, KNIGHT, them)) continue;
+        if (kingAttacks[t] & piecesOf(pos, KING, them)) continue;
+        Bitboard o = occ ^ bitMask[k] ^ bitMask[t];
+        if (bishopAttacks(t, o) & eBishop & ~bitMask[t]) continue;
+        if (rookAttacks(t, o) & eRook & ~bitMask[t]) continue;
+        add(list, pieceMove(KING, k, t, pos->square[t]));
+    }
+    if (checkers == 0 || (checkers & (checkers - 1)))
+        return;
+
+    Bitboard free = pos->colours[us] & ~pinnedPieces(pos, us);
+    int cs = lsb(checkers);
+    int captured = pos->square[cs];
+
+    Bitboard b = pawnAttacks[cs][them] & piecesOf(pos, PAWN, us) & free;
+    while (b) {
+        int f = popLsb(b);
+        if (bitMask[f] & seventhRank[us])
+            addPromotions(list, f, cs, captured);
+        else
+            add(list, makeMoveWord(f, cs, PAWN, captured));
+    }
+    if (captured == PAWN && pos->epSquare != -1 && pos->epSquare == (us == WHITE ? cs + 8 : cs - 8)) {
+        int ep = pos->epSquare;
+        Bitboard e = pawnAttacks[ep][them] & piecesOf(pos, PAWN, us) & free;
+        while (e) {
+            int f = popLsb(e);
+            Bitboard o = (occ ^ bitMask[f] ^ bitMask[cs]) | bitMask[ep];
+            if (!sliderReachesKing(pos, us, o & ~bitMask[cs]))
+                add(list, enPassantMove(f, ep));
+        }
+    }
+    for (int kind = KNIGHT; kind <= QUEEN; kind++) {
+        Bitboard a = pieceAttacks(kind, cs, occ) & piecesOf(pos, kind, us) & free;
+        while (a)
+            add(list, pieceMove(kind, popLsb(a), cs, captured));
+    }
+
+    if (captured < BISHOP || captured > QUEEN)
+        return;
+    Bitboard block = between[cs][k];
+    int step = us == WHITE ? 8 : -8;
+    Bitboard pawns = piecesOf(pos, PAWN, us) & free;
+    Bitboard bl = block;
+    while (bl) {
+        int t = popLsb(bl);
+        int f = t - step;
+        if (f >= 0 && f < 64 && (pawns & bitMask[f])) {
+            if (bitMask[f] & seventhRank[us])
+                addPromotions(list, f, t, 0);
+            else
+                add(list, pawnPushMove(f, t));
+        }
+    }
+    bl = block;
+    while (bl) {
+        int t = popLsb(bl);
+        int f = t - 2 * step;
+        if (f >= 0 && f < 64 && (pawns & bitMask[f] & seventhRank[them]) && !(occ & bitMask[t - step]))
+            add(list, pawnDoubleMove(f, t));
+    }
+    for (int kind = KNIGHT; kind <= QUEEN; kind++) {
+        Bitboard p = piecesOf(pos, kind, us) & free;
+        while (p) {
+            int f = popLsb(p);
+            Bitboard a = pieceAttacks(kind, f, occ) & block;
+            while (a)
+                add(list, pieceMove(kind, f, popLsb(a), 0));
+        }
+    }
+}
+
+void generateQuietChecks(const Position *pos, MoveList *list)
+{
+    list->count = 0;
+    int us = pos->side, them = us ^ 1;
+    int K = pos->kingSquare[them];
+    Bitboard occ = pos->occupancy;
+    Bitboard empty = ~occ;
+    Bitboard disc = discoveredCheckers(pos, us);
+    int step = us == WHITE ? 8 : -8;
+
+    // Pawns: uncovering pushes first, then pushes onto checking squares.
+    Bitboard pawns = piecesOf(pos, PAWN, us) & ~seventhRank[us];
+    Bitboard dp = pawns & disc & ~fileMask[K];
+    Bitboard b = dp;
+    while (b) {
+        int f = popLsb(b);
+        if (pawnPush[f][us] & empty)
+            add(list, pawnPushMove(f, f + step));
+    }
+    b = dp & seventhRank[them];
+    while (b) {
+        int f = popLsb(b);
+        if ((pawnPush[f][us] & empty) && (pawnDoublePush[f][us] & empty))
+            add(list, pawnDoubleMove(f, f + 2 * step));
+    }
+    Bitboard checkSquares = pawnAttacks[K][them] & empty;
+    b = pawns & ~dp;
+    while (b) {
+        int f = popLsb(b);
+        if ((pawnPush[f][us] & empty) && (pawnPush[f][us] & checkSquares))
+            add(list, pawnPushMove(f, f + step));
+    }
+    b = pawns & ~dp & seventhRank[them];
+    while (b) {
+        int f = popLsb(b);
+        if ((pawnPush[f][us] & empty) && (pawnDoublePush[f][us] & checkSquares))
+            add(list, pawnDoubleMove(f, f + 2 * step));
+    }
+
+    // Pieces: every move of a discovering piece, else moves to squares from
+    // which the piece attacks the king. A discovering queen checks with
+    // every move as well: off the line it uncovers, on it it checks itself.
+    Bitboard targetsFor[7] = {0, 0, knightAttacks[K], bishopAttacks(K, occ), rookAttacks(K, occ), queenAttacks(K, occ), 0};
+    for (int kind = KNIGHT; kind <= QUEEN; kind++) {
+        Bitboard p = piecesOf(pos, kind, us);
+        while (p) {
+            int f = popLsb(p);
+            Bitboard to = pieceAttacks(kind, f, occ) & empty;
+            if (!(disc & bitMask[f]))
+                to &= targetsFor[kind];
+            while (to)
+                add(list, pieceMove(kind, f, popLsb(to), 0));
+        }
+    }
+
+    int k = pos->kingSquare[us];
+    if (disc & bitMask[k]) {
+        Bitboard to = kingAttacks[k] & empty;
+        while (to) {
+            int t = popLsb(to);
+            if (direction[t][K] != direction[k][K])
+                add(list, pieceMove(KING, k, t, 0));
+        }
+    }
+
+    MoveList castles;
+    castles.count = 0;
+    addCastling(pos, &castles);
+    for (int i = 0; i < castles.count; i++) {
+        Move m = castles.moves[i].move;
+        int f = moveFrom(m), t = moveTo(m);
+        int rookTo = t > f ? f + 1 : f - 1;
+        Bitboard o = occ ^ bitMask[f] ^ bitMask[t];
+        if (rookAttacks(K, o) & bitMask[rookTo])
+            add(list, m);
+    }
+}
+
+void generateLegalMoves(const Position *pos, MoveList *list)
+{
+    if (inCheck(pos)) {
+        generateEvasions(pos, list);
+        return;
+    }
+    int us = pos->side;
+    Bitboard pinned = pinnedPieces(pos, us);
+    MoveList scratch;
+    list->count = 0;
+    generateCaptures(pos, &scratch, pos->colours[us ^ 1] & ~pos->pieces[KING - 1]);
+    for (int i = 0; i < scratch.count; i++)
+        if (moveIsLegal(pos, scratch.moves[i].move, pinned))
+            add(list, scratch.moves[i].move);
+    generateQuiets(pos, &scratch);
+    for (int i = 0; i < scratch.count; i++)
+        if (moveIsLegal(pos, scratch.moves[i].move, pinned))
+            add(list, scratch.moves[i].move);
+}
+
+int moveIsValid(const Position *pos, Move move, Bitboard pinned)
+{
+    if (move == 0)
+        return 0;
+    int us = pos->side, them = us ^ 1;
+    int f = moveFrom(move), t = moveTo(move);
+    int k = movePiece(move), v = moveCaptured(move), p = movePromotion(move);
+    if (k < PAWN || k > KING || v >= KING || p >= KING)
+        return 0;
+    if (pos->square[f] != k || colorOn(pos, f) != us || !(pos->colours[us] & bitMask[f]))
+        return 0;
+    if (move & (~TT_MOVE_MASK))
+        return 0;
+    Bitboard occ = pos->occupancy;
+    if (move & MOVE_EP) {
+        if (k != PAWN || v != PAWN || t != pos->epSquare)
+            return 0;
+        int e = us == WHITE ? t - 8 : t + 8;
+        if (!(piecesOf(pos, PAWN, them) & bitMask[e]))
+            return 0;
+        if (!(pawnAttacks[f][us] & bitMask[t]))
+            return 0;
+        Bitboard o = occ ^ bitMask[f] ^ bitMask[t] ^ bitMask[e];
+        return !sliderReachesKing(pos, us, o);
+    }
+    if (pos->square[t] != v)
+        return 0;
+    if (v && !(pos->colours[them] & bitMask[t]))
+        return 0;
+    if (!v && (occ & bitMask[t]))
+        return 0;
+    if (move & MOVE_CASTLE) {
+        if (move == CASTLE_WK)
+            return us == WHITE && (pos->castling & 1) && !(occ & (bitMask[5] | bitMask[6])) &&
+                   !squaresAttacked(pos, them, bitMask[5] | bitMask[6]);
+        if (move == CASTLE_WQ)
+            return us == WHITE && (pos->castling & 2) && !(occ & (bitMask[1] | bitMask[2] | bitMask[3])) &&
+                   !squaresAttacked(pos, them, bitMask[2] | bitMask[3]);
+        if (move == CASTLE_BK)
+            return us == BLACK && (pos->castling & 4) && !(occ & (bitMask[61] | bitMask[62])) &&
+                   !squaresAttacked(pos, them, bitMask[61] | bitMask[62]);
+        if (move == CASTLE_BQ)
+            return us == BLACK && (pos->castling & 8) && !(occ & (bitMask[57] | bitMask[58] | bitMask[59])) &&
+                   !squaresAttacked(pos, them, bitMask[58] | bitMask[59]);
+        return 0;
+    }
+    if (k == PAWN) {
+        int fwd = us == WHITE ? 8 : -8;
+        bool lastRank = rankOf(t) == (us == WHITE ? 7 : 0);
+        if ((p != 0) != lastRank || ((move & MOVE_PROMO) != 0) != lastRank)
+            return 0;
+        if (v == 0) {
+            if (t == f + fwd) {
+                if (move & MOVE_DOUBLE) return 0;
+            } else if (t == f + 2 * fwd) {
+                if (!(move & MOVE_DOUBLE) || !(bitMask[f] & seventhRank[them]) || (occ & bitMask[f + fwd]))
+                    return 0;
+            } else {
+                return 0;
+            }
+        } else if (!(pawnAttacks[f][us] & bitMask[t])) {
+            return 0;
+        }
+    } else {
+        if (move & (MOVE_DOUBLE | MOVE_PROMO) || p)
+            return 0;
+        if (!(pieceAttacks(k, f, occ) & bitMask[t]))
+            return 0;
+    }
+    if (k == KING)
+        return !squaresAttacked(pos, them, bitMask[t]);
+    int ks = pos->kingSquare[us];
+    return !(pinned & bitMask[f]) || direction[ks][f] == direction[ks][t];
+}

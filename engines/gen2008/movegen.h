@@ -1,0 +1,14 @@
+// Move generation: captures, quiet moves, evasions, quiet checks, legal moves.
+#ifndef GEN2008_MOVEGEN_H
+#define GEN2008_MOVEGEN_H
+
+#include "position.h"
+
+void generateCaptures(const Position *pos, MoveList *list, Bitboard targets);
+void generateQuiets(const Position *pos, MoveList *list);
+void generateEvasions(const Position *pos, MoveList *list);
+void generateQuietChecks(const Position *pos, MoveList *list);
+void generateLegalMoves(const Position *pos, MoveList *list);
+int moveIsValid(const Position *pos, Move move, Bitboard pinned);
+
+#endif

@@ -1,0 +1,51 @@
+// Transposition table and pawn hash table.
+#ifndef GEN2008_TT_H
+#define GEN2008_TT_H
+
+#include <cstdint>
+
+struct Position;
+
+struct TransEntry {
+    uint32_t lock;
+    uint32_t move; // bits 0-24 move, bit 25 threat, bits 26-31 date
+    int16_t upper;
+    int16_t lower;
+    uint8_t depth;
+    uint8_t moveDepth;
+    uint8_t upperDepth;
+    uint8_t lowerDepth;
+};
+static_assert(sizeof(TransEntry) == 16, "TransEntry is 16 bytes");
+
+struct PawnEntry {
+    uint64_t passed;
+    uint32_t lock;
+    int32_t mg;
+    int32_t eg;
+    int16_t kingZone[6];
+};
+static_assert(sizeof(PawnEntry) == 32, "PawnEntry is 32 bytes");
+
+const uint32_t TT_MOVE_MASK = (1u << 25) - 1;
+const uint32_t TT_THREAT = 1u << 25;
+
+// Entry counts for a size; 0 when the size cannot be expressed.
+uint64_t transEntryCount(int64_t megabytes);
+uint64_t pawnEntryCount(int64_t log2Entries);
+
+// Allocate and clear; on failure print the note and keep the old table.
+// Return 1 on success.
+int transAlloc(Position *pos, int64_t megabytes);
+void transFree(Position *pos);
+void transClear(Position *pos);
+void transNewDate(Position *pos, int date);
+TransEntry *transProbe(Position *pos);
+void transStore(Position *pos, int depth, uint32_t move, int lower, int upper, int threat);
+int transHashfull(const Position *pos);
+
+int pawnTableAlloc(Position *pos, int64_t log2Entries);
+void pawnTableFree(Position *pos);
+void pawnTableClear(Position *pos);
+
+#endif
