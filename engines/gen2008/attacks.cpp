@@ -114,9 +114,9 @@ int moveGivesCheck(const Position *pos, Move move, Bitboard discoverers)
     case ROOK:
         return discovered || (rookAttacks(K, pos->occupancy) & bitMask[t]);
     case QUEEN:
-        // A queen can uncover a check too: leaving the line of a rook or
-        // bishop behind it checks even when the queen itself does not.
-        return discovered || (queenAttacks(K, pos->occupancy) & bitMask[t]) != 0;
+        // A queen alone between a slider and the king would already give
+        // check itself, so it is never a discoverer here.
+        return (queenAttacks(K, pos->occupancy) & bitMask[t]) != 0;
     case KING:
         if (discovered && direction[f][K] != direction[t][K])
             return 1;

@@ -253,16 +253,16 @@ void generateQuietChecks(const Position *pos, MoveList *list)
             add(list, pawnDoubleMove(f, f + 2 * step));
     }
 
-    // Pieces: every move of a discovering piece, else moves to squares from
-    // which the piece attacks the king. A discovering queen checks with
-    // every move as well: off the line it uncovers, on it it checks itself.
+    // Pieces: every move of a discovering knight, bishop or rook, else moves
+    // to squares from which the piece attacks the king (a queen is never a
+    // discoverer: standing alone on the line it would give check itself).
     Bitboard targetsFor[7] = {0, 0, knightAttacks[K], bishopAttacks(K, occ), rookAttacks(K, occ), queenAttacks(K, occ), 0};
     for (int kind = KNIGHT; kind <= QUEEN; kind++) {
         Bitboard p = piecesOf(pos, kind, us);
         while (p) {
             int f = popLsb(p);
             Bitboard to = pieceAttacks(kind, f, occ) & empty;
-            if (!(disc & bitMask[f]))
+            if (kind == QUEEN || !(disc & bitMask[f]))
                 to &= targetsFor[kind];
             while (to)
                 add(list, pieceMove(kind, f, popLsb(to), 0));
