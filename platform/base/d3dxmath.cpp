@@ -279,6 +279,18 @@ D3DMATRIX* D3DXMatrixRotationQuaternion(D3DMATRIX* out, const D3DXQUATERNION* q)
     return out;
 }
 
+D3DMATRIX* D3DXMatrixRotationAxis(D3DMATRIX* out, const D3DVECTOR* axis, float angle) {
+    D3DXVECTOR3 n;
+    D3DXVec3Normalize(&n, axis);
+    const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
+    const float x = n.x, y = n.y, z = n.z;
+    *out = D3DXMATRIX(t * x * x + c, t * x * y + s * z, t * x * z - s * y, 0,
+                      t * x * y - s * z, t * y * y + c, t * y * z + s * x, 0,
+                      t * x * z + s * y, t * y * z - s * x, t * z * z + c, 0,
+                      0, 0, 0, 1);
+    return out;
+}
+
 D3DMATRIX* D3DXMatrixLookAtLH(D3DMATRIX* out, const D3DVECTOR* eye, const D3DVECTOR* at, const D3DVECTOR* up) {
     D3DXVECTOR3 zaxis, xaxis, yaxis, tmp;
     D3DXVec3Subtract(&tmp, at, eye);
@@ -334,6 +346,44 @@ D3DXQUATERNION* D3DXQuaternionRotationYawPitchRoll(D3DXQUATERNION* out, float ya
     out->y = sy * cp * cr - cy * sp * sr;
     out->z = cy * cp * sr - sy * sp * cr;
     out->w = cy * cp * cr + sy * sp * sr;
+    return out;
+}
+
+D3DXQUATERNION* D3DXQuaternionRotationAxis(D3DXQUATERNION* out, const D3DVECTOR* axis, float angle) {
+    D3DXVECTOR3 n;
+    D3DXVec3Normalize(&n, axis);
+    const float s = std::sin(angle * 0.5f);
+    *out = D3DXQUATERNION(n.x * s, n.y * s, n.z * s, std::cos(angle * 0.5f));
+    return out;
+}
+
+D3DXQUATERNION* D3DXQuaternionRotationMatrix(D3DXQUATERNION* out, const D3DMATRIX* m) {
+    const float trace = m->_11 + m->_22 + m->_33;
+    D3DXQUATERNION q;
+    if (trace > 0.0f) {
+        const float s = std::sqrt(trace + 1.0f) * 2.0f;
+        q = D3DXQUATERNION((m->_23 - m->_32) / s, (m->_31 - m->_13) / s, (m->_12 - m->_21) / s, 0.25f * s);
+    } else if (m->_11 >= m->_22 && m->_11 >= m->_33) {
+        const float s = std::sqrt(1.0f + m->_11 - m->_22 - m->_33) * 2.0f;
+        q = D3DXQUATERNION(0.25f * s, (m->_12 + m->_21) / s, (m->_13 + m->_31) / s, (m->_23 - m->_32) / s);
+    } else if (m->_22 >= m->_33) {
+        const float s = std::sqrt(1.0f + m->_22 - m->_11 - m->_33) * 2.0f;
+        q = D3DXQUATERNION((m->_12 + m->_21) / s, 0.25f * s, (m->_23 + m->_32) / s, (m->_31 - m->_13) / s);
+    } else {
+        const float s = std::sqrt(1.0f + m->_33 - m->_11 - m->_22) * 2.0f;
+        q = D3DXQUATERNION((m->_13 + m->_31) / s, (m->_23 + m->_32) / s, 0.25f * s, (m->_12 - m->_21) / s);
+    }
+    *out = q;
+    return out;
+}
+
+D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* out, const D3DXQUATERNION* q1, const D3DXQUATERNION* q2) {
+    // Hamilton product q2 q1: q1's rotation comes first for row vectors.
+    const D3DXQUATERNION a = *q2, b = *q1;
+    *out = D3DXQUATERNION(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+                          a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+                          a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
     return out;
 }
 

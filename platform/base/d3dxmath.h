@@ -115,6 +115,8 @@ D3DMATRIX* D3DXMatrixRotationZ(D3DMATRIX* out, float angle);
 // Roll about z, then pitch about x, then yaw about y.
 D3DMATRIX* D3DXMatrixRotationYawPitchRoll(D3DMATRIX* out, float yaw, float pitch, float roll);
 D3DMATRIX* D3DXMatrixRotationQuaternion(D3DMATRIX* out, const D3DXQUATERNION* q);
+// About an axis through the origin (normalised first); RotationX for (1, 0, 0).
+D3DMATRIX* D3DXMatrixRotationAxis(D3DMATRIX* out, const D3DVECTOR* axis, float angle);
 D3DMATRIX* D3DXMatrixLookAtLH(D3DMATRIX* out, const D3DVECTOR* eye, const D3DVECTOR* at, const D3DVECTOR* up);
 D3DMATRIX* D3DXMatrixPerspectiveFovLH(D3DMATRIX* out, float fovy, float aspect, float zn, float zf);
 D3DMATRIX* D3DXMatrixPerspectiveOffCenterLH(D3DMATRIX* out, float l, float r, float b, float t, float zn, float zf);
@@ -124,6 +126,11 @@ D3DMATRIX* D3DXMatrixReflect(D3DMATRIX* out, const D3DXPLANE* plane);
 // ---- Quaternions ---------------------------------------------------------------
 
 D3DXQUATERNION* D3DXQuaternionRotationYawPitchRoll(D3DXQUATERNION* out, float yaw, float pitch, float roll);
+D3DXQUATERNION* D3DXQuaternionRotationAxis(D3DXQUATERNION* out, const D3DVECTOR* axis, float angle);
+// The rotation part of M (assumed orthonormal).
+D3DXQUATERNION* D3DXQuaternionRotationMatrix(D3DXQUATERNION* out, const D3DMATRIX* m);
+// The rotation Q1 followed by Q2 (as matrices: M(Q1) x M(Q2)). out may alias.
+D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* out, const D3DXQUATERNION* q1, const D3DXQUATERNION* q2);
 
 // ---- Planes --------------------------------------------------------------------
 

@@ -10,12 +10,14 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace {
 
 struct Window {
     MessageHandler handler;
+    std::thread::id creator;  // stands in for the GUI thread while no application exists
 };
 
 struct Sent {
@@ -57,9 +59,24 @@ LRESULT Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return w->handler(message, wParam, lParam);
 }
 
+bool gDispatcherAlive = false;  // under gMutex: sent messages can still be handled
+
+void ReleaseAllSenders() {
+    {
+        std::lock_guard lock(gMutex);
+        gDispatcherAlive = false;
+        for (auto& item : gSentQueue) item->done = true;
+        gSentQueue.clear();
+    }
+    gSentDone.notify_all();
+}
+
 // Receives the posted messages and the wake-ups for sent ones on the GUI thread.
 class Dispatcher : public QObject {
 public:
+    // The application is going: nobody will handle what is still queued.
+    ~Dispatcher() override { ReleaseAllSenders(); }
+
     bool event(QEvent* e) override {
         if (e->type() == kPostedType) {
             auto* p = static_cast<PostedEvent*>(e);
@@ -90,6 +107,7 @@ Dispatcher* GetDispatcher() {
         QObject::connect(app, &QObject::destroyed, d, [d] { delete d; });
         gDispatcher = d;
         gDispatcherApp = app;
+        gDispatcherAlive = true;
     }
     return gDispatcher.data();
 }
@@ -104,7 +122,7 @@ bool IsGuiThread() {
 HWND CreateMessageWindow(MessageHandler handler) {
     std::lock_guard lock(gMutex);
     const HWND h = reinterpret_cast<HWND>(gNextHandle++);
-    gWindows.emplace(h, std::make_shared<Window>(Window{std::move(handler)}));
+    gWindows.emplace(h, std::make_shared<Window>(Window{std::move(handler), std::this_thread::get_id()}));
     return h;
 }
 
@@ -136,13 +154,19 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!IsWindow(hwnd)) return 0;
+    const auto w = FindWindow(hwnd);
+    if (!w) return 0;
     Dispatcher* d = GetDispatcher();
-    if (!d || IsGuiThread()) return Dispatch(hwnd, message, wParam, lParam);
+    if (!d) {
+        // No event loop: only the window's own thread can handle it.
+        return std::this_thread::get_id() == w->creator ? Dispatch(hwnd, message, wParam, lParam) : 0;
+    }
+    if (IsGuiThread()) return Dispatch(hwnd, message, wParam, lParam);
 
     auto item = std::make_shared<Sent>(Sent{hwnd, message, wParam, lParam});
     {
         std::lock_guard lock(gMutex);
+        if (!gDispatcherAlive) return 0;
         gSentQueue.push_back(item);
     }
     gWake.notify_all();

@@ -70,9 +70,10 @@ bool IsWindow(HWND hwnd);
 // Queues the message for the GUI thread. False for an unknown window or when
 // no QCoreApplication exists.
 bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// On the GUI thread (or without an application) the handler is called at
-// once; from another thread the call blocks until the GUI thread handled it.
-// 0 for an unknown or destroyed window.
+// On the GUI thread the handler is called at once; from another thread the
+// call blocks until the GUI thread handled it. Without an application only
+// the window's creating thread gets an answer. 0 for an unknown or destroyed
+// window, and for senders still waiting when the application goes.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // True on the thread of the QCoreApplication.

@@ -199,3 +199,41 @@ TEST(D3DXMath, RayAgainstTriangleAndBox) {
     for (const Ray& r : rays)
         EXPECT_EQ(D3DXBoxBoundProbe(&mn, &mx, &r.pos, &r.dir), r.hit) << r.pos.x << " " << r.pos.y << " " << r.pos.z;
 }
+
+TEST(D3DXMath, AxisRotationsAndQuaternionProducts) {
+    D3DXMATRIX byAxis, byX, fromQuat;
+    const D3DXVECTOR3 xAxis(2, 0, 0);  // normalised first
+    D3DXMatrixRotationAxis(&byAxis, &xAxis, 0.7f);
+    D3DXMatrixRotationX(&byX, 0.7f);
+    ExpectMatrix(byAxis, byX);
+
+    const D3DXVECTOR3 axis(1, 2, -3);
+    D3DXQUATERNION q;
+    D3DXQuaternionRotationAxis(&q, &axis, 1.3f);
+    D3DXMatrixRotationAxis(&byAxis, &axis, 1.3f);
+    D3DXMatrixRotationQuaternion(&fromQuat, &q);
+    ExpectMatrix(byAxis, fromQuat);
+    // Points on the axis stay where they are.
+    ExpectVec(Transform(axis, byAxis), 1, 2, -3, 1e-5f);
+
+    // Matrix to quaternion and back, through every branch of the conversion.
+    const float angles[][3] = {{0.1f, 0.2f, 0.3f}, {3.0f, 0.1f, 0}, {0, 3.0f, 0.1f}, {0.1f, 0, 3.0f}, {kPi, 0, 0}};
+    for (const auto& a : angles) {
+        D3DXMATRIX m, back;
+        D3DXMatrixRotationYawPitchRoll(&m, a[0], a[1], a[2]);
+        D3DXQuaternionRotationMatrix(&q, &m);
+        D3DXMatrixRotationQuaternion(&back, &q);
+        ExpectMatrix(back, m, 1e-5f);
+    }
+
+    // The product applies the first rotation first.
+    D3DXQUATERNION q1, q2, prod;
+    D3DXQuaternionRotationYawPitchRoll(&q1, 0.5f, 0, 0);
+    D3DXQuaternionRotationYawPitchRoll(&q2, 0, 0.9f, 0);
+    D3DXQuaternionMultiply(&prod, &q1, &q2);
+    D3DXMATRIX m1, m2, mp;
+    D3DXMatrixRotationQuaternion(&m1, &q1);
+    D3DXMatrixRotationQuaternion(&m2, &q2);
+    D3DXMatrixRotationQuaternion(&mp, &prod);
+    ExpectMatrix(mp, m1 * m2);
+}
