@@ -203,10 +203,11 @@ class TNotation : public vcl::TCustomPanel {
   // Chooser.
   int AskVariation(TBaum* candidate, bool fromStart);
 
-  // PGN reading.
+  // PGN reading. ParseMoveText answers true when the move text cannot be read.
   bool ParseMoveText();
   bool ReadMoveToken(int& i);
   void ParseTagLineUnescaped(const QString& line);
+  QString ConvertMoveText(const QString& laidOut) const;
 
   // Parts.
   TNotatPaintbox* paintBox_ = nullptr;
@@ -256,6 +257,11 @@ class TNotation : public vcl::TCustomPanel {
     bool valid = false;
   };
   std::map<const vcl::TFont*, WidthCache> widthCache_;
+
+  // Reader.
+  QString moveText_;
+  TRedudebrett prevBoard_{};
+  TZug prevState_{};
 
   // Chooser.
   int choice_ = -2;

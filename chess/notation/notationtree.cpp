@@ -40,3 +40,18 @@ void DeleteLine(TVariante*& head, TVariante* line) {
 void DeleteLineList(TVariante*& head) {
   while (head) DeleteLine(head, head);
 }
+
+namespace {
+bool SameChain(const TBaum* a, const TBaum* b) {
+  for (; a && b; a = a->next, b = b->next)
+    if (!(a->move == b->move) || a->comment != b->comment || !SameLines(a->alternatives, b->alternatives))
+      return false;
+  return !a && !b;
+}
+}  // namespace
+
+bool SameLines(const TVariante* a, const TVariante* b) {
+  for (; a && b; a = a->next, b = b->next)
+    if (!SameChain(a->first, b->first)) return false;
+  return !a && !b;
+}

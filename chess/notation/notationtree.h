@@ -52,3 +52,7 @@ void DeleteChain(TBaum* node);
 void DeleteLine(TVariante*& head, TVariante* line);
 // Frees a whole list of line records.
 void DeleteLineList(TVariante*& head);
+
+// True when both lists of lines hold the same moves (every byte of the
+// records), comments and alternative lines.
+bool SameLines(const TVariante* a, const TVariante* b);
