@@ -8,6 +8,24 @@
 using HRESULT = std::int32_t;
 using DWORD = std::uint32_t;
 using D3DCOLOR = std::uint32_t;  // 0xAARRGGBB
+using BOOL = int;
+using UINT = unsigned int;
+using INT = int;
+using LONG = std::int32_t;
+using ULONG = std::uint32_t;
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using HANDLE = void*;
+// A window to present into: a GLWindow* of platform/d3d9/glwindow.h, or
+// null for an off-screen device.
+using HWND = void*;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -16,8 +34,20 @@ constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 
+constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
+constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
+
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+
+constexpr D3DCOLOR D3DCOLOR_ARGB(DWORD a, DWORD r, DWORD g, DWORD b) {
+    return ((a & 0xFF) << 24) | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
+}
+constexpr D3DCOLOR D3DCOLOR_RGBA(DWORD r, DWORD g, DWORD b, DWORD a) { return D3DCOLOR_ARGB(a, r, g, b); }
+constexpr D3DCOLOR D3DCOLOR_XRGB(DWORD r, DWORD g, DWORD b) { return D3DCOLOR_ARGB(0xFF, r, g, b); }
+constexpr D3DCOLOR D3DCOLOR_COLORVALUE(float r, float g, float b, float a) {
+    return D3DCOLOR_ARGB(DWORD(a * 255.0f), DWORD(r * 255.0f), DWORD(g * 255.0f), DWORD(b * 255.0f));
+}
 
 struct D3DVECTOR {
     float x, y, z;
@@ -76,6 +106,24 @@ struct D3DRECT {
 
 struct RECT {
     std::int32_t left, top, right, bottom;
+};
+
+struct POINT {
+    std::int32_t x, y;
+};
+
+struct GUID {
+    std::uint32_t Data1;
+    std::uint16_t Data2, Data3;
+    std::uint8_t Data4[8];
+};
+
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    };
+    std::int64_t QuadPart;
 };
 
 struct D3DVIEWPORT9 {
