@@ -5,6 +5,8 @@
 namespace sloam {
 
 int eval(int side, int alpha = 0, int beta = 0);
+// Trapped and undeveloped pieces of colour c, added to its middle-game and end-game sums.
+void eval_patterns(int c, int mg[2], int eg[2]);
 
 } // namespace sloam
 
