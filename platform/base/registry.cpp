@@ -43,7 +43,7 @@ std::string Escape(std::string_view s, bool isName) {
     std::string r;
     for (char c : s) {
         const bool special = c == '%' || c == '\n' || c == '\r' || c == '\0' || c == '[' || c == ']' ||
-                             (isName && c == '=');
+                             (isName && (c == '=' || c == ';'));
         if (special) {
             static const char* hex = "0123456789ABCDEF";
             const auto b = static_cast<unsigned char>(c);

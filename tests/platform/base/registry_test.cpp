@@ -50,6 +50,7 @@ TEST_F(RegistryTest, RoundTripThroughTheIniFile) {
         EXPECT_TRUE(reg.WriteString("GrafikMode", "1"));
         EXPECT_TRUE(reg.WriteString("PlayerName", "K\xC3\xB6nig = 100% [x]\nline2"));
         EXPECT_TRUE(reg.WriteString("Empty", ""));
+        EXPECT_TRUE(reg.WriteString(";[odd]=name", "v"));
         EXPECT_TRUE(reg.WriteString("grafikmode", "0"));  // names ignore case
         reg.CloseKey();
     }
@@ -60,11 +61,12 @@ TEST_F(RegistryTest, RoundTripThroughTheIniFile) {
     EXPECT_EQ(reg.ReadString("GrafikMode"), "0");
     EXPECT_EQ(reg.ReadString("PlayerName"), "K\xC3\xB6nig = 100% [x]\nline2");
     EXPECT_EQ(reg.ReadString("Empty"), "");
+    EXPECT_EQ(reg.ReadString(";[odd]=name"), "v");
     EXPECT_EQ(reg.ReadString("Missing"), std::nullopt);
     EXPECT_FALSE(reg.ValueExists("Missing"));
     EXPECT_FALSE(reg.WriteString("X", "y"));  // opened read-only
     EXPECT_TRUE(reg.KeyExists("\\Software"));
-    EXPECT_EQ(reg.GetValueNames().size(), 3u);
+    EXPECT_EQ(reg.GetValueNames().size(), 4u);
 
     // The other root is a separate store.
     TRegistry lm(HKEY_LOCAL_MACHINE);
