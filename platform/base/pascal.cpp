@@ -149,7 +149,7 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
 }
 
 // 1899-12-30 counted from 1970-01-01.
-constexpr std::int64_t kDelphiEpoch = -25569;
+constexpr std::int64_t kDateTimeEpoch = -25569;
 
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -306,7 +306,7 @@ TDateTime EncodeDate(int year, int month, int day) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) throw RangeError("Invalid date");
     const int maxDay = kDays[month - 1] + (month == 2 && IsLeap(year) ? 1 : 0);
     if (day > maxDay) throw RangeError("Invalid date");
-    return static_cast<double>(DaysFromCivil(year, unsigned(month), unsigned(day)) - kDelphiEpoch);
+    return static_cast<double>(DaysFromCivil(year, unsigned(month), unsigned(day)) - kDateTimeEpoch);
 }
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
@@ -316,7 +316,7 @@ TDateTime EncodeTime(int hour, int min, int sec, int msec) {
 }
 
 void DecodeDate(TDateTime t, int& year, int& month, int& day) {
-    CivilFromDays(static_cast<std::int64_t>(std::floor(t)) + kDelphiEpoch, year, month, day);
+    CivilFromDays(static_cast<std::int64_t>(std::floor(t)) + kDateTimeEpoch, year, month, day);
 }
 
 std::int64_t TimeToMilliseconds(TDateTime t) {
