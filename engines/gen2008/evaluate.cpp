@@ -354,7 +354,7 @@ void evalPieces(Position *pos, const PawnEntry *entry, int *mg, int *eg, int inf
 
 static inline bool on(Bitboard b, int sq) { return (b >> sq) & 1; }
 
-int evaluate(Position *pos)
+void evaluateTerms(Position *pos, int *mgOut, int *egOut, int *infoOut)
 {
     int mg[2] = {pos->mgScore[WHITE], pos->mgScore[BLACK]};
     int eg[2] = {pos->egScore[WHITE], pos->egScore[BLACK]};
@@ -413,8 +413,15 @@ int evaluate(Position *pos)
     if (on(bp, 52) && on(occ, 44)) mg[BLACK] -= 60; // e7, e6
 
     int us = pos->side;
-    int mgd = mg[us] - mg[us ^ 1];
-    int egd = eg[us] - eg[us ^ 1];
+    *mgOut = mg[us] - mg[us ^ 1];
+    *egOut = eg[us] - eg[us ^ 1];
+    *infoOut = info;
+}
+
+int evaluate(Position *pos)
+{
+    int mgd, egd, info;
+    evaluateTerms(pos, &mgd, &egd, &info);
     if (info & 1) {
         egd /= 2;
         Bitboard bishops = pos->pieces[BISHOP - 1];

@@ -5,6 +5,8 @@
 #include "position.h"
 
 int evaluate(Position *pos);
+// The unblended differences for the side to move and the material info.
+void evaluateTerms(Position *pos, int *mg, int *eg, int *info);
 PawnEntry *evalPawns(Position *pos, int *mg, int *eg);
 void evalPieces(Position *pos, const PawnEntry *entry, int *mg, int *eg, int info);
 Bitboard frontSpanWhite(Bitboard b);

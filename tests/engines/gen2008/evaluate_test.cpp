@@ -1,0 +1,134 @@
+// The static evaluation: listed values, the pawn hash, bishop halving and
+// colour symmetry.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine_fixture.h"
+#include "evaluate.h"
+#include "tt.h"
+
+// The same position with the colours exchanged and the board flipped.
+static std::string mirrorFen(const std::string &fen)
+{
+    std::string placement, side, castling, ep;
+    size_t a = fen.find(' ');
+    placement = fen.substr(0, a);
+    size_t b = fen.find(' ', a + 1);
+    side = fen.substr(a + 1, b - a - 1);
+    size_t c = fen.find(' ', b + 1);
+    castling = fen.substr(b + 1, c - b - 1);
+    ep = c == std::string::npos ? "-" : fen.substr(c + 1, fen.find(' ', c + 1) - c - 1);
+    std::string ranks[8];
+    int r = 0;
+    for (char ch : placement) {
+        if (ch == '/')
+            r++;
+        else
+            ranks[r] += char(std::isupper((unsigned char)ch) ? std::tolower(ch) : std::toupper(ch));
+    }
+    std::string out;
+    for (int i = 7; i >= 0; i--)
+        out += ranks[i] + (i ? "/" : "");
+    out += side == "w" ? " b " : " w ";
+    std::string cs;
+    for (char ch : castling)
+        cs += ch == '-' ? '-' : char(std::isupper((unsigned char)ch) ? std::tolower(ch) : std::toupper(ch));
+    out += cs + " ";
+    if (ep == "-")
+        out += "-";
+    else
+        out += std::string(1, ep[0]) + char('1' + ('8' - ep[1]));
+    return out;
+}
+
+static int eval(const char *fen) { return evaluate(testPosition(fen)); }
+
+TEST(Evaluate, StartPositionIsTheTempo)
+{
+    EXPECT_EQ(eval("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 20);
+    EXPECT_EQ(eval("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"), 20);
+}
+
+TEST(Evaluate, KnightAloneIsNoMaterial)
+{
+    int v = eval("4k3/8/8/8/4N3/8/8/4K3 w - -");
+    EXPECT_LT(v, 150);
+    EXPECT_GT(v, -150);
+    // A pawn instead of the knight wins material.
+    EXPECT_GT(eval("4k3/8/8/8/4P3/8/8/4K3 w - -"), 100);
+}
+
+TEST(Evaluate, PawnHashHitGivesTheSameValue)
+{
+    const char *fen = "r1bq1rk1/pp3ppp/2n1pn2/2pp4/3P4/2PBPN2/PP3PPP/RNBQ1RK1 w - - 0 8";
+    Position *pos = testPosition(fen);
+    PawnEntry *e = &pos->pawnTable[uint32_t(pos->pawnKey) & pos->pawnMask];
+    EXPECT_NE(e->lock, uint32_t(pos->pawnKey >> 32));
+    int computed = evaluate(pos);
+    EXPECT_EQ(e->lock, uint32_t(pos->pawnKey >> 32));
+    EXPECT_EQ(evaluate(pos), computed);
+}
+
+TEST(Evaluate, OneBishopEachHalving)
+{
+    struct Case {
+        const char *fen;
+        bool halvesMiddleGame;
+    } cases[] = {
+        {"4k3/pp3b2/8/8/8/8/PP1B4/4K3 w - -", true},  // d2 dark, f7 light
+        {"4k3/pp3b2/8/8/8/8/PP2B3/4K3 w - -", false}, // e2 and f7 light
+    };
+    for (const Case &c : cases) {
+        Position *pos = testPosition(c.fen);
+        int mg, eg, info;
+        evaluateTerms(pos, &mg, &eg, &info);
+        ASSERT_EQ(info & 1, 1) << c.fen;
+        int p = info / 16;
+        int m = c.halvesMiddleGame ? mg / 2 : mg;
+        EXPECT_EQ(evaluate(pos), (m * p + eg / 2 * (24 - p)) / 24) << c.fen;
+    }
+    // Pawns 5 against 2: no halving at all.
+    Position *pos = testPosition("4k3/pp3b2/8/8/8/8/PPPPP3/2B1K3 w - -");
+    int mg, eg, info;
+    evaluateTerms(pos, &mg, &eg, &info);
+    EXPECT_EQ(info & 1, 0);
+    EXPECT_EQ(evaluate(pos), (mg * (info / 16) + eg * (24 - info / 16)) / 24);
+}
+
+TEST(Evaluate, ColourSymmetry)
+{
+    const char *fens[] = {
+        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -",
+        "6k1/5ppp/8/1P6/8/8/5PPP/6K1 w - -",
+        "2kr3r/ppp2ppp/8/3q4/3Q4/8/PPP2PPP/2KR3R b - -",
+        "4k3/1P6/8/8/8/8/6p1/4K3 w - -",
+        "4k3/8/8/8/8/8/NNN5/4K3 w - -",
+    };
+    for (const char *fen : fens) {
+        std::string m = mirrorFen(fen);
+        EXPECT_EQ(eval(fen), eval(m.c_str())) << fen << " / " << m;
+    }
+}
+
+TEST(Evaluate, ThreeKnightsTakeTheDirectCount)
+{
+    // Three knights against a rook: 975 - 500 by the direct count.
+    Position *pos = testPosition("4k3/8/8/8/8/8/8/NNN1K2r w - -");
+    int mg, eg, info;
+    evaluateTerms(pos, &mg, &eg, &info);
+    EXPECT_EQ(info / 16, 5);
+    EXPECT_GT(eval("4k3/8/8/8/8/8/8/NNN1K2r w - -"), 300);
+}
+
+TEST(Evaluate, PasserAgainstBareKing)
+{
+    // The black king is out of the pawn's square: the end game gains 750.
+    int far = eval("k7/4P3/8/8/8/8/8/4K3 w - -");
+    int near = eval("4k3/4P3/8/8/8/8/8/K7 w - -");
+    EXPECT_GT(far - near, 600);
+}

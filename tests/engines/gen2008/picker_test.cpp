@@ -1,0 +1,188 @@
+// The staged move picker and the quiescence search, in process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "attacks.h"
+#include "engine_fixture.h"
+#include "evaluate.h"
+#include "movegen.h"
+#include "movepick.h"
+#include "search.h"
+
+namespace {
+
+SearchData *freshSearchData(Position *pos)
+{
+    static SearchData sd;
+    std::memset(&sd, 0, sizeof sd);
+    sd.status = STATUS_THINKING;
+    sd.pollInterval = ~uint64_t(0); // never read the test's own input
+    sd.bestScore = sd.lastScore = sd.scoreBeforeLast = -INF_SCORE;
+    sd.inCheck[pos->ply] = inCheck(pos);
+    return &sd;
+}
+
+std::vector<Move> pickAll(Position *pos, SearchData *sd, std::vector<int> *stages = nullptr)
+{
+    MovePicker mp;
+    pickerInit(pos, &mp, sd, 5, 0, 0);
+    std::vector<Move> out;
+    Bitboard pinned = pinnedPieces(pos, pos->side);
+    Bitboard targets = pos->colours[pos->side ^ 1] & ~pos->pieces[KING - 1];
+    MoveEntry *e;
+    while ((e = pickerNext(pos, &mp, sd, pinned, targets))) {
+        out.push_back(e->move);
+        if (stages)
+            stages->push_back(mp.stage);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(MovePicker, HashFirstAndOnceLosingCaptureLast)
+{
+    Position *pos = testPosition("4k3/8/4p3/3p4/2P5/8/8/3QK3 w - -");
+    SearchData *sd = freshSearchData(pos);
+    Move hash = findMove(pos, "d1d3");
+    Move killer = findMove(pos, "e1f2");
+    sd->hashMove[0] = hash;
+    sd->killer1[0] = killer;
+    std::vector<int> stages;
+    std::vector<Move> order = pickAll(pos, sd, &stages);
+    MoveList legal;
+    generateLegalMoves(pos, &legal);
+    ASSERT_EQ(int(order.size()), legal.count);
+    EXPECT_EQ(order.front(), hash);
+    EXPECT_EQ(std::count(order.begin(), order.end(), hash), 1);
+    EXPECT_EQ(order[1], findMove(pos, "c4d5"));  // the good capture
+    EXPECT_EQ(order[2], killer);
+    EXPECT_EQ(order.back(), findMove(pos, "d1d5")); // the queen takes a defended pawn
+    for (size_t i = 1; i < stages.size(); i++) {
+        // Stage order: hash 2, captures 3, killers 5, quiets 6, deferred 4.
+        auto rank = [](int s) { return s == 4 ? 7 : s; };
+        EXPECT_LE(rank(stages[i - 1]), rank(stages[i]));
+    }
+}
+
+TEST(MovePicker, StaleHashMoveAndKillersAreSkipped)
+{
+    Position *pos = testPosition("4k3/4r3/8/8/8/8/4N3/4K3 w - -");
+    SearchData *sd = freshSearchData(pos);
+    sd->killer1[0] = pieceMove(KNIGHT, 12, 29, 0);        // the pinned knight
+    sd->killer2[0] = pieceMove(BISHOP, 12, 21, 0);        // no bishop there
+    std::vector<Move> order = pickAll(pos, sd);
+    MoveList legal;
+    generateLegalMoves(pos, &legal);
+    EXPECT_EQ(int(order.size()), legal.count);
+    for (Move m : order)
+        EXPECT_NE(m, sd->killer1[0]);
+}
+
+TEST(MovePicker, InCheckOnlyEvasions)
+{
+    Position *pos = testPosition("4k3/8/8/8/8/8/3q4/4K3 w - -");
+    SearchData *sd = freshSearchData(pos);
+    std::vector<int> stages;
+    std::vector<Move> order = pickAll(pos, sd, &stages);
+    MoveList legal;
+    generateLegalMoves(pos, &legal);
+    EXPECT_EQ(int(order.size()), legal.count);
+    for (int s : stages)
+        EXPECT_EQ(s, STAGE_EVASIONS);
+    EXPECT_EQ(order.front(), findMove(pos, "e1d2")); // the capture first
+}
+
+TEST(MovePicker, QuiescenceDropsUnderPromotionsAndLosingCaptures)
+{
+    Position *pos = testPosition("1n2k3/P7/4p3/3p4/8/2p5/8/3QK3 w - -");
+    SearchData *sd = freshSearchData(pos);
+    MovePicker mp;
+    pickerInit(pos, &mp, sd, 0, 1, 0);
+    MoveEntry *e;
+    std::vector<Move> got;
+    while ((e = pickerNext(pos, &mp, sd, 0, pos->colours[BLACK] & ~pos->pieces[KING - 1])))
+        got.push_back(e->move);
+    for (Move m : got) {
+        EXPECT_FALSE((m & MOVE_PROMO) && movePromotion(m) != QUEEN) << moveToString(m);
+        EXPECT_NE(m, findMove(pos, "d1d5")) << "a losing capture";
+    }
+    EXPECT_NE(std::find(got.begin(), got.end(), findMove(pos, "a7b8q")), got.end());
+}
+
+TEST(Quiescence, StandPatAtBeta)
+{
+    Position *pos = testPosition("4k3/8/8/3p4/4P3/8/8/4K3 w - -");
+    SearchData *sd = freshSearchData(pos);
+    Move pv[130];
+    int eval = evaluate(pos);
+    EXPECT_EQ(quiescence(pos, sd, eval - 10, eval - 5, 0, pv), eval);
+    EXPECT_EQ(sd->nodes, 1u);
+}
+
+TEST(Quiescence, DeltaPruningLevels)
+{
+    struct Case {
+        const char *fen;
+        int below;     // alpha = eval + below
+        bool searched; // whether any capture is searched
+        int floor;     // the result is at least eval + floor
+    } cases[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - -", 100, true, -10000},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - -", 300, false, 250},
+        // One piece besides king and pawns: its capture is still searched.
+        {"4k3/8/8/3n4/4P3/8/8/4K3 w - -", 600, true, 250},
+        // Two pieces and 1100 below: nothing is searched.
+        {"1r2k3/8/8/3n4/4P3/8/8/4K3 w - -", 1100, false, 1050},
+    };
+    for (const Case &c : cases) {
+        Position *pos = testPosition(c.fen);
+        SearchData *sd = freshSearchData(pos);
+        Move pv[130];
+        int eval = evaluate(pos);
+        int alpha = eval + c.below;
+        int s = quiescence(pos, sd, alpha, alpha + 1, 0, pv);
+        EXPECT_EQ(sd->nodes > 1, c.searched) << c.fen << " " << c.below;
+        if (c.floor > -10000) {
+            EXPECT_GE(s, eval + c.floor) << c.fen;
+        }
+    }
+}
+
+TEST(Quiescence, CorneredLoneKingScoresZero)
+{
+    Position *pos = testPosition("7k/p4K2/6P1/8/8/8/8/8 b - -");
+    SearchData *sd = freshSearchData(pos);
+    Move pv[130];
+    EXPECT_LT(evaluate(pos), -50);
+    EXPECT_EQ(quiescence(pos, sd, -10000, 10000, 0, pv), 0);
+    // With a flight square left the value is the position's own.
+    pos = testPosition("7k/p7/5KP1/8/8/8/8/8 b - -");
+    sd = freshSearchData(pos);
+    EXPECT_NE(quiescence(pos, sd, -10000, 10000, 0, pv), 0);
+}
+
+TEST(Quiescence, MateByCaptureWithCheck)
+{
+    // Rxd8 is mate: the quiescence search sees it through the in-check
+    // search of the reply.
+    Position *pos = testPosition("3n2k1/5ppp/8/8/8/8/8/3R2K1 w - -");
+    SearchData *sd = freshSearchData(pos);
+    Move pv[130];
+    int s = quiescence(pos, sd, -10000, 10000, 0, pv);
+    EXPECT_EQ(s, 10000 - 1);
+    EXPECT_STREQ(moveToString(pv[0]), "d1d8");
+}
+
+TEST(Quiescence, ChecksBudgetChoice)
+{
+    // Signed reading: a budget of 0 asks for quiet checks; below minus the
+    // setting it does not.
+    EXPECT_EQ(quietChecksWanted(0, 5), 1);
+    EXPECT_EQ(quietChecksWanted(-5, 5), 1);
+    EXPECT_EQ(quietChecksWanted(-6, 5), 0);
+    EXPECT_EQ(quietChecksWanted(16, 5), 1);
+}

@@ -1,0 +1,283 @@
+// Searches driven over pipes: limits, stop, ponder, isready during a
+// search, mates, no legal move, and a short self-play match.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "engine_fixture.h"
+#include "engine_process.h"
+#include "movegen.h"
+#include "uci.h"
+
+namespace {
+
+void skipBanner(EngineProcess &e)
+{
+    ASSERT_TRUE(e.readUntil("Beta Testers", nullptr));
+    std::string l;
+    ASSERT_TRUE(e.readLine(&l));
+}
+
+std::string field(const std::string &line, const std::string &key)
+{
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w)
+        if (w == key && (in >> w))
+            return w;
+    return "";
+}
+
+// The move of a bestmove line, checked against the legal moves of the
+// position that "position" text sets up in process.
+bool legalIn(const std::string &positionText, const std::string &move)
+{
+    Position *pos = testPosition("4k3/8/8/8/8/8/8/4K3 w - -");
+    uciPosition(pos, positionText.c_str());
+    return findMove(pos, move.c_str()) != 0 && moveToString(findMove(pos, move.c_str())) == move;
+}
+
+long long elapsedMs(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+TEST(TimeBudget, WorkedExamples)
+{
+    struct Case {
+        int64_t time, inc;
+        int mtg;
+        int64_t max, hard;
+    } cases[] = {
+        {60000, 1000, 0, 2666, 23200},
+        {60000, 0, 40, 1866, 22400},
+        {500, 0, 0, 0, 0},
+        {10000, 0, 1, 8500, 8500},
+        {10000, 0, -3, 283, 3400},
+    };
+    for (const Case &c : cases) {
+        int64_t mx, hard;
+        timeBudget(c.time, c.inc, c.mtg, &mx, &hard);
+        EXPECT_EQ(mx, c.max) << c.time << " " << c.inc << " " << c.mtg;
+        EXPECT_EQ(hard, c.hard) << c.time << " " << c.inc << " " << c.mtg;
+    }
+}
+
+TEST(SearchUci, DepthFiveRunsFiveIterations)
+{
+    EngineProcess e;
+    skipBanner(e);
+    e.send("position startpos moves e2e4");
+    e.send("go depth 5");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.readUntil("bestmove", &lines, 30000));
+    int iterations = 0;
+    for (const std::string &l : lines)
+        if (startsWith(l, "info depth ") && l.find("nodes") == std::string::npos)
+            iterations++;
+    EXPECT_EQ(iterations, 5);
+    std::string best = field(lines.back(), "bestmove");
+    EXPECT_TRUE(legalIn("startpos moves e2e4", best)) << lines.back();
+    std::string l;
+    ASSERT_TRUE(e.readLine(&l));
+    EXPECT_EQ(l, ""); // an empty line follows bestmove
+    std::string log = e.fileText("logfile.txt");
+    EXPECT_NE(log.find("info string Depth is limited to 5 half moves"), std::string::npos);
+    EXPECT_NE(log.find("info string Search status is THINKING"), std::string::npos);
+}
+
+TEST(SearchUci, MovetimeAnswersAfterAboutASecond)
+{
+    EngineProcess e;
+    skipBanner(e);
+    e.send("position startpos");
+    auto t0 = std::chrono::steady_clock::now();
+    e.send("go movetime 1000");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.readUntil("bestmove", &lines, 15000));
+    long long ms = elapsedMs(t0);
+    EXPECT_GE(ms, 950);
+    EXPECT_LT(ms, 10000);
+    EXPECT_TRUE(legalIn("startpos", field(lines.back(), "bestmove")));
+}
+
+TEST(SearchUci, ClockBudgetIsLogged)
+{
+    EngineProcess e;
+    skipBanner(e);
+    e.send("position startpos");
+    // The budget is noted when "go" starts; "stop" then ends the search.
+    e.send("go wtime 60000 btime 50000 winc 1000 binc 0");
+    e.send("stop");
+    ASSERT_TRUE(e.readUntil("bestmove", nullptr, 30000));
+    e.send("position startpos moves e2e4");
+    e.send("go wtime 60000 btime 10000 winc 1000 binc 0 movestogo 1");
+    e.send("stop");
+    ASSERT_TRUE(e.readUntil("bestmove", nullptr, 30000));
+    std::string log = e.fileText("logfile.txt");
+    EXPECT_NE(log.find("info string Time is limited: max = 2666, abs = 23200"), std::string::npos);
+    EXPECT_NE(log.find("info string Time is limited: max = 8500, abs = 8500"), std::string::npos);
+}
+
+TEST(SearchUci, InfiniteAnswersIsreadyAndStops)
+{
+    EngineProcess e;
+    skipBanner(e);
+    e.send("position startpos");
+    e.send("go infinite");
+    ASSERT_TRUE(e.readUntil("info depth 3", nullptr));
+    e.send("isready");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.readUntil("readyok", &lines, 10000));
+    for (const std::string &l : lines)
+        EXPECT_FALSE(startsWith(l, "bestmove")) << "the search went on";
+    // A position sent while searching is dropped.
+    e.send("position startpos moves e2e4");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    e.send("stop");
+    lines.clear();
+    ASSERT_TRUE(e.readUntil("bestmove", &lines, 10000));
+    EXPECT_TRUE(legalIn("startpos", field(lines.back(), "bestmove")));
+    e.send("go depth 2");
+    lines.clear();
+    ASSERT_TRUE(e.readUntil("bestmove", &lines, 10000));
+    EXPECT_TRUE(legalIn("startpos", field(lines.back(), "bestmove"))) << lines.back();
+    std::string log = e.fileText("logfile.txt");
+    EXPECT_NE(log.find("info string Search status is ANALYSING"), std::string::npos);
+    EXPECT_NE(log.find("info string Aborting search"), std::string::npos);
+}
+
+TEST(SearchUci, NodeLimitStopsOneNodePastIt)
+{
+    EngineProcess e;
+    skipBanner(e);
+    e.send("position startpos");
+    e.send("go nodes 30000");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.readUntil("bestmove", &lines, 30000));
+    std::string lastNodes;
+    for (const std::string &l : lines)
+        if (startsWith(l, "info depth ") && l.find("nodes") != std::string::npos)
+            lastNodes = field(l, "nodes");
+    EXPECT_EQ(lastNodes, "30001");
+}
+
+TEST(SearchUci, PonderThenPonderhit)
+{
+    EngineProcess e;
+    skipBanner(e);
+    e.send("position startpos moves e2e4");
+    e.send("go ponder wtime 10000 btime 10000");
+    ASSERT_TRUE(e.readUntil("info depth 2", nullptr));
+    std::vector<std::string> lines;
+    // No answer while pondering.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    e.send("isready");
+    ASSERT_TRUE(e.readUntil("readyok", &lines));
+    for (const std::string &l : lines)
+        EXPECT_FALSE(startsWith(l, "bestmove"));
+    e.send("ponderhit");
+    lines.clear();
+    ASSERT_TRUE(e.readUntil("bestmove", &lines, 15000));
+    EXPECT_TRUE(legalIn("startpos moves e2e4", field(lines.back(), "bestmove")));
+    std::string log = e.fileText("logfile.txt");
+    EXPECT_NE(log.find("info string Search status is PONDERING"), std::string::npos);
+    bool switched = log.find("info string Switch from pondering to thinking") != std::string::npos ||
+                    log.find("info string Has searched enough the ponder move: aborting") != std::string::npos;
+    EXPECT_TRUE(switched);
+}
+
+TEST(SearchUci, MateInOneIsReported)
+{
+    EngineProcess e;
+    skipBanner(e);
+    e.send("position fen 6k1/5ppp/8/8/8/8/8/3R2K1 w - - 0 1");
+    e.send("go depth 9");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.readUntil("bestmove", &lines, 30000));
+    EXPECT_EQ(field(lines.back(), "bestmove"), "d1d8");
+    bool mate = false;
+    for (const std::string &l : lines)
+        if (l.find("score mate 1 ") != std::string::npos && l.find("pv d1d8") != std::string::npos)
+            mate = true;
+    EXPECT_TRUE(mate);
+}
+
+TEST(SearchUci, NoLegalMoveAnswersTheNullMove)
+{
+    struct Case {
+        const char *fen;
+    } cases[] = {
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"},   // stalemate
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"},   // checkmate
+    };
+    EngineProcess e;
+    skipBanner(e);
+    for (const Case &c : cases) {
+        e.send(std::string("position fen ") + c.fen);
+        e.send("go depth 4");
+        std::string l;
+        ASSERT_TRUE(e.readLine(&l));
+        EXPECT_EQ(l, "info string No legal move found. Start a new game.");
+        ASSERT_TRUE(e.readLine(&l));
+        EXPECT_EQ(l, "");
+        ASSERT_TRUE(e.readLine(&l));
+        EXPECT_EQ(l, "bestmove 0000");
+        ASSERT_TRUE(e.readLine(&l));
+    }
+}
+
+TEST(SearchUci, MateDistanceAndSearchmoves)
+{
+    EngineProcess e;
+    skipBanner(e);
+    e.send("position startpos");
+    e.send("go mate 3");
+    ASSERT_TRUE(e.readUntil("bestmove", nullptr, 30000));
+    e.send("go depth 3 searchmoves a2a3 h2h3");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.readUntil("bestmove", &lines, 30000));
+    std::string best = field(lines.back(), "bestmove");
+    EXPECT_TRUE(best == "a2a3" || best == "h2h3") << best;
+    std::string log = e.fileText("logfile.txt");
+    EXPECT_NE(log.find("info string Mate in 5 half moves"), std::string::npos);
+    EXPECT_NE(log.find("info string Moves is limited"), std::string::npos);
+}
+
+// The engine against itself at a small fixed depth: every move it sends
+// is legal by the perft-checked generator.
+TEST(SelfPlay, FortyMovesASideAreLegal)
+{
+    const char *openings[] = {
+        "startpos",
+        "startpos moves e2e4 c7c5",
+        "startpos moves d2d4 d7d5 c2c4 e7e6",
+        "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    };
+    EngineProcess e;
+    skipBanner(e);
+    for (const char *opening : openings) {
+        std::string position = opening;
+        bool hasMoves = position.find(" moves") != std::string::npos;
+        int played = 0;
+        e.send("ucinewgame");
+        for (int ply = 0; ply < 80; ply++) {
+            e.send("position " + position);
+            e.send("go depth 3");
+            std::vector<std::string> lines;
+            ASSERT_TRUE(e.readUntil("bestmove", &lines, 30000)) << position;
+            std::string best = field(lines.back(), "bestmove");
+            if (best == "0000")
+                break; // the game is over
+            ASSERT_TRUE(legalIn(position, best)) << position << " : " << best;
+            position += (hasMoves ? " " : " moves ") + best;
+            hasMoves = true;
+            played++;
+        }
+        EXPECT_GT(played, 10) << opening;
+    }
+}
