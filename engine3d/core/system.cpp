@@ -64,6 +64,7 @@ std::int32_t FindFiles(const std::string& mask, TStringArray& names) {
 
 std::string GetLocalIPs() {
     std::string result;
+    std::vector<std::string> seen;  // an address on several interfaces is listed once
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return result;
     for (ifaddrs* a = list; a; a = a->ifa_next) {
@@ -72,7 +73,8 @@ std::string GetLocalIPs() {
         if ((ntohl(sin->sin_addr.s_addr) >> 24) == 127) continue;  // loopback, including 127.0.1.1
         char buf[INET_ADDRSTRLEN] = {};
         if (!inet_ntop(AF_INET, &sin->sin_addr, buf, sizeof buf)) continue;
-        if (result.find(buf) != std::string::npos) continue;
+        if (std::find(seen.begin(), seen.end(), buf) != seen.end()) continue;
+        seen.emplace_back(buf);
         if (!result.empty()) result += "\r\n";
         result += buf;
     }
