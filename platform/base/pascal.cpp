@@ -26,8 +26,9 @@ std::string_view StripBlanks(std::string_view s) {
     return s;
 }
 
+// Leading spaces are skipped; anything after the number makes it malformed.
 bool ParseInt64(std::string_view s, std::int64_t& out) {
-    s = StripBlanks(s);
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     bool neg = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
         neg = s.front() == '-';

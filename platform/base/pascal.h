@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -129,13 +130,13 @@ std::string Trim(std::string_view s);
 // ---- Conversions (never locale dependent) ----------------------------------
 
 std::string IntToStr(std::int64_t v);
-// Decimal with optional sign, or hex as $FF / 0xFF; surrounding blanks allowed.
+// Decimal with optional sign, or hex as $FF / 0xFF; leading spaces allowed.
 // StrToInt raises EConvertError; StrToIntDef gives Default instead. Values
 // outside Integer (32-bit) count as malformed.
 std::int32_t StrToInt(std::string_view s);
 std::int32_t StrToIntDef(std::string_view s, std::int32_t def);
 std::int64_t StrToInt64Def(std::string_view s, std::int64_t def);
-// Decimal point is always '.'; exponents allowed.
+// Decimal point is always '.'; exponents and surrounding blanks allowed.
 double StrToFloat(std::string_view s);
 double StrToFloatDef(std::string_view s, double def);
 bool TryStrToFloat(std::string_view s, double& out);

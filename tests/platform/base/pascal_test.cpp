@@ -93,7 +93,7 @@ TEST(Pascal, NumberConversionsIgnoreTheLocale) {
         std::int32_t want;
     };
     const IntCase ints[] = {
-        {"42", 42}, {" -17 ", -17}, {"+5", 5}, {"$FF", 255}, {"0x10", 16},
+        {"42", 42}, {" -17", -17}, {"-17 ", -1}, {"+5", 5}, {"$FF", 255}, {"0x10", 16},
         {"", -1},   {"12a", -1},   {"2147483648", -1}, {"-2147483648", -2147483647 - 1}, {"1.5", -1},
     };
     for (const auto& c : ints) EXPECT_EQ(StrToIntDef(c.s, -1), c.want) << c.s;
