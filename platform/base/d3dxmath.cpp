@@ -411,8 +411,8 @@ float D3DXPlaneDotCoord(const D3DXPLANE* p, const D3DVECTOR* v) {
 
 // ---- Ray tests -----------------------------------------------------------------
 
-bool D3DXIntersectTri(const D3DVECTOR* p0, const D3DVECTOR* p1, const D3DVECTOR* p2, const D3DVECTOR* rayPos,
-                      const D3DVECTOR* rayDir, float* u, float* v, float* dist) {
+int D3DXIntersectTri(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* p2, const D3DXVECTOR3* rayPos,
+                     const D3DXVECTOR3* rayDir, float* u, float* v, float* dist) {
     // Solve Pos + t Dir = P0 + u (P1 - P0) + v (P2 - P0).
     const D3DXVECTOR3 e1 = *p1 - *p0;
     const D3DXVECTOR3 e2 = *p2 - *p0;
@@ -436,8 +436,8 @@ bool D3DXIntersectTri(const D3DVECTOR* p0, const D3DVECTOR* p1, const D3DVECTOR*
     return true;
 }
 
-bool D3DXBoxBoundProbe(const D3DVECTOR* min, const D3DVECTOR* max, const D3DVECTOR* rayPos,
-                       const D3DVECTOR* rayDir) {
+int D3DXBoxBoundProbe(const D3DXVECTOR3* min, const D3DXVECTOR3* max, const D3DXVECTOR3* rayPos,
+                      const D3DXVECTOR3* rayDir) {
     // Slab test over t >= 0.
     const float lo[3] = {min->x, min->y, min->z};
     const float hi[3] = {max->x, max->y, max->z};

@@ -141,10 +141,14 @@ float D3DXPlaneDotCoord(const D3DXPLANE* p, const D3DVECTOR* v);
 
 // ---- Ray tests -----------------------------------------------------------------
 
+// These two keep the D3DX signature (D3DXVECTOR3 arguments, a BOOL result as
+// int) so that the D3DX layer's declarations name the same functions.
+//
 // Ray Pos + t Dir (t >= 0) against the triangle P0 P1 P2, both sides. On a hit
 // U and V are the barycentric weights of P1 and P2 and Dist is t (in units of
 // Dir's length). Any of the outputs may be null.
-bool D3DXIntersectTri(const D3DVECTOR* p0, const D3DVECTOR* p1, const D3DVECTOR* p2,
-                      const D3DVECTOR* rayPos, const D3DVECTOR* rayDir, float* u, float* v, float* dist);
+int D3DXIntersectTri(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* p2, const D3DXVECTOR3* rayPos,
+                     const D3DXVECTOR3* rayDir, float* u, float* v, float* dist);
 // Whether the ray Pos + t Dir (t >= 0) touches the axis-aligned box Min..Max.
-bool D3DXBoxBoundProbe(const D3DVECTOR* min, const D3DVECTOR* max, const D3DVECTOR* rayPos, const D3DVECTOR* rayDir);
+int D3DXBoxBoundProbe(const D3DXVECTOR3* min, const D3DXVECTOR3* max, const D3DXVECTOR3* rayPos,
+                      const D3DXVECTOR3* rayDir);
