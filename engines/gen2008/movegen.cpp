@@ -6,6 +6,8 @@
 
 static inline void add(MoveList *list, Move m)
 {
+    if (list->count >= 256)
+        return; // never reached from a position that set-up accepts
     list->moves[list->count].move = m;
     list->moves[list->count].score = 0;
     list->count++;

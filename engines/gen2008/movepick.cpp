@@ -72,6 +72,12 @@ void pickerInit(Position *pos, MovePicker *mp, SearchData *sd, int depth, int qu
     mp->nextStage = STAGE_END;
 }
 
+static inline void deferMove(MovePicker *mp, const MoveEntry *e)
+{
+    if (mp->deferredCount < 128)
+        mp->deferred[mp->deferredCount++] = *e;
+}
+
 static void generateStage(Position *pos, MovePicker *mp, SearchData *sd, Bitboard targets)
 {
     mp->cursor = 0;
@@ -186,14 +192,14 @@ MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard pi
                 int p = movePromotion(m);
                 bool good;
                 if ((m & MOVE_PROMO) && p != QUEEN) {
-                    mp->deferred[mp->deferredCount++] = *e;
+                    deferMove(mp, e);
                     break;
                 } else if ((m & MOVE_PROMO) && moveCaptured(m)) {
                     good = true;
                 } else if ((m & MOVE_PROMO) || moveCaptured(m) < movePiece(m)) {
                     good = staticExchange(pos, m) >= 0;
                     if (!good) {
-                        mp->deferred[mp->deferredCount++] = *e;
+                        deferMove(mp, e);
                         break;
                     }
                 } else {

@@ -73,36 +73,51 @@ static const char *skipSpace(const char *p)
 }
 
 // A rank holding more than eight squares (or a digit 9) would run past the
-// board: such a placement is refused before anything is written.
-static bool placementFits(const char *p)
+// board, and material that no game can reach (no king, two kings, more
+// than sixteen units or more promoted pieces than missing pawns) would
+// overrun the move lists: such a placement is refused before anything is
+// written. Returns the refusal note, or nullptr when the text may be set up.
+static const char *placementProblem(const char *p)
 {
     int file = 0, rank = 7;
+    int count[2][7] = {};
     for (; *p; p++) {
         char ch = *p;
         if (ch == '/' || ch == ' ') {
             if (rank == 0)
-                return true;
+                break;
             rank--;
             file = 0;
         } else if (ch >= '1' && ch <= '9') {
             file += ch - '0';
             if (file > 8)
-                return false;
-        } else if (std::strchr("PNBRQKpnbrqk", ch)) {
+                return "too many squares in a rank";
+        } else if (const char *l = std::strchr("PNBRQKpnbrqk", ch)) {
             if (file >= 8)
-                return false;
+                return "too many squares in a rank";
             file++;
+            int idx = int(l - "PNBRQKpnbrqk");
+            count[idx / 6][idx % 6 + 1]++;
         } else {
-            return true; // a bad character is reported by the set-up itself
+            break; // a bad character is reported by the set-up itself
         }
     }
-    return true;
+    for (int c = 0; c < 2; c++) {
+        int *n = count[c];
+        if (n[KING] != 1)
+            return "each side needs one king";
+        int extra = (n[QUEEN] > 1 ? n[QUEEN] - 1 : 0) + (n[ROOK] > 2 ? n[ROOK] - 2 : 0) +
+                    (n[BISHOP] > 2 ? n[BISHOP] - 2 : 0) + (n[KNIGHT] > 2 ? n[KNIGHT] - 2 : 0);
+        if (n[PAWN] > 8 || extra > 8 - n[PAWN])
+            return "too much material";
+    }
+    return nullptr;
 }
 
 int setPosition(Position *pos, const char *text)
 {
-    if (!placementFits(text)) {
-        printLeveled(OUT_STDOUT | OUT_LOG, "info string FEN Error: too many squares in a rank\n");
+    if (const char *problem = placementProblem(text)) {
+        printLeveled(OUT_STDOUT | OUT_LOG, "info string FEN Error: %s\n", problem);
         return 0;
     }
     clearPosition(pos);

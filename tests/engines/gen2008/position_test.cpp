@@ -35,13 +35,19 @@ TEST(Fen, RoundTrips)
     }
 }
 
-TEST(Fen, OverlongRankIsRefusedAndThePositionKept)
+TEST(Fen, ImpossiblePlacementIsRefusedAndThePositionKept)
 {
     const char *bad[] = {
         "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
         "rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
         "8/8/8/8/8/8/8/44K3 w - -",
         "7kk/8/8/8/8/8/8/K7 w - -",
+        "8/8/8/8/8/8/8/4K3 w - -",                       // no black king
+        "4k3/8/8/8/8/8/8/4K3K w - -",                    // caught as a long rank
+        "4k2k/8/8/8/8/8/8/4K3 w - -",                    // two black kings
+        "4k3/pppppppp/p7/8/8/8/8/4K3 w - -",             // nine pawns
+        "QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/k3K3 w - -",        // sixteen queens
+        "4k3/8/8/8/8/8/PPPPPPPP/QQ2K3 w - -",            // a promoted queen with all pawns
     };
     for (const char *fen : bad) {
         Position *pos = testPosition("4k3/8/8/8/8/8/8/4K3 w - -");

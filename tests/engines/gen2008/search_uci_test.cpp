@@ -281,3 +281,40 @@ TEST(SelfPlay, FortyMovesASideAreLegal)
         EXPECT_GT(played, 10) << opening;
     }
 }
+
+// Malformed commands get a note or nothing, and the engine keeps answering.
+TEST(SearchUci, MalformedInputNeverStopsTheEngine)
+{
+    const char *lines[] = {
+        "position fen",
+        "position fen x",
+        "position fen 8/8/8 w",
+        "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -",
+        "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq z9 -5 -7",
+        "position startpos moves e2e4 zz",
+        "position startpos moves e2",
+        "position startpos moves e7e5",
+        "position fen 4k3/8/8/8/8/8/8/4K3 w KQkq e3 0 1 moves e1e2",
+        "go depth",
+        "go wtime -5 btime -5 depth 2",
+        "go movetime -1 depth 2",
+        "go searchmoves zz depth 2",
+        "setoption name",
+        "setoption name Hash value",
+        "setoption name Pawn Hash value -3",
+    };
+    EngineProcess e;
+    skipBanner(e);
+    for (const char *l : lines) {
+        e.send(l);
+        if (startsWith(l, "position"))
+            e.send("go depth 3");
+        if (startsWith(l, "position") || startsWith(l, "go")) {
+            // "go" without a limit searches until "stop".
+            e.send("stop");
+            ASSERT_TRUE(e.readUntil("bestmove", nullptr, 30000)) << l;
+        }
+        e.send("isready");
+        ASSERT_TRUE(e.readUntil("readyok", nullptr, 30000)) << l;
+    }
+}
