@@ -4,11 +4,15 @@
 
 namespace {
 
-float Distance(const TD3DVector4& p, float x, float y, float z) { return p.x * x + p.y * y + p.z * z + p.w; }
+float Distance(const TD3DVector4& p, float x, float y, float z) {
+    return p.x * x + p.y * y + p.z * z + p.w;
+}
 
 }  // namespace
 
-void MatrixMultiply4(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& c) { c = MatrixMultiply(a, b); }
+void MatrixMultiply4(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& c) {
+    c = MatrixMultiply(a, b);
+}
 
 void NormalizePlane(TD3DVector4& p) {
     const float len = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
@@ -18,7 +22,8 @@ void NormalizePlane(TD3DVector4& p) {
     p.w /= len;
 }
 
-void ExtractFrustumPlanes(const D3DMATRIX& view, const D3DMATRIX& projection, TFrustumPlanes& planes) {
+void ExtractFrustumPlanes(const D3DMATRIX& view, const D3DMATRIX& projection,
+                          TFrustumPlanes& planes) {
     D3DMATRIX m;
     MatrixMultiply4(view, projection, m);
     auto column = [&](int j) { return TD3DVector4(m.m[0][j], m.m[1][j], m.m[2][j], m.m[3][j]); };

@@ -13,7 +13,8 @@ void MatrixMultiply4(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& c);
 void NormalizePlane(TD3DVector4& p);
 // The near plane is clip-space z = -w, which lies at view depth n f / (2f - n)
 // for a perspective projection: a little beyond half the near distance.
-void ExtractFrustumPlanes(const D3DMATRIX& view, const D3DMATRIX& projection, TFrustumPlanes& planes);
+void ExtractFrustumPlanes(const D3DMATRIX& view, const D3DMATRIX& projection,
+                          TFrustumPlanes& planes);
 bool PointInFrustum(const D3DVECTOR& p, const TFrustumPlanes& planes);
 // 0 when the sphere lies wholly behind a plane, else the near plane's
 // distance plus the radius (> 0).

@@ -7,12 +7,17 @@
 
 // ---- Geometry ----------------------------------------------------------------
 
-bool PointInSphere(const D3DVECTOR& p, const TBoundingSphere& s) { return VecLength(VecSub(s.Center, p)) <= s.Radius; }
+bool PointInSphere(const D3DVECTOR& p, const TBoundingSphere& s) {
+    return VecLength(VecSub(s.Center, p)) <= s.Radius;
+}
 
-bool InDistance(const D3DVECTOR& a, const D3DVECTOR& b, float maxDist) { return VecLength(VecSub(b, a)) <= maxDist; }
+bool InDistance(const D3DVECTOR& a, const D3DVECTOR& b, float maxDist) {
+    return VecLength(VecSub(b, a)) <= maxDist;
+}
 
 bool PointInBox(const D3DVECTOR& p, const TBoundingBox& b) {
-    return p.x >= b.MinX && p.x <= b.MaxX && p.y >= b.MinY && p.y <= b.MaxY && p.z >= b.MinZ && p.z <= b.MaxZ;
+    return p.x >= b.MinX && p.x <= b.MaxX && p.y >= b.MinY && p.y <= b.MaxY && p.z >= b.MinZ &&
+           p.z <= b.MaxZ;
 }
 
 bool PointInCylinder(const D3DVECTOR& p, const D3DVECTOR& base, float radius, float height) {
@@ -30,7 +35,8 @@ bool SameSide(const D3DVECTOR& p1, const D3DVECTOR& p2, const D3DVECTOR& a, cons
     return VecDot(VecCross(ab, VecSub(p1, a)), VecCross(ab, VecSub(p2, a))) >= 0;
 }
 
-bool PointInTriangle(const D3DVECTOR& p, const D3DVECTOR& a, const D3DVECTOR& b, const D3DVECTOR& c) {
+bool PointInTriangle(const D3DVECTOR& p, const D3DVECTOR& a, const D3DVECTOR& b,
+                     const D3DVECTOR& c) {
     return SameSide(p, a, b, c) && SameSide(p, b, a, c) && SameSide(p, c, a, b);
 }
 
@@ -67,8 +73,8 @@ TBoundingBox BoxUnion(const TBoundingBox& a, const TBoundingBox& b) {
     // On a tie the second box's value.
     auto lo = [](float x, float y) { return x < y ? x : y; };
     auto hi = [](float x, float y) { return x > y ? x : y; };
-    return MakeBoundingBox(lo(a.MinX, b.MinX), hi(a.MaxX, b.MaxX), lo(a.MinY, b.MinY), hi(a.MaxY, b.MaxY),
-                           lo(a.MinZ, b.MinZ), hi(a.MaxZ, b.MaxZ));
+    return MakeBoundingBox(lo(a.MinX, b.MinX), hi(a.MaxX, b.MaxX), lo(a.MinY, b.MinY),
+                           hi(a.MaxY, b.MaxY), lo(a.MinZ, b.MinZ), hi(a.MaxZ, b.MaxZ));
 }
 
 bool BoxesIntersect(const TBoundingBox& a, const TBoundingBox& b) {
@@ -105,13 +111,15 @@ TD3DVector4 PlaneFromPointNormal(const D3DVECTOR& n, bool flip, float d) {
 
 // ---- Tangents ----------------------------------------------------------------
 
-void ComputeTriangleTangent(const D3DVECTOR& p0, const D3DVECTOR& p1, const D3DVECTOR& p2, TD3DVector4& t,
-                            const D3DVECTOR& n, float tu0, float tv0, float tu1, float tv1, float tu2, float tv2) {
+void ComputeTriangleTangent(const D3DVECTOR& p0, const D3DVECTOR& p1, const D3DVECTOR& p2,
+                            TD3DVector4& t, const D3DVECTOR& n, float tu0, float tv0, float tu1,
+                            float tv1, float tu2, float tv2) {
     const TD3DVector e1 = VecNormalize(VecSub(p1, p0));
     const TD3DVector e2 = VecNormalize(VecSub(p2, p0));
     auto norm2 = [](float u, float v) {
         const float len = std::sqrt(u * u + v * v);
-        return len == 0.0f ? std::pair<float, float>(0, 0) : std::pair<float, float>(u / len, v / len);
+        return len == 0.0f ? std::pair<float, float>(0, 0)
+                           : std::pair<float, float>(u / len, v / len);
     };
     const auto [d1u, d1v] = norm2(tu1 - tu0, tv1 - tv0);
     const auto [d2u, d2v] = norm2(tu2 - tu0, tv2 - tv0);
@@ -147,8 +155,9 @@ float ReadFloat(const unsigned char* p) {
 
 }  // namespace
 
-bool ComputeTangents(void* vertices, const void* indices, std::int32_t count, bool indices16, TVectorarray* binormals,
-                     TVectorarray* normals, TVectorarray* tangents, std::int32_t stride, std::int32_t indexCount) {
+bool ComputeTangents(void* vertices, const void* indices, std::int32_t count, bool indices16,
+                     TVectorarray* binormals, TVectorarray* normals, TVectorarray* tangents,
+                     std::int32_t stride, std::int32_t indexCount) {
     const bool arrays = binormals && normals && tangents;
     if (arrays) {
         const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
@@ -159,7 +168,8 @@ bool ComputeTangents(void* vertices, const void* indices, std::int32_t count, bo
     if (!vertices || !indices || count <= 0 || stride < 52) return true;
     auto* base = static_cast<unsigned char*>(vertices);
     auto indexAt = [&](std::int32_t i) -> std::int64_t {
-        return indices16 ? static_cast<const std::uint16_t*>(indices)[i] : static_cast<const std::uint32_t*>(indices)[i];
+        return indices16 ? static_cast<const std::uint16_t*>(indices)[i]
+                         : static_cast<const std::uint32_t*>(indices)[i];
     };
     for (std::int32_t i = 0; i < indexCount - 2; i += 3) {
         std::int64_t idx[3];
@@ -171,12 +181,13 @@ bool ComputeTangents(void* vertices, const void* indices, std::int32_t count, bo
         if (!inside) continue;  // a broken index buffer must not write outside the vertices
         unsigned char* v[3];
         for (int k = 0; k < 3; ++k) v[k] = base + idx[k] * stride;
-        const TD3DVector n = VecScale(VecAdd(VecAdd(ReadVec(v[0] + 12), ReadVec(v[1] + 12)), ReadVec(v[2] + 12)),
-                                      0.33333334f);
+        const TD3DVector n =
+            VecScale(VecAdd(VecAdd(ReadVec(v[0] + 12), ReadVec(v[1] + 12)), ReadVec(v[2] + 12)),
+                     0.33333334f);
         TD3DVector4 t;
-        ComputeTriangleTangent(ReadVec(v[0]), ReadVec(v[1]), ReadVec(v[2]), t, n, ReadFloat(v[0] + 28),
-                               ReadFloat(v[0] + 32), ReadFloat(v[1] + 28), ReadFloat(v[1] + 32), ReadFloat(v[2] + 28),
-                               ReadFloat(v[2] + 32));
+        ComputeTriangleTangent(ReadVec(v[0]), ReadVec(v[1]), ReadVec(v[2]), t, n,
+                               ReadFloat(v[0] + 28), ReadFloat(v[0] + 32), ReadFloat(v[1] + 28),
+                               ReadFloat(v[1] + 32), ReadFloat(v[2] + 28), ReadFloat(v[2] + 32));
         for (int k = 0; k < 3; ++k) std::memcpy(v[k] + 36, &t, sizeof t);
         if (arrays) {
             const TD3DVector txyz(t.x, t.y, t.z);
@@ -198,7 +209,8 @@ namespace {
 // The one quicksort scheme of all three sorts; Swap exchanges two entries
 // (and their companions).
 template <class Key, class Swap>
-void QuickSortRange(std::vector<Key>& keys, std::int32_t lo, std::int32_t hi, bool ascending, const Swap& swap) {
+void QuickSortRange(std::vector<Key>& keys, std::int32_t lo, std::int32_t hi, bool ascending,
+                    const Swap& swap) {
     while (true) {
         std::int32_t i = lo, j = hi;
         const Key pivot = keys[static_cast<std::size_t>((lo + hi) / 2)];
@@ -228,7 +240,8 @@ bool ValidRange(std::size_t size, std::int32_t lo, std::int32_t hi) {
 
 }  // namespace
 
-void QuickSortSingles(TSingleArray& keys, std::int32_t lo, std::int32_t hi, bool ascending, const TSwapEvent& onSwap) {
+void QuickSortSingles(TSingleArray& keys, std::int32_t lo, std::int32_t hi, bool ascending,
+                      const TSwapEvent& onSwap) {
     if (!ValidRange(keys.size(), lo, hi)) return;
     QuickSortRange(keys, lo, hi, ascending, [&](std::int32_t i, std::int32_t j) {
         std::swap(keys[i], keys[j]);
@@ -236,8 +249,8 @@ void QuickSortSingles(TSingleArray& keys, std::int32_t lo, std::int32_t hi, bool
     });
 }
 
-void QuickSortByDistance(TSingleArray& keys, TObjectInfoArray& infos, std::int32_t lo, std::int32_t hi, bool ascending,
-                         bool checkLengths) {
+void QuickSortByDistance(TSingleArray& keys, TObjectInfoArray& infos, std::int32_t lo,
+                         std::int32_t hi, bool ascending, bool checkLengths) {
     if (checkLengths && (keys.empty() || keys.size() != infos.size())) return;
     // Infos must cover the range too, or the exchange would leave the array.
     if (!ValidRange(keys.size(), lo, hi) || !ValidRange(infos.size(), lo, hi)) return;
@@ -247,8 +260,8 @@ void QuickSortByDistance(TSingleArray& keys, TObjectInfoArray& infos, std::int32
     });
 }
 
-void SortStringIndex(TShortStringArray& strings, TIntArray& index, std::int32_t lo, std::int32_t hi, bool ascending,
-                     bool init) {
+void SortStringIndex(TShortStringArray& strings, TIntArray& index, std::int32_t lo, std::int32_t hi,
+                     bool ascending, bool init) {
     if (strings.empty()) return;
     if (init) {
         index.resize(strings.size());

@@ -7,13 +7,20 @@ std::string ProgramFolder;
 
 // ---- Makers ------------------------------------------------------------------
 
-TD3DVector MakeVector(float x, float y, float z) { return {x, y, z}; }
+TD3DVector MakeVector(float x, float y, float z) {
+    return {x, y, z};
+}
 
-TD3DVector4 MakeVector4(const D3DVECTOR& v, float w) { return {v.x, v.y, v.z, w}; }
+TD3DVector4 MakeVector4(const D3DVECTOR& v, float w) {
+    return {v.x, v.y, v.z, w};
+}
 
-D3DCOLORVALUE MakeColorValue(float r, float g, float b, float a) { return {r, g, b, a}; }
+D3DCOLORVALUE MakeColorValue(float r, float g, float b, float a) {
+    return {r, g, b, a};
+}
 
-TBoundingBox MakeBoundingBox(float minX, float maxX, float minY, float maxY, float minZ, float maxZ) {
+TBoundingBox MakeBoundingBox(float minX, float maxX, float minY, float maxY, float minZ,
+                             float maxZ) {
     TBoundingBox b{};
     b.MinX = minX;
     b.MinY = minY;
@@ -24,9 +31,13 @@ TBoundingBox MakeBoundingBox(float minX, float maxX, float minY, float maxY, flo
     return b;
 }
 
-TRect2D MakeRect2D(float minX, float maxX, float minY, float maxY) { return {maxX, minX, maxY, minY}; }
+TRect2D MakeRect2D(float minX, float maxX, float minY, float maxY) {
+    return {maxX, minX, maxY, minY};
+}
 
-TPos MakePos(std::int32_t x, std::int32_t y) { return {x, y}; }
+TPos MakePos(std::int32_t x, std::int32_t y) {
+    return {x, y};
+}
 
 TVertexPNT MakeVertexPNT(float x, float y, float z, const D3DVECTOR& normal, float tu, float tv) {
     return {x, y, z, normal.x, normal.y, normal.z, tu, tv};
@@ -36,20 +47,23 @@ TVertexPNT MakeVertexPNTv(const D3DVECTOR& position, const D3DVECTOR& normal, fl
     return MakeVertexPNT(position.x, position.y, position.z, normal, tu, tv);
 }
 
-TVertexPNCT MakeVertexPNCT(float x, float y, float z, const D3DVECTOR& normal, D3DCOLOR diffuse, float tu, float tv) {
+TVertexPNCT MakeVertexPNCT(float x, float y, float z, const D3DVECTOR& normal, D3DCOLOR diffuse,
+                           float tu, float tv) {
     return {x, y, z, normal.x, normal.y, normal.z, diffuse, tu, tv};
 }
 
-TVertexPCST MakeVertexPCST(float x, float y, float z, D3DCOLOR diffuse, D3DCOLOR specular, float tu, float tv) {
+TVertexPCST MakeVertexPCST(float x, float y, float z, D3DCOLOR diffuse, D3DCOLOR specular, float tu,
+                           float tv) {
     return {x, y, z, diffuse, specular, tu, tv};
 }
 
-TVertexRHW MakeVertexRHW(float x, float y, float z, float rhw, D3DCOLOR diffuse, float tu, float tv) {
+TVertexRHW MakeVertexRHW(float x, float y, float z, float rhw, D3DCOLOR diffuse, float tu,
+                         float tv) {
     return {x, y, z, rhw, diffuse, tu, tv};
 }
 
-TAnimInfo MakeAnimInfo(const std::string& name, std::int32_t a, std::int32_t b, std::uint8_t kind, std::int32_t v1,
-                       std::int32_t v2, std::int32_t v3, std::int32_t v4) {
+TAnimInfo MakeAnimInfo(const std::string& name, std::int32_t a, std::int32_t b, std::uint8_t kind,
+                       std::int32_t v1, std::int32_t v2, std::int32_t v3, std::int32_t v4) {
     TAnimInfo info{};
     info.Kind = kind;
     info.V1 = v1;
@@ -75,16 +89,19 @@ D3DMATERIAL9 MaterialOf(const D3DCOLORVALUE& c) {
 
 }  // namespace
 
-D3DMATERIAL9 MaterialFromRGBA(float r, float g, float b, float a) { return MaterialOf({r, g, b, a}); }
+D3DMATERIAL9 MaterialFromRGBA(float r, float g, float b, float a) {
+    return MaterialOf({r, g, b, a});
+}
 
 D3DMATERIAL9 MaterialFromColor(D3DCOLOR argb) {
     const float k = 0.003921569f;  // 1/255 in single precision
-    return MaterialOf({float((argb >> 16) & 0xFF) * k, float((argb >> 8) & 0xFF) * k, float(argb & 0xFF) * k,
-                       float((argb >> 24) & 0xFF) * k});
+    return MaterialOf({float((argb >> 16) & 0xFF) * k, float((argb >> 8) & 0xFF) * k,
+                       float(argb & 0xFF) * k, float((argb >> 24) & 0xFF) * k});
 }
 
-D3DMATERIAL9 MakeMaterial(const D3DCOLORVALUE& diffuse, const D3DCOLORVALUE& ambient, const D3DCOLORVALUE& specular,
-                          const D3DCOLORVALUE& emissive, float power) {
+D3DMATERIAL9 MakeMaterial(const D3DCOLORVALUE& diffuse, const D3DCOLORVALUE& ambient,
+                          const D3DCOLORVALUE& specular, const D3DCOLORVALUE& emissive,
+                          float power) {
     D3DMATERIAL9 m{};
     m.Diffuse = diffuse;
     m.Ambient = ambient;
@@ -102,9 +119,13 @@ std::uint32_t FloatToDWord(float f) {
 
 // ---- Vector algebra ----------------------------------------------------------
 
-TD3DVector VecCopy(const D3DVECTOR& v) { return v; }
+TD3DVector VecCopy(const D3DVECTOR& v) {
+    return v;
+}
 
-TD3DVector VecAbs(const D3DVECTOR& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+TD3DVector VecAbs(const D3DVECTOR& v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
 
 TD3DVector VecMin(const D3DVECTOR& a, const D3DVECTOR& b) {
     return {b.x < a.x ? b.x : a.x, b.y < a.y ? b.y : a.y, b.z < a.z ? b.z : a.z};
@@ -114,19 +135,33 @@ TD3DVector VecMax(const D3DVECTOR& a, const D3DVECTOR& b) {
     return {b.x > a.x ? b.x : a.x, b.y > a.y ? b.y : a.y, b.z > a.z ? b.z : a.z};
 }
 
-TD3DVector VecAdd(const D3DVECTOR& a, const D3DVECTOR& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+TD3DVector VecAdd(const D3DVECTOR& a, const D3DVECTOR& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
 
-TD3DVector VecSub(const D3DVECTOR& a, const D3DVECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+TD3DVector VecSub(const D3DVECTOR& a, const D3DVECTOR& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
-TD3DVector VecScale(const D3DVECTOR& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+TD3DVector VecScale(const D3DVECTOR& v, float s) {
+    return {v.x * s, v.y * s, v.z * s};
+}
 
-TD3DVector VecMul(const D3DVECTOR& a, const D3DVECTOR& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+TD3DVector VecMul(const D3DVECTOR& a, const D3DVECTOR& b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
 
-TD3DVector VecDiv(const D3DVECTOR& a, const D3DVECTOR& b) { return {a.x / b.x, a.y / b.y, a.z / b.z}; }
+TD3DVector VecDiv(const D3DVECTOR& a, const D3DVECTOR& b) {
+    return {a.x / b.x, a.y / b.y, a.z / b.z};
+}
 
-float VecLength(const D3DVECTOR& v) { return std::sqrt(VecLengthSq(v)); }
+float VecLength(const D3DVECTOR& v) {
+    return std::sqrt(VecLengthSq(v));
+}
 
-float VecLengthSq(const D3DVECTOR& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+float VecLengthSq(const D3DVECTOR& v) {
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
 
 TD3DVector VecNormalize(const D3DVECTOR& v) {
     TD3DVector r;
@@ -134,13 +169,17 @@ TD3DVector VecNormalize(const D3DVECTOR& v) {
     return r;
 }
 
-float VecDot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float VecDot(const D3DVECTOR& a, const D3DVECTOR& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 TD3DVector VecCross(const D3DVECTOR& a, const D3DVECTOR& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-TD3DVector4 Vec4Scale(const TD3DVector4& v, float s) { return {v.x * s, v.y * s, v.z * s, v.w * s}; }
+TD3DVector4 Vec4Scale(const TD3DVector4& v, float s) {
+    return {v.x * s, v.y * s, v.z * s, v.w * s};
+}
 
 bool VecEqual(const D3DVECTOR& a, const D3DVECTOR& b) {
     return Vec2Equal(a, b) && std::fabs(a.z - b.z) <= 1e-5f;
@@ -155,9 +194,13 @@ TD3DVector VecTransformNormal(const D3DVECTOR& v, const D3DMATRIX& m) {
             v.x * m._13 + v.y * m._23 + v.z * m._33};
 }
 
-bool SameMaterial(const D3DMATERIAL9& a, const D3DMATERIAL9& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameMaterial(const D3DMATERIAL9& a, const D3DMATERIAL9& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
-bool SamePos(const TPos& a, const TPos& b) { return a.X == b.X && a.Y == b.Y; }
+bool SamePos(const TPos& a, const TPos& b) {
+    return a.X == b.X && a.Y == b.Y;
+}
 
 float Min4(float a, float b, float c, float d) {
     float r = a;

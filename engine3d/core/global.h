@@ -73,15 +73,15 @@ struct TMove {
 // One animation of a sprite or image: its mode, the cell layout and speed,
 // and where its texture comes from.
 struct TAnimInfo {
-    std::uint8_t Kind = 0;       // animation mode; bit 0 the loop flag
-    std::int32_t V1 = 0;         // frame count
-    std::int32_t V2 = 0;         // columns
-    std::int32_t V3 = 0;         // rows
-    std::int32_t V4 = 0;         // speed in frames per second
-    std::string TextureName;     // at most 50 characters
-    QImage* Picture = nullptr;   // when set, the texture is made from it instead of the name
-    std::int32_t A = 0;          // colour key (TColor)
-    std::int32_t B = 0;          // use the colour key
+    std::uint8_t Kind = 0;      // animation mode; bit 0 the loop flag
+    std::int32_t V1 = 0;        // frame count
+    std::int32_t V2 = 0;        // columns
+    std::int32_t V3 = 0;        // rows
+    std::int32_t V4 = 0;        // speed in frames per second
+    std::string TextureName;    // at most 50 characters
+    QImage* Picture = nullptr;  // when set, the texture is made from it instead of the name
+    std::int32_t A = 0;         // colour key (TColor)
+    std::int32_t B = 0;         // use the colour key
 };
 using TArrAnimInfo = std::vector<TAnimInfo>;
 
@@ -107,9 +107,9 @@ struct TSMAnimInfo {
 
 // A text as the text painter draws it.
 struct TTextInfo {
-    std::string Text;        // lines separated by CR
+    std::string Text;  // lines separated by CR
     std::string FontName;
-    std::int32_t Size = 0;   // points
+    std::int32_t Size = 0;  // points
     TColor Colour = 0;
     QImage* Background = nullptr;  // fills the letters when set
     std::int32_t ShadowOffset = 0;
@@ -117,7 +117,7 @@ struct TTextInfo {
     TColor ShadowColour = 0;
     std::int32_t Unused2 = -1;
     std::uint8_t Alignment = 0;
-    RECT TextRect{};         // written by the painter
+    RECT TextRect{};  // written by the painter
 };
 
 // A copy of an object's identity and placement.
@@ -203,21 +203,26 @@ extern std::string ProgramFolder;
 TD3DVector MakeVector(float x, float y, float z);
 TD3DVector4 MakeVector4(const D3DVECTOR& v, float w);
 D3DCOLORVALUE MakeColorValue(float r, float g, float b, float a);
-TBoundingBox MakeBoundingBox(float minX, float maxX, float minY, float maxY, float minZ, float maxZ);
+TBoundingBox MakeBoundingBox(float minX, float maxX, float minY, float maxY, float minZ,
+                             float maxZ);
 TRect2D MakeRect2D(float minX, float maxX, float minY, float maxY);
 TPos MakePos(std::int32_t x, std::int32_t y);
 TVertexPNT MakeVertexPNT(float x, float y, float z, const D3DVECTOR& normal, float tu, float tv);
 TVertexPNT MakeVertexPNTv(const D3DVECTOR& position, const D3DVECTOR& normal, float tu, float tv);
-TVertexPNCT MakeVertexPNCT(float x, float y, float z, const D3DVECTOR& normal, D3DCOLOR diffuse, float tu, float tv);
-TVertexPCST MakeVertexPCST(float x, float y, float z, D3DCOLOR diffuse, D3DCOLOR specular, float tu, float tv);
-TVertexRHW MakeVertexRHW(float x, float y, float z, float rhw, D3DCOLOR diffuse, float tu, float tv);
+TVertexPNCT MakeVertexPNCT(float x, float y, float z, const D3DVECTOR& normal, D3DCOLOR diffuse,
+                           float tu, float tv);
+TVertexPCST MakeVertexPCST(float x, float y, float z, D3DCOLOR diffuse, D3DCOLOR specular, float tu,
+                           float tv);
+TVertexRHW MakeVertexRHW(float x, float y, float z, float rhw, D3DCOLOR diffuse, float tu,
+                         float tv);
 // A frame cleared to zero, then the values; the name cut to 50 characters.
-TAnimInfo MakeAnimInfo(const std::string& name, std::int32_t a, std::int32_t b, std::uint8_t kind, std::int32_t v1,
-                       std::int32_t v2, std::int32_t v3, std::int32_t v4);
+TAnimInfo MakeAnimInfo(const std::string& name, std::int32_t a, std::int32_t b, std::uint8_t kind,
+                       std::int32_t v1, std::int32_t v2, std::int32_t v3, std::int32_t v4);
 D3DMATERIAL9 MaterialFromRGBA(float r, float g, float b, float a);
 D3DMATERIAL9 MaterialFromColor(D3DCOLOR argb);
-D3DMATERIAL9 MakeMaterial(const D3DCOLORVALUE& diffuse, const D3DCOLORVALUE& ambient, const D3DCOLORVALUE& specular,
-                          const D3DCOLORVALUE& emissive, float power);
+D3DMATERIAL9 MakeMaterial(const D3DCOLORVALUE& diffuse, const D3DCOLORVALUE& ambient,
+                          const D3DCOLORVALUE& specular, const D3DCOLORVALUE& emissive,
+                          float power);
 // The float's 32 bits unchanged (render states that take a float).
 std::uint32_t FloatToDWord(float f);
 

@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char Fold(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 // Wildcard match with '*' and '?', ASCII case folded.
 bool WildMatch(std::string_view pattern, std::string_view name) {
@@ -40,7 +42,9 @@ bool WildMatch(std::string_view pattern, std::string_view name) {
 
 }  // namespace
 
-void ShowMsg(const std::string& text) { ShowMessage(text); }
+void ShowMsg(const std::string& text) {
+    ShowMessage(text);
+}
 
 std::int32_t FindFiles(const std::string& mask, TStringArray& names) {
     std::string folder = ExtractFilePath(mask);
@@ -95,14 +99,18 @@ std::int32_t GetDirectXVersion() {
 bool CheckDirectXAndSetFolder() {
     const std::int32_t version = GetDirectXVersion();
     if (version >= 1 && version < 9)
-        ShowMsg("DirectX ist auf Ihrem Rechner nicht oder nur in einer \xC3\xA4lteren Version (" + IntToStr(version) +
-                ") vorhanden. Das Spiel ben\xC3\xB6tigt DirectX ab Version 9. Die aktuelleste Version erhalten Sie "
+        ShowMsg("DirectX ist auf Ihrem Rechner nicht oder nur in einer \xC3\xA4lteren Version (" +
+                IntToStr(version) +
+                ") vorhanden. Das Spiel ben\xC3\xB6tigt DirectX ab Version 9. Die aktuelleste "
+                "Version erhalten Sie "
                 "bspw. kostenlos bei https://www.microsoft.com/download");
     ProgramFolder = ProgramDir();
     return true;
 }
 
-HWND GetDesktopWindowHandle() { return nullptr; }
+HWND GetDesktopWindowHandle() {
+    return nullptr;
+}
 
 bool AddFirewallException(const std::string& appPath, const std::string& appName) {
     (void)appPath;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+// clang-format off
 D3DXMATRIX::D3DXMATRIX(float m11, float m12, float m13, float m14,
                        float m21, float m22, float m23, float m24,
                        float m31, float m32, float m33, float m34,
@@ -13,6 +14,7 @@ D3DXMATRIX::D3DXMATRIX(float m11, float m12, float m13, float m14,
     _31 = m31; _32 = m32; _33 = m33; _34 = m34;
     _41 = m41; _42 = m42; _43 = m43; _44 = m44;
 }
+// clang-format on
 
 D3DXMATRIX D3DXMATRIX::operator*(const D3DMATRIX& o) const {
     D3DXMATRIX r;
@@ -27,14 +29,21 @@ D3DXMATRIX& D3DXMATRIX::operator*=(const D3DMATRIX& o) {
 
 // ---- 3-vectors ---------------------------------------------------------------
 
-float D3DXVec3LengthSq(const D3DVECTOR* v) { return v->x * v->x + v->y * v->y + v->z * v->z; }
+float D3DXVec3LengthSq(const D3DVECTOR* v) {
+    return v->x * v->x + v->y * v->y + v->z * v->z;
+}
 
-float D3DXVec3Length(const D3DVECTOR* v) { return std::sqrt(D3DXVec3LengthSq(v)); }
+float D3DXVec3Length(const D3DVECTOR* v) {
+    return std::sqrt(D3DXVec3LengthSq(v));
+}
 
-float D3DXVec3Dot(const D3DVECTOR* a, const D3DVECTOR* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
+float D3DXVec3Dot(const D3DVECTOR* a, const D3DVECTOR* b) {
+    return a->x * b->x + a->y * b->y + a->z * b->z;
+}
 
 D3DVECTOR* D3DXVec3Cross(D3DVECTOR* out, const D3DVECTOR* a, const D3DVECTOR* b) {
-    const D3DVECTOR r{a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x};
+    const D3DVECTOR r{a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z,
+                      a->x * b->y - a->y * b->x};
     *out = r;
     return out;
 }
@@ -90,7 +99,8 @@ D3DVECTOR* D3DXVec3TransformNormal(D3DVECTOR* out, const D3DVECTOR* v, const D3D
 }
 
 D3DVECTOR* D3DXVec3Unproject(D3DVECTOR* out, const D3DVECTOR* v, const D3DVIEWPORT9* viewport,
-                             const D3DMATRIX* projection, const D3DMATRIX* view, const D3DMATRIX* world) {
+                             const D3DMATRIX* projection, const D3DMATRIX* view,
+                             const D3DMATRIX* world) {
     D3DXMATRIX m;
     D3DXMatrixIdentity(&m);
     if (world) D3DXMatrixMultiply(&m, &m, world);
@@ -133,8 +143,8 @@ D3DMATRIX* D3DXMatrixMultiply(D3DMATRIX* out, const D3DMATRIX* a, const D3DMATRI
     D3DMATRIX r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j] +
-                        a->m[i][3] * b->m[3][j];
+            r.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] +
+                        a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
     *out = r;
     return out;
 }
@@ -154,32 +164,32 @@ double Adjugate(const D3DMATRIX& a, double adj[4][4]) {
     double m[16];
     for (int i = 0; i < 16; ++i) m[i] = a.m[i / 4][i % 4];
     double inv[16];
-    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
-             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
-             m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
-             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
-              m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
-             m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
-             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
-             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
-              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] +
+             m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] -
+             m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] +
+             m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] -
+              m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] -
+             m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] +
+             m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] -
+             m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] +
+              m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
     inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
              m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
-             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
-              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
-              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
-             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] -
+             m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] +
+              m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] -
+              m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] -
+             m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
     inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
              m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
     inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
@@ -284,44 +294,54 @@ D3DMATRIX* D3DXMatrixRotationAxis(D3DMATRIX* out, const D3DVECTOR* axis, float a
     D3DXVec3Normalize(&n, axis);
     const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
     const float x = n.x, y = n.y, z = n.z;
+    // clang-format off
     *out = D3DXMATRIX(t * x * x + c, t * x * y + s * z, t * x * z - s * y, 0,
                       t * x * y - s * z, t * y * y + c, t * y * z + s * x, 0,
                       t * x * z + s * y, t * y * z - s * x, t * z * z + c, 0,
                       0, 0, 0, 1);
+    // clang-format on
     return out;
 }
 
-D3DMATRIX* D3DXMatrixLookAtLH(D3DMATRIX* out, const D3DVECTOR* eye, const D3DVECTOR* at, const D3DVECTOR* up) {
+D3DMATRIX* D3DXMatrixLookAtLH(D3DMATRIX* out, const D3DVECTOR* eye, const D3DVECTOR* at,
+                              const D3DVECTOR* up) {
     D3DXVECTOR3 zaxis, xaxis, yaxis, tmp;
     D3DXVec3Subtract(&tmp, at, eye);
     D3DXVec3Normalize(&zaxis, &tmp);
     D3DXVec3Cross(&tmp, up, &zaxis);
     D3DXVec3Normalize(&xaxis, &tmp);
     D3DXVec3Cross(&yaxis, &zaxis, &xaxis);
+    // clang-format off
     *out = D3DXMATRIX(xaxis.x, yaxis.x, zaxis.x, 0.0f,
                       xaxis.y, yaxis.y, zaxis.y, 0.0f,
                       xaxis.z, yaxis.z, zaxis.z, 0.0f,
                       -D3DXVec3Dot(&xaxis, eye), -D3DXVec3Dot(&yaxis, eye), -D3DXVec3Dot(&zaxis, eye), 1.0f);
+    // clang-format on
     return out;
 }
 
-D3DMATRIX* D3DXMatrixPerspectiveFovLH(D3DMATRIX* out, float fovy, float aspect, float zn, float zf) {
+D3DMATRIX* D3DXMatrixPerspectiveFovLH(D3DMATRIX* out, float fovy, float aspect, float zn,
+                                      float zf) {
     const float yScale = 1.0f / std::tan(fovy / 2.0f);
     const float xScale = yScale / aspect;
     const float q = zf / (zf - zn);
+    // clang-format off
     *out = D3DXMATRIX(xScale, 0, 0, 0,
                       0, yScale, 0, 0,
                       0, 0, q, 1,
                       0, 0, -zn * q, 0);
+    // clang-format on
     return out;
 }
 
-D3DMATRIX* D3DXMatrixPerspectiveOffCenterLH(D3DMATRIX* out, float l, float r, float b, float t, float zn,
-                                            float zf) {
+D3DMATRIX* D3DXMatrixPerspectiveOffCenterLH(D3DMATRIX* out, float l, float r, float b, float t,
+                                            float zn, float zf) {
+    // clang-format off
     *out = D3DXMATRIX(2 * zn / (r - l), 0, 0, 0,
                       0, 2 * zn / (t - b), 0, 0,
                       (l + r) / (l - r), (t + b) / (b - t), zf / (zf - zn), 1,
                       0, 0, zn * zf / (zn - zf), 0);
+    // clang-format on
     return out;
 }
 
@@ -329,16 +349,19 @@ D3DMATRIX* D3DXMatrixReflect(D3DMATRIX* out, const D3DXPLANE* plane) {
     D3DXPLANE p;
     D3DXPlaneNormalize(&p, plane);
     const float a = p.a, b = p.b, c = p.c, d = p.d;
+    // clang-format off
     *out = D3DXMATRIX(1 - 2 * a * a, -2 * a * b, -2 * a * c, 0,
                       -2 * b * a, 1 - 2 * b * b, -2 * b * c, 0,
                       -2 * c * a, -2 * c * b, 1 - 2 * c * c, 0,
                       -2 * d * a, -2 * d * b, -2 * d * c, 1);
+    // clang-format on
     return out;
 }
 
 // ---- Quaternions ---------------------------------------------------------------
 
-D3DXQUATERNION* D3DXQuaternionRotationYawPitchRoll(D3DXQUATERNION* out, float yaw, float pitch, float roll) {
+D3DXQUATERNION* D3DXQuaternionRotationYawPitchRoll(D3DXQUATERNION* out, float yaw, float pitch,
+                                                   float roll) {
     const float cy = std::cos(yaw * 0.5f), sy = std::sin(yaw * 0.5f);
     const float cp = std::cos(pitch * 0.5f), sp = std::sin(pitch * 0.5f);
     const float cr = std::cos(roll * 0.5f), sr = std::sin(roll * 0.5f);
@@ -349,7 +372,8 @@ D3DXQUATERNION* D3DXQuaternionRotationYawPitchRoll(D3DXQUATERNION* out, float ya
     return out;
 }
 
-D3DXQUATERNION* D3DXQuaternionRotationAxis(D3DXQUATERNION* out, const D3DVECTOR* axis, float angle) {
+D3DXQUATERNION* D3DXQuaternionRotationAxis(D3DXQUATERNION* out, const D3DVECTOR* axis,
+                                           float angle) {
     D3DXVECTOR3 n;
     D3DXVec3Normalize(&n, axis);
     const float s = std::sin(angle * 0.5f);
@@ -362,22 +386,27 @@ D3DXQUATERNION* D3DXQuaternionRotationMatrix(D3DXQUATERNION* out, const D3DMATRI
     D3DXQUATERNION q;
     if (trace > 0.0f) {
         const float s = std::sqrt(trace + 1.0f) * 2.0f;
-        q = D3DXQUATERNION((m->_23 - m->_32) / s, (m->_31 - m->_13) / s, (m->_12 - m->_21) / s, 0.25f * s);
+        q = D3DXQUATERNION((m->_23 - m->_32) / s, (m->_31 - m->_13) / s, (m->_12 - m->_21) / s,
+                           0.25f * s);
     } else if (m->_11 >= m->_22 && m->_11 >= m->_33) {
         const float s = std::sqrt(1.0f + m->_11 - m->_22 - m->_33) * 2.0f;
-        q = D3DXQUATERNION(0.25f * s, (m->_12 + m->_21) / s, (m->_13 + m->_31) / s, (m->_23 - m->_32) / s);
+        q = D3DXQUATERNION(0.25f * s, (m->_12 + m->_21) / s, (m->_13 + m->_31) / s,
+                           (m->_23 - m->_32) / s);
     } else if (m->_22 >= m->_33) {
         const float s = std::sqrt(1.0f + m->_22 - m->_11 - m->_33) * 2.0f;
-        q = D3DXQUATERNION((m->_12 + m->_21) / s, 0.25f * s, (m->_23 + m->_32) / s, (m->_31 - m->_13) / s);
+        q = D3DXQUATERNION((m->_12 + m->_21) / s, 0.25f * s, (m->_23 + m->_32) / s,
+                           (m->_31 - m->_13) / s);
     } else {
         const float s = std::sqrt(1.0f + m->_33 - m->_11 - m->_22) * 2.0f;
-        q = D3DXQUATERNION((m->_13 + m->_31) / s, (m->_23 + m->_32) / s, 0.25f * s, (m->_12 - m->_21) / s);
+        q = D3DXQUATERNION((m->_13 + m->_31) / s, (m->_23 + m->_32) / s, 0.25f * s,
+                           (m->_12 - m->_21) / s);
     }
     *out = q;
     return out;
 }
 
-D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* out, const D3DXQUATERNION* q1, const D3DXQUATERNION* q2) {
+D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* out, const D3DXQUATERNION* q1,
+                                       const D3DXQUATERNION* q2) {
     // Hamilton product q2 q1: q1's rotation comes first for row vectors.
     const D3DXQUATERNION a = *q2, b = *q1;
     *out = D3DXQUATERNION(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
@@ -389,7 +418,8 @@ D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* out, const D3DXQUATERNION
 
 // ---- Planes --------------------------------------------------------------------
 
-D3DXPLANE* D3DXPlaneFromPointNormal(D3DXPLANE* out, const D3DVECTOR* point, const D3DVECTOR* normal) {
+D3DXPLANE* D3DXPlaneFromPointNormal(D3DXPLANE* out, const D3DVECTOR* point,
+                                    const D3DVECTOR* normal) {
     *out = D3DXPLANE(normal->x, normal->y, normal->z, -D3DXVec3Dot(point, normal));
     return out;
 }
@@ -411,15 +441,17 @@ float D3DXPlaneDotCoord(const D3DXPLANE* p, const D3DVECTOR* v) {
 
 // ---- Ray tests -----------------------------------------------------------------
 
-int D3DXIntersectTri(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* p2, const D3DXVECTOR3* rayPos,
-                     const D3DXVECTOR3* rayDir, float* u, float* v, float* dist) {
+int D3DXIntersectTri(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* p2,
+                     const D3DXVECTOR3* rayPos, const D3DXVECTOR3* rayDir, float* u, float* v,
+                     float* dist) {
     // Solve Pos + t Dir = P0 + u (P1 - P0) + v (P2 - P0).
     const D3DXVECTOR3 e1 = *p1 - *p0;
     const D3DXVECTOR3 e2 = *p2 - *p0;
     D3DXVECTOR3 pvec;
     D3DXVec3Cross(&pvec, rayDir, &e2);
     const float det = D3DXVec3Dot(&e1, &pvec);
-    if (std::fabs(det) < std::numeric_limits<float>::min()) return false;  // ray parallel to the plane
+    if (std::fabs(det) < std::numeric_limits<float>::min())
+        return false;  // ray parallel to the plane
     const float inv = 1.0f / det;
     const D3DXVECTOR3 tvec = *rayPos - *p0;
     const float uu = D3DXVec3Dot(&tvec, &pvec) * inv;

@@ -30,8 +30,8 @@ struct Sent {
 };
 
 std::mutex gMutex;
-std::condition_variable_any gWake;   // GUI-thread waiters: a message was sent or a wait ended
-std::condition_variable gSentDone;   // senders: their message was handled
+std::condition_variable_any gWake;  // GUI-thread waiters: a message was sent or a wait ended
+std::condition_variable gSentDone;  // senders: their message was handled
 std::unordered_map<HWND, std::shared_ptr<Window>> gWindows;
 std::deque<std::shared_ptr<Sent>> gSentQueue;
 std::uintptr_t gNextHandle = 0x10000;  // handles are opaque numbers, never dereferenced
@@ -40,7 +40,8 @@ const QEvent::Type kPostedType = static_cast<QEvent::Type>(QEvent::registerEvent
 const QEvent::Type kWakeType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 struct PostedEvent : QEvent {
-    PostedEvent(HWND h, UINT m, WPARAM w, LPARAM l) : QEvent(kPostedType), hwnd(h), message(m), wParam(w), lParam(l) {}
+    PostedEvent(HWND h, UINT m, WPARAM w, LPARAM l)
+        : QEvent(kPostedType), hwnd(h), message(m), wParam(w), lParam(l) {}
     HWND hwnd;
     UINT message;
     WPARAM wParam;
@@ -122,7 +123,8 @@ bool IsGuiThread() {
 HWND CreateMessageWindow(MessageHandler handler) {
     std::lock_guard lock(gMutex);
     const HWND h = reinterpret_cast<HWND>(gNextHandle++);
-    gWindows.emplace(h, std::make_shared<Window>(Window{std::move(handler), std::this_thread::get_id()}));
+    gWindows.emplace(
+        h, std::make_shared<Window>(Window{std::move(handler), std::this_thread::get_id()}));
     return h;
 }
 
@@ -143,7 +145,9 @@ void DestroyMessageWindow(HWND hwnd) {
     gSentDone.notify_all();
 }
 
-bool IsWindow(HWND hwnd) { return FindWindow(hwnd) != nullptr; }
+bool IsWindow(HWND hwnd) {
+    return FindWindow(hwnd) != nullptr;
+}
 
 bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!IsWindow(hwnd)) return false;
@@ -159,7 +163,8 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Dispatcher* d = GetDispatcher();
     if (!d) {
         // No event loop: only the window's own thread can handle it.
-        return std::this_thread::get_id() == w->creator ? Dispatch(hwnd, message, wParam, lParam) : 0;
+        return std::this_thread::get_id() == w->creator ? Dispatch(hwnd, message, wParam, lParam)
+                                                        : 0;
     }
     if (IsGuiThread()) return Dispatch(hwnd, message, wParam, lParam);
 
@@ -213,7 +218,8 @@ void WakeMessageWaiters() {
     gWake.notify_all();
 }
 
-bool WaitHandlingSentMessages(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
+bool WaitHandlingSentMessages(const std::function<bool()>& done,
+                              std::chrono::steady_clock::time_point deadline) {
     const bool gui = IsGuiThread();
     for (;;) {
         if (gui) ProcessSentMessages();

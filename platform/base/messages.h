@@ -46,17 +46,22 @@ constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_USER = 0x0400;
 
 // The system's own messages.
-constexpr UINT MsgStartGraphics = 1025;     // to the splash window: run the graphics start-up
-constexpr UINT MsgNetLinePending = 33768;   // network reader: a received line waits in the buffer
+constexpr UINT MsgStartGraphics = 1025;    // to the splash window: run the graphics start-up
+constexpr UINT MsgNetLinePending = 33768;  // network reader: a received line waits in the buffer
 constexpr UINT MsgNetConnectionState = 33868;  // TCP server: a connection came or went
-constexpr UINT MsgSearchDone = 34268;       // search finished / lobby list arrived
-constexpr UINT MsgHostPinged = 34568;       // lobby: one host answered a ping
-constexpr UINT MsgPingsDone = 34768;        // lobby: pinging finished / lobby closed
+constexpr UINT MsgSearchDone = 34268;          // search finished / lobby list arrived
+constexpr UINT MsgHostPinged = 34568;          // lobby: one host answered a ping
+constexpr UINT MsgPingsDone = 34768;           // lobby: pinging finished / lobby closed
 
-constexpr std::uint16_t LOWORD(std::uintptr_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
-constexpr std::uint16_t HIWORD(std::uintptr_t v) { return static_cast<std::uint16_t>((v >> 16) & 0xFFFF); }
+constexpr std::uint16_t LOWORD(std::uintptr_t v) {
+    return static_cast<std::uint16_t>(v & 0xFFFF);
+}
+constexpr std::uint16_t HIWORD(std::uintptr_t v) {
+    return static_cast<std::uint16_t>((v >> 16) & 0xFFFF);
+}
 constexpr LPARAM MAKELPARAM(std::uint16_t lo, std::uint16_t hi) {
-    return static_cast<LPARAM>(static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) | (static_cast<std::uint32_t>(hi) << 16)));
+    return static_cast<LPARAM>(static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) |
+                                                         (static_cast<std::uint32_t>(hi) << 16)));
 }
 
 using MessageHandler = std::function<LRESULT(UINT message, WPARAM wParam, LPARAM lParam)>;
@@ -83,6 +88,7 @@ void ProcessSentMessages();
 // Blocks until done() is true or the deadline passes (false then). On the GUI
 // thread, sent messages are handled meanwhile. Whoever makes done() true
 // calls WakeMessageWaiters().
-bool WaitHandlingSentMessages(const std::function<bool()>& done,
-                              std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+bool WaitHandlingSentMessages(
+    const std::function<bool()>& done,
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 void WakeMessageWaiters();

@@ -14,11 +14,14 @@ constexpr double kInt64Lo = -9223372036854775808.0;
 constexpr double kInt64Hi = 9223372036854775808.0;
 
 std::int64_t ToInt64(double r) {
-    if (!(r >= kInt64Lo && r < kInt64Hi)) throw RangeError("Floating point value out of Int64 range");
+    if (!(r >= kInt64Lo && r < kInt64Hi))
+        throw RangeError("Floating point value out of Int64 range");
     return static_cast<std::int64_t>(r);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view StripBlanks(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -58,10 +61,9 @@ bool ParseInt64(std::string_view s, std::int64_t& out) {
 
 // 0x80..0x9F of Windows-1252; the five unassigned bytes map to the C1 controls.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -152,17 +154,25 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
 // 1899-12-30 counted from 1970-01-01.
 constexpr std::int64_t kDateTimeEpoch = -25569;
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 }  // namespace
 
 // ---- Numbers -------------------------------------------------------------
 
-std::int64_t Round(double x) { return ToInt64(std::nearbyint(x)); }
+std::int64_t Round(double x) {
+    return ToInt64(std::nearbyint(x));
+}
 
-std::int64_t Trunc(double x) { return ToInt64(std::trunc(x)); }
+std::int64_t Trunc(double x) {
+    return ToInt64(std::trunc(x));
+}
 
-double Frac(double x) { return x - std::trunc(x); }
+double Frac(double x) {
+    return x - std::trunc(x);
+}
 
 // ---- Strings -------------------------------------------------------------
 
@@ -230,7 +240,9 @@ int CompareText(std::string_view a, std::string_view b) {
     return ua.compare(ub) < 0 ? -1 : (ua == ub ? 0 : 1);
 }
 
-bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) {
+    return CompareText(a, b) == 0;
+}
 
 std::string Trim(std::string_view s) {
     // Pascal Trim removes every control character and blank at both ends.
@@ -241,7 +253,9 @@ std::string Trim(std::string_view s) {
 
 // ---- Conversions -----------------------------------------------------------
 
-std::string IntToStr(std::int64_t v) { return std::to_string(v); }
+std::string IntToStr(std::int64_t v) {
+    return std::to_string(v);
+}
 
 std::int32_t StrToInt(std::string_view s) {
     std::int64_t v = 0;
@@ -275,7 +289,8 @@ bool TryStrToFloat(std::string_view s, double& out) {
 
 double StrToFloat(std::string_view s) {
     double v = 0;
-    if (!TryStrToFloat(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
+    if (!TryStrToFloat(s, v))
+        throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
     return v;
 }
 
@@ -304,14 +319,17 @@ std::string FloatToStr(double v) {
 
 TDateTime EncodeDate(int year, int month, int day) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) throw RangeError("Invalid date");
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
+        throw RangeError("Invalid date");
     const int maxDay = kDays[month - 1] + (month == 2 && IsLeap(year) ? 1 : 0);
     if (day > maxDay) throw RangeError("Invalid date");
-    return static_cast<double>(DaysFromCivil(year, unsigned(month), unsigned(day)) - kDateTimeEpoch);
+    return static_cast<double>(DaysFromCivil(year, unsigned(month), unsigned(day)) -
+                               kDateTimeEpoch);
 }
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
-    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999)
+    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 ||
+        msec > 999)
         throw RangeError("Invalid time");
     return ((hour * 3600.0 + min * 60.0 + sec) * 1000.0 + msec) / 86400000.0;
 }
@@ -359,7 +377,9 @@ TDateTime Now() {
            EncodeTime(lt.tm_hour, lt.tm_min, std::min(lt.tm_sec, 59), static_cast<int>(ms));
 }
 
-TDateTime Date() { return std::floor(Now()); }
+TDateTime Date() {
+    return std::floor(Now());
+}
 
 TDateTime Time() {
     const TDateTime n = Now();

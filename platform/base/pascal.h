@@ -110,7 +110,8 @@ char CharAt(std::string_view s, std::int64_t n);
 // Position of the first Sub in S from 1, 0 when absent (or Sub is empty).
 std::int64_t Pos(std::string_view sub, std::string_view s);
 // Pascal Copy: Count characters from Index; out-of-range parts are clipped.
-std::string Copy(std::string_view s, std::int64_t index, std::int64_t count = std::numeric_limits<std::int64_t>::max());
+std::string Copy(std::string_view s, std::int64_t index,
+                 std::int64_t count = std::numeric_limits<std::int64_t>::max());
 // Pascal Delete and Insert, clipped like Copy.
 void Delete(std::string& s, std::int64_t index, std::int64_t count);
 void Insert(std::string_view sub, std::string& s, std::int64_t index);
@@ -148,9 +149,9 @@ std::string FloatToStr(double v);
 // Days since 1899-12-30 00:00; the fraction is the time of day.
 using TDateTime = double;
 
-TDateTime Now();   // local date and time
-TDateTime Date();  // local date, time 00:00
-TDateTime Time();  // local time of day only
+TDateTime Now();                                     // local date and time
+TDateTime Date();                                    // local date, time 00:00
+TDateTime Time();                                    // local time of day only
 TDateTime EncodeDate(int year, int month, int day);  // RangeError for invalid dates
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 void DecodeDate(TDateTime t, int& year, int& month, int& day);
@@ -169,9 +170,15 @@ using TColor = std::int32_t;
 constexpr TColor RGB(int r, int g, int b) {
     return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int GetRValue(TColor c) { return c & 0xFF; }
-constexpr int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+constexpr int GetRValue(TColor c) {
+    return c & 0xFF;
+}
+constexpr int GetGValue(TColor c) {
+    return (c >> 8) & 0xFF;
+}
+constexpr int GetBValue(TColor c) {
+    return (c >> 16) & 0xFF;
+}
 // To and from a Direct3D colour 0xAARRGGBB.
 constexpr std::uint32_t ColorToARGB(TColor c, int alpha = 255) {
     return (std::uint32_t(alpha & 0xFF) << 24) | (std::uint32_t(GetRValue(c)) << 16) |

@@ -9,7 +9,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsSep(char c) { return c == '/' || c == '\\'; }
+bool IsSep(char c) {
+    return c == '/' || c == '\\';
+}
 
 // ASCII fold plus Latin-1 letters of UTF-8 (U+00C0..U+00DE -> +0x20) so that
 // "Ä" and "ä" match as Windows would.
@@ -91,7 +93,8 @@ std::string ResolvePath(std::string_view path) {
             if (!fs::exists(dir / part, ec)) {
                 const std::string want = FoldCase(part);
                 std::vector<std::string> matches;
-                for (fs::directory_iterator it(dir, ec), endIt; !ec && it != endIt; it.increment(ec)) {
+                for (fs::directory_iterator it(dir, ec), endIt; !ec && it != endIt;
+                     it.increment(ec)) {
                     const std::string name = it->path().filename().string();
                     if (FoldCase(name) == want) matches.push_back(name);
                 }
@@ -140,7 +143,8 @@ std::string ExtractFileExt(std::string_view path) {
 std::string ChangeFileExt(std::string_view path, std::string_view ext) {
     const std::size_t sep = LastSep(path);
     const std::size_t dot = path.rfind('.');
-    const bool hasExt = dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep);
+    const bool hasExt =
+        dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep);
     std::string r(hasExt ? path.substr(0, dot) : path);
     r += ext;
     return r;

@@ -36,14 +36,16 @@ std::string CleanKey(std::string_view key) {
     return r;
 }
 
-bool IsDirectXKey(HKEY root, std::string_view key) { return root == HKEY_LOCAL_MACHINE && Upper(key) == kDirectXKey; }
+bool IsDirectXKey(HKEY root, std::string_view key) {
+    return root == HKEY_LOCAL_MACHINE && Upper(key) == kDirectXKey;
+}
 
 // Percent-escapes the characters the file format gives a meaning.
 std::string Escape(std::string_view s, bool isName) {
     std::string r;
     for (char c : s) {
-        const bool special = c == '%' || c == '\n' || c == '\r' || c == '\0' || c == '[' || c == ']' ||
-                             (isName && (c == '=' || c == ';'));
+        const bool special = c == '%' || c == '\n' || c == '\r' || c == '\0' || c == '[' ||
+                             c == ']' || (isName && (c == '=' || c == ';'));
         if (special) {
             static const char* hex = "0123456789ABCDEF";
             const auto b = static_cast<unsigned char>(c);
@@ -95,15 +97,21 @@ struct Hive {
         const std::string u = Upper(key);
         for (const Section& s : sections) {
             const std::string n = Upper(s.name);
-            if (n == u || (n.size() > u.size() && n.compare(0, u.size(), u) == 0 && n[u.size()] == '\\')) return true;
+            if (n == u ||
+                (n.size() > u.size() && n.compare(0, u.size(), u) == 0 && n[u.size()] == '\\'))
+                return true;
         }
         return false;
     }
 };
 
-std::string RootName(HKEY root) { return root == HKEY_LOCAL_MACHINE ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER"; }
+std::string RootName(HKEY root) {
+    return root == HKEY_LOCAL_MACHINE ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+}
 
-fs::path HivePath(HKEY root) { return fs::path(RegistryFolder()) / (RootName(root) + ".ini"); }
+fs::path HivePath(HKEY root) {
+    return fs::path(RegistryFolder()) / (RootName(root) + ".ini");
+}
 
 // A missing or unreadable file is an empty hive; malformed lines are skipped.
 Hive Load(HKEY root) {
@@ -115,7 +123,8 @@ Hive Load(HKEY root) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == ';') continue;
         if (line.front() == '[' && line.back() == ']') {
-            const std::string name = CleanKey(Unescape(std::string_view(line).substr(1, line.size() - 2)));
+            const std::string name =
+                CleanKey(Unescape(std::string_view(line).substr(1, line.size() - 2)));
             cur = hive.Find(name);
             if (!cur) {
                 hive.sections.push_back({name, {}});
@@ -147,7 +156,8 @@ bool Save(HKEY root, const Hive& hive) {
     std::ostringstream out;
     for (const Section& s : hive.sections) {
         out << '[' << Escape(s.name, false) << "]\n";
-        for (const auto& [n, v] : s.values) out << Escape(n, true) << '=' << Escape(v, false) << '\n';
+        for (const auto& [n, v] : s.values)
+            out << Escape(n, true) << '=' << Escape(v, false) << '\n';
         out << '\n';
     }
     const fs::path tmp = path.string() + ".tmp";
@@ -249,7 +259,9 @@ std::optional<std::string> TRegistry::ReadString(std::string_view name) const {
     return std::nullopt;
 }
 
-bool TRegistry::ValueExists(std::string_view name) const { return ReadString(name).has_value(); }
+bool TRegistry::ValueExists(std::string_view name) const {
+    return ReadString(name).has_value();
+}
 
 bool TRegistry::WriteString(std::string_view name, std::string_view value) {
     if (!open_ || readOnly_) return false;

@@ -12,13 +12,20 @@ namespace {
 // that part of the hint usually has no effect.
 int NiceOf(TThreadPriority p) {
     switch (p) {
-        case TThreadPriority::tpIdle: return 19;
-        case TThreadPriority::tpLowest: return 10;
-        case TThreadPriority::tpLower: return 5;
-        case TThreadPriority::tpNormal: return 0;
-        case TThreadPriority::tpHigher: return -5;
-        case TThreadPriority::tpHighest: return -10;
-        case TThreadPriority::tpTimeCritical: return -15;
+        case TThreadPriority::tpIdle:
+            return 19;
+        case TThreadPriority::tpLowest:
+            return 10;
+        case TThreadPriority::tpLower:
+            return 5;
+        case TThreadPriority::tpNormal:
+            return 0;
+        case TThreadPriority::tpHigher:
+            return -5;
+        case TThreadPriority::tpHighest:
+            return -10;
+        case TThreadPriority::tpTimeCritical:
+            return -15;
     }
     return 0;
 }
@@ -81,7 +88,8 @@ int TThread::WaitFor() {
 bool TThread::WaitFor(std::chrono::milliseconds timeout) {
     if (!started_.load()) return true;
     if (thread_.get_id() == std::this_thread::get_id()) return false;
-    if (!WaitHandlingSentMessages([this] { return finished_.load(); }, std::chrono::steady_clock::now() + timeout))
+    if (!WaitHandlingSentMessages([this] { return finished_.load(); },
+                                  std::chrono::steady_clock::now() + timeout))
         return false;
     Join();
     return true;

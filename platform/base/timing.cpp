@@ -5,7 +5,8 @@
 namespace {
 
 std::int64_t Nanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -23,6 +24,10 @@ bool QueryPerformanceFrequency(std::int64_t* frequency) {
     return true;
 }
 
-std::uint32_t timeGetTime() { return static_cast<std::uint32_t>(Nanoseconds() / 1000000); }
+std::uint32_t timeGetTime() {
+    return static_cast<std::uint32_t>(Nanoseconds() / 1000000);
+}
 
-std::uint32_t GetTickCount() { return timeGetTime(); }
+std::uint32_t GetTickCount() {
+    return timeGetTime();
+}

@@ -27,11 +27,12 @@ TEST_F(FrustumTest, DepthsAlongTheViewAxis) {
         bool inside;
     };
     // The near plane lies at 100 / 199 = 0.5025, short of the near distance 1.
-    const Case cases[] = {{50, true}, {99.9f, true}, {0.6f, true}, {0.51f, true}, {0.4f, false},
-                          {-1, false}, {100.1f, false}};
+    const Case cases[] = {{50, true},    {99.9f, true}, {0.6f, true},   {0.51f, true},
+                          {0.4f, false}, {-1, false},   {100.1f, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(PointInFrustum(TD3DVector(0, 0, c.depth), planes), c.inside) << c.depth;
-        EXPECT_EQ(SphereInFrustum(TD3DVector(0, 0, c.depth), planes, 0.0001f) != 0, c.inside) << c.depth;
+        EXPECT_EQ(SphereInFrustum(TD3DVector(0, 0, c.depth), planes, 0.0001f) != 0, c.inside)
+            << c.depth;
     }
     EXPECT_NEAR(-planes[5].w / planes[5].z, 100.0f / 199.0f, 1e-5f);
 }
@@ -54,7 +55,7 @@ static void CubePlanes(TFrustumPlanes& p) {
     p[2] = TD3DVector4(0, 1, 0, 1);
     p[3] = TD3DVector4(0, -1, 0, 1);
     p[4] = TD3DVector4(0, 0, -1, 1);
-    p[5] = TD3DVector4(0, 0, 1, 1);   // near: z > -1
+    p[5] = TD3DVector4(0, 0, 1, 1);  // near: z > -1
 }
 
 TEST(Frustum, PointOnAPlaneIsOutside) {
@@ -76,10 +77,12 @@ TEST(Frustum, SpheresAgainstAPlane) {
 }
 
 TEST_F(FrustumTest, Boxes) {
-    EXPECT_FALSE(BoxInFrustum(TD3DVector(-30, -1, 9), TD3DVector(-20, 1, 11), planes));  // wholly left
+    EXPECT_FALSE(
+        BoxInFrustum(TD3DVector(-30, -1, 9), TD3DVector(-20, 1, 11), planes));  // wholly left
     EXPECT_TRUE(BoxInFrustum(TD3DVector(-1, -1, 9), TD3DVector(1, 1, 11), planes));
-    EXPECT_TRUE(BoxInFrustum(TD3DVector(-30, -1, 9), TD3DVector(0, 1, 11), planes));     // straddles
-    EXPECT_FALSE(BoxInFrustum(TD3DVector(-1, -1, 200), TD3DVector(1, 1, 300), planes));  // beyond far
+    EXPECT_TRUE(BoxInFrustum(TD3DVector(-30, -1, 9), TD3DVector(0, 1, 11), planes));  // straddles
+    EXPECT_FALSE(
+        BoxInFrustum(TD3DVector(-1, -1, 200), TD3DVector(1, 1, 300), planes));  // beyond far
 }
 
 TEST(Frustum, DegeneratePlaneFailsEveryTest) {

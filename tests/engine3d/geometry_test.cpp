@@ -62,7 +62,7 @@ TEST(Geometry, PointTestsAreInclusive) {
     const TD3DVector a(0, 0, 0), b(2, 0, 0), c(0, 2, 0);
     EXPECT_TRUE(PointInTriangle(TD3DVector(0.5f, 0.5f, 0), a, b, c));
     EXPECT_TRUE(PointInTriangle(TD3DVector(1, 1, 0), a, b, c));  // on the long edge
-    EXPECT_TRUE(PointInTriangle(a, a, b, c));                     // on a corner
+    EXPECT_TRUE(PointInTriangle(a, a, b, c));                    // on a corner
     EXPECT_FALSE(PointInTriangle(TD3DVector(1.1f, 1.1f, 0), a, b, c));
     EXPECT_FALSE(PointInTriangle(TD3DVector(-0.1f, 0.5f, 0), a, b, c));
 }
@@ -87,9 +87,10 @@ TEST(Geometry, BoxesAndSpheres) {
     EXPECT_NEAR(s.Radius, std::sqrt(3.0f), 1e-6f);
 
     EXPECT_TRUE(BoxIntersectsSphere(a, TD3DVector4(1.5f, 0.5f, 0.5f, 0.6f)));
-    EXPECT_FALSE(BoxIntersectsSphere(a, TD3DVector4(1.5f, 0.5f, 0.5f, 0.5f)));  // exactly touching: strict
+    EXPECT_FALSE(
+        BoxIntersectsSphere(a, TD3DVector4(1.5f, 0.5f, 0.5f, 0.5f)));  // exactly touching: strict
     EXPECT_TRUE(BoxIntersectsSphere(a, TD3DVector4(0.5f, 0.5f, 0.5f, 0.01f)));  // centre inside
-    EXPECT_FALSE(BoxIntersectsSphere(a, TD3DVector4(2, 2, 2, 1.7f)));          // corner distance 1.732
+    EXPECT_FALSE(BoxIntersectsSphere(a, TD3DVector4(2, 2, 2, 1.7f)));  // corner distance 1.732
 
     D3DVECTOR mn{0, 0, 0}, mx{1, 1, 1};
     ExtendBox(mn, mx, TD3DVector(-1, 0.5f, 3));
@@ -114,19 +115,19 @@ TEST(Geometry, Planes) {
 TEST(Geometry, TriangleTangentFollowsTheTextureU) {
     // u grows along +x, v along +y: tangent +x, right-handed with normal -z.
     TD3DVector4 t;
-    ComputeTriangleTangent(TD3DVector(0, 0, 0), TD3DVector(1, 0, 0), TD3DVector(0, 1, 0), t, TD3DVector(0, 0, -1), 0,
-                           0, 1, 0, 0, 1);
+    ComputeTriangleTangent(TD3DVector(0, 0, 0), TD3DVector(1, 0, 0), TD3DVector(0, 1, 0), t,
+                           TD3DVector(0, 0, -1), 0, 0, 1, 0, 0, 1);
     EXPECT_NEAR(t.x, 1, 1e-6f);
     EXPECT_NEAR(t.y, 0, 1e-6f);
     EXPECT_NEAR(t.z, 0, 1e-6f);
     // N x T = (0,0,-1) x (1,0,0) = (0,-1,0); B = (0,1,0): handedness -1.
     EXPECT_EQ(t.w, -1);
-    ComputeTriangleTangent(TD3DVector(0, 0, 0), TD3DVector(1, 0, 0), TD3DVector(0, 1, 0), t, TD3DVector(0, 0, 1), 0, 0,
-                           1, 0, 0, 1);
+    ComputeTriangleTangent(TD3DVector(0, 0, 0), TD3DVector(1, 0, 0), TD3DVector(0, 1, 0), t,
+                           TD3DVector(0, 0, 1), 0, 0, 1, 0, 0, 1);
     EXPECT_EQ(t.w, 1);
     // Degenerate texture coordinates.
-    ComputeTriangleTangent(TD3DVector(0, 0, 0), TD3DVector(1, 0, 0), TD3DVector(0, 1, 0), t, TD3DVector(0, 0, 1), 0, 0,
-                           0, 0, 0, 0);
+    ComputeTriangleTangent(TD3DVector(0, 0, 0), TD3DVector(1, 0, 0), TD3DVector(0, 1, 0), t,
+                           TD3DVector(0, 0, 1), 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(t.x, 1);
     EXPECT_EQ(t.y, 0);
 }
@@ -144,7 +145,8 @@ TEST(Geometry, ComputeTangentsWritesEveryVertexAndSkipsBadIndices) {
         v[i].normal[2] = 1;
         std::memcpy(v[i].uv, uv[i], sizeof v[i].uv);
     }
-    const std::uint16_t indices[6] = {0, 1, 2, 0, 1, 7};  // the second triangle points past the vertices
+    const std::uint16_t indices[6] = {0, 1, 2,
+                                      0, 1, 7};  // the second triangle points past the vertices
     TVectorarray bin, nor, tan;
     ASSERT_TRUE(ComputeTangents(v, indices, 3, true, &bin, &nor, &tan, sizeof(Vertex), 6));
     ASSERT_EQ(tan.size(), 3u);

@@ -52,8 +52,8 @@ TEST(Global, Materials) {
     EXPECT_EQ(MaterialFromColor(0x00FF0000u).Diffuse.a, 0.0f);
 
     const D3DMATERIAL9 rgba = MaterialFromRGBA(0.1f, 0.2f, 0.3f, 0.4f);
-    EXPECT_TRUE(SameMaterial(rgba, MakeMaterial({0.1f, 0.2f, 0.3f, 0.4f}, {0.1f, 0.2f, 0.3f, 0.4f}, {1, 1, 1, 1},
-                                                {0, 0, 0, 0}, 20.0f)));
+    EXPECT_TRUE(SameMaterial(rgba, MakeMaterial({0.1f, 0.2f, 0.3f, 0.4f}, {0.1f, 0.2f, 0.3f, 0.4f},
+                                                {1, 1, 1, 1}, {0, 0, 0, 0}, 20.0f)));
     EXPECT_FALSE(SameMaterial(rgba, MaterialFromRGBA(0.1f, 0.2f, 0.3f, 0.5f)));
 }
 

@@ -18,8 +18,9 @@ namespace {
 class SystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("redude-sys-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("redude-sys-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "Engines" / "Sub");
         for (const char* f : {"b.exe", "A.EXE", "readme.txt", ".hidden.exe", "noext"})

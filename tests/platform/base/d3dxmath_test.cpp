@@ -18,7 +18,8 @@ void ExpectVec(const D3DVECTOR& v, float x, float y, float z, float eps = kEps) 
 
 void ExpectMatrix(const D3DMATRIX& a, const D3DMATRIX& b, float eps = kEps) {
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_NEAR(a.m[i][j], b.m[i][j], eps) << "at " << i << "," << j;
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(a.m[i][j], b.m[i][j], eps) << "at " << i << "," << j;
 }
 
 D3DXVECTOR3 Transform(const D3DVECTOR& v, const D3DMATRIX& m) {
@@ -39,7 +40,8 @@ TEST(D3DXMath, RotationsAreLeftHandedForRowVectors) {
 }
 
 TEST(D3DXMath, YawPitchRollMatrixAndQuaternionAgree) {
-    const float angles[][3] = {{0.3f, -0.7f, 1.1f}, {kPi / 2, 0, 0}, {0, 0, 0}, {-2.0f, 0.5f, -0.25f}};
+    const float angles[][3] = {
+        {0.3f, -0.7f, 1.1f}, {kPi / 2, 0, 0}, {0, 0, 0}, {-2.0f, 0.5f, -0.25f}};
     for (const auto& a : angles) {
         D3DXMATRIX byAngles, byQuat, rz, rx, ry;
         D3DXMatrixRotationYawPitchRoll(&byAngles, a[0], a[1], a[2]);
@@ -189,15 +191,16 @@ TEST(D3DXMath, RayAgainstTriangleAndBox) {
         bool hit;
     };
     const Ray rays[] = {
-        {{0, 0, -5}, {0, 0, 1}, true},   // straight at it
-        {{0, 0, -5}, {0, 0, -1}, false}, // away from it
-        {{0, 0, 0}, {1, 0, 0}, true},    // from inside
-        {{0, 2, -5}, {0, 0, 1}, false},  // passes above
-        {{-5, -5, -5}, {1, 1, 1}, true}, // diagonal through the corners
-        {{0, 1, -5}, {0, 0, 1}, true},   // grazes the top face
+        {{0, 0, -5}, {0, 0, 1}, true},    // straight at it
+        {{0, 0, -5}, {0, 0, -1}, false},  // away from it
+        {{0, 0, 0}, {1, 0, 0}, true},     // from inside
+        {{0, 2, -5}, {0, 0, 1}, false},   // passes above
+        {{-5, -5, -5}, {1, 1, 1}, true},  // diagonal through the corners
+        {{0, 1, -5}, {0, 0, 1}, true},    // grazes the top face
     };
     for (const Ray& r : rays)
-        EXPECT_EQ(D3DXBoxBoundProbe(&mn, &mx, &r.pos, &r.dir), r.hit) << r.pos.x << " " << r.pos.y << " " << r.pos.z;
+        EXPECT_EQ(D3DXBoxBoundProbe(&mn, &mx, &r.pos, &r.dir), r.hit)
+            << r.pos.x << " " << r.pos.y << " " << r.pos.z;
 }
 
 TEST(D3DXMath, AxisRotationsAndQuaternionProducts) {
@@ -217,7 +220,8 @@ TEST(D3DXMath, AxisRotationsAndQuaternionProducts) {
     ExpectVec(Transform(axis, byAxis), 1, 2, -3, 1e-5f);
 
     // Matrix to quaternion and back, through every branch of the conversion.
-    const float angles[][3] = {{0.1f, 0.2f, 0.3f}, {3.0f, 0.1f, 0}, {0, 3.0f, 0.1f}, {0.1f, 0, 3.0f}, {kPi, 0, 0}};
+    const float angles[][3] = {
+        {0.1f, 0.2f, 0.3f}, {3.0f, 0.1f, 0}, {0, 3.0f, 0.1f}, {0.1f, 0, 3.0f}, {kPi, 0, 0}};
     for (const auto& a : angles) {
         D3DXMATRIX m, back;
         D3DXMatrixRotationYawPitchRoll(&m, a[0], a[1], a[2]);

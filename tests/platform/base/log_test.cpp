@@ -35,6 +35,7 @@ TEST(Log, LinesAreAppendedAndAMissingFileIsCreated) {
     all.str("");
     all << std::ifstream(path).rdbuf();
     EXPECT_EQ(all.str(), "third\n");
-    EXPECT_THROW(AppendLogLine((dir / "no" / "such" / "dir.log").string(), "x"), std::ios_base::failure);
+    EXPECT_THROW(AppendLogLine((dir / "no" / "such" / "dir.log").string(), "x"),
+                 std::ios_base::failure);
     fs::remove_all(dir);
 }

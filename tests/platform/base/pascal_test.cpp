@@ -12,8 +12,16 @@ TEST(Pascal, RoundHalvesToEvenAndTruncTowardZero) {
         std::int64_t round, trunc;
     };
     const Case cases[] = {
-        {0.5, 0, 0},    {1.5, 2, 1},     {2.5, 2, 2},      {3.5, 4, 3},     {-0.5, 0, 0},
-        {-1.5, -2, -1}, {-2.5, -2, -2},  {2.4999, 2, 2},   {2.5001, 3, 2},  {-2.9, -3, -2},
+        {0.5, 0, 0},
+        {1.5, 2, 1},
+        {2.5, 2, 2},
+        {3.5, 4, 3},
+        {-0.5, 0, 0},
+        {-1.5, -2, -1},
+        {-2.5, -2, -2},
+        {2.4999, 2, 2},
+        {2.5001, 3, 2},
+        {-2.9, -3, -2},
         {1e12 + 0.5, 1000000000000, 1000000000000},
     };
     for (const Case& c : cases) {
@@ -49,7 +57,8 @@ TEST(Pascal, OneBasedStrings) {
         {"abcdef", 1, 3, "abc"}, {"abcdef", 4, 100, "def"}, {"abcdef", 0, 2, "ab"},
         {"abcdef", 7, 1, ""},    {"abcdef", 3, 0, ""},      {"abcdef", 2, -1, ""},
     };
-    for (const auto& c : copies) EXPECT_EQ(Copy(c.s, c.index, c.count), c.want) << c.s << " " << c.index;
+    for (const auto& c : copies)
+        EXPECT_EQ(Copy(c.s, c.index, c.count), c.want) << c.s << " " << c.index;
 
     EXPECT_EQ(Pos("c", "abcabc"), 3);
     EXPECT_EQ(Pos("x", "abc"), 0);
@@ -93,8 +102,12 @@ TEST(Pascal, NumberConversionsIgnoreTheLocale) {
         std::int32_t want;
     };
     const IntCase ints[] = {
-        {"42", 42}, {" -17", -17}, {"-17 ", -1}, {"+5", 5}, {"$FF", 255}, {"0x10", 16},
-        {"", -1},   {"12a", -1},   {"2147483648", -1}, {"-2147483648", -2147483647 - 1}, {"1.5", -1},
+        {"42", 42},         {" -17", -17},
+        {"-17 ", -1},       {"+5", 5},
+        {"$FF", 255},       {"0x10", 16},
+        {"", -1},           {"12a", -1},
+        {"2147483648", -1}, {"-2147483648", -2147483647 - 1},
+        {"1.5", -1},
     };
     for (const auto& c : ints) EXPECT_EQ(StrToIntDef(c.s, -1), c.want) << c.s;
     EXPECT_THROW(StrToInt("x"), EConvertError);

@@ -12,9 +12,10 @@ namespace {
 class PathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("redude-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root =
+            fs::temp_directory_path() /
+            ("redude-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "textures" / "Sub");
         std::ofstream(root / "textures" / "wood.jpg") << "x";
@@ -48,8 +49,10 @@ TEST_F(PathsTest, ResolverMatchesEachComponentCaseInsensitively) {
 
 TEST_F(PathsTest, ExactNameWinsOverFoldedMatch) {
     std::ofstream(root / "textures" / "WOOD.jpg") << "y";
-    EXPECT_EQ(ResolvePath(root.string() + "/textures/WOOD.jpg"), root.string() + "/textures/WOOD.jpg");
-    EXPECT_EQ(ResolvePath(root.string() + "/textures/wood.jpg"), root.string() + "/textures/wood.jpg");
+    EXPECT_EQ(ResolvePath(root.string() + "/textures/WOOD.jpg"),
+              root.string() + "/textures/WOOD.jpg");
+    EXPECT_EQ(ResolvePath(root.string() + "/textures/wood.jpg"),
+              root.string() + "/textures/wood.jpg");
 }
 
 TEST(Paths, ProgramDirIsTheExecutablesFolder) {

@@ -86,7 +86,8 @@ TEST_F(RegistryTest, RelativeKeysAndDeletion) {
 
 TEST_F(RegistryTest, BrokenFileReadsAsWhatItStillHolds) {
     fs::create_directories(dir / "Quendal");
-    std::ofstream(dir / "Quendal" / "HKEY_CURRENT_USER.ini") << "garbage\n=x\n[Software\\Quendal]\nFPS=30\nnoequals\n[\n";
+    std::ofstream(dir / "Quendal" / "HKEY_CURRENT_USER.ini")
+        << "garbage\n=x\n[Software\\Quendal]\nFPS=30\nnoequals\n[\n";
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Quendal", false));
     EXPECT_EQ(reg.ReadString("FPS"), "30");

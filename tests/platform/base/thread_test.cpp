@@ -46,7 +46,8 @@ TEST(Thread, CreatedSuspendedRunsAfterStartAndStopsOnTerminate) {
     t.Start();
     t.Start();  // a second start is ignored
     const auto limit = std::chrono::steady_clock::now() + 10s;
-    while (t.loops.load() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+    while (t.loops.load() == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(1ms);
     EXPECT_GT(t.loops.load(), 0);
     EXPECT_FALSE(t.Finished());
     t.Terminate();

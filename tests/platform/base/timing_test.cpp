@@ -13,7 +13,7 @@ TEST(Timing, CountersAdvanceConsistently) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(QueryPerformanceCounter(&b));
     const std::uint32_t ms1 = timeGetTime();
-    EXPECT_GE(b - a, freq / 50);        // at least the 20 ms slept
+    EXPECT_GE(b - a, freq / 50);  // at least the 20 ms slept
     EXPECT_GE(ms1 - ms0, 20u);
     EXPECT_FALSE(QueryPerformanceCounter(nullptr));
 }
