@@ -86,8 +86,9 @@ bool IsGuiThread();
 // Handles the messages other threads are blocked on; only on the GUI thread.
 void ProcessSentMessages();
 // Blocks until done() is true or the deadline passes (false then). On the GUI
-// thread, sent messages are handled meanwhile. Whoever makes done() true
-// calls WakeMessageWaiters().
+// thread, sent messages are handled meanwhile. done() is called under the
+// layer's lock and must only read state (an atomic flag); whoever makes it
+// true calls WakeMessageWaiters().
 bool WaitHandlingSentMessages(
     const std::function<bool()>& done,
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
