@@ -318,3 +318,35 @@ TEST(SearchUci, MalformedInputNeverStopsTheEngine)
         ASSERT_TRUE(e.readUntil("readyok", nullptr, 30000)) << l;
     }
 }
+
+TEST(SearchUci, SingleLegalMoveStopsAfterIterationEight)
+{
+    EngineProcess e;
+    skipBanner(e);
+    e.send("position fen k7/8/8/8/8/8/1r6/K7 w - - 0 1");
+    e.send("go wtime 100000 btime 100000");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.readUntil("bestmove", &lines, 30000));
+    int iterations = 0;
+    for (const std::string &l : lines)
+        if (startsWith(l, "info depth ") && l.find("nodes") == std::string::npos)
+            iterations++;
+    EXPECT_EQ(iterations, 8);
+    EXPECT_EQ(field(lines.back(), "bestmove"), "a1b2");
+}
+
+// A pondering search that has run out of depth waits; a ponderhit then
+// ends it with its answer instead of leaving it waiting for "stop".
+TEST(SearchUci, PonderhitWhileWaitingAnswers)
+{
+    EngineProcess e;
+    skipBanner(e);
+    e.send("position fen 7k/8/8/8/8/8/r7/K7 w - - 0 1");
+    e.send("go ponder wtime 100000 btime 100000");
+    ASSERT_TRUE(e.readUntil("info string Waiting for stop, quit, or ponderhit", nullptr, 30000));
+    e.send("ponderhit");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.readUntil("bestmove", &lines, 10000));
+    EXPECT_EQ(field(lines.back(), "bestmove"), "a1a2");
+    EXPECT_NE(e.fileText("logfile.txt").find("info string Switch from pondering to thinking"), std::string::npos);
+}
