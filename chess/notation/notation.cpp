@@ -54,6 +54,10 @@ TNotation::TNotation(QWidget* parent) : vcl::TCustomPanel(parent) {
 }
 
 TNotation::~TNotation() {
+  delete paintBox_;  // before the members the children paint from
+  delete scrollBar_;
+  paintBox_ = nullptr;
+  scrollBar_ = nullptr;
   DeleteLineList(root_);
   partie_.header.OtherTags = nullptr;
 }
@@ -483,10 +487,4 @@ bool TNotation::AddMove(TZug move) {
   if (repetitions == 3 && On3Repetition) On3Repetition(this);
   if (halfMoves == 100 && On50MovesRule) On50MovesRule(this);
   return true;
-}
-
-void TNotation::SetComment(TBaum* node, const QString& text) {
-  if (!node) return;
-  node->comment = text.isEmpty() ? QString() : QChar('{') + text + QChar('}');
-  Layout();
 }

@@ -159,8 +159,6 @@ class TNotation : public vcl::TCustomPanel {
   int IndentOf(const vcl::TFont* font) const;
   // The first and last visible line, counted from 1.
   void VisibleRange(int& first, int& last) const;
-  // Sets a node's comment, with braces, and lays out again.
-  void SetComment(TBaum* node, const QString& text);
 
   void WMSize() override;
 

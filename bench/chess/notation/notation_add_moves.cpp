@@ -127,7 +127,10 @@ int main(int argc, char** argv) {
     } else {
       auto start = std::chrono::steady_clock::now();
       n.AddMove(m);
-      if (i % 4 == 0) n.SetComment(n.CurrentNode(), QStringLiteral("a comment of a few words on this move"));
+      if (i % 4 == 0) {
+        n.CurrentNode()->comment = QStringLiteral("{a comment of a few words on this move}");
+        n.Layout();
+      }
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       total += ms;
       if (i >= halfMoves - 20) last20 += ms;

@@ -94,3 +94,8 @@ std::vector<TBaum*> MainLine(const TNotation& n) {
   for (TBaum* b = n.RootLine() ? n.RootLine()->first : nullptr; b; b = b->next) out.push_back(b);
   return out;
 }
+
+void SetComment(TNotation& n, TBaum* node, const QString& text) {
+  node->comment = QChar('{') + text + QChar('}');
+  n.Layout();
+}

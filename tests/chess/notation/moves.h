@@ -28,5 +28,8 @@ struct TNotationTestAccess {
   static void SetCurrent(TNotation& n, TBaum* node) { n.MakeCurrent(node); n.Layout(); }
 };
 
+// Gives a node a comment (stored with its braces) and lays out again.
+void SetComment(TNotation& n, TBaum* node, const QString& text);
+
 // Nodes of the main line, first move first.
 std::vector<TBaum*> MainLine(const TNotation& n);

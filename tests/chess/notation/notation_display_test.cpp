@@ -23,7 +23,7 @@ struct SmallGame {
     Game alt;
     for (const char* m : {"e2e4", "e7e5"}) alt.Play(m);
     f4 = TNotationTestAccess::AddVariation(n, main[2], {alt.Play("f2f4")});
-    if (comment) n.SetComment(main[1], " the usual ");
+    if (comment) SetComment(n, main[1], " the usual ");
   }
 };
 
@@ -124,7 +124,7 @@ TEST(NotationLayout, LongLinesBreakAtBlanksAndLongWordsAreSplit) {
     EXPECT_EQ(t[n.DisplayLines()[i].start - 2], ' ') << "line " << i << " does not start after a blank";
   // A comment word wider than the box is split two characters before the
   // first character that does not fit.
-  n.SetComment(MainLine(n)[0], QString(60, 'x'));
+  SetComment(n, MainLine(n)[0], QString(60, 'x'));
   bool splitInside = false;
   for (const TNotatLine& l : n.DisplayLines())
     if (l.start > 1 && t[l.start - 2] == 'x' && t[l.start - 1] == 'x') splitInside = true;

@@ -1,7 +1,10 @@
 // Walking the tree: steps, jumps, the keys, and the variation chooser answered
 // through its hook.
-#include <QKeyEvent>
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "chess/notation/notationchooser.h"
@@ -168,6 +171,48 @@ TEST(NotationChooser, StaysOnScreen) {
   EXPECT_EQ(PlaceChooser({100, 200}, {255, 147}, screen), QPoint(100, 200));
   EXPECT_EQ(PlaceChooser({1200, 1000}, {255, 147}, screen), QPoint(1280 - 255, 1024 - 147));
   EXPECT_EQ(PlaceChooser({1100, 10}, {255, 147}, screen), QPoint(1280 - 255, 10));
+}
+
+// The real window, answered by keys sent once its modal loop runs.
+TEST(NotationChooser, TheWindowAnswersItsKeys) {
+  struct Case {
+    std::vector<int> keys;
+    int choice;
+  };
+  const Case cases[] = {
+      {{Qt::Key_Down, Qt::Key_Return}, 1}, {{Qt::Key_Escape}, -1},
+      {{Qt::Key_Down, Qt::Key_Left}, -1},  {{Qt::Key_Space}, 0},
+      {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Right}, 2},
+  };
+  for (const Case& c : cases) {
+    QWidget owner;
+    owner.setGeometry(50, 60, 200, 100);
+    owner.show();
+    QString caption;
+    QSize size;
+    QTimer::singleShot(0, [&] {
+      QWidget* form = QApplication::activeModalWidget();
+      if (!form) return;
+      caption = form->windowTitle();
+      size = form->size();
+      QListWidget* list = form->findChild<QListWidget*>();
+      for (int key : c.keys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
+      }
+    });
+    QTimer safety;  // never hang on a window nobody answers
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    });
+    safety.start(10000);
+    int choice = RunVariationChooser(&owner, QStringLiteral("Select move"), {"A) 1.e4", "B) 1.d4", "C) 1.c4"});
+    EXPECT_EQ(choice, c.choice);
+    EXPECT_EQ(caption, "Select move");
+    EXPECT_EQ(size, QSize(255, 147));
+  }
 }
 
 }  // namespace

@@ -304,6 +304,14 @@ TEST(PgnWriter, MoveTextInPgnConventions) {
   TNotation again;
   again.LoadPGN(out);
   EXPECT_EQ(MainLine(again).back()->move.Annotation, 5);
+  // Neither the heading nor the letters of the display change the text.
+  n.Partiedaten().header.White = "Anna";
+  n.SetUeberschrift(true);
+  n.SetEnglish(true);
+  ASSERT_GT(n.HeaderLength(), 0);
+  QString withHeading;
+  n.GetPGNText(withHeading);
+  EXPECT_EQ(withHeading, out.replace("[White \"N.N.\"]", "[White \"Anna\"]"));
 }
 
 TEST(PgnWriter, LongGamesBreakAtBlanks) {
