@@ -350,3 +350,20 @@ TEST(SearchUci, PonderhitWhileWaitingAnswers)
     EXPECT_EQ(field(lines.back(), "bestmove"), "a1a2");
     EXPECT_NE(e.fileText("logfile.txt").find("info string Switch from pondering to thinking"), std::string::npos);
 }
+
+// The game ends its command lines with CR LF.
+TEST(SearchUci, CarriageReturnLineEnds)
+{
+    EngineProcess e;
+    skipBanner(e);
+    e.send("setoption name Hash value 8\r");
+    e.send("position startpos moves e2e4 e7e5\r");
+    e.send("isready\r");
+    ASSERT_TRUE(e.readUntil("readyok", nullptr));
+    e.send("go depth 4\r");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.readUntil("bestmove", &lines, 30000));
+    EXPECT_TRUE(legalIn("startpos moves e2e4 e7e5", field(lines.back(), "bestmove"))) << lines.back();
+    e.send("quit\r");
+    EXPECT_EQ(e.waitExit(), 0);
+}
