@@ -82,7 +82,9 @@ int main(int argc, char** argv) {
       if (!error.isEmpty())
         message = "written text not readable: " + error;
       else if (!SameLines(first.RootLine(), second.RootLine()) ||
-               first.Partiedaten().gameComment != second.Partiedaten().gameComment)
+               first.Partiedaten().gameComment != second.Partiedaten().gameComment ||
+               first.Partiedaten().startBoard != second.Partiedaten().startBoard ||
+               !(first.Partiedaten().startState == second.Partiedaten().startState))
         message = "read again, the game differs";
     }
     if (!message.isEmpty()) {
