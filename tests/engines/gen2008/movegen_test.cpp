@@ -69,19 +69,22 @@ void walk(Position *pos, int depth, uint64_t *checked)
 }
 
 struct PerftCase {
+    const char *name;
     const char *fen;
     int depth;
     uint64_t nodes;
 };
 
 const PerftCase perftCases[] = {
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 5, 4865609},
-    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 4, 4085603},
-    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 5, 674624},
-    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 4, 422333},
-    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 4, 2103487},
-    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 4, 3894594},
+    {"Start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 5, 4865609},
+    {"Castles", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 4, 4085603},
+    {"RookEnding", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 5, 674624},
+    {"Promotions", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 4, 422333},
+    {"Discovered", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 4, 2103487},
+    {"Middlegame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 4, 3894594},
 };
+
+void PrintTo(const PerftCase &c, std::ostream *os) { *os << c.name; }
 
 std::set<Move> legalSubset(Position *pos, const MoveList &list)
 {
@@ -125,25 +128,27 @@ void compareQuietChecks(Position *pos, int depth, int *positions)
 
 } // namespace
 
-TEST(Perft, StandardTable)
+class Perft : public ::testing::TestWithParam<PerftCase> {};
+
+TEST_P(Perft, StandardTable)
 {
-    for (const PerftCase &c : perftCases) {
-        Position *pos = testPosition(c.fen);
-        EXPECT_EQ(perft(pos, c.depth), c.nodes) << c.fen;
-    }
+    const PerftCase &c = GetParam();
+    Position *pos = testPosition(c.fen);
+    EXPECT_EQ(perft(pos, c.depth), c.nodes) << c.fen;
 }
 
-TEST(Perft, KeysScoresAndChecksAlongTheWalks)
+// The walk makes every move of the perft tree, leaves included.
+TEST_P(Perft, KeysScoresAndChecksAlongTheWalk)
 {
-    for (const PerftCase &c : perftCases) {
-        Position *pos = testPosition(c.fen);
-        uint64_t checked = 0;
-        walk(pos, c.depth - 1, &checked);
-        EXPECT_GT(checked, 0u);
-        if (HasFatalFailure())
-            return;
-    }
+    const PerftCase &c = GetParam();
+    Position *pos = testPosition(c.fen);
+    uint64_t checked = 0;
+    walk(pos, c.depth, &checked);
+    EXPECT_EQ(checked > 0, true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Positions, Perft, ::testing::ValuesIn(perftCases),
+                         [](const ::testing::TestParamInfo<PerftCase> &info) { return std::string(info.param.name); });
 
 TEST(QuietChecks, MatchBruteForce)
 {
