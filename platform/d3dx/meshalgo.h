@@ -87,7 +87,7 @@ void Optimize(CpuMesh& mesh, std::uint32_t flags, std::vector<std::uint32_t>* fa
 std::size_t CleanBackFacing(CpuMesh& mesh);
 
 namespace weld {
-constexpr std::uint32_t WeldAll = 0x1, PartialMatches = 0x2, DoNotRemoveVertices = 0x8, DoNotSplit = 0x10;
+constexpr std::uint32_t WeldAll = 0x1, PartialMatches = 0x2, DoNotRemoveVertices = 0x4, DoNotSplit = 0x8;
 }
 struct WeldTolerances {
     float position = 1e-6f, blendWeights = 1e-6f, normal = 1e-6f, pointSize = 1e-6f, specular = 1e-6f,
