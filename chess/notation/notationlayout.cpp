@@ -180,7 +180,7 @@ void TNotation::LayoutMoves(TBaum* node) {
     n->textColumn = text_.length() + 1;
     n->moveNumber = (halfMoves_ + 1) / 2;
     nodesInText_.push_back(n);
-    if (halfMoves_ % 2 == 1)
+    if (halfMoves_ % 2 != 0)  // odd, also below zero (a FEN with move number 0)
       text_ += QString::number(n->moveNumber) + QChar('.');
     else if (numberBeforeBlack_)
       text_ += QString::number(n->moveNumber) + QStringLiteral("...");

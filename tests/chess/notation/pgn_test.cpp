@@ -135,6 +135,14 @@ TEST(PgnReader, PieceMovesWithHintsAndPins) {
   }
 }
 
+TEST(PgnReader, StartsFromTheFenMoveNumber) {
+  Reader r;
+  r.n.LoadPGN("[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0\"]\n\n1. e4 e5 *");
+  EXPECT_EQ(r.Text(), "0.e4 e5   *");
+  r.n.LoadPGN("[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 12\"]\n\n12... e5 13. Nf3 *");
+  EXPECT_EQ(r.Text(), "12...e5 13.Nf3   *");
+}
+
 TEST(PgnReader, CastlingAndGlyphs) {
   Reader r;
   r.Load("1. e4! e5 2. Nf3?! Nc6 3. Bc4 Bc5 4. O-O! Nf6 *");
