@@ -13,6 +13,7 @@
 
 #include "chess/board.h"
 #include "chess/notation/notationtree.h"
+#include "chess/notation/pgnencoding.h"
 #include "chess/pgn_header.h"
 #include "platform/vcl/vclcanvas.h"
 #include "platform/vcl/vclcontrols.h"
@@ -264,6 +265,3 @@ class TNotation : public vcl::TCustomPanel {
   // Chooser.
   int choice_ = -2;
 };
-
-// PGN bytes as text: UTF-8 when the bytes are valid UTF-8, else Windows-1252.
-QString DecodePGNBytes(const QByteArray& bytes);
