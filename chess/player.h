@@ -12,7 +12,6 @@
 
 #include "chess/board.h"
 #include "chess/game_hooks.h"
-#include "platform/base/thread.h"
 
 // One generated move; also how the opening library returns its move.
 struct TMoveRecord {
@@ -115,8 +114,8 @@ class TComputerPlayer {
   bool ProbeMode = false;
   // Set when the move stack overflowed; the search then unwinds at once.
   bool StackOverflow = false;
-  // A search stops early once this thread has been told to terminate.
-  const TThread* StopThread = nullptr;
+  // A search stops early once this flag (its thread's Terminated) is set.
+  const std::atomic<bool>* StopFlag = nullptr;
 
   // Evaluations made (one per search node); for benchmarks.
   uint64_t EvaluationCount = 0;
@@ -179,7 +178,7 @@ class TComputerPlayer {
   // be taken afterwards.
   uint64_t Perft(int depth);
   bool StopRequested() const {
-    return StackOverflow || (StopThread && StopThread->Terminated());
+    return StackOverflow || (StopFlag && StopFlag->load(std::memory_order_relaxed));
   }
 
  private:

@@ -2,10 +2,13 @@
 // game's position taken when it starts, so the main thread may change the
 // game board meanwhile; it reports by sending MsgSearchDone to the main
 // window and waits until that has been handled. Waiting for it or destroying
-// it on the main thread handles that report meanwhile, so neither deadlocks.
+// it on the main thread handles that report meanwhile, so neither deadlocks,
+// and neither does destroying it from within the handler of its own report.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "chess/player.h"
 #include "platform/base/messages.h"
@@ -26,23 +29,33 @@ class ISearchDoneChannel {
 // The window messages layer: SendMessage, and the GUI thread's sent messages.
 ISearchDoneChannel& WindowSearchDoneChannel();
 
-class TThinkThread : public TThread {
+class TThinkThread {
  public:
+  // The channel must outlive the thread's report.
   explicit TThinkThread(HWND window, ISearchDoneChannel& channel = WindowSearchDoneChannel());
   // Terminates a running search and waits for it; a thread never started
   // ends without running.
-  ~TThinkThread() override;
+  ~TThinkThread();
+  TThinkThread(const TThinkThread&) = delete;
+  TThinkThread& operator=(const TThinkThread&) = delete;
 
   // Copies the game's position (with its SearchDepth and ProbeMode) and
   // starts the search. Only once per thread object.
   void Start(const TComputerPlayer& game);
   bool IsDone() const;
-  // Waits for the thread to end, handling its report meanwhile.
+  void Terminate();
+  bool Terminated() const;
+  bool Started() const { return started_; }
+  // A hint, as the platform's threads take it.
+  void SetPriority(TThreadPriority priority) { priority_ = priority; }
+  // Waits for the thread to end, handling its report meanwhile. Called
+  // within the handler of the thread's own report it returns once the search
+  // is over, without waiting for the report it is handling.
   void WaitFor();
 
   // The root's alpha during the search, then the best root score.
-  int Score() const { return score_.load(); }
-  void SetScore(int score) { score_.store(score); }
+  int Score() const;
+  void SetScore(int score);
 
   // On the main thread, once the search has reported (in the MsgSearchDone
   // handler, or after IsDone for a probe): copies the root list with the
@@ -51,18 +64,17 @@ class TThinkThread : public TThread {
   // there is no result yet.
   bool TakeResult(TComputerPlayer& game);
 
- protected:
-  void Execute() override;
-
  private:
-  class TCollectedMessages;
+  struct TShared;
+
+  // True when the thread body has ended; false when it is still in its
+  // report, which the caller is handling itself.
+  bool waitForEnd();
 
   HWND window_;
   ISearchDoneChannel& channel_;
-  mutable TCriticalSection lock_;
-  bool busy_ = false;
-  std::atomic<bool> resultReady_{false};
-  std::atomic<int> score_{0};
-  std::unique_ptr<TComputerPlayer> search_;
-  std::unique_ptr<TCollectedMessages> messages_;
+  TThreadPriority priority_ = TThreadPriority::tpNormal;
+  bool started_ = false;
+  std::shared_ptr<TShared> shared_;
+  std::thread thread_;
 };

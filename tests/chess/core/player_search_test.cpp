@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -97,12 +98,15 @@ class FakeChannel : public ISearchDoneChannel {
   }
   void PumpSentMessages() override {
     std::unique_lock<std::mutex> guard(lock_);
-    if (!pending_) return;
+    // Taken off the queue before its handler runs, as the messages layer does.
+    if (!pending_ || taken_) return;
+    taken_ = true;
     guard.unlock();
     if (handler) handler();
     guard.lock();
     ++handled_;
     pending_ = false;
+    taken_ = false;
     changed_.notify_all();
   }
   // Waits (pumping) until a report has arrived or the time is up.
@@ -132,6 +136,7 @@ class FakeChannel : public ISearchDoneChannel {
   std::mutex lock_;
   std::condition_variable changed_;
   bool pending_ = false;
+  bool taken_ = false;
   int sent_ = 0, handled_ = 0;
   HWND window_ = nullptr;
 };
@@ -233,6 +238,30 @@ TEST(ThinkThread, DestroyingWhileTheReportWaitsDoesNotDeadlock) {
   EXPECT_EQ(channel.Sent(), 1);
 }
 
+// Destroyed from within the handler of its own report (a close request
+// handled while the move is being completed).
+TEST(ThinkThread, DestroyingInsideItsOwnReportDoesNotDeadlock) {
+  // The thread may still be leaving the channel after the object is gone,
+  // so the channel is kept to the end of the program.
+  static std::deque<FakeChannel> kept;
+  FakeChannel& channel = kept.emplace_back();
+  TComputerPlayer game;
+  SetFEN(game, Middlegame);
+  game.SearchDepth = 2;
+  auto thread = std::make_unique<TThinkThread>(nullptr, channel);
+  bool taken = false;
+  channel.handler = [&] {
+    taken = thread->TakeResult(game);
+    thread.reset();
+  };
+  thread->Start(game);
+  ASSERT_TRUE(channel.PumpUntilHandled(std::chrono::seconds(60)));
+  channel.handler = nullptr;
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(thread, nullptr);
+  EXPECT_EQ(channel.Sent(), 1);
+}
+
 TEST(ThinkThread, NeverStartedAndProbeMode) {
   FakeChannel channel;
   { TThinkThread idle(nullptr, channel); }
@@ -326,5 +355,23 @@ TEST(ThinkThread, WindowMessagesReachTheGuiThread) {
   thread->Start(game);
   thread.reset();
   EXPECT_EQ(handled, 1);
+
+  // Destroyed inside the handler of its own report.
+  handled = 0;
+  game.SearchDepth = 2;
+  HWND closing = CreateMessageWindow([&](UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == MsgSearchDone) {
+      ++handled;
+      thread.reset();
+    }
+    return 0;
+  });
+  thread = std::make_unique<TThinkThread>(closing);
+  thread->Start(game);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (thread && std::chrono::steady_clock::now() < end) ProcessSentMessages();
+  EXPECT_EQ(thread, nullptr);
+  EXPECT_EQ(handled, 1);
+  DestroyMessageWindow(closing);
   DestroyMessageWindow(window);
 }
