@@ -232,3 +232,30 @@ TEST(PlayerMoves, AttackTestByKind) {
   };
   for (const Case& c : cases) EXPECT_EQ(p.IsCellAttacked(c.cell, c.side), c.attacked) << c.why;
 }
+
+// A position put on the board keeps its material from the viewpoint of the
+// side to move, as make keeps it.
+TEST(PlayerMoves, SetPositionTakesTheSideToMoveIntoAccount) {
+  struct Case {
+    const char* fen;
+    int balance, material, whiteKing, blackKing, ep;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", -225, 325, 25, 95, 0},
+      {"4k3/8/8/3n4/4P3/8/8/4K3 b - - 0 1", 225, 325, 25, 95, 0},
+      {"4k3/8/8/8/4Pp2/8/8/4K3 b - e3 0 1", 0, 0, 25, 95, 45},
+      {"8/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0, 25, -1, 0},
+  };
+  for (const Case& c : cases) {
+    TComputerPlayer p;
+    SetFEN(p, c.fen);
+    EXPECT_EQ(p.MaterialBalance[0], c.balance) << c.fen;
+    EXPECT_EQ(p.PieceMaterial[0], c.material) << c.fen;
+    EXPECT_EQ(p.WhiteKingCell, c.whiteKing) << c.fen;
+    EXPECT_EQ(p.BlackKingCell, c.blackKing) << c.fen;
+    EXPECT_EQ(p.EnPassantByPly[0], c.ep) << c.fen;
+  }
+  TComputerPlayer p;
+  SetFEN(p, "4k3/8/8/3n4/4P3/8/8/4K3 b - - 0 1");
+  EXPECT_GT(p.EngineEvaluate(-MateScore, MateScore, -1), 100) << "Black is a piece up";
+}
