@@ -280,8 +280,16 @@ void TNotation::CutLines() {
     if (width >= room && p > lastStart) {
       int blank = p;
       while (blank > lastStart && text_[blank - 1] != ' ') --blank;
-      int nextBlank = static_cast<int>(text_.indexOf(' ', p - 1));
-      int rest = TextWidthFrom(p, nextBlank >= 0 ? nextBlank + 1 : len + 1, lineFont);
+      // Width of the rest of the word from p on; only whether it fills a
+      // line matters.
+      int rest = 0;
+      bool restInComment = InsideComment(p);
+      for (int q = p; q <= len && text_[q - 1] != ' ' && rest < room; ++q) {
+        QChar r = text_[q - 1];
+        if (r == '{') restInComment = true;
+        else if (r == '}') restInComment = false;
+        else rest += CharWidth(r, restInComment ? &fontComment_ : lineFont);
+      }
       int start = blank + 1;
       if ((rest >= room || text_[blank - 1] != ' ') && p - 2 > 3) start = p - 2;
       if (start <= lastStart) break;  // no progress: the box is too narrow

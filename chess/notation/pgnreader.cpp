@@ -38,10 +38,14 @@ QString TidyComment(QString c) {
 }
 
 // Several comments on one move are kept together: "{a}" and "{b}" give "{a b}".
-QString JoinComments(const QString& first, const QString& second) {
-  if (first.length() < 2 || !first.endsWith('}')) return second;
-  if (second.length() < 2 || !second.startsWith('{')) return first;
-  return first.left(first.length() - 1) + QChar(' ') + second.mid(1);
+void JoinComment(QString& comment, const QString& more) {
+  if (comment.length() < 2 || !comment.endsWith('}')) {
+    comment = more;
+  } else if (more.length() >= 2 && more.startsWith('{')) {
+    comment.chop(1);
+    comment += QChar(' ');
+    comment += QStringView(more).mid(1);
+  }
 }
 
 struct VariationRecord {
@@ -174,7 +178,7 @@ bool TNotation::ParseMoveText() {
       ++i;
       if (i >= t.length()) break;
       if (t[i] == ' ' && t[i - 1] == '.') {
-        t.remove(i, 1);  // a number followed by a blank reads as one without it
+        ++i;  // a number followed by a blank reads as one without it
         if (i >= t.length()) break;
       }
       QChar c = t[i];
@@ -185,26 +189,26 @@ bool TNotation::ParseMoveText() {
           break;
         }
         QString note = TidyComment(t.mid(i, close - i + 1));
-        if (current_)
-          current_->comment = JoinComments(current_->comment, note);
-        else  // between the first number and the first move
-          partie_.gameComment = partie_.gameComment.isEmpty()
-                                    ? note + QChar(' ')
-                                    : JoinComments(partie_.gameComment.trimmed(), note) + QChar(' ');
+        if (current_) {
+          JoinComment(current_->comment, note);
+        } else {  // between the first number and the first move
+          QString game = partie_.gameComment.trimmed();
+          JoinComment(game, note);
+          partie_.gameComment = game + QChar(' ');
+        }
         i = close;
       } else if (c == '$') {
         QString digits;
-        while (i < t.length() && t[i] != ' ' && t[i] != ')') {
-          if (t[i].isDigit()) digits += t[i];
-          t.remove(i, 1);
-        }
+        int end = i;
+        for (; end < t.length() && t[end] != ' ' && t[end] != ')'; ++end)
+          if (t[end].isDigit()) digits += t[end];
         if (current_) {
           static const int kCodes[] = {0, 1, 3, 2, 4, 5, 6};
           bool ok = false;
           int nag = digits.toInt(&ok);
           if (ok && nag >= 1 && nag <= 6) current_->move.Annotation = static_cast<uint8_t>(kCodes[nag]);
         }
-        --i;  // the blank or ")" that ended the NAG is read by the next pass
+        i = end - 1;  // the blank or ")" that ended the NAG is read by the next pass
       } else if (c == '(') {
         if (!current_ || stack.size() >= kMaxVariationDepth) {
           failed = true;
