@@ -166,7 +166,7 @@ TEST(PlayerMoves, MaterialAfterACapture) {
   TComputerPlayer p;
   SetFEN(p, "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1");
   ASSERT_EQ(p.MaterialBalance[0], -225);
-  p.MaterialBalance[0] = 0;  // as the Part's example: balance 0 before the capture
+  p.MaterialBalance[0] = 0;  // level before the capture, so the knight's value shows alone
   p.EngineGenerateMoves(1);
   for (int i = 0; i < p.PlyFirstMove[1]; ++i)
     if (p.MoveStack[i].To == 64) {
