@@ -396,7 +396,7 @@ void ExpectSameGame(const TNotation& a, const TNotation& b, const std::string& w
 
 TEST(PgnRoundTrip, EveryGameOfTheCorpus) {
   int games = 0;
-  for (const char* file : {"annotated.pgn", "cp1252.pgn"}) {
+  for (const char* file : {"annotated.pgn", "cp1252.pgn", "edges.pgn"}) {
     QFile f(QString::fromUtf8(REDUDE_SOURCE_DIR) + "/tests/chess/notation/data/" + file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
     QStringList texts = Games(DecodePGNBytes(f.readAll()));
@@ -405,7 +405,7 @@ TEST(PgnRoundTrip, EveryGameOfTheCorpus) {
       Reader first;
       first.n.LoadPGN(texts[k]);
       EXPECT_TRUE(first.errors.empty()) << what;
-      ASSERT_NE(first.n.RootLine(), nullptr) << what;
+      EXPECT_TRUE(first.n.RootLine() || !first.n.Partiedaten().gameComment.isEmpty()) << what;
       QString written;
       first.n.GetPGNText(written);
       Reader second;
@@ -419,7 +419,7 @@ TEST(PgnRoundTrip, EveryGameOfTheCorpus) {
       ++games;
     }
   }
-  EXPECT_EQ(games, 6);
+  EXPECT_EQ(games, 8);
 }
 
 TEST(PgnRoundTrip, CorpusHardCasesAreRead) {
@@ -475,6 +475,24 @@ TEST(PgnRoundTrip, CorpusHardCasesAreRead) {
   EXPECT_EQ(win.n.Partiedaten().header.White, "Müller, Jürgen");
   EXPECT_EQ(win.n.Partiedaten().header.Black, "Škoda, Zoë");
   EXPECT_EQ(win.n.Partiedaten().gameComment, QString::fromUtf8("{Damengambit – ça va} "));
+
+  QFile e(QString::fromUtf8(REDUDE_SOURCE_DIR) + "/tests/chess/notation/data/edges.pgn");
+  ASSERT_TRUE(e.open(QIODevice::ReadOnly));
+  QStringList edges = Games(DecodePGNBytes(e.readAll()));
+  ASSERT_EQ(edges.size(), 2);
+  Reader only;
+  only.n.LoadPGN(edges[0]);
+  EXPECT_EQ(only.n.RootLine(), nullptr);
+  EXPECT_EQ(only.n.Partiedaten().gameComment, "{Only a comment, no moves.} ");
+  EXPECT_EQ(only.n.Partiedaten().header.Event, "Edge \\ cases \\");
+  EXPECT_EQ(only.n.Partiedaten().header.Site, "Back\\slash \"and\" quotes");
+  Reader zeros;
+  zeros.n.LoadPGN(edges[1]);
+  auto z = zeros.Main();
+  ASSERT_EQ(z.size(), 19u);
+  EXPECT_EQ(z[6]->move.Castling, 1);
+  EXPECT_EQ(z[9]->move.Castling, 1);
+  EXPECT_EQ(z.back()->comment, "{White is better. And a second comment.}");
 }
 
 }  // namespace
