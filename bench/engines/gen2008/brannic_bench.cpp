@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "attacks.h"
 #include "options.h"
@@ -25,9 +27,16 @@ static const char *positions[] = {
 
 int main(int argc, char **argv)
 {
-    int depth = argc > 1 ? std::atoi(argv[1]) : 9;
+    int depth = argc > 1 ? std::atoi(argv[1]) : 10;
     if (depth < 1 || depth > 30)
-        depth = 9;
+        depth = 10;
+    // The search's own info lines go to standard output: keep them out of
+    // the figures.
+    std::fflush(stdout);
+    int savedOut = dup(1);
+    int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0)
+        dup2(devNull, 1);
     static Position pos;
     engineInit(&pos);
     static SearchData sd;
@@ -53,6 +62,8 @@ int main(int argc, char **argv)
         totalSeconds += s;
         std::fprintf(stderr, "%-72s %s\n", fen, moveToString(sd.bestMove));
     }
+    if (savedOut >= 0)
+        dup2(savedOut, 1);
     std::printf("depth %d, %d positions\n", depth, int(sizeof positions / sizeof positions[0]));
     std::printf("nodes %llu\n", (unsigned long long)totalNodes);
     std::printf("time %.3f s\n", totalSeconds);
