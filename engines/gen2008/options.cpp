@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,6 +95,20 @@ int readDecimal(const char *text)
 
 int optionGetInt(const char *name) { return readDecimal(optionGet(name)); }
 
+// A number for the search, held to the range the option lists: the text is
+// kept as sent, but a value far outside would overflow the score sums.
+static int optionNumber(const char *name)
+{
+    int v = optionGetInt(name);
+    OptionEntry *e = findOption(name);
+    int lo, hi;
+    if (e && e->range && std::sscanf(e->range, "min %d max %d", &lo, &hi) == 2) {
+        if (v < lo) v = lo;
+        if (v > hi) v = hi;
+    }
+    return v;
+}
+
 static int optionSwitch(const char *name) { return optionGet(name)[0] == 't' ? 1 : 0; }
 
 void readSearchSettings(SearchSettings *s)
@@ -105,17 +120,17 @@ void readSearchSettings(SearchSettings *s)
     s->internalIterativeDeepening = optionSwitch("Internal Iterative Deepening");
     s->deltaPruning = optionSwitch("Delta Pruning");
     s->deltaPruningSolid = optionSwitch("Delta Pruning Solid");
-    s->quiescenceCheckDepth = optionGetInt("Quiescence Check Depth");
+    s->quiescenceCheckDepth = optionNumber("Quiescence Check Depth");
     s->zeroPruning = optionSwitch("Zero Pruning");
-    s->zeroPruningBase = optionGetInt("Zero Pruning Base");
-    s->zeroPruningThreshold = optionGetInt("Zero Pruning Threshold");
+    s->zeroPruningBase = optionNumber("Zero Pruning Base");
+    s->zeroPruningThreshold = optionNumber("Zero Pruning Threshold");
     s->speculation = optionSwitch("Speculation");
-    s->speculationBase = optionGetInt("Speculation Base");
-    s->speculationLevel = optionGetInt("Speculation Level");
+    s->speculationBase = optionNumber("Speculation Base");
+    s->speculationLevel = optionNumber("Speculation Level");
     s->extendedSpeculation = optionSwitch("Extended Speculation");
-    s->extendedSpeculationBase = optionGetInt("Extended Speculation Base");
-    s->extendedSpeculationLevel = optionGetInt("Extended Speculation Level");
-    s->kingAttacksAggressionLevel = optionGetInt("King Attacks Aggression Level");
+    s->extendedSpeculationBase = optionNumber("Extended Speculation Base");
+    s->extendedSpeculationLevel = optionNumber("Extended Speculation Level");
+    s->kingAttacksAggressionLevel = optionNumber("King Attacks Aggression Level");
 }
 
 void uciSetOption(Position *pos, char *line)

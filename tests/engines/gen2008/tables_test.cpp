@@ -233,3 +233,41 @@ TEST(PieceSquare, ListedValues)
         EXPECT_EQ(pieceSquare[c.colour][c.kind][sq(c.square)][1], c.eg) << c.kind << c.square;
     }
 }
+
+TEST(HashTables, SetOptionReallocatesAtOnce)
+{
+    Position *pos = testPosition("8/8/8/8/8/8/8/K6k w - -");
+    char big[] = "setoption name Hash value 64\n";
+    uciSetOption(pos, big);
+    EXPECT_EQ(pos->transCount, (uint64_t(1) << 22) + 3);
+    char small[] = "setoption name Hash value 2\n";
+    uciSetOption(pos, small);
+    EXPECT_STREQ(optionGet("Hash"), "2");
+    EXPECT_EQ(pos->transCount, (uint64_t(1) << 22) + 3); // below 4: the table stays
+    char pawns[] = "setoption name Pawn Hash value 12\r\n";
+    uciSetOption(pos, pawns);
+    EXPECT_STREQ(optionGet("Pawn Hash"), "12\r"); // cut at the line feed only
+    EXPECT_EQ(pos->pawnCount, 4096u);
+    char back[] = "setoption name Hash value 4";
+    uciSetOption(pos, back);
+    EXPECT_EQ(pos->transCount, (uint64_t(1) << 18) + 3);
+    char pawnsBack[] = "setoption name Pawn Hash value 10";
+    uciSetOption(pos, pawnsBack);
+}
+
+TEST(Options, NumbersForTheSearchKeepToTheListedRanges)
+{
+    initEngineTables();
+    optionSet("King Attacks Aggression Level", "99999999999");
+    optionSet("Zero Pruning Threshold", "-5");
+    optionSet("Speculation Level", "7");
+    optionSet("Null Move Pruning", "True");
+    SearchSettings s;
+    readSearchSettings(&s);
+    EXPECT_STREQ(optionGet("King Attacks Aggression Level"), "99999999999"); // the text as sent
+    EXPECT_EQ(s.kingAttacksAggressionLevel, 25);
+    EXPECT_EQ(s.zeroPruningThreshold, 0);
+    EXPECT_EQ(s.speculationLevel, 7);
+    EXPECT_EQ(s.nullMove, 0); // only a leading lower-case t switches on
+    initOptions();
+}
