@@ -62,7 +62,7 @@ bool BaseTypeFromName(const std::string& n, BaseType& t) {
     static const std::pair<const char*, BaseType> kTypes[] = {
         {"bool", BaseType::Bool},   {"int", BaseType::Int},           {"float", BaseType::Float},
         {"vec2", BaseType::Vec2},   {"vec3", BaseType::Vec3},         {"vec4", BaseType::Vec4},
-        {"mat3", BaseType::Mat3},   {"mat4", BaseType::Mat4},         {"sampler2D", BaseType::Sampler2D},
+        {"mat4", BaseType::Mat4},         {"sampler2D", BaseType::Sampler2D},
         {"samplerCube", BaseType::SamplerCube},
     };
     for (const auto& [name, type] : kTypes)
