@@ -163,9 +163,11 @@ void uciGo(Position *pos, const char *text)
         printLeveled(OUT_LOG, "info string Depth is limited to %d half moves\n", depth);
     }
     if (mate > 0) {
+        // Past 64 moves the limit is beyond the last iteration anyway.
+        int halfMoves = mate > 64 ? 129 : 2 * mate - 1;
         sd->depthLimited = 1;
-        sd->depthLimit = 2 * mate - 1;
-        printLeveled(OUT_LOG, "info string Mate in %d half moves\n", 2 * mate - 1);
+        sd->depthLimit = halfMoves;
+        printLeveled(OUT_LOG, "info string Mate in %d half moves\n", halfMoves);
     }
     if (nodes > 0) {
         sd->nodeLimited = 1;
