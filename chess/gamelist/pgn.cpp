@@ -157,6 +157,11 @@ void TPGN::LoadFile(const std::string& fileName) {
         fileName_ = fileName;
         Fail(QStringLiteral("it is not a file"));
         return;
+    } else if (QFile probe(name); !probe.open(QIODevice::ReadOnly)) {
+        // Unreadable: said so, rather than taken for a file of another kind.
+        fileName_ = fileName;
+        Fail(probe.errorString());
+        return;
     } else if (!IsPGNFile(fileName)) {
         return;  // not a PGN file: ignored
     }

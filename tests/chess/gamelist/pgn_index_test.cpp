@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 namespace {
 
 // The reports the indexing must make for this text: after every block, when
@@ -269,6 +271,18 @@ TEST_F(GameListTest, UnreadableAndForeignFiles) {
     // The empty name clears the list.
     list->LoadFile(good);
     list->LoadFile("");
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_FALSE(list->FileOpen());
+}
+
+TEST_F(GameListTest, FileWithoutReadPermission) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const PgnBuilder pgn = ManyGames(60);
+    const std::string path = pgn.Write(dir, "locked.pgn");
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(path), QFileDevice::WriteOwner));
+    list->LoadFile(path);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith("Cannot read the PGN file")) << messages[0].toStdString();
     EXPECT_EQ(list->Count(), 0);
     EXPECT_FALSE(list->FileOpen());
 }
