@@ -68,6 +68,7 @@ HRESULT DeviceCore::CreateSwapChain() {
     renderTargets_[0] = backBuffer_;
     depthStencil_ = autoDepth_;
     state_.SetDefaults(pp_.EnableAutoDepthStencil != 0, pp_.BackBufferWidth, pp_.BackBufferHeight);
+    ++serial_;
     return SwapChainCreated();
 }
 
@@ -395,6 +396,7 @@ HRESULT DeviceCore::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
         state_.viewport = {0, 0, s.width, s.height, 0.0f, 1.0f};
         state_.scissor = {0, 0, LONG(s.width), LONG(s.height)};
     }
+    ++serial_;
     return D3D_OK;
 }
 
@@ -407,6 +409,7 @@ HRESULT DeviceCore::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) {
 HRESULT DeviceCore::SetDepthStencilSurface(IDirect3DSurface9* surface) {
     if (surface && !(SurfaceOf(surface)->usage & D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
     depthStencil_ = surface;
+    ++serial_;
     return D3D_OK;
 }
 
@@ -823,6 +826,7 @@ HRESULT DeviceCore::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, 
     HRESULT hr = Draw(c);
     // As Direct3D: the UP calls leave stream 0 unbound.
     state_.streams[0] = StreamSlot{};
+    ++serial_;
     return hr;
 }
 
@@ -845,6 +849,7 @@ HRESULT DeviceCore::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex
     HRESULT hr = Draw(c);
     state_.streams[0] = StreamSlot{};
     state_.indices.reset();
+    ++serial_;
     return hr;
 }
 

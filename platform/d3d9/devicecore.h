@@ -170,9 +170,15 @@ protected:
     virtual ProgramImpl* MakeProgram(const char* vs, const char* fs, std::string* errors);
     virtual HRESULT CheckFormat(DWORD usage, D3DRESOURCETYPE type, D3DFORMAT format);
     // Called after a StretchRect/UpdateSurface/ColorFill changed a surface's bits.
-    virtual void SurfaceWritten(SurfaceImpl& s) { s.cpuDirty = true; }
+    virtual void SurfaceWritten(SurfaceImpl& s) {
+        s.gpuNewer = false;
+        s.MarkCpuDirty();
+    }
 
-    StateStore* Target() { return recording_ ? recordStore_ : &state_; }
+    StateStore* Target() {
+        ++serial_;
+        return recording_ ? recordStore_ : &state_;
+    }
     void Mark(auto&& f) { if (recording_) f(*recordMask_); }
     HRESULT Draw(DrawCall& call);
     HRESULT CreateSwapChain();
@@ -197,6 +203,8 @@ protected:
     BOOL softwareVP_ = FALSE;
     HRESULT lostState_ = D3D_OK;
     D3D9TestStats stats_;
+    // Grows with every state change: the GL device re-derives its state only then.
+    std::uint64_t serial_ = 1;
 };
 
 class StateBlockImpl final : public ComObject<IDirect3DStateBlock9> {

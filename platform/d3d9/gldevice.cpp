@@ -1,5 +1,1176 @@
-// The OpenGL 3.3 core device (being built).
-#include "platform/d3d9/gldirect3d.h"
+// The OpenGL 3.3 core device: resources as GL objects, Direct3D's state as
+// GL state and generated programs, the swap chain as frame buffer objects.
+#include "platform/d3d9/gldevice.h"
 
-IDirect3D9* CreateGLDirect3D() { return nullptr; }
-bool ProbeGLContext() { return false; }
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/d3d9/gldirect3d.h"
+#include "platform/d3d9/glwindow.h"
+#include "platform/d3d9/nulldevice.h"
+
+#ifndef GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+#define GL_COMPRESSED_RGBA_S3TC_DXT1_EXT 0x83F1
+#define GL_COMPRESSED_RGBA_S3TC_DXT3_EXT 0x83F2
+#define GL_COMPRESSED_RGBA_S3TC_DXT5_EXT 0x83F3
+#endif
+#ifndef GL_TEXTURE_MAX_ANISOTROPY
+#define GL_TEXTURE_MAX_ANISOTROPY 0x84FE
+#endif
+#ifndef GL_LOWER_LEFT
+#define GL_LOWER_LEFT 0x8CA1
+#endif
+#ifndef GL_ZERO_TO_ONE
+#define GL_ZERO_TO_ONE 0x935F
+#endif
+
+namespace {
+
+// ---- GL objects behind resources ----------------------------------------------
+
+struct GLTextureObject : GpuObject {
+    std::shared_ptr<GLContext> ctx;
+    GLuint name = 0;
+    GLenum target = GL_TEXTURE_2D;
+    ~GLTextureObject() override {
+        if (name && ctx->MakeCurrent()) ctx->gl->glDeleteTextures(1, &name);
+    }
+};
+
+struct GLRenderbufferObject : GpuObject {
+    std::shared_ptr<GLContext> ctx;
+    GLuint name = 0;
+    ~GLRenderbufferObject() override {
+        if (name && ctx->MakeCurrent()) ctx->gl->glDeleteRenderbuffers(1, &name);
+    }
+};
+
+struct GLBufferObject : GpuObject {
+    std::shared_ptr<GLContext> ctx;
+    GLuint name = 0;
+    ~GLBufferObject() override {
+        if (name && ctx->MakeCurrent()) ctx->gl->glDeleteBuffers(1, &name);
+    }
+};
+
+struct GLFormat {
+    GLenum internal = 0, format = 0, type = 0;
+    GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    bool compressed = false;
+    bool noAlpha = false;  // X formats: alpha reads as one
+};
+
+bool FormatOf(D3DFORMAT f, GLFormat& out) {
+    GLFormat g;
+    auto set = [&](GLenum i, GLenum fm, GLenum t) {
+        g.internal = i;
+        g.format = fm;
+        g.type = t;
+    };
+    auto noAlpha = [&] {
+        g.swizzle[3] = GL_ONE;
+        g.noAlpha = true;
+    };
+    switch (f) {
+    case D3DFMT_A8R8G8B8: set(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE); break;
+    case D3DFMT_X8R8G8B8: set(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE); noAlpha(); break;
+    case D3DFMT_A8B8G8R8: set(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE); break;
+    case D3DFMT_X8B8G8R8: set(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE); noAlpha(); break;
+    case D3DFMT_R5G6B5: set(GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5); break;
+    case D3DFMT_A1R5G5B5: set(GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV); break;
+    case D3DFMT_X1R5G5B5: set(GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV); noAlpha(); break;
+    case D3DFMT_A4R4G4B4: set(GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV); break;
+    case D3DFMT_X4R4G4B4: set(GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV); noAlpha(); break;
+    case D3DFMT_A8:
+        set(GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+        g.swizzle[0] = g.swizzle[1] = g.swizzle[2] = GL_ZERO;
+        g.swizzle[3] = GL_RED;
+        break;
+    case D3DFMT_L8:
+        set(GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+        g.swizzle[1] = g.swizzle[2] = GL_RED;
+        g.swizzle[3] = GL_ONE;
+        break;
+    case D3DFMT_A8L8:
+        set(GL_RG8, GL_RG, GL_UNSIGNED_BYTE);
+        g.swizzle[1] = g.swizzle[2] = GL_RED;
+        g.swizzle[3] = GL_GREEN;
+        break;
+    case D3DFMT_R32F:
+        set(GL_R32F, GL_RED, GL_FLOAT);
+        g.swizzle[1] = g.swizzle[2] = g.swizzle[3] = GL_ONE;
+        break;
+    case D3DFMT_G16R16F:
+        set(GL_RG16F, GL_RG, GL_HALF_FLOAT);
+        g.swizzle[2] = g.swizzle[3] = GL_ONE;
+        break;
+    case D3DFMT_A16B16G16R16F: set(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT); break;
+    case D3DFMT_A32B32G32R32F: set(GL_RGBA32F, GL_RGBA, GL_FLOAT); break;
+    case D3DFMT_DXT1: g.internal = GL_COMPRESSED_RGBA_S3TC_DXT1_EXT; g.compressed = true; break;
+    case D3DFMT_DXT2: case D3DFMT_DXT3: g.internal = GL_COMPRESSED_RGBA_S3TC_DXT3_EXT; g.compressed = true; break;
+    case D3DFMT_DXT4: case D3DFMT_DXT5: g.internal = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT; g.compressed = true; break;
+    default: return false;
+    }
+    out = g;
+    return true;
+}
+
+GLenum DepthFormatOf(D3DFORMAT f) {
+    switch (f) {
+    case D3DFMT_D16: case D3DFMT_D16_LOCKABLE: return GL_DEPTH_COMPONENT16;
+    case D3DFMT_D24X8: return GL_DEPTH_COMPONENT24;
+    case D3DFMT_D24S8: return GL_DEPTH24_STENCIL8;
+    case D3DFMT_D24FS8: return GL_DEPTH32F_STENCIL8;
+    case D3DFMT_D32: return GL_DEPTH_COMPONENT32;
+    case D3DFMT_D32F_LOCKABLE: return GL_DEPTH_COMPONENT32F;
+    default: return 0;
+    }
+}
+
+bool IsRenderTargetFormat(D3DFORMAT f) {
+    switch (f) {
+    case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: case D3DFMT_A8B8G8R8: case D3DFMT_X8B8G8R8: case D3DFMT_R5G6B5:
+    case D3DFMT_A1R5G5B5: case D3DFMT_X1R5G5B5: case D3DFMT_A4R4G4B4: case D3DFMT_X4R4G4B4: case D3DFMT_R32F:
+    case D3DFMT_G16R16F: case D3DFMT_A16B16G16R16F: case D3DFMT_A32B32G32R32F:
+        return true;
+    default:
+        return false;
+    }
+}
+
+GLenum Compare(DWORD f) {
+    switch (f) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLenum StencilOp(DWORD op) {
+    switch (op) {
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
+GLenum Blend(DWORD b) {
+    switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return GL_ONE;
+    }
+}
+
+// BOTHSRCALPHA and BOTHINVSRCALPHA as source factor set both factors.
+void BlendPair(DWORD src, DWORD dst, GLenum& s, GLenum& d) {
+    if (src == D3DBLEND_BOTHSRCALPHA) {
+        s = GL_SRC_ALPHA;
+        d = GL_ONE_MINUS_SRC_ALPHA;
+    } else if (src == D3DBLEND_BOTHINVSRCALPHA) {
+        s = GL_ONE_MINUS_SRC_ALPHA;
+        d = GL_SRC_ALPHA;
+    } else {
+        s = Blend(src);
+        d = Blend(dst);
+    }
+}
+
+GLenum BlendOp(DWORD op) {
+    switch (op) {
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+GLenum Address(DWORD a) {
+    switch (a) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: case D3DTADDRESS_MIRRORONCE: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    default: return GL_REPEAT;
+    }
+}
+
+GLenum PrimitiveMode(D3DPRIMITIVETYPE t) {
+    switch (t) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+    }
+}
+
+struct AttribFormat {
+    GLint size;
+    GLenum type;
+    GLboolean normalized;
+};
+
+AttribFormat AttribOf(BYTE t) {
+    switch (t) {
+    case D3DDECLTYPE_FLOAT1: return {1, GL_FLOAT, GL_FALSE};
+    case D3DDECLTYPE_FLOAT2: return {2, GL_FLOAT, GL_FALSE};
+    case D3DDECLTYPE_FLOAT3: return {3, GL_FLOAT, GL_FALSE};
+    case D3DDECLTYPE_FLOAT4: return {4, GL_FLOAT, GL_FALSE};
+    case D3DDECLTYPE_D3DCOLOR: return {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE};
+    case D3DDECLTYPE_UBYTE4: return {4, GL_UNSIGNED_BYTE, GL_FALSE};
+    case D3DDECLTYPE_UBYTE4N: return {4, GL_UNSIGNED_BYTE, GL_TRUE};
+    case D3DDECLTYPE_SHORT2: return {2, GL_SHORT, GL_FALSE};
+    case D3DDECLTYPE_SHORT4: return {4, GL_SHORT, GL_FALSE};
+    case D3DDECLTYPE_SHORT2N: return {2, GL_SHORT, GL_TRUE};
+    case D3DDECLTYPE_SHORT4N: return {4, GL_SHORT, GL_TRUE};
+    case D3DDECLTYPE_USHORT2N: return {2, GL_UNSIGNED_SHORT, GL_TRUE};
+    case D3DDECLTYPE_USHORT4N: return {4, GL_UNSIGNED_SHORT, GL_TRUE};
+    case D3DDECLTYPE_UDEC3: return {4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE};
+    case D3DDECLTYPE_DEC3N: return {4, GL_INT_2_10_10_10_REV, GL_TRUE};
+    case D3DDECLTYPE_FLOAT16_2: return {2, GL_HALF_FLOAT, GL_FALSE};
+    case D3DDECLTYPE_FLOAT16_4: return {4, GL_HALF_FLOAT, GL_FALSE};
+    default: return {0, 0, GL_FALSE};
+    }
+}
+
+GLuint CompileShader(QOpenGLFunctions_3_3_Core* gl, GLenum type, const std::string& src, std::string& log) {
+    GLuint s = gl->glCreateShader(type);
+    const char* p = src.c_str();
+    gl->glShaderSource(s, 1, &p, nullptr);
+    gl->glCompileShader(s);
+    GLint ok = 0;
+    gl->glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[4096];
+        GLsizei n = 0;
+        gl->glGetShaderInfoLog(s, sizeof buf, &n, buf);
+        log.append(buf, size_t(n));
+        gl->glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint LinkProgram(QOpenGLFunctions_3_3_Core* gl, const std::string& vs, const std::string& fs, std::string& log) {
+    GLuint v = CompileShader(gl, GL_VERTEX_SHADER, vs, log);
+    GLuint f = v ? CompileShader(gl, GL_FRAGMENT_SHADER, fs, log) : 0;
+    if (!v || !f) {
+        if (v) gl->glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = gl->glCreateProgram();
+    gl->glAttachShader(p, v);
+    gl->glAttachShader(p, f);
+    gl->glLinkProgram(p);
+    gl->glDeleteShader(v);
+    gl->glDeleteShader(f);
+    GLint ok = 0;
+    gl->glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buf[4096];
+        GLsizei n = 0;
+        gl->glGetProgramInfoLog(p, sizeof buf, &n, buf);
+        log.append(buf, size_t(n));
+        gl->glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// Our programs on GL: uniforms go to the linked program (the base keeps a
+// copy for GetFloats).
+class GLProgram final : public ProgramImpl {
+public:
+    GLProgram(std::shared_ptr<DeviceLink> link, std::shared_ptr<GLContext> ctx, GLuint name, std::string vs,
+              std::string fs)
+        : ProgramImpl(std::move(link), std::move(vs), std::move(fs)), ctx_(std::move(ctx)), name_(name) {
+        auto* gl = ctx_->gl;
+        pixel = gl->glGetUniformLocation(name_, "u_d3d9_pixel");
+        alpha = gl->glGetUniformLocation(name_, "u_d3d9_alpha");
+    }
+    ~GLProgram() override {
+        if (ctx_->MakeCurrent()) {
+            if (ctx_->boundProgram == name_) {
+                ctx_->gl->glUseProgram(0);
+                ctx_->boundProgram = 0;
+            }
+            ctx_->gl->glDeleteProgram(name_);
+        }
+    }
+    INT GetUniformLocation(const char* n) override {
+        if (!n || !ctx_->MakeCurrent()) return -1;
+        return ctx_->gl->glGetUniformLocation(name_, n);
+    }
+    HRESULT SetFloats(INT loc, const float* v, UINT components, UINT count) override {
+        HRESULT hr = ProgramImpl::SetFloats(loc, v, components, count);
+        if (FAILED(hr) || loc < 0 || !Use()) return hr;
+        auto* gl = ctx_->gl;
+        switch (components) {
+        case 1: gl->glUniform1fv(loc, GLsizei(count), v); break;
+        case 2: gl->glUniform2fv(loc, GLsizei(count), v); break;
+        case 3: gl->glUniform3fv(loc, GLsizei(count), v); break;
+        case 4: gl->glUniform4fv(loc, GLsizei(count), v); break;
+        default: gl->glUniformMatrix4fv(loc, GLsizei(count), GL_FALSE, v); break;
+        }
+        return D3D_OK;
+    }
+    HRESULT SetInts(INT loc, const INT* v, UINT components, UINT count) override {
+        HRESULT hr = ProgramImpl::SetInts(loc, v, components, count);
+        if (FAILED(hr) || loc < 0 || !Use()) return hr;
+        auto* gl = ctx_->gl;
+        switch (components) {
+        case 1: gl->glUniform1iv(loc, GLsizei(count), v); break;
+        case 2: gl->glUniform2iv(loc, GLsizei(count), v); break;
+        case 3: gl->glUniform3iv(loc, GLsizei(count), v); break;
+        default: gl->glUniform4iv(loc, GLsizei(count), v); break;
+        }
+        return D3D_OK;
+    }
+    HRESULT SetMatrices(INT loc, const D3DMATRIX* m, UINT count) override {
+        if (!m) return D3DERR_INVALIDCALL;
+        return SetFloats(loc, &m[0].m[0][0], 16, count);
+    }
+    bool Use() {
+        if (!ctx_->MakeCurrent()) return false;
+        if (ctx_->boundProgram != name_) {
+            ctx_->gl->glUseProgram(name_);
+            ctx_->boundProgram = name_;
+        }
+        return true;
+    }
+    GLuint Name() const { return name_; }
+    GLint pixel = -1, alpha = -1;
+    std::uint64_t uploadedSerial = 0;
+
+private:
+    std::shared_ptr<GLContext> ctx_;
+    GLuint name_;
+};
+
+GLuint NameOf(const std::unique_ptr<GpuObject>& g) {
+    if (auto* t = dynamic_cast<GLTextureObject*>(g.get())) return t->name;
+    return 0;
+}
+
+}  // namespace
+
+// ---- the Direct3D object ---------------------------------------------------------
+
+IDirect3D9* CreateGLDirect3D() {
+    if (!D3D9GLInfo().ok) return nullptr;
+    return new GLDirect3D;
+}
+
+bool ProbeGLContext() { return D3D9GLInfo().ok; }
+
+HRESULT GLDirect3D::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* id) {
+    if (!id || adapter != 0) return D3DERR_INVALIDCALL;
+    std::memset(id, 0, sizeof *id);
+    const GLInfo& info = D3D9GLInfo();
+    auto copy = [](char* out, size_t n, const std::string& s) {
+        std::snprintf(out, n, "%s", s.c_str());
+    };
+    copy(id->Driver, sizeof id->Driver, info.vendor + " OpenGL " + info.version);
+    copy(id->Description, sizeof id->Description, info.renderer);
+    copy(id->DeviceName, sizeof id->DeviceName, "\\\\.\\DISPLAY1");
+    unsigned major = 0, minor = 0, patch = 0;
+    std::sscanf(info.version.c_str(), "%u.%u.%u", &major, &minor, &patch);
+    id->DriverVersion.HighPart = LONG((major << 16) | minor);
+    id->DriverVersion.LowPart = patch << 16;
+    id->WHQLLevel = 1;
+    return D3D_OK;
+}
+
+static D3DDISPLAYMODE DesktopMode() {
+    D3DDISPLAYMODE m{1280, 1024, 60, D3DFMT_X8R8G8B8};
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        QSize size = s->size() * s->devicePixelRatio();
+        m.Width = UINT(size.width());
+        m.Height = UINT(size.height());
+        m.RefreshRate = UINT(std::lround(s->refreshRate()));
+    }
+    return m;
+}
+
+UINT GLDirect3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
+    return adapter == 0 && format == D3DFMT_X8R8G8B8 ? 1 : 0;
+}
+
+HRESULT GLDirect3D::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) {
+    if (!out || mode >= GetAdapterModeCount(adapter, format)) return D3DERR_INVALIDCALL;
+    *out = DesktopMode();
+    return D3D_OK;
+}
+
+HRESULT GLDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
+    if (!mode || adapter != 0) return D3DERR_INVALIDCALL;
+    *mode = DesktopMode();
+    return D3D_OK;
+}
+
+HRESULT GLDirect3D::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT, D3DFORMAT backBuffer, BOOL) {
+    if (adapter != 0 || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
+    return backBuffer == D3DFMT_UNKNOWN || IsRenderTargetFormat(backBuffer) ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+HRESULT GLDirect3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT, DWORD usage,
+                                      D3DRESOURCETYPE resourceType, D3DFORMAT format) {
+    if (adapter != 0 || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
+    if (usage & D3DUSAGE_DEPTHSTENCIL) return DepthFormatOf(format) ? D3D_OK : D3DERR_NOTAVAILABLE;
+    if (D3D9IsDepthFormat(format))
+        return DepthFormatOf(format) && resourceType == D3DRTYPE_SURFACE ? D3D_OK : D3DERR_NOTAVAILABLE;
+    GLFormat g;
+    if (!FormatOf(format, g)) return D3DERR_NOTAVAILABLE;
+    if (g.compressed && !D3D9GLInfo().s3tc) return D3DERR_NOTAVAILABLE;
+    if ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING)) && !IsRenderTargetFormat(format))
+        return D3DERR_NOTAVAILABLE;
+    return D3D_OK;
+}
+
+HRESULT GLDirect3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT, BOOL,
+                                               D3DMULTISAMPLE_TYPE multiSample, DWORD* quality) {
+    if (adapter != 0 || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
+    if (quality) *quality = multiSample == D3DMULTISAMPLE_NONE ? 1 : 0;
+    return multiSample == D3DMULTISAMPLE_NONE ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+HRESULT GLDirect3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT, D3DFORMAT renderTarget,
+                                           D3DFORMAT depth) {
+    if (adapter != 0 || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
+    return DepthFormatOf(depth) && IsRenderTargetFormat(renderTarget) ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+HRESULT GLDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) {
+    if (!caps || adapter != 0 || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
+    *caps = D3D9NullSettings::D3D9DefaultCaps();
+    const GLInfo& info = D3D9GLInfo();
+    caps->MaxTextureWidth = caps->MaxTextureHeight = DWORD(std::max(info.maxTextureSize, 64));
+    caps->MaxTextureRepeat = caps->MaxTextureAspectRatio = caps->MaxTextureWidth;
+    caps->MaxAnisotropy = info.anisotropy ? DWORD(info.maxAnisotropy) : 1;
+    if (!info.anisotropy) caps->RasterCaps &= ~D3DPRASTERCAPS_ANISOTROPY;
+    caps->MaxVertexIndex = 0xFFFFFFFF;
+    return D3D_OK;
+}
+
+HRESULT GLDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+                                 D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) {
+    if (!device || !params) return D3DERR_INVALIDCALL;
+    *device = nullptr;
+    if (adapter != 0 || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
+    DWORD vp = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                                D3DCREATE_MIXED_VERTEXPROCESSING);
+    if (vp == 0 || (vp & (vp - 1)) != 0) return D3DERR_INVALIDCALL;
+    if (params->EnableAutoDepthStencil && !DepthFormatOf(params->AutoDepthStencilFormat))
+        return D3DERR_NOTAVAILABLE;
+    if (params->BackBufferFormat != D3DFMT_UNKNOWN && !IsRenderTargetFormat(params->BackBufferFormat))
+        return D3DERR_NOTAVAILABLE;
+    HWND h = params->hDeviceWindow ? params->hDeviceWindow : focusWindow;
+    auto ctx = GLContext::Create(h ? GLWindow::FromHandle(h) : nullptr);
+    if (!ctx) return D3DERR_NOTAVAILABLE;
+    D3DCAPS9 caps;
+    GetDeviceCaps(adapter, type, &caps);
+    auto* d = new GLDevice(this, adapter, type, focusWindow, behaviorFlags, caps, std::move(ctx));
+    HRESULT hr = d->Initialize(params);
+    if (FAILED(hr)) {
+        d->Release();
+        return hr;
+    }
+    *device = d;
+    return D3D_OK;
+}
+
+// ---- the device ---------------------------------------------------------------------
+
+GLDevice::GLDevice(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior, const D3DCAPS9& caps,
+                   std::shared_ptr<GLContext> context)
+    : DeviceCore(d3d, adapter, type, focus, behavior, caps), ctx_(std::move(context)), gl_(ctx_->gl) {
+    ctx_->MakeCurrent();
+    gl_->glGenVertexArrays(1, &vao_);
+    gl_->glBindVertexArray(vao_);
+    gl_->glGenFramebuffers(1, &fbo_);
+    gl_->glGenFramebuffers(1, &readFbo_);
+    gl_->glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    gl_->glGenBuffers(1, &streamVbo_);
+    gl_->glGenBuffers(1, &streamIbo_);
+    gl_->glGenSamplers(D3D9_MAX_SAMPLERS, samplers_);
+    for (UINT i = 0; i < D3D9_MAX_SAMPLERS; ++i) {
+        gl_->glBindSampler(i, samplers_[i]);
+        samplerCache_[i].fill(0xFFFFFFFFu);
+        unitTextures_[i] = {0, 0};
+    }
+    if (ctx_->hasClipControl) ctx_->ClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    gl_->glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    gl_->glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (auto& c : cache_) c.fill(0xFFFFFFFFu);
+}
+
+GLDevice::~GLDevice() {
+    if (!ctx_->MakeCurrent()) return;
+    for (auto& [key, p] : ffPrograms_) gl_->glDeleteProgram(p.program);
+    if (ctx_->boundProgram) gl_->glUseProgram(0);
+    ctx_->boundProgram = 0;
+    gl_->glDeleteSamplers(D3D9_MAX_SAMPLERS, samplers_);
+    gl_->glDeleteBuffers(1, &streamVbo_);
+    gl_->glDeleteBuffers(1, &streamIbo_);
+    gl_->glDeleteFramebuffers(1, &fbo_);
+    gl_->glDeleteFramebuffers(1, &readFbo_);
+    gl_->glDeleteVertexArrays(1, &vao_);
+}
+
+void GLDevice::WindowSize(HWND window, UINT& width, UINT& height) {
+    if (auto* w = static_cast<QWindow*>(GLWindow::FromHandle(window))) {
+        QSize s = w->size() * w->devicePixelRatio();
+        width = UINT(std::max(1, s.width()));
+        height = UINT(std::max(1, s.height()));
+        return;
+    }
+    width = 640;
+    height = 480;
+}
+
+void GLDevice::SwapChainReleased() {
+    boundColor_ = {};
+    boundDepth_ = 0;
+    appliedSerial_ = 0;
+}
+
+HRESULT GLDevice::SwapChainCreated() {
+    boundColor_ = {};
+    boundDepth_ = 0;
+    appliedSerial_ = 0;
+    return D3D_OK;
+}
+
+ProgramImpl* GLDevice::MakeProgram(const char* vs, const char* fs, std::string* errors) {
+    if (!ctx_->MakeCurrent()) return nullptr;
+    std::string log;
+    GLuint p = LinkProgram(gl_, D3D9WrapVertexProgram(vs), D3D9WrapFragmentProgram(fs), log);
+    if (!p) {
+        if (errors) *errors = log;
+        return nullptr;
+    }
+    return new GLProgram(link_, ctx_, p, vs, fs);
+}
+
+// ---- resources on GL -------------------------------------------------------------------
+
+void GLDevice::EnsureTexture(TextureBase& t) {
+    auto* obj = static_cast<GLTextureObject*>(t.gpu.get());
+    GLFormat f;
+    if (!FormatOf(t.format, f)) return;
+    const GLenum unit = GL_TEXTURE0 + D3D9_MAX_SAMPLERS - 1;  // the unit uploads use
+    if (!obj) {
+        auto o = std::make_unique<GLTextureObject>();
+        o->ctx = ctx_;
+        o->target = t.type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        gl_->glGenTextures(1, &o->name);
+        gl_->glActiveTexture(unit);
+        gl_->glBindTexture(o->target, o->name);
+        unitTextures_[D3D9_MAX_SAMPLERS - 1] = {o->target, o->name};
+        gl_->glTexParameteri(o->target, GL_TEXTURE_MAX_LEVEL, GLint(t.levelCount - 1));
+        gl_->glTexParameteriv(o->target, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+        for (UINT face = 0; face < t.Faces(); ++face)
+            for (UINT l = 0; l < t.levelCount; ++l) {
+                SurfaceImpl& s = *t.Surface(face, l);
+                GLenum target = t.type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+                if (f.compressed)
+                    gl_->glCompressedTexImage2D(target, GLint(l), f.internal, GLsizei(s.width), GLsizei(s.height), 0,
+                                                GLsizei(s.bits.size()), s.bits.data());
+                else
+                    gl_->glTexImage2D(target, GLint(l), GLint(f.internal), GLsizei(s.width), GLsizei(s.height), 0,
+                                      f.format, f.type, s.bits.data());
+                s.cpuDirty = false;
+            }
+        t.anyCpuDirty = false;
+        obj = o.get();
+        t.gpu = std::move(o);
+        if (t.usage & D3DUSAGE_AUTOGENMIPMAP && t.levelCount > 1) gl_->glGenerateMipmap(obj->target);
+        return;
+    }
+    if (!t.anyCpuDirty && !t.mipsWanted) return;
+    gl_->glActiveTexture(unit);
+    gl_->glBindTexture(obj->target, obj->name);
+    unitTextures_[D3D9_MAX_SAMPLERS - 1] = {obj->target, obj->name};
+    bool level0 = false;
+    for (UINT face = 0; face < t.Faces(); ++face)
+        for (UINT l = 0; l < t.levelCount; ++l) {
+            SurfaceImpl& s = *t.Surface(face, l);
+            if (!s.cpuDirty || s.gpuNewer) continue;
+            GLenum target = t.type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+            if (f.compressed)
+                gl_->glCompressedTexSubImage2D(target, GLint(l), 0, 0, GLsizei(s.width), GLsizei(s.height),
+                                               f.internal, GLsizei(s.bits.size()), s.bits.data());
+            else
+                gl_->glTexSubImage2D(target, GLint(l), 0, 0, GLsizei(s.width), GLsizei(s.height), f.format, f.type,
+                                     s.bits.data());
+            s.cpuDirty = false;
+            level0 |= l == 0;
+        }
+    t.anyCpuDirty = false;
+    if ((level0 && (t.usage & D3DUSAGE_AUTOGENMIPMAP)) || t.mipsWanted) {
+        if (t.levelCount > 1) gl_->glGenerateMipmap(obj->target);
+        t.mipsWanted = false;
+    }
+}
+
+GLDevice::Attachment GLDevice::ColorAttachment(SurfaceImpl& s) {
+    if (s.container) {
+        EnsureTexture(*s.container);
+        auto* obj = static_cast<GLTextureObject*>(s.container->gpu.get());
+        if (!obj) return {};
+        GLenum target = s.container->type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face
+                                                                   : GL_TEXTURE_2D;
+        return {obj->name, target, GLint(s.level)};
+    }
+    GLFormat f;
+    if (!FormatOf(s.format, f) || f.compressed) return {};
+    auto* obj = static_cast<GLTextureObject*>(s.gpu.get());
+    if (!obj || s.cpuDirty) {
+        const GLenum unit = GL_TEXTURE0 + D3D9_MAX_SAMPLERS - 1;
+        if (!obj) {
+            auto o = std::make_unique<GLTextureObject>();
+            o->ctx = ctx_;
+            gl_->glGenTextures(1, &o->name);
+            obj = o.get();
+            s.gpu = std::move(o);
+            gl_->glActiveTexture(unit);
+            gl_->glBindTexture(GL_TEXTURE_2D, obj->name);
+            gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        } else {
+            gl_->glActiveTexture(unit);
+            gl_->glBindTexture(GL_TEXTURE_2D, obj->name);
+        }
+        unitTextures_[D3D9_MAX_SAMPLERS - 1] = {GL_TEXTURE_2D, obj->name};
+        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), GLsizei(s.width), GLsizei(s.height), 0, f.format,
+                          f.type, s.bits.data());
+        s.cpuDirty = false;
+    }
+    return {obj->name, GL_TEXTURE_2D, 0};
+}
+
+unsigned GLDevice::DepthRenderbuffer(SurfaceImpl& s) {
+    auto* obj = static_cast<GLRenderbufferObject*>(s.gpu.get());
+    if (!obj) {
+        GLenum f = DepthFormatOf(s.format);
+        if (!f) return 0;
+        auto o = std::make_unique<GLRenderbufferObject>();
+        o->ctx = ctx_;
+        gl_->glGenRenderbuffers(1, &o->name);
+        gl_->glBindRenderbuffer(GL_RENDERBUFFER, o->name);
+        gl_->glRenderbufferStorage(GL_RENDERBUFFER, f, GLsizei(s.width), GLsizei(s.height));
+        obj = o.get();
+        s.gpu = std::move(o);
+    }
+    return obj->name;
+}
+
+unsigned GLDevice::EnsureBuffer(BufferData& b, unsigned target) {
+    auto* obj = static_cast<GLBufferObject*>(b.gpu.get());
+    if (!obj) {
+        auto o = std::make_unique<GLBufferObject>();
+        o->ctx = ctx_;
+        gl_->glGenBuffers(1, &o->name);
+        gl_->glBindBuffer(target, o->name);
+        gl_->glBufferData(target, GLsizeiptr(b.bytes.size()), b.bytes.data(),
+                          (b.usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        b.MarkUploaded();
+        obj = o.get();
+        b.gpu = std::move(o);
+        return obj->name;
+    }
+    if (b.dirtyEnd > b.dirtyBegin) {
+        gl_->glBindBuffer(target, obj->name);
+        if (b.discarded || (b.dirtyBegin == 0 && b.dirtyEnd == b.bytes.size()))
+            gl_->glBufferData(target, GLsizeiptr(b.bytes.size()), b.bytes.data(),
+                              (b.usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        else
+            gl_->glBufferSubData(target, GLintptr(b.dirtyBegin), GLsizeiptr(b.dirtyEnd - b.dirtyBegin),
+                                 b.bytes.data() + b.dirtyBegin);
+        b.MarkUploaded();
+    }
+    return obj->name;
+}
+
+bool GLDevice::BindTargets() {
+    if (!ctx_->MakeCurrent()) return false;
+    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    SurfaceImpl* color = static_cast<SurfaceImpl*>(renderTargets_[0].get());
+    if (!color) return false;
+    Attachment a = ColorAttachment(*color);
+    if (!a.name) return false;
+    if (!(a == boundColor_)) {
+        gl_->glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, a.target, a.name, a.level);
+        boundColor_ = a;
+    }
+    SurfaceImpl* depth = static_cast<SurfaceImpl*>(depthStencil_.get());
+    unsigned d = depth ? DepthRenderbuffer(*depth) : 0;
+    bool withStencil = depth && D3D9StencilBits(depth->format) > 0;
+    if (d != boundDepth_ || withStencil != boundDepthStencil_) {
+        gl_->glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        if (d)
+            gl_->glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
+                                           withStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                           GL_RENDERBUFFER, d);
+        boundDepth_ = d;
+        boundDepthStencil_ = withStencil;
+    }
+    return true;
+}
+
+void GLDevice::MarkTargetWritten() {
+    if (auto* c = static_cast<SurfaceImpl*>(renderTargets_[0].get())) c->gpuNewer = true;
+}
+
+void GLDevice::ReadBack(SurfaceImpl& s) {
+    if (!s.gpuNewer || !ctx_->MakeCurrent()) return;
+    GLFormat f;
+    if (!FormatOf(s.format, f) || f.compressed) return;
+    GLuint name = 0;
+    GLenum target = GL_TEXTURE_2D;
+    if (s.container) {
+        name = NameOf(s.container->gpu);
+        if (s.container->type == D3DRTYPE_CUBETEXTURE) target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face;
+    } else {
+        name = NameOf(s.gpu);
+    }
+    if (!name) return;
+    gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, name, GLint(s.level));
+    gl_->glReadPixels(0, 0, GLsizei(s.width), GLsizei(s.height), f.format, f.type, s.bits.data());
+    gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, 0, 0);
+    if (f.noAlpha && f.type == GL_UNSIGNED_BYTE)
+        for (size_t i = 3; i < s.bits.size(); i += 4) s.bits[i] = 0xFF;
+    s.gpuNewer = false;
+    s.cpuDirty = false;
+}
+
+// ---- state -----------------------------------------------------------------------------
+
+namespace slot {
+enum {
+    kDepthTest, kDepthFunc, kDepthMask, kBlend, kBlendFunc, kBlendEq, kBlendColor, kCull, kFill, kStencilTest,
+    kStencilFront, kStencilBack, kStencilOpFront, kStencilOpBack, kStencilMask, kColorMask, kScissorTest, kScissor,
+    kPolygonOffset, kViewport, kDepthRange, kPointSize, kProgram, kVertexSetup,
+};
+}
+
+static std::uint32_t Bits(float f) { return D3D9FloatState(f); }
+
+void GLDevice::ApplyRenderState() {
+    const DWORD* rs = state_.rs;
+    SurfaceImpl* depth = static_cast<SurfaceImpl*>(depthStencil_.get());
+    bool depthOn = rs[D3DRS_ZENABLE] != D3DZB_FALSE && depth;
+    Cached(slot::kDepthTest, {depthOn, 0, 0, 0}, [&] {
+        depthOn ? gl_->glEnable(GL_DEPTH_TEST) : gl_->glDisable(GL_DEPTH_TEST);
+    });
+    Cached(slot::kDepthFunc, {rs[D3DRS_ZFUNC], 0, 0, 0}, [&] { gl_->glDepthFunc(Compare(rs[D3DRS_ZFUNC])); });
+    Cached(slot::kDepthMask, {rs[D3DRS_ZWRITEENABLE] != 0, 0, 0, 0},
+           [&] { gl_->glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE); });
+
+    bool blend = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
+    Cached(slot::kBlend, {blend, 0, 0, 0}, [&] { blend ? gl_->glEnable(GL_BLEND) : gl_->glDisable(GL_BLEND); });
+    if (blend) {
+        GLenum s, d, sa, da;
+        BlendPair(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], s, d);
+        DWORD opA = rs[D3DRS_BLENDOP];
+        if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
+            BlendPair(rs[D3DRS_SRCBLENDALPHA], rs[D3DRS_DESTBLENDALPHA], sa, da);
+            opA = rs[D3DRS_BLENDOPALPHA];
+        } else {
+            sa = s;
+            da = d;
+        }
+        Cached(slot::kBlendFunc, {s, d, sa, da}, [&] { gl_->glBlendFuncSeparate(s, d, sa, da); });
+        Cached(slot::kBlendEq, {rs[D3DRS_BLENDOP], opA, 0, 0},
+               [&] { gl_->glBlendEquationSeparate(BlendOp(rs[D3DRS_BLENDOP]), BlendOp(opA)); });
+        DWORD f = rs[D3DRS_BLENDFACTOR];
+        Cached(slot::kBlendColor, {f, 0, 0, 0}, [&] {
+            gl_->glBlendColor(((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
+                              (f >> 24) / 255.0f);
+        });
+    }
+
+    // Direct3D's clockwise front faces are GL's counter-clockwise ones in our
+    // top-row-first targets (glFrontFace stays GL_CCW).
+    DWORD cull = rs[D3DRS_CULLMODE];
+    Cached(slot::kCull, {cull, 0, 0, 0}, [&] {
+        if (cull == D3DCULL_CW || cull == D3DCULL_CCW) {
+            gl_->glEnable(GL_CULL_FACE);
+            gl_->glCullFace(cull == D3DCULL_CCW ? GL_BACK : GL_FRONT);
+        } else {
+            gl_->glDisable(GL_CULL_FACE);
+        }
+    });
+    DWORD fill = rs[D3DRS_FILLMODE];
+    Cached(slot::kFill, {fill, 0, 0, 0}, [&] {
+        gl_->glPolygonMode(GL_FRONT_AND_BACK,
+                           fill == D3DFILL_WIREFRAME ? GL_LINE : fill == D3DFILL_POINT ? GL_POINT : GL_FILL);
+    });
+
+    bool stencil = rs[D3DRS_STENCILENABLE] && depth && D3D9StencilBits(depth->format) > 0;
+    Cached(slot::kStencilTest, {stencil, 0, 0, 0},
+           [&] { stencil ? gl_->glEnable(GL_STENCIL_TEST) : gl_->glDisable(GL_STENCIL_TEST); });
+    if (stencil) {
+        bool two = rs[D3DRS_TWOSIDEDSTENCILMODE] != FALSE;
+        DWORD ref = rs[D3DRS_STENCILREF], mask = rs[D3DRS_STENCILMASK];
+        DWORD bf = two ? rs[D3DRS_CCW_STENCILFUNC] : rs[D3DRS_STENCILFUNC];
+        Cached(slot::kStencilFront, {rs[D3DRS_STENCILFUNC], ref, mask, 0},
+               [&] { gl_->glStencilFuncSeparate(GL_FRONT, Compare(rs[D3DRS_STENCILFUNC]), GLint(ref), mask); });
+        Cached(slot::kStencilBack, {bf, ref, mask, 0},
+               [&] { gl_->glStencilFuncSeparate(GL_BACK, Compare(bf), GLint(ref), mask); });
+        Cached(slot::kStencilOpFront, {rs[D3DRS_STENCILFAIL], rs[D3DRS_STENCILZFAIL], rs[D3DRS_STENCILPASS], 0}, [&] {
+            gl_->glStencilOpSeparate(GL_FRONT, StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
+                                     StencilOp(rs[D3DRS_STENCILPASS]));
+        });
+        DWORD f = two ? rs[D3DRS_CCW_STENCILFAIL] : rs[D3DRS_STENCILFAIL];
+        DWORD z = two ? rs[D3DRS_CCW_STENCILZFAIL] : rs[D3DRS_STENCILZFAIL];
+        DWORD p = two ? rs[D3DRS_CCW_STENCILPASS] : rs[D3DRS_STENCILPASS];
+        Cached(slot::kStencilOpBack, {f, z, p, 0},
+               [&] { gl_->glStencilOpSeparate(GL_BACK, StencilOp(f), StencilOp(z), StencilOp(p)); });
+        Cached(slot::kStencilMask, {rs[D3DRS_STENCILWRITEMASK], 0, 0, 0},
+               [&] { gl_->glStencilMask(rs[D3DRS_STENCILWRITEMASK]); });
+    }
+    DWORD cw = rs[D3DRS_COLORWRITEENABLE];
+    Cached(slot::kColorMask, {cw, 0, 0, 0}, [&] {
+        gl_->glColorMask(cw & 1 ? GL_TRUE : GL_FALSE, cw & 2 ? GL_TRUE : GL_FALSE, cw & 4 ? GL_TRUE : GL_FALSE,
+                         cw & 8 ? GL_TRUE : GL_FALSE);
+    });
+    bool scissor = rs[D3DRS_SCISSORTESTENABLE] != FALSE;
+    Cached(slot::kScissorTest, {scissor, 0, 0, 0},
+           [&] { scissor ? gl_->glEnable(GL_SCISSOR_TEST) : gl_->glDisable(GL_SCISSOR_TEST); });
+    if (scissor) {
+        const RECT& r = state_.scissor;
+        Cached(slot::kScissor, {DWORD(r.left), DWORD(r.top), DWORD(r.right), DWORD(r.bottom)}, [&] {
+            gl_->glScissor(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+        });
+    }
+    DWORD bias = rs[D3DRS_DEPTHBIAS], slope = rs[D3DRS_SLOPESCALEDEPTHBIAS];
+    Cached(slot::kPolygonOffset, {bias, slope, 0, 0}, [&] {
+        if (bias || slope) {
+            gl_->glEnable(GL_POLYGON_OFFSET_FILL);
+            gl_->glEnable(GL_POLYGON_OFFSET_LINE);
+            gl_->glPolygonOffset(D3D9StateFloat(slope), D3D9StateFloat(bias) * float(1 << 24));
+        } else {
+            gl_->glDisable(GL_POLYGON_OFFSET_FILL);
+            gl_->glDisable(GL_POLYGON_OFFSET_LINE);
+        }
+    });
+    const D3DVIEWPORT9& vp = state_.viewport;
+    Cached(slot::kViewport, {vp.X, vp.Y, vp.Width, vp.Height},
+           [&] { gl_->glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height)); });
+    Cached(slot::kDepthRange, {Bits(vp.MinZ), Bits(vp.MaxZ), 0, 0}, [&] { gl_->glDepthRange(vp.MinZ, vp.MaxZ); });
+    Cached(slot::kPointSize, {rs[D3DRS_POINTSIZE], 0, 0, 0},
+           [&] { gl_->glPointSize(std::max(1.0f, D3D9StateFloat(rs[D3DRS_POINTSIZE]))); });
+}
+
+void GLDevice::BindTextures(bool fixedFunction, const FFKey* key) {
+    UINT count = fixedFunction ? key->stageCount : caps_.MaxSimultaneousTextures;
+    for (UINT i = 0; i < count; ++i) {
+        TextureBase* t = D3D9TextureOf(state_.textures[i].get());
+        if (fixedFunction && key->stages[i].texType == 0) continue;
+        std::pair<unsigned, unsigned> want{0, 0};
+        if (t) {
+            EnsureTexture(*t);
+            if (auto* o = static_cast<GLTextureObject*>(t->gpu.get())) want = {o->target, o->name};
+        }
+        if (!want.second) continue;
+        if (unitTextures_[i] != want) {
+            gl_->glActiveTexture(GL_TEXTURE0 + i);
+            gl_->glBindTexture(want.first, want.second);
+            unitTextures_[i] = want;
+        }
+        const DWORD* s = state_.samp[i];
+        std::array<DWORD, D3D9_SAMPLERSTATE_COUNT + 1> cur;
+        std::copy(s, s + D3D9_SAMPLERSTATE_COUNT, cur.begin());
+        cur[D3D9_SAMPLERSTATE_COUNT] = t->levelCount;
+        if (cur == samplerCache_[i]) continue;
+        samplerCache_[i] = cur;
+        GLuint sm = samplers_[i];
+        gl_->glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, GLint(Address(s[D3DSAMP_ADDRESSU])));
+        gl_->glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, GLint(Address(s[D3DSAMP_ADDRESSV])));
+        gl_->glSamplerParameteri(sm, GL_TEXTURE_WRAP_R, GLint(Address(s[D3DSAMP_ADDRESSW])));
+        bool minLinear = s[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+        DWORD mip = t->levelCount > 1 ? s[D3DSAMP_MIPFILTER] : D3DTEXF_NONE;
+        GLenum minf = mip == D3DTEXF_NONE    ? (minLinear ? GL_LINEAR : GL_NEAREST)
+                      : mip == D3DTEXF_POINT ? (minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
+                                             : (minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR);
+        gl_->glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, GLint(minf));
+        gl_->glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER,
+                                 s[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+        DWORD b = s[D3DSAMP_BORDERCOLOR];
+        float border[4] = {((b >> 16) & 0xFF) / 255.0f, ((b >> 8) & 0xFF) / 255.0f, (b & 0xFF) / 255.0f,
+                           (b >> 24) / 255.0f};
+        gl_->glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
+        gl_->glSamplerParameterf(sm, GL_TEXTURE_LOD_BIAS, D3D9StateFloat(s[D3DSAMP_MIPMAPLODBIAS]));
+        gl_->glSamplerParameterf(sm, GL_TEXTURE_MIN_LOD, float(s[D3DSAMP_MAXMIPLEVEL]));
+        if (D3D9GLInfo().anisotropy)
+            gl_->glSamplerParameterf(sm, GL_TEXTURE_MAX_ANISOTROPY,
+                                     s[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC
+                                         ? std::clamp(float(s[D3DSAMP_MAXANISOTROPY]), 1.0f, D3D9GLInfo().maxAnisotropy)
+                                         : 1.0f);
+    }
+}
+
+GLDevice::FFProgram& GLDevice::FFProgramFor(const FFKey& key) {
+    auto it = ffPrograms_.find(key);
+    if (it != ffPrograms_.end()) return it->second;
+    std::string vs, fs, log;
+    D3D9GenerateFF(key, vs, fs);
+    FFProgram p;
+    p.program = LinkProgram(gl_, vs, fs, log);
+    if (!p.program) {
+        std::fprintf(stderr, "d3d9: fixed-function program failed:\n%s\n%s\n%s\n", log.c_str(), vs.c_str(),
+                     fs.c_str());
+    } else {
+        p.uniforms = gl_->glGetUniformLocation(p.program, "u_ff");
+        gl_->glUseProgram(p.program);
+        ctx_->boundProgram = p.program;
+        for (int i = 0; i < key.stageCount; ++i) {
+            GLint loc = gl_->glGetUniformLocation(p.program, ("s_tex" + std::to_string(i)).c_str());
+            if (loc >= 0) gl_->glUniform1i(loc, i);
+        }
+    }
+    ++stats_.programsBuilt;
+    return ffPrograms_.emplace(key, p).first->second;
+}
+
+void GLDevice::SetupVertices(const DrawCall& call, VertexDeclarationImpl& decl) {
+    std::vector<std::array<std::uintptr_t, 6>> setup;
+    setup.reserve(decl.elements.size());
+    for (auto& e : decl.elements) {
+        INT loc = D3D9AttribLocation(e.Usage, e.UsageIndex);
+        AttribFormat af = AttribOf(e.Type);
+        if (loc < 0 || !af.size) continue;
+        GLuint buffer;
+        UINT stride, offset;
+        if (call.userVertices) {
+            if (e.Stream != 0) continue;
+            buffer = streamVbo_;
+            stride = call.userStride;
+            offset = e.Offset;
+        } else {
+            const StreamSlot& s = state_.streams[e.Stream];
+            auto* vb = static_cast<VertexBufferImpl*>(s.buffer.get());
+            buffer = EnsureBuffer(*vb, GL_ARRAY_BUFFER);
+            stride = s.stride;
+            offset = s.offset + e.Offset;
+        }
+        setup.push_back({std::uintptr_t(loc), buffer, std::uintptr_t(e.Type), stride, offset, 0});
+    }
+    if (setup == vertexSetup_) return;
+    unsigned enabled = 0;
+    for (auto& a : setup) {
+        AttribFormat af = AttribOf(BYTE(a[2]));
+        gl_->glBindBuffer(GL_ARRAY_BUFFER, GLuint(a[1]));
+        gl_->glVertexAttribPointer(GLuint(a[0]), af.size, af.type, af.normalized, GLsizei(a[3]),
+                                   reinterpret_cast<const void*>(a[4]));
+        enabled |= 1u << a[0];
+    }
+    for (unsigned i = 0; i < 16; ++i) {
+        bool on = enabled & (1u << i), was = enabledAttribs_ & (1u << i);
+        if (on && !was) gl_->glEnableVertexAttribArray(i);
+        if (!on && was) {
+            gl_->glDisableVertexAttribArray(i);
+            if (i == 2) gl_->glVertexAttribP4ui(2, GL_UNSIGNED_INT_2_10_10_10_REV, GL_TRUE, 0xFFFFFFFFu);  // white
+        }
+    }
+    enabledAttribs_ = enabled;
+    vertexSetup_ = std::move(setup);
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+HRESULT GLDevice::DoDraw(const DrawCall& call) {
+    if (!BindTargets()) return D3DERR_INVALIDCALL;
+    VertexDeclarationImpl* decl = CurrentDeclaration();
+    auto* program = static_cast<GLProgram*>(state_.program.get());
+    bool stateChanged = appliedSerial_ != serial_;
+    if (stateChanged) ApplyRenderState();
+
+    const D3DVIEWPORT9& vp = state_.viewport;
+    float px = 1.0f / float(std::max<DWORD>(vp.Width, 1)), py = 1.0f / float(std::max<DWORD>(vp.Height, 1));
+    bool depthFix = !ctx_->hasClipControl;
+    GLuint name;
+    if (program) {
+        name = program->Name();
+        BindTextures(false, nullptr);
+        program->Use();
+        if (program->uploadedSerial != serial_) {
+            if (program->pixel >= 0) gl_->glUniform4f(program->pixel, px, py, depthFix ? 1.0f : 0.0f, 0.0f);
+            if (program->alpha >= 0)
+                gl_->glUniform4f(program->alpha,
+                                 float(state_.rs[D3DRS_ALPHATESTENABLE] ? state_.rs[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS),
+                                 float(state_.rs[D3DRS_ALPHAREF] & 0xFF), 0, 0);
+            program->uploadedSerial = serial_;
+        }
+    } else {
+        if (stateChanged || decl != lastKeyDecl_ || !lastFF_) {
+            FFKey key = D3D9BuildFFKey(state_, *decl);
+            if (!lastFF_ || !(key == lastKey_)) {
+                lastFF_ = &FFProgramFor(key);
+                lastKey_ = key;
+            }
+            lastKeyDecl_ = decl;
+        }
+        FFProgram& ff = *lastFF_;
+        if (!ff.program) return D3DERR_DRIVERINTERNALERROR;
+        name = ff.program;
+        BindTextures(true, &lastKey_);
+        if (ctx_->boundProgram != name) {
+            gl_->glUseProgram(name);
+            ctx_->boundProgram = name;
+        }
+        if (ff.uploadedSerial != serial_) {
+            D3D9FillFFUniforms(state_, lastKey_, uniforms_, px, py, depthFix);
+            gl_->glUniform4fv(ff.uniforms, ffu::kCount, uniforms_);
+            ff.uploadedSerial = serial_;
+        }
+    }
+    appliedSerial_ = serial_;
+
+    // Vertex data from user memory goes through the streaming buffers.
+    GLenum mode = PrimitiveMode(call.type);
+    if (call.userVertices) {
+        UINT vertices = call.indexed ? call.minIndex + call.numVertices : call.vertexCount;
+        gl_->glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+        gl_->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices) * call.userStride, call.userVertices,
+                          GL_STREAM_DRAW);
+    }
+    SetupVertices(call, *decl);
+    if (!call.indexed) {
+        gl_->glDrawArrays(mode, GLint(call.startVertex), GLsizei(call.vertexCount));
+    } else if (call.userIndices) {
+        UINT isize = call.userIndexFormat == D3DFMT_INDEX32 ? 4 : 2;
+        gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIbo_);
+        boundIndexBuffer_ = streamIbo_;
+        gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(call.vertexCount) * isize, call.userIndices,
+                          GL_STREAM_DRAW);
+        gl_->glDrawElements(mode, GLsizei(call.vertexCount), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                            nullptr);
+    } else {
+        auto* ib = static_cast<IndexBufferImpl*>(state_.indices.get());
+        GLuint ibo = EnsureBuffer(*ib, GL_ELEMENT_ARRAY_BUFFER);
+        if (ibo != boundIndexBuffer_) {
+            gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+            boundIndexBuffer_ = ibo;
+        }
+        UINT isize = ib->format == D3DFMT_INDEX32 ? 4 : 2;
+        gl_->glDrawElementsBaseVertex(mode, GLsizei(call.vertexCount),
+                                      isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                      reinterpret_cast<const void*>(std::uintptr_t(call.startIndex) * isize),
+                                      call.baseVertex);
+    }
+    MarkTargetWritten();
+    return D3D_OK;
+}
+
+HRESULT GLDevice::DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+    if (!BindTargets()) return D3DERR_INVALIDCALL;
+    // Direct3D clears the viewport (and the scissor rectangle when the test is on).
+    const D3DVIEWPORT9& vp = state_.viewport;
+    RECT area{LONG(vp.X), LONG(vp.Y), LONG(vp.X + vp.Width), LONG(vp.Y + vp.Height)};
+    if (state_.rs[D3DRS_SCISSORTESTENABLE]) {
+        const RECT& s = state_.scissor;
+        area = {std::max(area.left, s.left), std::max(area.top, s.top), std::min(area.right, s.right),
+                std::min(area.bottom, s.bottom)};
+    }
+    gl_->glEnable(GL_SCISSOR_TEST);
+    gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_->glDepthMask(GL_TRUE);
+    gl_->glStencilMask(0xFFFFFFFF);
+    Invalidate(slot::kScissorTest);
+    Invalidate(slot::kScissor);
+    Invalidate(slot::kColorMask);
+    Invalidate(slot::kDepthMask);
+    Invalidate(slot::kStencilMask);
+    appliedSerial_ = 0;
+    GLbitfield bits = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        bits |= GL_COLOR_BUFFER_BIT;
+        gl_->glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                          (color >> 24) / 255.0f);
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+        bits |= GL_DEPTH_BUFFER_BIT;
+        gl_->glClearDepth(z);
+    }
+    if (flags & D3DCLEAR_STENCIL) {
+        bits |= GL_STENCIL_BUFFER_BIT;
+        gl_->glClearStencil(GLint(stencil));
+    }
+    auto clear = [&](RECT r) {
+        if (r.right <= r.left || r.bottom <= r.top) return;
+        gl_->glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        gl_->glClear(bits);
+    };
+    if (count == 0) {
+        clear(area);
+    } else {
+        for (DWORD i = 0; i < count; ++i)
+            clear({std::max(area.left, LONG(rects[i].x1)), std::max(area.top, LONG(rects[i].y1)),
+                   std::min(area.right, LONG(rects[i].x2)), std::min(area.bottom, LONG(rects[i].y2))});
+    }
+    if (flags & D3DCLEAR_TARGET) MarkTargetWritten();
+    return D3D_OK;
+}
+
+HRESULT GLDevice::DoPresent(const RECT* sourceRect, const RECT* destRect, HWND) {
+    QWindow* window = ctx_->Window();
+    if (!window || !ctx_->MakeCurrentOnWindow()) {
+        if (ctx_->MakeCurrent()) gl_->glFlush();
+        return D3D_OK;
+    }
+    auto* bb = static_cast<SurfaceImpl*>(backBuffer_.get());
+    GLuint name = bb ? NameOf(bb->gpu) : 0;
+    QSize ws = window->size() * window->devicePixelRatio();
+    if (name) {
+        RECT s = sourceRect ? *sourceRect : RECT{0, 0, LONG(bb->width), LONG(bb->height)};
+        RECT d = destRect ? *destRect : RECT{0, 0, ws.width(), ws.height()};
+        gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+        gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx_->Context()->defaultFramebufferObject());
+        gl_->glDisable(GL_SCISSOR_TEST);
+        gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        Invalidate(slot::kScissorTest);
+        Invalidate(slot::kColorMask);
+        appliedSerial_ = 0;
+        bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
+        // Our rows are top first; the window's are bottom first.
+        gl_->glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, ws.height() - d.top, d.right,
+                               ws.height() - d.bottom, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+        gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    }
+    ctx_->Context()->swapBuffers(window);
+    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    return D3D_OK;
+}

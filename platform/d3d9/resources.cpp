@@ -77,10 +77,15 @@ HRESULT SurfaceImpl::UnlockRect() {
     if (!locked) return D3DERR_INVALIDCALL;
     locked = false;
     if (lockWrites_) {
-        cpuDirty = true;
+        MarkCpuDirty();
         gpuNewer = false;
     }
     return D3D_OK;
+}
+
+void SurfaceImpl::MarkCpuDirty() {
+    cpuDirty = true;
+    if (container) container->anyCpuDirty = true;
 }
 
 IDirect3DBaseTexture9* SurfaceImpl::GetContainerTexture() {
@@ -161,7 +166,7 @@ HRESULT TextureImpl::UnlockRect(UINT level) {
 }
 
 HRESULT TextureImpl::AddDirtyRect(const RECT*) {
-    Surface(0, 0)->cpuDirty = true;
+    Surface(0, 0)->MarkCpuDirty();
     return D3D_OK;
 }
 
@@ -188,7 +193,7 @@ HRESULT CubeTextureImpl::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
 
 HRESULT CubeTextureImpl::AddDirtyRect(D3DCUBEMAP_FACES face, const RECT*) {
     if (face > 5) return D3DERR_INVALIDCALL;
-    Surface(face, 0)->cpuDirty = true;
+    Surface(face, 0)->MarkCpuDirty();
     return D3D_OK;
 }
 

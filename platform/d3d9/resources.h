@@ -51,6 +51,8 @@ public:
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect() override;
     IDirect3DBaseTexture9* GetContainerTexture() override;
+    // bits changed: the device's copy must be refreshed.
+    void MarkCpuDirty();
 
     UINT width, height, pitch;
     D3DFORMAT format;
@@ -94,6 +96,7 @@ public:
     std::vector<std::unique_ptr<SurfaceImpl>> surfaces;  // face-major
     std::unique_ptr<GpuObject> gpu;
     bool mipsWanted = false;  // GenerateMipSubLevels asked for
+    bool anyCpuDirty = true;  // some surface has cpuDirty set
 };
 
 class TextureImpl final : public ComObject<IDirect3DTexture9>, public TextureBase {

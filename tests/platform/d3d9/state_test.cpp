@@ -1,29 +1,20 @@
 // What is set is what is read back, state blocks, resources, reference
-// counts and the lost-device protocol, on the null device.
+// counts and the lost-device protocol: the same cases on the null and the
+// OpenGL device.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/d3d9test.h"
+#include "tests/platform/d3d9/devicetestutil.h"
 
 namespace {
 
-class NullDeviceTest : public ::testing::Test {
+class DeviceStateTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        d3d = D3D9CreateNullDirect3D(settings);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 32;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
-                  D3D_OK);
+        if (GetParam() == "gl" && !d3d9test::GLAvailable()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+        dev = d3d9test::MakeDevice(GetParam(), 64, 32, &d3d);
+        ASSERT_NE(dev, nullptr);
     }
     void TearDown() override {
         if (dev) {
@@ -31,7 +22,6 @@ protected:
         }
         if (d3d) d3d->Release();
     }
-    D3D9NullSettings settings;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* dev = nullptr;
 };
@@ -42,7 +32,7 @@ DWORD Get(IDirect3DDevice9* d, D3DRENDERSTATETYPE s) {
     return v;
 }
 
-TEST_F(NullDeviceTest, InitialRenderStatesAreDirect3Ds) {
+TEST_P(DeviceStateTest, InitialRenderStatesAreDirect3Ds) {
     struct Case { D3DRENDERSTATETYPE state; DWORD value; };
     const Case cases[] = {
         {D3DRS_ZENABLE, D3DZB_TRUE},          {D3DRS_ZWRITEENABLE, TRUE},
@@ -70,7 +60,7 @@ TEST_F(NullDeviceTest, InitialRenderStatesAreDirect3Ds) {
     EXPECT_EQ(vp.Height, 32u);
 }
 
-TEST_F(NullDeviceTest, WhatIsSetIsReadBack) {
+TEST_P(DeviceStateTest, WhatIsSetIsReadBack) {
     const std::pair<D3DRENDERSTATETYPE, DWORD> states[] = {
         {D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_INVDESTCOLOR},
         {D3DRS_DESTBLEND, D3DBLEND_BOTHINVSRCALPHA}, {D3DRS_FOGSTART, D3D9FloatState(12.5f)},
@@ -117,7 +107,7 @@ TEST_F(NullDeviceTest, WhatIsSetIsReadBack) {
 
 // The pattern of the shadow quad: two identical recordings, capture one,
 // apply the other, draw, apply the first.
-TEST_F(NullDeviceTest, RecordedBlocksRestoreWhatTheyCaptured) {
+TEST_P(DeviceStateTest, RecordedBlocksRestoreWhatTheyCaptured) {
     dev->SetRenderState(D3DRS_STENCILENABLE, FALSE);
     dev->SetRenderState(D3DRS_ZENABLE, TRUE);
     IDirect3DStateBlock9* blocks[2] = {};
@@ -151,7 +141,7 @@ TEST_F(NullDeviceTest, RecordedBlocksRestoreWhatTheyCaptured) {
     EXPECT_EQ(dev->EndStateBlock(&blocks[0]), D3DERR_INVALIDCALL);
 }
 
-TEST_F(NullDeviceTest, StateBlockOfAllStatesRestoresBindingsToo) {
+TEST_P(DeviceStateTest, StateBlockOfAllStatesRestoresBindingsToo) {
     IDirect3DTexture9* tex = nullptr;
     ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
     dev->SetTexture(0, tex);
@@ -170,7 +160,7 @@ TEST_F(NullDeviceTest, StateBlockOfAllStatesRestoresBindingsToo) {
     EXPECT_EQ(tex->Release(), 0u);
 }
 
-TEST_F(NullDeviceTest, ReferenceCountsFollowDirect3D) {
+TEST_P(DeviceStateTest, ReferenceCountsFollowDirect3D) {
     IDirect3DTexture9* tex = nullptr;
     ASSERT_EQ(dev->CreateTexture(16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
     EXPECT_EQ(tex->GetLevelCount(), 5u);
@@ -188,7 +178,7 @@ TEST_F(NullDeviceTest, ReferenceCountsFollowDirect3D) {
     dev->SetTexture(1, nullptr);  // and that was the last
 }
 
-TEST_F(NullDeviceTest, LocksWorkOnRealMemory) {
+TEST_P(DeviceStateTest, LocksWorkOnRealMemory) {
     IDirect3DVertexBuffer9* vb = nullptr;
     ASSERT_EQ(dev->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &vb, nullptr),
               D3D_OK);
@@ -221,7 +211,7 @@ TEST_F(NullDeviceTest, LocksWorkOnRealMemory) {
     }
 }
 
-TEST_F(NullDeviceTest, DrawsAreCheckedAndCounted) {
+TEST_P(DeviceStateTest, DrawsAreCheckedAndCounted) {
     struct V { float x, y, z; D3DCOLOR c; } v[3] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}};
     EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(V)), D3DERR_INVALIDCALL);  // no format
     dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
@@ -247,7 +237,7 @@ TEST_F(NullDeviceTest, DrawsAreCheckedAndCounted) {
     decl->Release();
 }
 
-TEST_F(NullDeviceTest, LostDeviceFollowsTheProtocol) {
+TEST_P(DeviceStateTest, LostDeviceFollowsTheProtocol) {
     IDirect3DTexture9* rt = nullptr;
     ASSERT_EQ(dev->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
               D3D_OK);
@@ -282,7 +272,7 @@ TEST_F(NullDeviceTest, LostDeviceFollowsTheProtocol) {
     managed->Release();
 }
 
-TEST_F(NullDeviceTest, SetRenderTargetResetsTheViewport) {
+TEST_P(DeviceStateTest, SetRenderTargetResetsTheViewport) {
     IDirect3DTexture9* rt = nullptr;
     ASSERT_EQ(dev->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
               D3D_OK);
@@ -300,6 +290,9 @@ TEST_F(NullDeviceTest, SetRenderTargetResetsTheViewport) {
     s->Release();
     rt->Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceStateTest, ::testing::Values("null", "gl"),
+                         [](const auto& info) { return info.param; });
 
 TEST(NullDirect3DTest, ReportsWhatTheSettingsSay) {
     D3D9NullSettings settings;

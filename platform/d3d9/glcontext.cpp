@@ -1,0 +1,81 @@
+// Context creation and the one-time probe of the GL implementation.
+#include "platform/d3d9/glcontext.h"
+
+#include <QGuiApplication>
+#include <QOpenGLVersionFunctionsFactory>
+#include <QWindow>
+
+QSurfaceFormat D3D9SurfaceFormat() {
+    QSurfaceFormat f;
+    f.setRenderableType(QSurfaceFormat::OpenGL);
+    f.setVersion(3, 3);
+    f.setProfile(QSurfaceFormat::CoreProfile);
+    f.setDepthBufferSize(24);
+    f.setStencilBufferSize(8);
+    f.setRedBufferSize(8);
+    f.setGreenBufferSize(8);
+    f.setBlueBufferSize(8);
+    f.setSwapInterval(0);
+    f.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    return f;
+}
+
+std::shared_ptr<GLContext> GLContext::Create(QWindow* window) {
+    if (!QGuiApplication::instance()) return nullptr;
+    std::shared_ptr<GLContext> c(new GLContext);
+    c->window_ = window;
+    c->context_.setFormat(D3D9SurfaceFormat());
+    if (!c->context_.create()) return nullptr;
+    QSurfaceFormat got = c->context_.format();
+    if (got.profile() != QSurfaceFormat::CoreProfile || got.version() < qMakePair(3, 3)) return nullptr;
+    c->surface_.setFormat(c->context_.format());
+    c->surface_.create();
+    if (!c->MakeCurrent()) return nullptr;
+    c->gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(&c->context_);
+    if (!c->gl || !c->gl->initializeOpenGLFunctions()) return nullptr;
+    if (got.version() >= qMakePair(4, 5) || c->context_.hasExtension("GL_ARB_clip_control")) {
+        c->ClipControl = reinterpret_cast<void (*)(unsigned, unsigned)>(c->context_.getProcAddress("glClipControl"));
+        c->hasClipControl = c->ClipControl != nullptr;
+    }
+    return c;
+}
+
+GLContext::~GLContext() {
+    if (QOpenGLContext::currentContext() == &context_) context_.doneCurrent();
+}
+
+bool GLContext::MakeCurrent() {
+    if (QOpenGLContext::currentContext() == &context_) return true;
+    if (window_ && window_->handle()) return context_.makeCurrent(window_);
+    return context_.makeCurrent(&surface_);
+}
+
+bool GLContext::MakeCurrentOnWindow() {
+    if (!window_ || !window_->handle() || !window_->isExposed()) return false;
+    return context_.makeCurrent(window_);
+}
+
+const GLInfo& D3D9GLInfo() {
+    static GLInfo info;
+    static bool done = false;
+    if (done || !QGuiApplication::instance()) return info;
+    done = true;
+    auto c = GLContext::Create(nullptr);
+    if (!c) return info;
+    auto* gl = c->gl;
+    auto str = [&](GLenum e) {
+        const GLubyte* s = gl->glGetString(e);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+    };
+    info.vendor = str(GL_VENDOR);
+    info.renderer = str(GL_RENDERER);
+    info.version = str(GL_VERSION);
+    gl->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &info.maxTextureSize);
+    info.clipControl = c->hasClipControl;
+    info.s3tc = c->Context()->hasExtension("GL_EXT_texture_compression_s3tc");
+    info.anisotropy = c->Context()->hasExtension("GL_EXT_texture_filter_anisotropic") ||
+                      c->Context()->hasExtension("GL_ARB_texture_filter_anisotropic");
+    if (info.anisotropy) gl->glGetFloatv(0x84FF /* MAX_TEXTURE_MAX_ANISOTROPY */, &info.maxAnisotropy);
+    info.ok = true;
+    return info;
+}

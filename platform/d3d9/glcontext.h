@@ -1,0 +1,53 @@
+// An OpenGL 3.3 core context of our own with the functions the device uses.
+// Every GL call of the layer goes through GLContext::MakeCurrent first, since
+// other code (Qt widgets) may have made its own context current meanwhile.
+#pragma once
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QSurfaceFormat>
+#include <memory>
+#include <string>
+
+class QWindow;
+
+// 3.3 core, 24-bit depth, 8-bit stencil, no waiting for the display refresh.
+QSurfaceFormat D3D9SurfaceFormat();
+
+// What the GL implementation offers, read once from a probe context.
+struct GLInfo {
+    bool ok = false;
+    std::string vendor, renderer, version;
+    int maxTextureSize = 0;
+    bool clipControl = false;
+    bool s3tc = false;
+    bool anisotropy = false;
+    float maxAnisotropy = 1.0f;
+};
+const GLInfo& D3D9GLInfo();
+
+class GLContext {
+public:
+    // Null when no such context can be made (no QGuiApplication, no GL 3.3).
+    static std::shared_ptr<GLContext> Create(QWindow* window);
+    ~GLContext();
+
+    // Makes the context current on the window, or the off-screen surface.
+    bool MakeCurrent();
+    // Current on the window (for presenting); false when it is not shown.
+    bool MakeCurrentOnWindow();
+    QWindow* Window() const { return window_; }
+    QOpenGLContext* Context() { return &context_; }
+
+    QOpenGLFunctions_3_3_Core* gl = nullptr;
+    void (*ClipControl)(unsigned origin, unsigned depth) = nullptr;
+    bool hasClipControl = false;
+    unsigned boundProgram = 0;  // what glUseProgram last bound
+
+private:
+    GLContext() = default;
+    QOpenGLContext context_;
+    QOffscreenSurface surface_;
+    QWindow* window_ = nullptr;
+};

@@ -1,0 +1,102 @@
+// The OpenGL 3.3 core device and its Direct3D object. Rendering goes into
+// frame buffer objects whose row 0 is Direct3D's top row, so render-target
+// textures, read-backs and uploaded textures all keep Direct3D's orientation;
+// Present copies the back buffer to the window upside down.
+#pragma once
+
+#include <array>
+#include <unordered_map>
+
+#include "platform/d3d9/devicecore.h"
+#include "platform/d3d9/glcontext.h"
+#include "platform/d3d9/glpipeline.h"
+
+class GLDirect3D final : public ComObject<IDirect3D9> {
+public:
+    UINT GetAdapterCount() override { return 1; }
+    HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) override;
+    UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
+    HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) override;
+    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
+    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
+                            BOOL windowed) override;
+    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
+                              D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) override;
+    HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat, BOOL windowed,
+                                       D3DMULTISAMPLE_TYPE multiSample, DWORD* qualityLevels) override;
+    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                   D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) override;
+    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+                         D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) override;
+};
+
+class GLDevice final : public DeviceCore {
+public:
+    GLDevice(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior, const D3DCAPS9& caps,
+             std::shared_ptr<GLContext> context);
+    ~GLDevice() override;
+    void ReadBack(SurfaceImpl& surface) override;
+
+protected:
+    HRESULT DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                    DWORD stencil) override;
+    HRESULT DoDraw(const DrawCall& call) override;
+    HRESULT DoPresent(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride) override;
+    void WindowSize(HWND window, UINT& width, UINT& height) override;
+    void SwapChainReleased() override;
+    HRESULT SwapChainCreated() override;
+    ProgramImpl* MakeProgram(const char* vs, const char* fs, std::string* errors) override;
+
+private:
+    struct FFProgram {
+        unsigned program = 0;
+        int uniforms = -1;
+        std::uint64_t uploadedSerial = 0;
+    };
+    struct Attachment {
+        unsigned name = 0, target = 0;
+        int level = 0;
+        bool operator==(const Attachment&) const = default;
+    };
+
+    bool BindTargets();
+    Attachment ColorAttachment(SurfaceImpl& surface);
+    unsigned DepthRenderbuffer(SurfaceImpl& surface);
+    void EnsureTexture(TextureBase& texture);
+    unsigned EnsureBuffer(BufferData& buffer, unsigned target);
+    void ApplyRenderState();
+    void BindTextures(bool fixedFunction, const FFKey* key);
+    void SetupVertices(const DrawCall& call, VertexDeclarationImpl& decl);
+    FFProgram& FFProgramFor(const FFKey& key);
+    void MarkTargetWritten();
+    void Invalidate(int slot) { cache_[slot].fill(0xFFFFFFFFu); }
+    // Calls set() when the values of a cache slot change.
+    template <class F>
+    void Cached(int slot, std::array<std::uint32_t, 4> values, F&& set) {
+        if (cache_[slot] != values) {
+            cache_[slot] = values;
+            set();
+        }
+    }
+
+    std::shared_ptr<GLContext> ctx_;
+    QOpenGLFunctions_3_3_Core* gl_;
+    unsigned vao_ = 0, fbo_ = 0, readFbo_ = 0, streamVbo_ = 0, streamIbo_ = 0;
+    unsigned samplers_[D3D9_MAX_SAMPLERS] = {};
+    std::array<DWORD, D3D9_SAMPLERSTATE_COUNT + 1> samplerCache_[D3D9_MAX_SAMPLERS];
+    std::pair<unsigned, unsigned> unitTextures_[D3D9_MAX_SAMPLERS];  // target, name
+    Attachment boundColor_;
+    unsigned boundDepth_ = 0;
+    bool boundDepthStencil_ = false;
+    std::unordered_map<FFKey, FFProgram, FFKeyHash> ffPrograms_;
+    std::uint64_t appliedSerial_ = 0;
+    FFKey lastKey_{};
+    FFProgram* lastFF_ = nullptr;
+    VertexDeclarationImpl* lastKeyDecl_ = nullptr;
+    std::vector<std::array<std::uintptr_t, 6>> vertexSetup_;  // what the attributes point at
+    unsigned enabledAttribs_ = 0;
+    unsigned boundIndexBuffer_ = 0;
+    std::array<std::uint32_t, 4> cache_[40];
+    float uniforms_[ffu::kCount * 4] = {};
+};

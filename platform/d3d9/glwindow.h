@@ -1,0 +1,16 @@
+// The window a device presents into: a Qt window holding an OpenGL surface
+// of the layer's format (24-bit depth, 8-bit stencil, swap interval 0).
+// Embed it in widgets with QWidget::createWindowContainer.
+#pragma once
+
+#include <QWindow>
+
+#include "platform/d3d9/d3dtypes.h"
+
+class GLWindow : public QWindow {
+public:
+    explicit GLWindow(QWindow* parent = nullptr);
+    // The handle to give as focus or device window.
+    HWND Handle() { return static_cast<HWND>(this); }
+    static GLWindow* FromHandle(HWND h) { return static_cast<GLWindow*>(h); }
+};

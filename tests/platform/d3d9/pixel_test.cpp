@@ -1,0 +1,522 @@
+// The OpenGL device judged by its pixels: each case draws with Direct3D's
+// conventions and reads the target back. Skips where no GL 3.3 core context
+// can be made; runs under xvfb-run with Mesa's llvmpipe.
+#include <gtest/gtest.h>
+
+#include "platform/d3d9/glwindow.h"
+#include "tests/platform/d3d9/devicetestutil.h"
+
+using namespace d3d9test;
+
+namespace {
+
+constexpr UINT kSize = 64;
+
+class PixelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!GLAvailable()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+        dev = MakeDevice("gl", kSize, kSize, &d3d);
+        ASSERT_NE(dev, nullptr);
+        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+        dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    }
+    void TearDown() override {
+        for (auto* t : textures) t->Release();
+        if (dev) {
+            EXPECT_EQ(dev->Release(), 0u);
+        }
+        if (d3d) d3d->Release();
+    }
+    void Clear(D3DCOLOR c) {
+        ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, c, 1.0f, 0), D3D_OK);
+    }
+    // A rectangle of pre-transformed vertices covering pixels [x0, x1) x [y0, y1).
+    void Rect(float x0, float y0, float x1, float y1, D3DCOLOR c, bool clockwise = true) {
+        TLVertex v[4];
+        FillRect(v, x0 - 0.5f, y0 - 0.5f, x1 - 0.5f, y1 - 0.5f, c);
+        if (!clockwise) std::swap(v[1], v[2]);
+        dev->SetFVF(kTLFVF);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex)), D3D_OK);
+    }
+    IDirect3DTexture9* Texture(UINT w, UINT h, const std::vector<D3DCOLOR>& texels) {
+        IDirect3DTexture9* t = nullptr;
+        EXPECT_EQ(dev->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        D3DLOCKED_RECT lr;
+        t->LockRect(0, &lr, nullptr, 0);
+        for (UINT y = 0; y < h; ++y)
+            std::memcpy(static_cast<char*>(lr.pBits) + y * lr.Pitch, &texels[y * w], w * 4);
+        t->UnlockRect(0);
+        textures.push_back(t);
+        return t;
+    }
+    void Perspective() {
+        D3DMATRIX p = PerspectiveFovLH(3.14159265f / 3, 1.0f, 0.5f, 50.0f);
+        dev->SetTransform(D3DTS_PROJECTION, &p);
+    }
+
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* dev = nullptr;
+    std::vector<IDirect3DTexture9*> textures;
+};
+
+void ExpectNear(int got, int want, int tolerance, const char* what) {
+    EXPECT_NEAR(got, want, tolerance) << what;
+}
+
+TEST_F(PixelTest, ClearFillsTheViewportWithTheColour) {
+    Clear(0xFF204060);
+    D3DVIEWPORT9 vp{10, 20, 8, 4, 0, 1};
+    dev->SetViewport(&vp);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    D3DRECT r{0, 0, 12, 21};  // clipped by the viewport to (10,20)-(12,21)
+    dev->Clear(1, &r, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    Image img = ReadBackBuffer(dev);
+    ASSERT_EQ(img.width, kSize);
+    EXPECT_EQ(img.at(0, 0) & 0xFFFFFF, 0x204060u);
+    EXPECT_EQ(img.at(63, 63) & 0xFFFFFF, 0x204060u);
+    EXPECT_EQ(img.at(17, 23) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.at(18, 23) & 0xFFFFFF, 0x204060u);
+    EXPECT_EQ(img.at(10, 20) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(img.at(12, 20) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(PixelTest, PretransformedQuadCoversExactlyThePixelsItNames) {
+    Clear(0xFF000000);
+    dev->BeginScene();
+    Rect(3, 5, 10, 9, 0xFFFFFFFF);
+    Rect(40, 40, 50, 50, 0xFFFFFFFF, false);  // counter-clockwise: culled by default
+    dev->EndScene();
+    Image img = ReadBackBuffer(dev);
+    int lit = 0;
+    for (UINT y = 0; y < kSize; ++y)
+        for (UINT x = 0; x < kSize; ++x) {
+            bool inside = x >= 3 && x < 10 && y >= 5 && y < 9;
+            EXPECT_EQ(img.at(x, y) & 0xFFFFFF, inside ? 0xFFFFFFu : 0u) << x << "," << y;
+            lit += img.at(x, y) & 0xFFFFFF ? 1 : 0;
+        }
+    EXPECT_EQ(lit, 7 * 4);
+}
+
+TEST_F(PixelTest, TexelsLandOnTheirPixelsTopRowFirst) {
+    std::vector<D3DCOLOR> texels;
+    for (UINT y = 0; y < 4; ++y)
+        for (UINT x = 0; x < 4; ++x) texels.push_back(D3DCOLOR_XRGB(x * 60, y * 60, 200));
+    dev->SetTexture(0, Texture(4, 4, texels));
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Clear(0xFF000000);
+    Rect(0, 0, 4, 4, 0xFFFFFFFF);
+    Image img = ReadBackBuffer(dev);
+    for (UINT y = 0; y < 4; ++y)
+        for (UINT x = 0; x < 4; ++x) EXPECT_EQ(img.at(x, y) & 0xFFFFFF, texels[y * 4 + x] & 0xFFFFFF) << x << "," << y;
+}
+
+TEST_F(PixelTest, LitCubeIsBrighterTowardThePointLightWithASpecularHighlight) {
+    std::vector<LitVertex> v;
+    std::vector<WORD> idx;
+    Cube(v, idx);
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(UINT(v.size() * sizeof(LitVertex)), D3DUSAGE_WRITEONLY,
+                                      D3DFVF_XYZ | D3DFVF_NORMAL, D3DPOOL_MANAGED, &vb, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateIndexBuffer(UINT(idx.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib,
+                                     nullptr),
+              D3D_OK);
+    void* p;
+    vb->Lock(0, 0, &p, 0);
+    std::memcpy(p, v.data(), v.size() * sizeof(LitVertex));
+    vb->Unlock();
+    ib->Lock(0, 0, &p, 0);
+    std::memcpy(p, idx.data(), idx.size() * 2);
+    ib->Unlock();
+
+    Perspective();
+    D3DMATRIX world = Multiply(RotationY(3.14159265f / 4), Translation(0, 0, 5));
+    dev->SetTransform(D3DTS_WORLD, &world);
+    dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+    D3DMATERIAL9 m{};
+    m.Diffuse = {1, 1, 1, 1};
+    m.Specular = {1, 1, 1, 1};
+    m.Power = 20;
+    dev->SetMaterial(&m);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_POINT;
+    l.Diffuse = {1, 1, 1, 1};
+    l.Specular = {1, 1, 1, 1};
+    l.Position = {-6, 0, 4.3f};  // to the left: the left face mirrors it towards the eye
+    l.Range = 100;
+    l.Attenuation0 = 1;
+    dev->SetLight(0, &l);
+    dev->LightEnable(0, TRUE);
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    dev->SetStreamSource(0, vb, 0, sizeof(LitVertex));
+    dev->SetIndices(ib);
+
+    auto draw = [&](BOOL specular) {
+        dev->SetRenderState(D3DRS_SPECULARENABLE, specular);
+        Clear(0xFF000000);
+        dev->BeginScene();
+        EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 24, 0, 12), D3D_OK);
+        dev->EndScene();
+        return ReadBackBuffer(dev);
+    };
+    Image plain = draw(FALSE);
+    // The cube shows two faces, split at the centre column; the left one faces the light.
+    int left = plain.luma(24, 32), right = plain.luma(40, 32);
+    EXPECT_GT(left, right + 60) << left << " vs " << right;
+    EXPECT_EQ(plain.luma(2, 2), 0);  // background
+    Image shiny = draw(TRUE);
+    int most = 0;
+    for (UINT x = 16; x < 32; ++x) most = std::max(most, shiny.luma(x, 32) - plain.luma(x, 32));
+    EXPECT_GT(most, 60) << "no highlight on the lit face";
+    EXPECT_EQ(shiny.luma(40, 32), plain.luma(40, 32));  // the face turned away gets none
+
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    dev->SetIndices(nullptr);
+    vb->Release();
+    ib->Release();
+}
+
+TEST_F(PixelTest, AlphaTestDropsTexelsBelowTheReference) {
+    dev->SetTexture(0, Texture(2, 1, {D3DCOLOR_ARGB(0x40, 0, 255, 0), D3DCOLOR_ARGB(0xC0, 0, 255, 0)}));
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    struct Case { DWORD func, ref; bool left, right; };
+    const Case cases[] = {
+        {D3DCMP_GREATEREQUAL, 0x80, false, true}, {D3DCMP_GREATEREQUAL, 0xC0, false, true},
+        {D3DCMP_GREATER, 0xC0, false, false},     {D3DCMP_LESS, 0x80, true, false},
+        {D3DCMP_ALWAYS, 0xFF, true, true},        {D3DCMP_EQUAL, 0x40, true, false},
+    };
+    for (const Case& c : cases) {
+        dev->SetRenderState(D3DRS_ALPHAFUNC, c.func);
+        dev->SetRenderState(D3DRS_ALPHAREF, c.ref);
+        Clear(0xFFFF0000);
+        Rect(0, 0, kSize, kSize, 0xFFFFFFFF);
+        Image img = ReadBackBuffer(dev);
+        EXPECT_EQ(img.at(10, 10) & 0xFFFFFF, c.left ? 0x00FF00u : 0xFF0000u) << "func " << c.func << " ref " << c.ref;
+        EXPECT_EQ(img.at(50, 10) & 0xFFFFFF, c.right ? 0x00FF00u : 0xFF0000u) << "func " << c.func << " ref " << c.ref;
+    }
+}
+
+TEST_F(PixelTest, AlphaBlendingMixesByTheFactors) {
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    struct Case { DWORD src, dst; D3DCOLOR color; int r, b; };
+    const Case cases[] = {
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0x80FF0000, 128, 127},
+        {D3DBLEND_BOTHINVSRCALPHA, D3DBLEND_ZERO, 0x40FF0000, 191, 64},
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ONE, 0xFFFF0000, 255, 255},
+        {D3DBLEND_ONE, D3DBLEND_ZERO, 0x10FF0000, 255, 0},
+    };
+    for (const Case& c : cases) {
+        dev->SetRenderState(D3DRS_SRCBLEND, c.src);
+        dev->SetRenderState(D3DRS_DESTBLEND, c.dst);
+        Clear(0xFF0000FF);
+        Rect(0, 0, kSize, kSize, c.color);
+        Image img = ReadBackBuffer(dev);
+        ExpectNear(img.r(5, 5), c.r, 2, "red");
+        ExpectNear(img.b(5, 5), c.b, 2, "blue");
+    }
+}
+
+TEST_F(PixelTest, TwoStagesModulateTexturesAndVertexColour) {
+    std::vector<D3DCOLOR> grey(4, 0xFF808080), magenta(4, 0xFFFF80FF);
+    dev->SetTexture(0, Texture(2, 2, grey));
+    dev->SetTexture(1, Texture(2, 2, magenta));
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    Clear(0xFF000000);
+    Rect(0, 0, kSize, kSize, D3DCOLOR_XRGB(255, 255, 128));
+    Image img = ReadBackBuffer(dev);
+    ExpectNear(img.r(20, 20), 128, 2, "red");
+    ExpectNear(img.g(20, 20), 64, 2, "green");
+    ExpectNear(img.b(20, 20), 64, 2, "blue");
+    // Stage 1 off: only the first product remains.
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    Rect(0, 0, kSize, kSize, D3DCOLOR_XRGB(255, 255, 128));
+    img = ReadBackBuffer(dev);
+    ExpectNear(img.g(20, 20), 128, 2, "green without stage 1");
+    ExpectNear(img.b(20, 20), 64, 2, "blue without stage 1");
+}
+
+TEST_F(PixelTest, CubeMapReflectsTheFaceTheViewBouncesTo) {
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(dev->CreateCubeTexture(4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    const D3DCOLOR faces[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF};  // +X -X +Y -Y +Z -Z
+    for (int f = 0; f < 6; ++f) {
+        D3DLOCKED_RECT lr;
+        cube->LockRect(D3DCUBEMAP_FACES(f), 0, &lr, nullptr, 0);
+        for (int i = 0; i < 16; ++i) static_cast<D3DCOLOR*>(lr.pBits)[i] = faces[f];
+        cube->UnlockRect(D3DCUBEMAP_FACES(f), 0);
+    }
+    Perspective();
+    dev->SetTexture(0, cube);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+    dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3);
+    D3DMATRIX id = Identity();
+    dev->SetTransform(D3DTS_TEXTURE0, &id);
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    auto quad = [&](float cx, D3DVECTOR n) {
+        LitVertex v[4] = {{cx - 1, 1, 5, n.x, n.y, n.z}, {cx + 1, 1, 5, n.x, n.y, n.z},
+                          {cx - 1, -1, 5, n.x, n.y, n.z}, {cx + 1, -1, 5, n.x, n.y, n.z}};
+        EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3D_OK);
+    };
+    Clear(0xFF000000);
+    quad(-1.5f, {0, 0, -1});                     // facing the eye: the view comes straight back (-Z)
+    quad(1.5f, Normalize({1, 0, -1}));           // turned: it bounces to +X
+    Image img = ReadBackBuffer(dev);
+    EXPECT_EQ(img.at(14, 32) & 0xFFFFFF, faces[5]);
+    EXPECT_EQ(img.at(50, 32) & 0xFFFFFF, faces[0]);
+    dev->SetTexture(0, nullptr);
+    cube->Release();
+}
+
+TEST_F(PixelTest, TwoSidedStencilCountsOverlappingVolumes) {
+    Clear(0xFF000000);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    dev->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, TRUE);
+    dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+    dev->SetRenderState(D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS);
+    dev->SetRenderState(D3DRS_CCW_STENCILPASS, D3DSTENCILOP_DECR);
+    dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    Rect(0, 0, 40, kSize, 0xFFFFFFFF);          // front faces count up
+    Rect(20, 0, kSize, kSize, 0xFFFFFFFF);
+    Rect(30, 0, 50, kSize, 0xFFFFFFFF, false);  // a back face counts down
+    dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    dev->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, FALSE);
+    dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    dev->SetRenderState(D3DRS_STENCILREF, 2);
+    Rect(0, 0, kSize, kSize, 0xFF00FF00);
+    dev->SetRenderState(D3DRS_STENCILREF, 0);
+    Rect(0, 0, kSize, kSize, 0xFF0000FF);
+    Image img = ReadBackBuffer(dev);
+    struct Case { UINT x; D3DCOLOR color; };  // counts 1, 2, 1, 0, 1
+    const Case cases[] = {{10, 0}, {25, 0x00FF00}, {35, 0}, {45, 0x0000FF}, {55, 0}};
+    for (const Case& c : cases) EXPECT_EQ(img.at(c.x, 30) & 0xFFFFFF, c.color) << "x " << c.x;
+}
+
+TEST_F(PixelTest, RenderTargetIsReadBackAndSampledTopRowFirst) {
+    IDirect3DTexture9* rt = nullptr;
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    rt->GetSurfaceLevel(0, &surface);
+    IDirect3DSurface9* back = nullptr;
+    dev->GetRenderTarget(0, &back);
+    ASSERT_EQ(dev->SetRenderTarget(0, surface), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    Rect(0, 0, 16, 8, 0xFFFF0000);  // the top half red
+    dev->SetRenderTarget(0, back);
+
+    Image img = ReadSurface(dev, surface);
+    ASSERT_EQ(img.width, 16u);
+    EXPECT_EQ(img.at(3, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.at(3, 7) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.at(3, 8) & 0xFFFFFF, 0x00FF00u);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(rt->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<D3DCOLOR*>(lr.pBits)[0] & 0xFFFFFF, 0xFF0000u);
+    rt->UnlockRect(0);
+
+    // Drawn as a texture, its top row is on top.
+    dev->SetTexture(0, rt);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Clear(0xFF000000);
+    Rect(0, 0, kSize, kSize, 0xFFFFFFFF);
+    Image shown = ReadBackBuffer(dev);
+    EXPECT_EQ(shown.at(30, 5) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shown.at(30, 60) & 0xFFFFFF, 0x00FF00u);
+    dev->SetTexture(0, nullptr);
+    back->Release();
+    surface->Release();
+    rt->Release();
+}
+
+TEST_F(PixelTest, FogDarkensWithDistance) {
+    Perspective();
+    dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    dev->SetRenderState(D3DRS_FOGCOLOR, 0xFF000000);
+    dev->SetRenderState(D3DRS_FOGSTART, D3D9FloatState(1.0f));
+    dev->SetRenderState(D3DRS_FOGEND, D3D9FloatState(20.0f));
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    struct V { float x, y, z; D3DCOLOR c; };
+    auto quad = [&](float cx, float z) {
+        float h = z * 0.2f;
+        V v[4] = {{cx * z - h, h, z, 0xFFFFFFFF}, {cx * z + h, h, z, 0xFFFFFFFF}, {cx * z - h, -h, z, 0xFFFFFFFF},
+                  {cx * z + h, -h, z, 0xFFFFFFFF}};
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
+    };
+    for (bool table : {false, true}) {
+        dev->SetRenderState(D3DRS_FOGVERTEXMODE, table ? D3DFOG_NONE : D3DFOG_LINEAR);
+        dev->SetRenderState(D3DRS_FOGTABLEMODE, table ? D3DFOG_LINEAR : D3DFOG_NONE);
+        Clear(0xFF000000);
+        quad(-0.3f, 5.0f);
+        quad(0.3f, 15.0f);
+        Image img = ReadBackBuffer(dev);
+        int nearValue = img.r(18, 32), farValue = img.r(46, 32);
+        ExpectNear(nearValue, 201, 6, table ? "near, table fog" : "near, vertex fog");
+        ExpectNear(farValue, 67, 6, table ? "far, table fog" : "far, vertex fog");
+    }
+}
+
+TEST_F(PixelTest, StateBlockRestoresWhatItCaptured) {
+    IDirect3DStateBlock9* blocks[2] = {};
+    for (auto& b : blocks) {
+        dev->BeginStateBlock();
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        dev->EndStateBlock(&b);
+    }
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Clear(0xFF0000FF);
+    blocks[0]->Capture();
+    blocks[1]->Apply();
+    Rect(0, 0, 32, kSize, 0x80FF0000);
+    blocks[0]->Apply();
+    Rect(32, 0, kSize, kSize, 0x80FF0000);  // no blending again, and the texture (white) is the colour
+    Image img = ReadBackBuffer(dev);
+    ExpectNear(img.r(10, 10), 128, 2, "blended red");
+    ExpectNear(img.b(10, 10), 127, 2, "blended blue");
+    EXPECT_EQ(img.at(50, 10) & 0xFFFFFF, 0xFFFFFFu);
+    for (auto b : blocks) b->Release();
+}
+
+TEST_F(PixelTest, ProgramsDrawInDirect3DsClipSpaceWithAlphaTest) {
+    const char* vs = R"(#version 330 core
+layout(location = 0) in vec4 pos;
+uniform mat4 transform;
+void main() { gl_Position = transform * vec4(pos.xyz, 1.0); }
+)";
+    const char* fs = R"(#version 330 core
+uniform vec4 colour;
+out vec4 result;
+void main() { result = colour; }
+)";
+    IDirect3DProgram9* program = nullptr;
+    std::string errors;
+    ASSERT_EQ(dev->CreateProgram(vs, fs, &program, &errors), D3D_OK) << errors;
+    D3DMATRIX scale = Identity();
+    scale._11 = scale._22 = 0.5f;
+    scale._41 = 0.5f;  // a translation in the fourth row, as Direct3D keeps it
+    program->SetMatrices(program->GetUniformLocation("transform"), &scale, 1);
+    float red[4] = {1, 0, 0, 1};
+    program->SetFloats(program->GetUniformLocation("colour"), red, 4, 1);
+    dev->SetProgram(program);
+    dev->SetFVF(D3DFVF_XYZ);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    struct V { float x, y, z; } quad[4] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+    Clear(0xFF000000);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    Image img = ReadBackBuffer(dev);
+    // Clip space x in [0, 1], y in [-0.5, 0.5]: the right half, middle rows.
+    EXPECT_EQ(img.at(40, 32) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.at(20, 32) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.at(40, 8) & 0xFFFFFF, 0u);
+    float transparent[4] = {1, 0, 0, 0.25f};
+    program->SetFloats(program->GetUniformLocation("colour"), transparent, 4, 1);
+    dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    dev->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    Clear(0xFF000000);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    img = ReadBackBuffer(dev);
+    EXPECT_EQ(img.at(40, 32) & 0xFFFFFF, 0u);
+    dev->SetProgram(nullptr);
+    program->Release();
+    EXPECT_EQ(dev->CreateProgram("#version 330 core\nvoid main() { nonsense; }", fs, &program, &errors), E_FAIL);
+    EXPECT_FALSE(errors.empty());
+}
+
+TEST_F(PixelTest, FixedFunctionProgramsAreCachedAcrossFrames) {
+    auto frame = [&] {
+        Clear(0xFF000000);
+        dev->BeginScene();
+        for (int i = 0; i < 8; ++i) Rect(float(i), 0, float(i + 1), 4, 0xFFFFFFFF);
+        dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+        Rect(0, 10, 4, 14, 0xFFFFFFFF);
+        dev->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+        dev->EndScene();
+        dev->Present(nullptr, nullptr, nullptr, nullptr);
+    };
+    frame();
+    UINT built = D3D9GetTestStats(dev).programsBuilt;
+    frame();
+    frame();
+    EXPECT_EQ(D3D9GetTestStats(dev).programsBuilt, built);
+    EXPECT_LE(built, 2u);
+}
+
+TEST(GLWindowTest, DevicePresentsIntoAShownWindow) {
+    if (!GLAvailable()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+    GLWindow window;
+    window.resize(96, 48);
+    window.show();
+    for (int i = 0; i < 50 && !window.isExposed(); ++i) QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp = Params(0, 0);
+    pp.hDeviceWindow = window.Handle();
+    IDirect3DDevice9* dev = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window.Handle(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
+              D3D_OK);
+    EXPECT_EQ(pp.BackBufferWidth, UINT(96 * window.devicePixelRatio()));
+    EXPECT_EQ(pp.BackBufferHeight, UINT(48 * window.devicePixelRatio()));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    Image img = ReadBackBuffer(dev);
+    EXPECT_EQ(img.at(90, 40) & 0xFFFFFF, 0x336699u);
+    EXPECT_EQ(dev->Release(), 0u);
+    d3d->Release();
+}
+
+TEST(GLDirect3DTest, ReportsTheAdapterAndFormats) {
+    if (!GLAvailable()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    EXPECT_EQ(d3d->GetAdapterCount(), 1u);
+    D3DADAPTER_IDENTIFIER9 id;
+    ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
+    EXPECT_GT(std::strlen(id.Description), 0u);
+    D3DCAPS9 caps;
+    ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+    EXPECT_TRUE(caps.StencilCaps & D3DSTENCILCAPS_TWOSIDED);
+    EXPECT_GE(caps.PixelShaderVersion, D3DPS_VERSION(2, 0));
+    EXPECT_GE(caps.MaxTextureWidth, 2048u);
+    struct Case { D3DFORMAT depth; HRESULT expected; };
+    const Case cases[] = {{D3DFMT_D24S8, D3D_OK}, {D3DFMT_D16, D3D_OK}, {D3DFMT_D24X4S4, D3DERR_NOTAVAILABLE},
+                          {D3DFMT_D15S1, D3DERR_NOTAVAILABLE}};
+    for (const Case& c : cases)
+        EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                         c.depth),
+                  c.expected);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING,
+                                     D3DRTYPE_TEXTURE, D3DFMT_X8R8G8B8),
+              D3D_OK);
+    EXPECT_EQ(D3D9DirectXVersion(), "4.09.00.0904");
+    d3d->Release();
+}
+
+}  // namespace
