@@ -234,3 +234,72 @@ TEST(NotationMouse, ClickSelectsTheMoveOnceAndNothingInComments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NotationProperties, FontsIndentsSpacingAndBorders) {
+  TNotation n;
+  n.SetBounds(0, 0, 400, 300);
+  vcl::TFont big;
+  big.Name = "Arial";
+  big.Size = 12;
+  vcl::TFont comment;
+  comment.Size = 20;
+  n.SetFontComment(comment);
+  EXPECT_EQ(n.FontComment().Size, 8);  // capped at the largest move font
+  n.SetFont0Var(big);
+  EXPECT_EQ(n.Font1Var().Name, "Arial");
+  EXPECT_EQ(n.Font2Var().Size, 12);
+  vcl::TFont italic;
+  italic.Name = "Courier New";
+  italic.Size = 30;
+  italic.Style = vcl::fsItalic;
+  n.SetFont1Var(italic);
+  EXPECT_EQ(n.Font1Var().Name, "Arial");  // only colour and style are taken
+  EXPECT_EQ(n.Font1Var().Style, vcl::fsItalic);
+  vcl::TMeasureCanvas m;
+  m.SetFont(big);
+  EXPECT_EQ(n.LineHeight(), m.TextHeight("Mg") + 3);
+  EXPECT_EQ(n.ScrollBar()->LargeChange(), n.ScrollBar()->height() / n.LineHeight() - 1);
+  n.SetZeilenabstand(7);
+  EXPECT_EQ(n.LineHeight(), m.TextHeight("Mg") + 7);
+
+  EXPECT_EQ(n.PaintBox()->geometry(), QRect(1, 1, 400 - 2 - 16, 298));
+  n.SetBevelWidthNotat(0);  // ignored
+  EXPECT_EQ(n.BevelWidthNotat(), 1);
+  n.SetBevelWidthNotat(3);
+  n.SetBorderWidthNotat(2);
+  EXPECT_EQ(n.PaintBox()->geometry(), QRect(5, 5, 400 - 10 - 16, 290));
+  EXPECT_EQ(n.ScrollBar()->geometry(), QRect(5 + 400 - 10 - 16, 5, 16, 290));
+  n.SetIndent1Var(30);
+  EXPECT_EQ(n.IndentOf(&n.Font1Var()), 30);
+}
+
+TEST(NotationScrolling, TheCurrentMoveStaysInView) {
+  TNotation n;
+  n.SetBounds(0, 0, 150, 80);
+  n.SetEnglish(true);
+  Game g;
+  const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (int i = 0; i < 60; ++i) n.AddMove(g.Play(moves[i % 4]));
+  int lines = static_cast<int>(n.DisplayLines().size());
+  int rows = n.PaintBox()->height() / n.LineHeight();
+  ASSERT_GT(lines, rows + 2);
+  EXPECT_EQ(n.ScrollBar()->Max(), lines - rows);
+  // After each move the view followed the current move to the end.
+  int first, last;
+  n.VisibleRange(first, last);
+  int line = n.LineOfPosition(n.CurrentNode()->textColumn) + 1;
+  EXPECT_GE(line, first);
+  EXPECT_LE(line, last);
+  n.GotoStart();
+  EXPECT_EQ(n.ScrollBar()->Position(), 0);
+  for (int i = 0; i < 40; ++i) n.StepForward();
+  n.VisibleRange(first, last);
+  line = n.LineOfPosition(n.CurrentNode()->textColumn) + 1;
+  EXPECT_GE(line, first);
+  EXPECT_LE(line, last);
+  EXPECT_GT(n.ScrollBar()->Position(), 0);
+}
+
+}  // namespace
