@@ -103,7 +103,7 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     int64_t target, maximum;
     time_budget(infinite, wtime, btime, winc, binc, movestogo, depth, side, &target, &maximum);
     if (depth == 0) depth = 64;
-    if (depth > MAXPLY - 2) depth = MAXPLY - 2;
+    if (depth > 64) depth = 64;
 
     tt.date++;
     int64_t now = gettime();
@@ -240,6 +240,17 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     }
     if (ended_early && rsi.state != STATE_STOPPED) wait_for_stop();
     rsi.state = STATE_STOPPED;
+    // A search stopped before its first root move finished still answers with a legal
+    // move: the first one in the list's order.
+    if (!res[0]) {
+        for (int i = 0; i < n; i++) {
+            if (!domove(M[0][i].move, side)) continue;
+            undomove(side);
+            res[0] = M[0][i].move;
+            res[1] = 0;
+            break;
+        }
+    }
 }
 
 } // namespace sloam

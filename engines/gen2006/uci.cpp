@@ -136,7 +136,8 @@ void position_command(const char *line, int *side)
         tok[n] = 0;
         for (int i = n; i < 5; i++) tok[i] = 0;
         int m = n >= 4 ? token_move(tok, *side) : 0;
-        if (m && !hist_room()) printf("info string game history full: %s refused\n", tok);
+        // Game moves keep room in the history for a search below them.
+        if (m && hist_index() >= HISTORY_SIZE - 1 - MAXPLY) printf("info string game history full: %s refused\n", tok);
         else if (!m || !domove(m, *side)) printf("Illegal move: %s\n", tok);
         p = skip_ws(p);
         *side = 1 - *side;

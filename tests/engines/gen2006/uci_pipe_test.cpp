@@ -2,7 +2,10 @@
 // commands, and the ways the program ends. Every read is bounded in time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine_process.h"
+#include "test_util.h"
 
 namespace {
 
@@ -95,6 +98,30 @@ TEST_P(UciPipe, RefusedPositionKeepsThePreviousOne)
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out[0].rfind("info string", 0), 0u) << out[0];
     // The rest of the line is still read against the old position (Black to move).
+}
+
+// The game history is a fixed array: moves of the position command beyond what leaves
+// room for a search are refused, and the engine still searches the position reached.
+TEST_P(UciPipe, MovesBeyondTheHistoryAreRefused)
+{
+    std::string line = "position fen 4k3/8/8/8/8/8/8/4K1N1 w - - 0 1 moves";
+    const char *cycle[] = {"g1f3", "e8d8", "f3g1", "d8e8"};
+    for (int i = 0; i < 520; i++) line += std::string(" ") + cycle[i % 4];
+    auto out = exchange(line);
+    // 447 moves are taken; the rest is refused, each token for the other side in turn.
+    ASSERT_EQ(out.size(), 520u - 447u);
+    EXPECT_EQ(out[0], "info string game history full: d8e8 refused");
+    for (auto &l : out)
+        EXPECT_TRUE(l.rfind("info string game history full", 0) == 0 || l.rfind("Illegal move", 0) == 0) << l;
+    engine.send("go depth 3");
+    std::string best;
+    ASSERT_TRUE(engine.waitFor("bestmove", kTimeout, nullptr, &best));
+    // The board reached: the knight back on g1, the Black king on d8; the side flipped with
+    // every token, refused ones too, so White is to move by the command's count.
+    int side = setup("3k4/8/8/8/8/8/8/4K1N1 w - - 0 1");
+    auto legal = legalMoves(side);
+    std::string move = best.substr(9, 4);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << best;
 }
 
 TEST_P(UciPipe, QuitAndEndOfInput)

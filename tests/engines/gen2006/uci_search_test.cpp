@@ -173,6 +173,22 @@ TEST_P(UciSearch, ClockLimitsTheSearch)
     }
 }
 
+// A stop that comes before the first root move is done still gets a legal move, not the
+// claim that there is none: here the first quiescence search alone takes long.
+TEST_P(UciSearch, StopBeforeTheFirstRootMove)
+{
+    const char *fen = "rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1";
+    engine.send(std::string("position fen ") + fen);
+    engine.send("go depth 1");
+    usleep(300000);
+    engine.send("stop");
+    std::vector<std::string> seen;
+    std::string line;
+    ASSERT_TRUE(engine.waitFor("bestmove", kTimeout, &seen, &line));
+    for (auto &l : seen) EXPECT_EQ(l.find("No legal move"), std::string::npos);
+    EXPECT_TRUE(isLegal(fen, "", bestOf(line))) << line;
+}
+
 TEST_P(UciSearch, SyntheticBook)
 {
     char dir[] = "/tmp/sloam_bookXXXXXX";
