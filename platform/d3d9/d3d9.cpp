@@ -25,10 +25,7 @@ void D3D9UseNullDevice(const D3D9NullSettings* settings) {
     NullSettings() = settings ? std::make_unique<D3D9NullSettings>(*settings) : nullptr;
 }
 
-bool D3D9LayerAvailable() {
-    static const bool available = ProbeGLContext();
-    return available;
-}
+bool D3D9LayerAvailable() { return ProbeGLContext(); }
 
 std::string D3D9DirectXVersion() { return D3D9LayerAvailable() ? "4.09.00.0904" : ""; }
 

@@ -238,12 +238,16 @@ struct IDirect3D9 : IUnknown {
 // installed null settings (d3d9test.h). Null when neither can be made.
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 
-// True when an OpenGL 3.3 core context can be made here (checked once).
+// True when an OpenGL 3.3 core context can be made here (checked once a
+// QGuiApplication exists; false before).
 bool D3D9LayerAvailable();
 
 // "4.09.00.0904" when the layer is available, "" otherwise: what the
 // DirectX "Version" registry value reports.
 std::string D3D9DirectXVersion();
+// Makes the registry (platform/base) answer HKLM "SOFTWARE\Microsoft\DirectX"
+// "Version" with D3D9DirectXVersion(). The program calls it once at start.
+void D3D9InstallDirectXVersionProvider();
 
 // Vertex input locations of programs and of the fixed-function pipeline:
 // POSITION/POSITIONT 0, NORMAL 1, COLOR0 2, COLOR1 3, TEXCOORD0..7 4..11,
