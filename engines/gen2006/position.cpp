@@ -144,7 +144,14 @@ int set_position(const char *fen, int *side)
 
     while (isspace((unsigned char)*p)) p++;
     if (*p) {
-        if (*p >= 'a' && *p <= 'h' && p[1] >= '1' && p[1] <= '8') status->epsq = (p[0] - 'a') + 8 * (p[1] - '1');
+        if (*p >= 'a' && *p <= 'h' && p[1] >= '1' && p[1] <= '8') {
+            // Only a square behind a pawn that can just have advanced two ranks: any other
+            // would make the en-passant capture remove a pawn that is not there.
+            int ep = (p[0] - 'a') + 8 * (p[1] - '1');
+            int pawn = s == WHITE ? ep - 8 : ep + 8;
+            bool shape = s == WHITE ? rank_of(ep) == 5 : rank_of(ep) == 2;
+            if (shape && (empty[R000] & bitmask000[ep]) && has(1 - s, PAWN, pawn)) status->epsq = ep;
+        }
         while (*p && !isspace((unsigned char)*p)) p++;
         while (isspace((unsigned char)*p)) p++;
         if (isdigit((unsigned char)*p)) sscanf(p, "%d", &status->fifty);

@@ -160,7 +160,9 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
         rsi.best_changed = 0;
         if (elapsed_ms() > 1000) printf("info depth %d\n", d);
         rsi.iteration = d;
+#ifndef SLOAM_E35
         rsi.double_iteration = 2 * d;
+#endif
 
         for (MoveEntry *e = M[0]; (e = sortmove(e, end)) != nullptr; e++) {
             int m = e->move;

@@ -45,6 +45,13 @@ TEST(Position, SetUpFields)
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR B KQkq e3 0 1", BLACK, 15, sq("e3"), 0},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", WHITE, 15, -1, 0},
         {"4k3/8/8/8/8/8/8/4K3 w - - 37 80", WHITE, 0, -1, 37},
+        // An en-passant square is kept without a capturing pawn, but only behind a pawn
+        // that can just have advanced two ranks.
+        {"4k3/8/8/4p3/8/8/8/4K3 w - e6 0 1", WHITE, 0, sq("e6"), 0},
+        {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", BLACK, 0, sq("e3"), 0},
+        {"4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1", WHITE, 0, -1, 0},
+        {"4k3/8/8/8/4p3/3P4/8/4K3 w - e4 0 1", WHITE, 0, -1, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", WHITE, 0, -1, 0},
         // Rights without the king or rook on its square are dropped.
         {"r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", WHITE, 1 | 8, -1, 0},
         {"4k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", WHITE, 4, -1, 0},
