@@ -23,6 +23,9 @@ std::string bookPath(const char *engine, const char *file)
 
 TEST(Books, EveryLineIsLegal)
 {
+#ifndef SLOAM_BOOKS_BUILT
+    GTEST_SKIP() << "the books are built by the assets component";
+#endif
     for (const char *engine : {"sloam065e37", "sloam065e35"})
         for (const char *file : {"brannicw.obk", "brannicb.obk"}) {
             std::ifstream in(bookPath(engine, file));

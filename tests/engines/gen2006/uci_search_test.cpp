@@ -228,6 +228,9 @@ TEST_P(UciSearch, SyntheticBook)
 
 TEST_P(UciSearch, ShippedBooks)
 {
+#ifndef SLOAM_BOOKS_BUILT
+    GTEST_SKIP() << "the books are built by the assets component";
+#endif
     engine.send("setoption name OwnBook value true");
     std::vector<std::string> seen;
     ASSERT_TRUE(engine.waitFor("info string Opening book found: brannicb.obk", kTimeout, &seen));
