@@ -401,6 +401,75 @@ TEST_F(PixelTest, StateBlockRestoresWhatItCaptured) {
     for (auto b : blocks) b->Release();
 }
 
+TEST_F(PixelTest, TextureTransformMovesTwoDimensionalCoordinatesByItsThirdRow) {
+    dev->SetTexture(0, Texture(4, 1, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}));
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    struct V { float x, y, z, u, v; } quad[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1},
+                                                  {1, -1, 0.5f, 1, 1}};
+    struct Case { DWORD flags; float du; D3DCOLOR first; };
+    const Case cases[] = {{D3DTTFF_DISABLE, 0.25f, 0xFF0000}, {D3DTTFF_COUNT2, 0.0f, 0xFF0000},
+                          {D3DTTFF_COUNT2, 0.25f, 0x00FF00}, {D3DTTFF_COUNT2, 0.5f, 0x0000FF}};
+    for (const Case& c : cases) {
+        D3DMATRIX m = Identity();
+        m._31 = c.du;  // (u, v, 1, 0): the third row translates
+        dev->SetTransform(D3DTS_TEXTURE0, &m);
+        dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags);
+        Clear(0xFF000000);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+        Image img = ReadBackBuffer(dev);
+        EXPECT_EQ(img.at(8, 32) & 0xFFFFFF, c.first) << "flags " << c.flags << " du " << c.du;
+    }
+}
+
+TEST_F(PixelTest, DeclarationsInAnyOrderFeedTheFixedFunctionPipeline) {
+    // Position, colour, normal, texture coordinates (the simple solids' lit
+    // layout), and the 52-byte normal-mapping vertex with its tangent.
+    const D3DVERTEXELEMENT9 lit[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+        {0, 16, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0}, {0, 28, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+        D3DDECL_END()};
+    const D3DVERTEXELEMENT9 tangent[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
+        {0, 24, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0}, {0, 28, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+        {0, 36, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_TANGENT, 0}, D3DDECL_END()};
+    IDirect3DVertexDeclaration9* litDecl = nullptr;
+    IDirect3DVertexDeclaration9* tangentDecl = nullptr;
+    ASSERT_EQ(dev->CreateVertexDeclaration(lit, &litDecl), D3D_OK);
+    ASSERT_EQ(dev->CreateVertexDeclaration(tangent, &tangentDecl), D3D_OK);
+    dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Diffuse = {1, 1, 1, 1};
+    l.Direction = {0, 0, 1};  // straight at the quads (their normals face the eye)
+    dev->SetLight(0, &l);
+    dev->LightEnable(0, TRUE);
+    D3DMATERIAL9 m{};
+    m.Diffuse = {0, 1, 0, 1};  // unused: the diffuse colour comes from the vertex (COLOR1)
+    dev->SetMaterial(&m);
+
+    struct LitV { float x, y, z; D3DCOLOR c; float nx, ny, nz, u, v; };
+    static_assert(sizeof(LitV) == 36);
+    LitV a[4] = {{-1, 1, 0.5f, 0xFFFF0000, 0, 0, -1, 0, 0}, {0, 1, 0.5f, 0xFFFF0000, 0, 0, -1, 1, 0},
+                 {-1, -1, 0.5f, 0xFFFF0000, 0, 0, -1, 0, 1}, {0, -1, 0.5f, 0xFFFF0000, 0, 0, -1, 1, 1}};
+    struct TanV { float x, y, z, nx, ny, nz; D3DCOLOR c; float u, v, tx, ty, tz, tw; };
+    static_assert(sizeof(TanV) == 52);
+    TanV b[4] = {{0, 1, 0.5f, 0, 0, -1, 0xFF0000FF, 0, 0, 1, 0, 0, 1}, {1, 1, 0.5f, 0, 0, -1, 0xFF0000FF, 1, 0, 1, 0, 0, 1},
+                 {0, -1, 0.5f, 0, 0, -1, 0xFF0000FF, 0, 1, 1, 0, 0, 1}, {1, -1, 0.5f, 0, 0, -1, 0xFF0000FF, 1, 1, 1, 0, 0, 1}};
+    Clear(0xFF000000);
+    dev->SetVertexDeclaration(litDecl);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, a, sizeof(LitV)), D3D_OK);
+    dev->SetVertexDeclaration(tangentDecl);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, b, sizeof(TanV)), D3D_OK);
+    Image img = ReadBackBuffer(dev);
+    EXPECT_EQ(img.at(16, 32) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.at(48, 32) & 0xFFFFFF, 0x0000FFu);
+    dev->SetVertexDeclaration(nullptr);
+    litDecl->Release();
+    tangentDecl->Release();
+}
+
 TEST_F(PixelTest, ProgramsDrawInDirect3DsClipSpaceWithAlphaTest) {
     const char* vs = R"(#version 330 core
 layout(location = 0) in vec4 pos;
