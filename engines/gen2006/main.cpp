@@ -9,6 +9,7 @@ int main()
 {
     printf("%s %s by Orrin Vastmer\n", sloam::engine_name, sloam::version_string);
     sloam::use_own_book = 0;
+    fflush(stdout);
     setbuf(stdout, nullptr);
     setbuf(stdin, nullptr);
     setvbuf(stdout, nullptr, _IONBF, 0);

@@ -156,6 +156,19 @@ TEST_P(UciSearch, InfiniteUntilStopWithIsready)
     EXPECT_TRUE(isLegal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "d2d4", bestOf(line)));
 }
 
+TEST_P(UciSearch, PonderThenPonderhitOrStop)
+{
+    for (const char *end : {"ponderhit", "stop"}) {
+        engine.send("position startpos moves e2e4 e7e5");
+        engine.send("go ponder wtime 2000 btime 2000");
+        usleep(200000);
+        engine.send(end);
+        std::string line;
+        ASSERT_TRUE(engine.waitFor("bestmove", 10000, nullptr, &line)) << end;
+        EXPECT_TRUE(isLegal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4 e7e5", bestOf(line)));
+    }
+}
+
 TEST_P(UciSearch, ClockLimitsTheSearch)
 {
     struct Case {
