@@ -748,7 +748,10 @@ bool GLDevice::BindTargets() {
 }
 
 void GLDevice::MarkTargetWritten() {
-    if (auto* c = static_cast<SurfaceImpl*>(renderTargets_[0].get())) c->gpuNewer = true;
+    auto* c = static_cast<SurfaceImpl*>(renderTargets_[0].get());
+    if (!c) return;
+    c->gpuNewer = true;
+    if (c->container && (c->container->usage & D3DUSAGE_AUTOGENMIPMAP)) c->container->mipsWanted = true;
 }
 
 void GLDevice::ReadBack(SurfaceImpl& s) {
@@ -774,8 +777,6 @@ void GLDevice::ReadBack(SurfaceImpl& s) {
     s.cpuDirty = false;
 }
 
-// ---- state -----------------------------------------------------------------------------
-
 namespace slot {
 enum {
     kDepthTest, kDepthFunc, kDepthMask, kBlend, kBlendFunc, kBlendEq, kBlendColor, kCull, kFill, kStencilTest,
@@ -783,6 +784,45 @@ enum {
     kPolygonOffset, kViewport, kDepthRange, kPointSize, kProgram, kVertexSetup,
 };
 }
+
+HRESULT GLDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                              const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
+    auto* s = static_cast<SurfaceImpl*>(source);
+    auto* d = static_cast<SurfaceImpl*>(dest);
+    if (!s || !d || !(s->usage & D3DUSAGE_RENDERTARGET) || !(d->usage & D3DUSAGE_RENDERTARGET) ||
+        D3D9IsDepthFormat(s->format) || D3D9IsDepthFormat(d->format) || !ctx_->MakeCurrent())
+        return DeviceCore::StretchRect(source, sourceRect, dest, destRect, filter);
+    RECT sr = sourceRect ? *sourceRect : RECT{0, 0, LONG(s->width), LONG(s->height)};
+    RECT dr = destRect ? *destRect : RECT{0, 0, LONG(d->width), LONG(d->height)};
+    auto inside = [](const RECT& r, const SurfaceImpl& x) {
+        return r.left >= 0 && r.top >= 0 && r.right <= LONG(x.width) && r.bottom <= LONG(x.height) &&
+               r.left < r.right && r.top < r.bottom;
+    };
+    if (!inside(sr, *s) || !inside(dr, *d)) return D3DERR_INVALIDCALL;
+    Attachment a = ColorAttachment(*s);
+    Attachment b = ColorAttachment(*d);
+    if (!a.name || !b.name) return DeviceCore::StretchRect(source, sourceRect, dest, destRect, filter);
+    gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, a.target, a.name, a.level);
+    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    gl_->glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, b.target, b.name, b.level);
+    boundColor_ = b;
+    gl_->glDisable(GL_SCISSOR_TEST);
+    gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Invalidate(slot::kScissorTest);
+    Invalidate(slot::kColorMask);
+    appliedSerial_ = 0;
+    // Both are stored top row first: no flip.
+    gl_->glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
+                           GL_COLOR_BUFFER_BIT, filter >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, a.target, 0, 0);
+    d->gpuNewer = true;
+    if (d->container) d->container->mipsWanted |= (d->container->usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
+    return D3D_OK;
+}
+
+// ---- state -----------------------------------------------------------------------------
+
 
 static std::uint32_t Bits(float f) { return D3D9FloatState(f); }
 

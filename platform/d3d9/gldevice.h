@@ -37,6 +37,9 @@ public:
              std::shared_ptr<GLContext> context);
     ~GLDevice() override;
     void ReadBack(SurfaceImpl& surface) override;
+    // Between render targets on the GPU; other surfaces in memory.
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
 
 protected:
     HRESULT DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,

@@ -470,6 +470,60 @@ TEST_F(PixelTest, DeclarationsInAnyOrderFeedTheFixedFunctionPipeline) {
     tangentDecl->Release();
 }
 
+TEST_F(PixelTest, RenderTargetCubeFacesAreWhatReflectionsSample) {
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(dev->CreateCubeTexture(8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &cube, nullptr),
+              D3D_OK);
+    const D3DCOLOR faces[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF};
+    IDirect3DSurface9* back = nullptr;
+    dev->GetRenderTarget(0, &back);
+    for (int f = 0; f < 6; ++f) {
+        IDirect3DSurface9* face = nullptr;
+        ASSERT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACES(f), 0, &face), D3D_OK);
+        dev->SetRenderTarget(0, face);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000 | faces[f], 1.0f, 0);
+        face->Release();
+    }
+    dev->SetRenderTarget(0, back);
+    back->Release();
+    Perspective();
+    dev->SetTexture(0, cube);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    D3DVECTOR n = Normalize({-1, 0, -1});  // bounces the view to -X
+    LitVertex v[4] = {{-1, 1, 5, n.x, n.y, n.z}, {1, 1, 5, n.x, n.y, n.z}, {-1, -1, 5, n.x, n.y, n.z},
+                      {1, -1, 5, n.x, n.y, n.z}};
+    Clear(0xFF000000);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex));
+    Image img = ReadBackBuffer(dev);
+    EXPECT_EQ(img.at(32, 32) & 0xFFFFFF, faces[1]);
+    dev->SetTexture(0, nullptr);
+    cube->Release();
+}
+
+TEST_F(PixelTest, StretchRectScalesBetweenRenderTargets) {
+    IDirect3DSurface9* small = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(4, 4, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &small, nullptr), D3D_OK);
+    D3DRECT top{0, 0, 4, 2};
+    IDirect3DSurface9* back = nullptr;
+    dev->GetRenderTarget(0, &back);
+    dev->SetRenderTarget(0, small);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    dev->Clear(1, &top, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    dev->SetRenderTarget(0, back);
+    Clear(0xFF000000);
+    RECT dest{16, 16, 48, 48};
+    ASSERT_EQ(dev->StretchRect(small, nullptr, back, &dest, D3DTEXF_POINT), D3D_OK);
+    Image img = ReadBackBuffer(dev);
+    EXPECT_EQ(img.at(20, 20) & 0xFFFFFF, 0xFF0000u);  // the top half stays on top
+    EXPECT_EQ(img.at(20, 40) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(img.at(10, 20) & 0xFFFFFF, 0u);
+    back->Release();
+    small->Release();
+}
+
 TEST_F(PixelTest, ProgramsDrawInDirect3DsClipSpaceWithAlphaTest) {
     const char* vs = R"(#version 330 core
 layout(location = 0) in vec4 pos;
