@@ -1,0 +1,157 @@
+#include "platform/media/qtmediagraph.h"
+
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVideoWidget>
+
+namespace media {
+
+namespace {
+
+// How long a file may take to open before it counts as not playable.
+constexpr int kOpenTimeoutMs = 5000;
+
+// Keeps the video widget over the whole client area of its parent.
+class FitToParent final : public QObject {
+public:
+    explicit FitToParent(QWidget* child) : QObject(child), child_(child) {
+        child->parentWidget()->installEventFilter(this);
+        child->setGeometry(child->parentWidget()->rect());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && child_ && watched == child_->parentWidget())
+            child_->setGeometry(child_->parentWidget()->rect());
+        return false;
+    }
+
+private:
+    QPointer<QWidget> child_;
+};
+
+struct Playback {
+    std::unique_ptr<QMediaPlayer> player;
+    std::unique_ptr<QAudioOutput> output;
+    QPointer<QVideoWidget> video;
+
+    ~Playback() {
+        if (player) player->stop();
+        player.reset();
+        if (video) delete video.data();
+    }
+};
+
+// Sets the source and waits until the player knows whether it can play it.
+bool OpenSource(QMediaPlayer& player, const QString& path) {
+    bool failed = false;
+    bool done = false;
+    QEventLoop loop;
+    auto check = [&](QMediaPlayer::MediaStatus status) {
+        switch (status) {
+            case QMediaPlayer::InvalidMedia:
+                failed = done = true;
+                break;
+            case QMediaPlayer::LoadedMedia:
+            case QMediaPlayer::BufferingMedia:
+            case QMediaPlayer::BufferedMedia:
+            case QMediaPlayer::EndOfMedia:
+                done = true;
+                break;
+            default:
+                return;
+        }
+        loop.quit();
+    };
+    auto c1 = QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, check);
+    auto c2 = QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, [&] {
+        failed = done = true;
+        loop.quit();
+    });
+    player.setSource(QUrl::fromLocalFile(path));
+    check(player.mediaStatus());
+    if (player.error() != QMediaPlayer::NoError) failed = done = true;
+    if (!done) {
+        QTimer::singleShot(kOpenTimeoutMs, &loop, [&] {
+            failed = true;
+            loop.quit();
+        });
+        loop.exec();
+    }
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    return !failed;
+}
+
+class QtMediaGraph final : public MediaGraph {
+public:
+    bool PlayAudio(const std::string& path) override {
+        audio_.reset();
+        auto playback = Start(path, nullptr);
+        if (!playback) return false;
+        audio_ = std::move(playback);
+        return true;
+    }
+    bool PlayVideo(const std::string& path, QWidget* target) override {
+        video_.reset();
+        if (!target) return false;
+        auto playback = Start(path, target);
+        if (!playback) return false;
+        video_ = std::move(playback);
+        return true;
+    }
+    bool Stop() override {
+        bool held = audio_ || video_;
+        audio_.reset();
+        video_.reset();
+        return held;
+    }
+    bool SetAudioVolume(std::int32_t volume) override {
+        gain_ = static_cast<float>(VolumeToGain(volume));
+        for (auto* p : {audio_.get(), video_.get()})
+            if (p) p->output->setVolume(gain_);
+        return true;
+    }
+
+private:
+    std::unique_ptr<Playback> Start(const std::string& path, QWidget* target) {
+        QString file = QString::fromStdString(path);
+        if (!QFileInfo(file).isFile()) return nullptr;
+        auto playback = std::make_unique<Playback>();
+        playback->player = std::make_unique<QMediaPlayer>();
+        playback->output = std::make_unique<QAudioOutput>();
+        playback->output->setVolume(gain_);
+        playback->player->setAudioOutput(playback->output.get());
+        if (target) {
+            playback->video = new QVideoWidget(target);
+            new FitToParent(playback->video);
+            playback->player->setVideoOutput(playback->video.data());
+            playback->video->show();
+        }
+        if (!OpenSource(*playback->player, file)) return nullptr;
+        playback->player->play();
+        if (playback->player->error() != QMediaPlayer::NoError) return nullptr;
+        return playback;
+    }
+
+    std::unique_ptr<Playback> audio_;
+    std::unique_ptr<Playback> video_;
+    float gain_ = 1.0f;
+};
+
+}  // namespace
+
+std::unique_ptr<MediaGraph> OpenQtMediaGraph() {
+    if (!QCoreApplication::instance()) return nullptr;
+    // Qt's GStreamer plug-in crashes in the player's constructor when the
+    // GStreamer elements it needs are not installed; the FFmpeg one does not.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    return std::make_unique<QtMediaGraph>();
+}
+
+}  // namespace media
