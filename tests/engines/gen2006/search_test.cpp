@@ -2,6 +2,8 @@
 // and search draws. Built into the tests of both builds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "gameover.h"
 #include "ordering.h"
 #include "search.h"
@@ -23,9 +25,22 @@ using namespace sloam;
 
 namespace {
 
+// The search polls standard input and ends the program at its end: give it a pipe that
+// stays open and empty.
+void quietInput()
+{
+    static bool done = false;
+    int fds[2];
+    if (!done && pipe(fds) == 0) {
+        dup2(fds[0], 0);
+        done = true;
+    }
+}
+
 // A running search state with generous limits, for calling the searches directly.
 void searchState()
 {
+    quietInput();
     rsi.state = STATE_TIMED;
     rsi.start_time = rsi.info_time = 0;
     rsi.target_time = rsi.max_time = int64_t(1) << 60;
@@ -64,6 +79,26 @@ TEST(SUITE(Think), TimeBudgets)
         EXPECT_EQ(target, c.target) << c.wtime << " " << c.btime << " " << c.movestogo;
         EXPECT_EQ(maximum, c.maximum) << c.wtime << " " << c.btime << " " << c.movestogo;
     }
+}
+
+TEST(SUITE(Think), SingleReplyStopsAfterIterationFive)
+{
+    quietInput();
+    int side = setup("r6k/8/8/8/8/8/2r5/K7 w - - 0 1");
+    think(0, 600000, 600000, 0, 0, 0, 0, 0, 0, 0, result, side);
+    EXPECT_EQ(rsi.iteration, 5);
+    EXPECT_STREQ(displaymove(result[0]), "a1b1");
+    EXPECT_EQ(rsi.state, STATE_STOPPED);
+    EXPECT_EQ(hist_index(), 0);
+}
+
+TEST(SUITE(Think), FixedDepthFindsTheMate)
+{
+    quietInput();
+    int side = setup("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    think(0, 0, 0, 0, 0, 0, 0, 4, 0, 0, result, side);
+    EXPECT_STREQ(displaymove(result[0]), "a1a8");
+    EXPECT_EQ(rsi.score, 32767 - 1);
 }
 
 TEST(SUITE(Ordering), Scores)
