@@ -172,14 +172,17 @@ bool DecodeDds(const std::uint8_t* data, std::size_t size, DecodedImage& out, st
     for (int f = 0; f < faceCount; ++f) {
         int w = int(width), hgt = int(height);
         for (std::uint32_t level = 0; level < mips; ++level) {
+            // The level's bytes must be there before its texels are made.
+            std::size_t need = enc == Enc::Masks
+                                   ? std::size_t(bpp / 8) * std::size_t(w) * hgt
+                                   : (enc == Enc::Dxt1 ? 8u : 16u) * std::size_t((w + 3) / 4) * std::size_t((hgt + 3) / 4);
+            if (size - pos < need) return Fail(error, "DDS file is truncated");
             PixelImage img;
             img.width = w;
             img.height = hgt;
             img.texels.assign(std::size_t(w) * hgt, 0);
             if (enc == Enc::Masks) {
                 std::size_t bytesPerPixel = bpp / 8;
-                std::size_t need = bytesPerPixel * std::size_t(w) * hgt;
-                if (size - pos < need) return Fail(error, "DDS file is truncated");
                 const std::uint8_t* p = data + pos;
                 for (std::size_t i = 0; i < std::size_t(w) * hgt; ++i, p += bytesPerPixel) {
                     std::uint32_t px = 0;
@@ -200,8 +203,6 @@ bool DecodeDds(const std::uint8_t* data, std::size_t size, DecodedImage& out, st
             } else {
                 std::size_t blockBytes = enc == Enc::Dxt1 ? 8 : 16;
                 int bw = (w + 3) / 4, bh = (hgt + 3) / 4;
-                std::size_t need = blockBytes * std::size_t(bw) * bh;
-                if (size - pos < need) return Fail(error, "DDS file is truncated");
                 for (int by = 0; by < bh; ++by)
                     for (int bx = 0; bx < bw; ++bx) {
                         const std::uint8_t* blk = data + pos + (std::size_t(by) * bw + bx) * blockBytes;

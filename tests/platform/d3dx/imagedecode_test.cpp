@@ -162,6 +162,8 @@ TEST(ImageDecode, BadInputFailsCleanly) {
     auto truncated = DdsHeader(64, 64, 1, 0x4, srcfmt::DXT5, 0, 0, 0, 0, 0, 0);
     truncated.resize(truncated.size() + 100);
     bad.push_back(truncated);
+    // A huge size with no data behind it fails before any texels are made.
+    bad.push_back(DdsHeader(16384, 16384, 1, 0x4, srcfmt::DXT1, 0, 0, 0, 0, 0, 0));
     auto partialCube = DdsHeader(4, 4, 1, 0x4, srcfmt::DXT1, 0, 0, 0, 0, 0, 0x200 | 0x400);
     partialCube.resize(partialCube.size() + 8);
     bad.push_back(partialCube);
