@@ -6,11 +6,12 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
+#include <QPointer>
 #include <QSurfaceFormat>
 #include <memory>
 #include <string>
 
-class QWindow;
+#include <QWindow>
 
 // 3.3 core, 24-bit depth, 8-bit stencil, no waiting for the display refresh.
 QSurfaceFormat D3D9SurfaceFormat();
@@ -49,5 +50,5 @@ private:
     GLContext() = default;
     QOpenGLContext context_;
     QOffscreenSurface surface_;
-    QWindow* window_ = nullptr;
+    QPointer<QWindow> window_;  // the window may go before the device
 };

@@ -524,6 +524,101 @@ TEST_F(PixelTest, StretchRectScalesBetweenRenderTargets) {
     small->Release();
 }
 
+TEST_F(PixelTest, TextureFormatsKeepTheirChannels) {
+    struct Case { D3DFORMAT format; std::vector<unsigned char> texel; D3DCOLOR expected; };
+    const Case cases[] = {
+        {D3DFMT_R5G6B5, {0x00, 0xF8}, 0xFF0000},
+        {D3DFMT_A4R4G4B4, {0xF0, 0xF0}, 0x00FF00},
+        {D3DFMT_A1R5G5B5, {0x1F, 0x80}, 0x0000FF},
+        {D3DFMT_X8R8G8B8, {0x33, 0x22, 0x11, 0x00}, 0x112233},
+        {D3DFMT_L8, {0x80}, 0x808080},
+        // One 4x4 block: colour 0 red, colour 1 blue, every index 0.
+        {D3DFMT_DXT1, {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0}, 0xFF0000},
+    };
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    for (const Case& c : cases) {
+        if (FAILED(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, c.format))) continue;
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK) << c.format;
+        D3DLOCKED_RECT lr;
+        t->LockRect(0, &lr, nullptr, 0);
+        if (D3D9IsCompressedFormat(c.format)) {
+            std::memcpy(lr.pBits, c.texel.data(), c.texel.size());
+        } else {
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    std::memcpy(static_cast<char*>(lr.pBits) + y * lr.Pitch + x * c.texel.size(), c.texel.data(),
+                                c.texel.size());
+        }
+        t->UnlockRect(0);
+        dev->SetTexture(0, t);
+        Clear(0xFF000000);
+        Rect(0, 0, kSize, kSize, 0xFFFFFFFF);
+        Image img = ReadBackBuffer(dev);
+        EXPECT_EQ(img.at(30, 30) & 0xFFFFFF, c.expected) << "format " << c.format;
+        dev->SetTexture(0, nullptr);
+        t->Release();
+    }
+}
+
+TEST_F(PixelTest, PointsAndLinesLandOnPixelCentres) {
+    Clear(0xFF000000);
+    TLVertex pts[2] = {{10, 10, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {30, 12, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+    TLVertex line[2] = {{5, 20, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {15, 20, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+    dev->SetFVF(kTLFVF);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_POINTLIST, 2, pts, sizeof(TLVertex)), D3D_OK);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(TLVertex)), D3D_OK);
+    Image img = ReadBackBuffer(dev);
+    EXPECT_EQ(img.at(10, 10) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(img.at(30, 12) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(img.at(11, 10) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.at(10, 11) & 0xFFFFFF, 0u);
+    for (UINT x = 6; x < 14; ++x) EXPECT_EQ(img.at(x, 20) & 0xFFFFFF, 0xFFFFFFu) << x;
+    EXPECT_EQ(img.at(10, 21) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.at(10, 19) & 0xFFFFFF, 0u);
+}
+
+TEST_F(PixelTest, SpotLightLightsItsConeOnly) {
+    // A finely divided wall facing the eye, with 32-bit indices from user memory.
+    std::vector<LitVertex> v;
+    std::vector<DWORD> idx;
+    const int n = 24;
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) v.push_back({-3 + 6.0f * x / n, 3 - 6.0f * y / n, 5, 0, 0, -1});
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            DWORD a = DWORD(y * (n + 1) + x), b = a + 1, c = a + DWORD(n + 1), d = c + 1;
+            for (DWORD i : {a, b, c, b, d, c}) idx.push_back(i);
+        }
+    Perspective();
+    dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    D3DMATERIAL9 m{};
+    m.Diffuse = m.Ambient = {1, 1, 1, 1};
+    dev->SetMaterial(&m);
+    dev->SetRenderState(D3DRS_AMBIENT, 0xFF101010);  // the wall outside the cone: 16
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_SPOT;
+    l.Diffuse = {1, 1, 1, 1};
+    l.Position = {0, 0, 0};
+    l.Direction = {0, 0, 1};
+    l.Range = 100;
+    l.Attenuation0 = 1;
+    l.Theta = 0.2f;
+    l.Phi = 0.4f;
+    l.Falloff = 1;
+    dev->SetLight(0, &l);
+    dev->LightEnable(0, TRUE);
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    Clear(0xFF000000);
+    ASSERT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(v.size()), UINT(idx.size() / 3), idx.data(),
+                                          D3DFMT_INDEX32, v.data(), sizeof(LitVertex)),
+              D3D_OK);
+    Image img = ReadBackBuffer(dev);
+    EXPECT_GT(img.r(32, 32), 200);  // the axis of the cone
+    EXPECT_NEAR(img.r(6, 6), 16, 1);  // far outside
+    EXPECT_NEAR(img.r(58, 32), 16, 1);
+}
+
 TEST_F(PixelTest, ProgramsDrawInDirect3DsClipSpaceWithAlphaTest) {
     const char* vs = R"(#version 330 core
 layout(location = 0) in vec4 pos;
