@@ -73,4 +73,12 @@ private:
 
 MeshImpl* AsMesh(ID3DXBaseMesh* mesh);
 
+namespace xfile {
+struct XFlatMesh;
+}
+// A mesh and its buffers (adjacency, materials with their texture names,
+// empty effect instances) from a mesh read from an X file.
+HRESULT MakeMeshFromX(const xfile::XFlatMesh& flat, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
+                      ID3DXBuffer** materials, ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh);
+
 }  // namespace d3dx

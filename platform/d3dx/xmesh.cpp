@@ -228,8 +228,9 @@ public:
     }
 };
 
-// The mesh and its material buffers from a flattened X mesh.
-HRESULT MakeMesh(const XFlatMesh& flat, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
+}  // namespace
+
+HRESULT d3dx::MakeMeshFromX(const XFlatMesh& flat, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
                  ID3DXBuffer** materials, ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh) {
     if (flat.indices.empty()) return D3DXERR_LOADEDMESHASNODATA;
     DWORD fvf = D3DFVF_XYZ;
@@ -308,6 +309,8 @@ HRESULT MakeMesh(const XFlatMesh& flat, DWORD options, IDirect3DDevice9* device,
     return S_OK;
 }
 
+namespace {
+
 void ClearOuts(ID3DXBuffer** a, ID3DXBuffer** b, ID3DXBuffer** c, DWORD* n, ID3DXMesh** mesh) {
     if (a) *a = nullptr;
     if (b) *b = nullptr;
@@ -335,7 +338,7 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD size, DWORD options,
     if (!ParseXFile(memory, size, doc, nullptr) || !ReadScene(doc, scene, nullptr) ||
         !FlattenScene(scene, flat, nullptr))
         return D3DXERR_INVALIDDATA;
-    return MakeMesh(flat, options, device, adjacency, materials, effectInstances, numMaterials, mesh);
+    return d3dx::MakeMeshFromX(flat, options, device, adjacency, materials, effectInstances, numMaterials, mesh);
 }
 
 HRESULT D3DXLoadMeshFromXA(const char* filename, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
@@ -360,7 +363,7 @@ HRESULT D3DXLoadMeshFromXof(ID3DXFileData* meshData, DWORD options, IDirect3DDev
     XFlatMesh flat;
     if (!ReadMeshObject(data->Object(), data->Document(), m, nullptr) || !FlattenMesh(m, flat, nullptr))
         return D3DXERR_INVALIDDATA;
-    return MakeMesh(flat, options, device, adjacency, materials, effectInstances, numMaterials, mesh);
+    return d3dx::MakeMeshFromX(flat, options, device, adjacency, materials, effectInstances, numMaterials, mesh);
 }
 
 HRESULT D3DXSaveMeshToXA(const char* filename, ID3DXMesh* mesh, const DWORD*, const D3DXMATERIAL* materials,

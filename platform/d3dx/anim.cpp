@@ -1,0 +1,303 @@
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/d3dx/d3dx9anim.h"
+#include "platform/d3dx/meshimpl.h"
+#include "platform/d3dx/xfilemodel.h"
+
+namespace {
+
+using namespace d3dx::xfile;
+
+class SkinInfoImpl final : public ComObject<ID3DXSkinInfo> {
+public:
+    SkinInfoImpl(DWORD numVertices, DWORD fvf, DWORD numBones) : numVertices_(numVertices), fvf_(fvf), bones_(numBones) {
+        for (auto& b : bones_) D3DXMatrixIdentity(&b.offset);
+    }
+
+    HRESULT SetBoneInfluence(DWORD bone, DWORD n, const DWORD* vertices, const float* weights) override {
+        if (bone >= bones_.size() || (n && (!vertices || !weights))) return D3DERR_INVALIDCALL;
+        for (DWORD i = 0; i < n; ++i)
+            if (vertices[i] >= numVertices_) return D3DERR_INVALIDCALL;
+        bones_[bone].vertices.assign(vertices, vertices + n);
+        bones_[bone].weights.assign(weights, weights + n);
+        return S_OK;
+    }
+    DWORD GetNumBoneInfluences(DWORD bone) override {
+        return bone < bones_.size() ? DWORD(bones_[bone].vertices.size()) : 0;
+    }
+    HRESULT GetBoneInfluence(DWORD bone, DWORD* vertices, float* weights) override {
+        if (bone >= bones_.size() || !vertices || !weights) return D3DERR_INVALIDCALL;
+        std::copy(bones_[bone].vertices.begin(), bones_[bone].vertices.end(), vertices);
+        std::copy(bones_[bone].weights.begin(), bones_[bone].weights.end(), weights);
+        return S_OK;
+    }
+    HRESULT GetMaxVertexInfluences(DWORD* out) override {
+        if (!out) return D3DERR_INVALIDCALL;
+        std::vector<DWORD> count(numVertices_, 0);
+        DWORD most = 0;
+        for (const auto& b : bones_)
+            for (DWORD v : b.vertices) most = std::max(most, ++count[v]);
+        *out = most;
+        return S_OK;
+    }
+    DWORD GetNumBones() override { return DWORD(bones_.size()); }
+    HRESULT SetBoneName(DWORD bone, const char* name) override {
+        if (bone >= bones_.size() || !name) return D3DERR_INVALIDCALL;
+        bones_[bone].name = name;
+        return S_OK;
+    }
+    const char* GetBoneName(DWORD bone) override { return bone < bones_.size() ? bones_[bone].name.c_str() : nullptr; }
+    HRESULT SetBoneOffsetMatrix(DWORD bone, const D3DXMATRIX* offset) override {
+        if (bone >= bones_.size() || !offset) return D3DERR_INVALIDCALL;
+        bones_[bone].offset = *offset;
+        return S_OK;
+    }
+    D3DXMATRIX* GetBoneOffsetMatrix(DWORD bone) override { return bone < bones_.size() ? &bones_[bone].offset : nullptr; }
+    DWORD GetFVF() override { return fvf_; }
+    HRESULT SetFVF(DWORD fvf) override {
+        fvf_ = fvf;
+        return S_OK;
+    }
+
+    HRESULT UpdateSkinnedMesh(const D3DXMATRIX* transforms, const D3DXMATRIX* invTranspose, const void* src,
+                              void* dst) override {
+        if (!transforms || !src || !dst) return D3DERR_INVALIDCALL;
+        UINT stride = D3DXGetFVFVertexSize(fvf_);
+        if (stride < 12) return D3DERR_INVALIDCALL;
+        bool normals = (fvf_ & D3DFVF_NORMAL) != 0;
+        UINT normalOffset = D3DXGetFVFVertexSize(fvf_ & D3DFVF_POSITION_MASK);
+        const auto* s = static_cast<const std::uint8_t*>(src);
+        auto* d = static_cast<std::uint8_t*>(dst);
+        if (s != d) std::memmove(d, s, std::size_t(numVertices_) * stride);
+        // Weighted sums of the bone-moved positions and normals.
+        std::vector<D3DXVECTOR3> pos(numVertices_, D3DXVECTOR3(0, 0, 0)), nor(numVertices_, D3DXVECTOR3(0, 0, 0));
+        std::vector<bool> moved(numVertices_, false);
+        std::vector<D3DXVECTOR3> srcPos(numVertices_), srcNor(numVertices_);
+        for (DWORD v = 0; v < numVertices_; ++v) {
+            std::memcpy(&srcPos[v], s + std::size_t(v) * stride, 12);
+            if (normals) std::memcpy(&srcNor[v], s + std::size_t(v) * stride + normalOffset, 12);
+        }
+        for (std::size_t b = 0; b < bones_.size(); ++b) {
+            const D3DXMATRIX& m = transforms[b];
+            const D3DXMATRIX& n = invTranspose ? invTranspose[b] : transforms[b];
+            for (std::size_t i = 0; i < bones_[b].vertices.size(); ++i) {
+                DWORD v = bones_[b].vertices[i];
+                float w = bones_[b].weights[i];
+                D3DXVECTOR3 p, q;
+                D3DXVec3TransformCoord(&p, &srcPos[v], &m);
+                pos[v] = pos[v] + p * w;
+                if (normals) {
+                    D3DXVec3TransformNormal(&q, &srcNor[v], &n);
+                    nor[v] = nor[v] + q * w;
+                }
+                moved[v] = true;
+            }
+        }
+        for (DWORD v = 0; v < numVertices_; ++v) {
+            if (!moved[v]) continue;
+            std::memcpy(d + std::size_t(v) * stride, &pos[v], 12);
+            if (normals) {
+                D3DXVec3Normalize(&nor[v], &nor[v]);
+                std::memcpy(d + std::size_t(v) * stride + normalOffset, &nor[v], 12);
+            }
+        }
+        return S_OK;
+    }
+
+private:
+    struct Bone {
+        std::string name;
+        D3DXMATRIX offset;
+        std::vector<DWORD> vertices;
+        std::vector<float> weights;
+    };
+    DWORD numVertices_, fvf_;
+    std::vector<Bone> bones_;
+};
+
+class Builder {
+public:
+    Builder(DWORD options, IDirect3DDevice9* device, ID3DXAllocateHierarchy* alloc)
+        : options_(options), device_(device), alloc_(alloc) {}
+
+    // One frame with its meshes and children; null with *hr on failure.
+    D3DXFRAME* Frame(const XFrameData& f, const std::vector<XMeshData>& meshes, int depth, HRESULT* hr) {
+        if (depth > 200) {
+            *hr = D3DXERR_INVALIDDATA;
+            return nullptr;
+        }
+        D3DXFRAME* frame = nullptr;
+        *hr = alloc_->CreateFrame(f.name.empty() ? nullptr : f.name.c_str(), &frame);
+        if (FAILED(*hr) || !frame) {
+            if (SUCCEEDED(*hr)) *hr = E_FAIL;
+            return nullptr;
+        }
+        std::memcpy(&frame->TransformationMatrix, f.matrix.data(), 64);
+        frame->pMeshContainer = nullptr;
+        frame->pFrameSibling = nullptr;
+        frame->pFrameFirstChild = nullptr;
+        D3DXMESHCONTAINER** tail = &frame->pMeshContainer;
+        for (const XMeshData& m : meshes) {
+            D3DXMESHCONTAINER* c = Container(m, hr);
+            if (!c) {
+                D3DXFrameDestroy(frame, alloc_);
+                return nullptr;
+            }
+            *tail = c;
+            tail = &c->pNextMeshContainer;
+        }
+        D3DXFRAME** child = &frame->pFrameFirstChild;
+        for (const XFrameData& c : f.children) {
+            D3DXFRAME* cf = Frame(c, c.meshes, depth + 1, hr);
+            if (!cf) {
+                D3DXFrameDestroy(frame, alloc_);
+                return nullptr;
+            }
+            *child = cf;
+            child = &cf->pFrameSibling;
+        }
+        return frame;
+    }
+
+private:
+    D3DXMESHCONTAINER* Container(const XMeshData& m, HRESULT* hr) {
+        XFlatMesh flat;
+        if (!FlattenMesh(m, flat, nullptr)) {
+            *hr = D3DXERR_INVALIDDATA;
+            return nullptr;
+        }
+        ComPtr<ID3DXBuffer> adjacency, materials, effects;
+        ComPtr<ID3DXMesh> mesh;
+        DWORD numMaterials = 0;
+        *hr = d3dx::MakeMeshFromX(flat, options_, device_, adjacency.put(), materials.put(), effects.put(),
+                                  &numMaterials, mesh.put());
+        if (FAILED(*hr)) return nullptr;
+        ComPtr<SkinInfoImpl> skin;
+        if (!flat.skins.empty()) {
+            skin = ComPtr<SkinInfoImpl>::Attach(
+                new SkinInfoImpl(mesh->GetNumVertices(), mesh->GetFVF(), DWORD(flat.skins.size())));
+            for (std::size_t b = 0; b < flat.skins.size(); ++b) {
+                const XSkinWeightsData& s = flat.skins[b];
+                skin->SetBoneName(DWORD(b), s.boneName.c_str());
+                D3DXMATRIX offset;
+                std::memcpy(&offset, s.offset.data(), 64);
+                skin->SetBoneOffsetMatrix(DWORD(b), &offset);
+                skin->SetBoneInfluence(DWORD(b), DWORD(s.vertices.size()), s.vertices.data(), s.weights.data());
+            }
+        }
+        D3DXMESHDATA data{};
+        data.Type = D3DXMESHTYPE_MESH;
+        data.pMesh = mesh.get();
+        D3DXMESHCONTAINER* c = nullptr;
+        *hr = alloc_->CreateMeshContainer(
+            m.name.empty() ? nullptr : m.name.c_str(), &data,
+            numMaterials ? static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer()) : nullptr,
+            static_cast<const D3DXEFFECTINSTANCE*>(effects->GetBufferPointer()), numMaterials,
+            static_cast<const DWORD*>(adjacency->GetBufferPointer()), skin.get(), &c);
+        if (FAILED(*hr) || !c) {
+            if (SUCCEEDED(*hr)) *hr = E_FAIL;
+            return nullptr;
+        }
+        c->pNextMeshContainer = nullptr;
+        return c;
+    }
+
+    DWORD options_;
+    IDirect3DDevice9* device_;
+    ID3DXAllocateHierarchy* alloc_;
+};
+
+}  // namespace
+
+HRESULT D3DXCreateSkinInfoFVF(DWORD numVertices, DWORD fvf, DWORD numBones, ID3DXSkinInfo** skinInfo) {
+    if (!skinInfo) return D3DERR_INVALIDCALL;
+    *skinInfo = new (std::nothrow) SkinInfoImpl(numVertices, fvf, numBones);
+    return *skinInfo ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT D3DXLoadMeshHierarchyFromXInMemory(const void* memory, DWORD size, DWORD options, IDirect3DDevice9* device,
+                                           ID3DXAllocateHierarchy* alloc, ID3DXLoadUserData*,
+                                           D3DXFRAME** frameHierarchy, ID3DXAnimationController** animController) {
+    if (frameHierarchy) *frameHierarchy = nullptr;
+    if (animController) *animController = nullptr;
+    if (!memory || !device || !alloc || !frameHierarchy) return D3DERR_INVALIDCALL;
+    XDocument doc;
+    XSceneData scene;
+    if (!ParseXFile(memory, size, doc, nullptr) || !ReadScene(doc, scene, nullptr)) return D3DXERR_INVALIDDATA;
+    if (scene.root.children.empty() && scene.root.meshes.empty()) return D3DXERR_LOADEDMESHASNODATA;
+    Builder b(options, device, alloc);
+    HRESULT hr = S_OK;
+    D3DXFRAME* first = nullptr;
+    D3DXFRAME** tail = &first;
+    // Meshes outside every frame hang on an unnamed frame of their own.
+    if (!scene.root.meshes.empty()) {
+        XFrameData holder;
+        D3DXFRAME* f = b.Frame(holder, scene.root.meshes, 0, &hr);
+        if (!f) return hr;
+        *tail = f;
+        tail = &f->pFrameSibling;
+    }
+    for (const XFrameData& top : scene.root.children) {
+        D3DXFRAME* f = b.Frame(top, top.meshes, 0, &hr);
+        if (!f) {
+            D3DXFrameDestroy(first, alloc);
+            return hr;
+        }
+        *tail = f;
+        tail = &f->pFrameSibling;
+    }
+    *frameHierarchy = first;
+    return S_OK;
+}
+
+HRESULT D3DXLoadMeshHierarchyFromXA(const char* filename, DWORD options, IDirect3DDevice9* device,
+                                    ID3DXAllocateHierarchy* alloc, ID3DXLoadUserData* userDataLoader,
+                                    D3DXFRAME** frameHierarchy, ID3DXAnimationController** animController) {
+    if (frameHierarchy) *frameHierarchy = nullptr;
+    if (animController) *animController = nullptr;
+    if (!filename) return D3DERR_INVALIDCALL;
+    std::ifstream f(filename, std::ios::binary);
+    if (!f) return D3DERR_NOTFOUND;
+    std::string bytes(std::istreambuf_iterator<char>(f), {});
+    return D3DXLoadMeshHierarchyFromXInMemory(bytes.data(), DWORD(bytes.size()), options, device, alloc,
+                                              userDataLoader, frameHierarchy, animController);
+}
+
+D3DXFRAME* D3DXFrameFind(const D3DXFRAME* root, const char* name) {
+    if (!name) return nullptr;
+    // Depth first: the frame, its children, then its siblings.
+    std::vector<const D3DXFRAME*> stack;
+    if (root) stack.push_back(root);
+    while (!stack.empty()) {
+        const D3DXFRAME* f = stack.back();
+        stack.pop_back();
+        if (f->Name && std::strcmp(f->Name, name) == 0) return const_cast<D3DXFRAME*>(f);
+        if (f->pFrameSibling) stack.push_back(f->pFrameSibling);
+        if (f->pFrameFirstChild) stack.push_back(f->pFrameFirstChild);
+    }
+    return nullptr;
+}
+
+HRESULT D3DXFrameDestroy(D3DXFRAME* root, ID3DXAllocateHierarchy* alloc) {
+    if (!alloc) return D3DERR_INVALIDCALL;
+    std::vector<D3DXFRAME*> stack;
+    if (root) stack.push_back(root);
+    while (!stack.empty()) {
+        D3DXFRAME* f = stack.back();
+        stack.pop_back();
+        if (f->pFrameSibling) stack.push_back(f->pFrameSibling);
+        if (f->pFrameFirstChild) stack.push_back(f->pFrameFirstChild);
+        for (D3DXMESHCONTAINER* c = f->pMeshContainer; c;) {
+            D3DXMESHCONTAINER* next = c->pNextMeshContainer;
+            alloc->DestroyMeshContainer(c);
+            c = next;
+        }
+        alloc->DestroyFrame(f);
+    }
+    return S_OK;
+}
