@@ -15,7 +15,7 @@
 #include "platform/media/volume.h"
 #include "platform/media/wavefile.h"
 
-class QWidget;
+class QWindow;
 
 namespace media {
 
@@ -68,8 +68,9 @@ public:
     virtual ~MediaGraph() = default;
     // False when the file cannot be played.
     virtual bool PlayAudio(const std::string& path) = 0;
-    // Shows the video over Target's client area, following its size.
-    virtual bool PlayVideo(const std::string& path, QWidget* target) = 0;
+    // Shows the video in a child window over Target's client area, following
+    // its size. False without a target.
+    virtual bool PlayVideo(const std::string& path, QWindow* target) = 0;
     // Stops and empties the graph; true when it held anything.
     virtual bool Stop() = 0;
     // Clamped to -10000..0; applies to the audio of everything the graph plays.

@@ -132,7 +132,7 @@ public:
         audio_ = Playable(path);
         return audio_;
     }
-    bool PlayVideo(const std::string& path, QWidget* target) override {
+    bool PlayVideo(const std::string& path, QWindow* target) override {
         Record(std::string("graph.video ") + (target ? "window " : "none ") + path);
         video_ = Playable(path);
         return video_;

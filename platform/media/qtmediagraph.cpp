@@ -2,7 +2,6 @@
 
 #include <QAudioOutput>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMediaPlayer>
@@ -10,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVideoWidget>
+#include <QWindow>
 
 namespace media {
 
@@ -18,22 +18,28 @@ namespace {
 // How long a file may take to open before it counts as not playable.
 constexpr int kOpenTimeoutMs = 5000;
 
-// Keeps the video widget over the whole client area of its parent.
-class FitToParent final : public QObject {
-public:
-    explicit FitToParent(QWidget* child) : QObject(child), child_(child) {
-        child->parentWidget()->installEventFilter(this);
-        child->setGeometry(child->parentWidget()->rect());
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize && child_ && watched == child_->parentWidget())
-            child_->setGeometry(child_->parentWidget()->rect());
-        return false;
-    }
-
-private:
-    QPointer<QWidget> child_;
-};
+// The video widget as a native child window of Target, over its whole client
+// area and following its size.
+QVideoWidget* VideoWindowOver(QWindow* target) {
+    auto* video = new QVideoWidget;
+    video->setWindowFlags(Qt::FramelessWindowHint);
+    video->setAttribute(Qt::WA_NativeWindow);
+    video->winId();
+    video->windowHandle()->setParent(target);
+    video->setGeometry(0, 0, target->width(), target->height());
+    QPointer<QVideoWidget> guard(video);
+    auto fit = [guard, target] {
+        if (guard) guard->setGeometry(0, 0, target->width(), target->height());
+    };
+    QObject::connect(target, &QWindow::widthChanged, video, fit);
+    QObject::connect(target, &QWindow::heightChanged, video, fit);
+    // A target that goes first lets go of the video window before its
+    // children are torn down.
+    QObject::connect(target, &QObject::destroyed, video, [guard] {
+        if (guard && guard->windowHandle()) guard->windowHandle()->setParent(nullptr);
+    });
+    return video;
+}
 
 struct Playback {
     std::unique_ptr<QMediaPlayer> player;
@@ -97,7 +103,7 @@ public:
         audio_ = std::move(playback);
         return true;
     }
-    bool PlayVideo(const std::string& path, QWidget* target) override {
+    bool PlayVideo(const std::string& path, QWindow* target) override {
         video_.reset();
         if (!target) return false;
         auto playback = Start(path, target);
@@ -119,7 +125,7 @@ public:
     }
 
 private:
-    std::unique_ptr<Playback> Start(const std::string& path, QWidget* target) {
+    std::unique_ptr<Playback> Start(const std::string& path, QWindow* target) {
         QString file = QString::fromStdString(path);
         if (!QFileInfo(file).isFile()) return nullptr;
         auto playback = std::make_unique<Playback>();
@@ -128,8 +134,7 @@ private:
         playback->output->setVolume(gain_);
         playback->player->setAudioOutput(playback->output.get());
         if (target) {
-            playback->video = new QVideoWidget(target);
-            new FitToParent(playback->video);
+            playback->video = VideoWindowOver(target);
             playback->player->setVideoOutput(playback->video.data());
             playback->video->show();
         }
