@@ -5,6 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
+// Surfaces the layer will allocate: at most 16384 on a side and 1 GiB.
+static bool SurfaceFits(D3DFORMAT format, UINT width, UINT height) {
+    if (width == 0 || height == 0 || width > 16384 || height > 16384) return false;
+    std::uint64_t rows = D3D9IsCompressedFormat(format) ? (height + 3) / 4 : height;
+    std::uint64_t pitch = D3D9IsCompressedFormat(format) ? ((width + 3) / 4) * 16ull
+                                                          : std::uint64_t(width) * D3D9FormatBytesPerPixel(format);
+    return pitch * rows <= (1ull << 30);
+}
+
 DeviceCore* D3D9DeviceCoreOf(IDirect3DDevice9* device) { return static_cast<DeviceCore*>(device); }
 
 DeviceCore::DeviceCore(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior,
@@ -58,6 +67,7 @@ HRESULT DeviceCore::CreateSwapChain() {
     if (D3D9FormatBytesPerPixel(pp_.BackBufferFormat) == 0 || D3D9IsDepthFormat(pp_.BackBufferFormat))
         return D3DERR_INVALIDCALL;
     if (pp_.EnableAutoDepthStencil && !D3D9IsDepthFormat(pp_.AutoDepthStencilFormat)) return D3DERR_INVALIDCALL;
+    if (!SurfaceFits(pp_.BackBufferFormat, pp_.BackBufferWidth, pp_.BackBufferHeight)) return D3DERR_INVALIDCALL;
     backBuffer_ = ComPtr<IDirect3DSurface9>::Attach(
         new SurfaceImpl(link_, nullptr, pp_.BackBufferWidth, pp_.BackBufferHeight, pp_.BackBufferFormat,
                         D3DUSAGE_RENDERTARGET | kSwapChainUsage, D3DPOOL_DEFAULT, 0, 0));
@@ -167,7 +177,7 @@ HRESULT DeviceCore::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
                                   IDirect3DTexture9** texture, HANDLE*) {
     if (!texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    if (width == 0 || height == 0 || !ValidPool(pool)) return D3DERR_INVALIDCALL;
+    if (!SurfaceFits(format, width, height) || !ValidPool(pool)) return D3DERR_INVALIDCALL;
     if (width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight) return D3DERR_INVALIDCALL;
     if ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) && pool != D3DPOOL_DEFAULT)
         return D3DERR_INVALIDCALL;
@@ -184,7 +194,8 @@ HRESULT DeviceCore::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFO
                                       IDirect3DCubeTexture9** texture, HANDLE*) {
     if (!texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    if (edge == 0 || !ValidPool(pool) || edge > caps_.MaxTextureWidth) return D3DERR_INVALIDCALL;
+    if (!SurfaceFits(format, edge, edge) || !ValidPool(pool) || edge > caps_.MaxTextureWidth)
+        return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
     if (FAILED(CheckFormat(usage, D3DRTYPE_CUBETEXTURE, format))) return D3DERR_INVALIDCALL;
     try {
@@ -228,9 +239,14 @@ HRESULT DeviceCore::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format
                                        IDirect3DSurface9** surface, HANDLE*) {
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (width == 0 || height == 0 || FAILED(CheckFormat(D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, format)))
+    if (!SurfaceFits(format, width, height) || FAILED(CheckFormat(D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, format)))
         return D3DERR_INVALIDCALL;
-    *surface = new SurfaceImpl(link_, nullptr, width, height, format, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, 0, 0);
+    try {
+        *surface =
+            new SurfaceImpl(link_, nullptr, width, height, format, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, 0, 0);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }
 
@@ -238,10 +254,15 @@ HRESULT DeviceCore::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT
                                               BOOL, IDirect3DSurface9** surface, HANDLE*) {
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (width == 0 || height == 0 || !D3D9IsDepthFormat(format) ||
+    if (!SurfaceFits(format, width, height) || !D3D9IsDepthFormat(format) ||
         FAILED(CheckFormat(D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, format)))
         return D3DERR_INVALIDCALL;
-    *surface = new SurfaceImpl(link_, nullptr, width, height, format, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, 0, 0);
+    try {
+        *surface =
+            new SurfaceImpl(link_, nullptr, width, height, format, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, 0, 0);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }
 
@@ -249,10 +270,14 @@ HRESULT DeviceCore::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORM
                                                 IDirect3DSurface9** surface, HANDLE*) {
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (width == 0 || height == 0 || !ValidPool(pool) || pool == D3DPOOL_MANAGED ||
+    if (!SurfaceFits(format, width, height) || !ValidPool(pool) || pool == D3DPOOL_MANAGED ||
         D3D9FormatBytesPerPixel(format) == 0)
         return D3DERR_INVALIDCALL;
-    *surface = new SurfaceImpl(link_, nullptr, width, height, format, 0, pool, 0, 0);
+    try {
+        *surface = new SurfaceImpl(link_, nullptr, width, height, format, 0, pool, 0, 0);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }
 
@@ -766,25 +791,48 @@ HRESULT DeviceCore::GetProgram(IDirect3DProgram9** program) {
 
 // ---- drawing -------------------------------------------------------------------------
 
+bool DeviceCore::VerticesFit(std::int64_t last) {
+    if (last < 0) return false;
+    for (auto& e : CurrentDeclaration()->elements) {
+        const StreamSlot& s = state_.streams[e.Stream];
+        if (!s.buffer) return false;
+        auto* vb = static_cast<VertexBufferImpl*>(s.buffer.get());
+        std::uint64_t end = std::uint64_t(s.offset) + std::uint64_t(last) * s.stride + e.Offset + D3D9DeclTypeSize(e.Type);
+        if (end > vb->bytes.size()) return false;
+    }
+    return true;
+}
+
 HRESULT DeviceCore::Draw(DrawCall& call) {
     if (call.type < D3DPT_POINTLIST || call.type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
     if (call.primitiveCount == 0) return D3D_OK;
     if (call.primitiveCount > caps_.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
     if (!CurrentDeclaration()) return D3DERR_INVALIDCALL;
     call.vertexCount = D3D9VertexCount(call.type, call.primitiveCount);
-    if (!call.userVertices) {
-        // Every stream the declaration reads must be bound and hold the vertices.
-        for (auto& e : CurrentDeclaration()->elements) {
-            const StreamSlot& s = state_.streams[e.Stream];
-            if (!s.buffer) return D3DERR_INVALIDCALL;
+    // No draw reads past the memory it is given: the GL device would hand
+    // such reads to the driver.
+    if (call.userVertices) {
+        if (call.indexed) {
+            UINT isize = call.userIndexFormat == D3DFMT_INDEX32 ? 4 : 2;
+            if (std::uint64_t(D3D9MaxIndex(call.userIndices, call.vertexCount, isize)) >=
+                std::uint64_t(call.minIndex) + call.numVertices)
+                return D3DERR_INVALIDCALL;
         }
+    } else {
+        std::int64_t last;  // the highest vertex read
         if (call.indexed) {
             if (!state_.indices) return D3DERR_INVALIDCALL;
             auto* ib = static_cast<IndexBufferImpl*>(state_.indices.get());
-            UINT isize = ib->format == D3DFMT_INDEX32 ? 4 : 2;
-            if (!RangeFits(call.startIndex, call.vertexCount, ib->bytes.size() / isize))
-                return D3DERR_INVALIDCALL;
+            if (!RangeFits(call.startIndex, call.vertexCount, ib->IndexCount())) return D3DERR_INVALIDCALL;
+            std::int64_t base = call.baseVertex;
+            last = base + ib->MaxIndex();
+            // The buffer's largest index may lie outside the range drawn.
+            if (!VerticesFit(last)) last = base + ib->MaxIndexIn(call.startIndex, call.vertexCount);
+            if (base < 0 && base + ib->MinIndexIn(call.startIndex, call.vertexCount) < 0) return D3DERR_INVALIDCALL;
+        } else {
+            last = std::int64_t(call.startVertex) + call.vertexCount - 1;
         }
+        if (!VerticesFit(last)) return D3DERR_INVALIDCALL;
     }
     ++stats_.drawCalls;
     stats_.primitives += call.primitiveCount;

@@ -181,6 +181,8 @@ protected:
     }
     void Mark(auto&& f) { if (recording_) f(*recordMask_); }
     HRESULT Draw(DrawCall& call);
+    // Every stream the declaration reads holds vertex number last.
+    bool VerticesFit(std::int64_t last);
     HRESULT CreateSwapChain();
 
     ComPtr<IDirect3D9> d3d_;

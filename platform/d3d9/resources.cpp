@@ -261,6 +261,41 @@ HRESULT IndexBufferImpl::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     return D3D_OK;
 }
 
+UINT D3D9MaxIndex(const void* indices, UINT count, UINT indexSize) {
+    UINT m = 0;
+    if (indexSize == 4) {
+        const auto* p = static_cast<const std::uint32_t*>(indices);
+        for (UINT i = 0; i < count; ++i) m = std::max<UINT>(m, p[i]);
+    } else {
+        const auto* p = static_cast<const std::uint16_t*>(indices);
+        for (UINT i = 0; i < count; ++i) m = std::max<UINT>(m, p[i]);
+    }
+    return m;
+}
+
+UINT IndexBufferImpl::MaxIndex() {
+    if (maxVersion_ != version) {
+        maxIndex_ = D3D9MaxIndex(bytes.data(), IndexCount(), IndexSize());
+        maxVersion_ = version;
+    }
+    return maxIndex_;
+}
+
+UINT IndexBufferImpl::MaxIndexIn(UINT start, UINT count) const {
+    return D3D9MaxIndex(bytes.data() + std::size_t(start) * IndexSize(), count, IndexSize());
+}
+
+UINT IndexBufferImpl::MinIndexIn(UINT start, UINT count) const {
+    UINT m = 0xFFFFFFFFu;
+    const std::uint8_t* p = bytes.data() + std::size_t(start) * IndexSize();
+    for (UINT i = 0; i < count; ++i) {
+        UINT v = IndexSize() == 4 ? reinterpret_cast<const std::uint32_t*>(p)[i]
+                                  : reinterpret_cast<const std::uint16_t*>(p)[i];
+        m = std::min(m, v);
+    }
+    return count ? m : 0;
+}
+
 // ---- declarations -------------------------------------------------------------
 
 VertexDeclarationImpl::VertexDeclarationImpl(std::shared_ptr<DeviceLink> link_, const D3DVERTEXELEMENT9* e,

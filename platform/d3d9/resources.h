@@ -208,8 +208,21 @@ public:
     }
     HRESULT Unlock() override { return BufferData::Unlock(); }
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+    UINT IndexSize() const { return format == D3DFMT_INDEX32 ? 4 : 2; }
+    UINT IndexCount() const { return UINT(bytes.size() / IndexSize()); }
+    // The largest index of the whole buffer (scanned again after changes), and of a range.
+    UINT MaxIndex();
+    UINT MaxIndexIn(UINT start, UINT count) const;
+    UINT MinIndexIn(UINT start, UINT count) const;
     D3DFORMAT format;
+
+private:
+    std::uint64_t maxVersion_ = 0;
+    UINT maxIndex_ = 0;
 };
+
+// The largest of count indices of the given size.
+UINT D3D9MaxIndex(const void* indices, UINT count, UINT indexSize);
 
 class VertexDeclarationImpl final : public ComObject<IDirect3DVertexDeclaration9> {
 public:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "tests/platform/d3d9/devicetestutil.h"
 
@@ -289,6 +290,57 @@ TEST_P(DeviceStateTest, SetRenderTargetResetsTheViewport) {
     old->Release();
     s->Release();
     rt->Release();
+}
+
+// Draws never read past the memory they are given; sizes that cannot be
+// allocated are refused.
+TEST_P(DeviceStateTest, DrawsOutsideTheirBuffersAreRefused) {
+    struct V { float x, y, z; };
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(V), 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(dev->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+    void* p;
+    ib->Lock(0, 0, &p, 0);
+    const WORD indices[6] = {0, 1, 2, 1, 3, 7};  // the last index points past the four vertices
+    std::memcpy(p, indices, sizeof indices);
+    ib->Unlock();
+    dev->SetFVF(D3DFVF_XYZ);
+    dev->SetStreamSource(0, vb, 0, sizeof(V));
+    dev->SetIndices(ib);
+    struct Case { const char* what; HRESULT expected; std::function<HRESULT()> draw; };
+    const Case cases[] = {
+        {"strip inside", D3D_OK, [&] { return dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2); }},
+        {"strip past the end", D3DERR_INVALIDCALL, [&] { return dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2); }},
+        {"first triangle", D3D_OK, [&] { return dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 1); }},
+        {"index 7", D3DERR_INVALIDCALL, [&] { return dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 1); }},
+        {"base vertex past", D3DERR_INVALIDCALL,
+         [&] { return dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 2, 0, 4, 0, 1); }},
+        {"negative base", D3DERR_INVALIDCALL,
+         [&] { return dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, -1, 0, 4, 0, 1); }},
+        {"indices past the buffer", D3DERR_INVALIDCALL,
+         [&] { return dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 2); }},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.draw(), c.expected) << c.what;
+    V user[4] = {};
+    const WORD bad[3] = {0, 1, 4};
+    EXPECT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 1, bad, D3DFMT_INDEX16, user, sizeof(V)),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 1, indices, D3DFMT_INDEX16, user, sizeof(V)),
+              D3D_OK);
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    dev->SetIndices(nullptr);
+    vb->Release();
+    ib->Release();
+
+    IDirect3DTexture9* t = nullptr;
+    EXPECT_EQ(dev->CreateTexture(70000, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(t, nullptr);
+    IDirect3DSurface9* s = nullptr;
+    EXPECT_EQ(dev->CreateRenderTarget(20000, 20000, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &s, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->CreateOffscreenPlainSurface(16384, 16384, D3DFMT_A32B32G32R32F, D3DPOOL_SYSTEMMEM, &s, nullptr),
+              D3DERR_INVALIDCALL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceStateTest, ::testing::Values("null", "gl"),
