@@ -619,6 +619,53 @@ TEST_F(PixelTest, SpotLightLightsItsConeOnly) {
     EXPECT_NEAR(img.r(58, 32), 16, 1);
 }
 
+TEST_F(PixelTest, RasterStatesShapeWhatIsDrawn) {
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    struct Case {
+        const char* what;
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+        UINT x, y;
+        D3DCOLOR expected;
+    };
+    const Case cases[] = {
+        {"solid fill", D3DRS_FILLMODE, D3DFILL_SOLID, 32, 32, 0xFFFFFF},
+        {"wireframe leaves the inside", D3DRS_FILLMODE, D3DFILL_WIREFRAME, 32, 20, 0x000000},
+        {"wireframe draws the edge", D3DRS_FILLMODE, D3DFILL_WIREFRAME, 32, 8, 0xFFFFFF},
+        {"CW culls clockwise faces", D3DRS_CULLMODE, D3DCULL_CW, 32, 32, 0x000000},
+        {"no culling", D3DRS_CULLMODE, D3DCULL_NONE, 32, 32, 0xFFFFFF},
+        {"colour writes: green only", D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_GREEN, 32, 32, 0x00FF00},
+        {"scissor outside", D3DRS_SCISSORTESTENABLE, TRUE, 32, 32, 0x000000},
+        {"scissor inside", D3DRS_SCISSORTESTENABLE, TRUE, 12, 12, 0xFFFFFF},
+    };
+    RECT scissor{8, 8, 16, 16};
+    dev->SetScissorRect(&scissor);
+    for (const Case& c : cases) {
+        IDirect3DStateBlock9* saved = nullptr;
+        dev->CreateStateBlock(D3DSBT_ALL, &saved);
+        Clear(0xFF000000);  // before the state: Clear keeps to the scissor rectangle too
+        dev->SetRenderState(c.state, c.value);
+        TLVertex v[4];
+        FillRect(v, 8, 8, 56, 56, 0xFFFFFFFF);  // edges on pixel centres, for the wireframe
+        dev->SetFVF(kTLFVF);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex));
+        Image img = ReadBackBuffer(dev);
+        EXPECT_EQ(img.at(c.x, c.y) & 0xFFFFFF, c.expected) << c.what;
+        saved->Apply();
+        saved->Release();
+    }
+    // Flat shading takes the first vertex's colour, as Direct3D does.
+    dev->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    TLVertex v[3] = {{0, 0, 0.5f, 1, 0xFFFF0000, 0, 0}, {64, 0, 0.5f, 1, 0xFF00FF00, 0, 0},
+                     {0, 64, 0.5f, 1, 0xFF0000FF, 0, 0}};
+    Clear(0xFF000000);
+    dev->SetFVF(kTLFVF);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TLVertex));
+    Image img = ReadBackBuffer(dev);
+    EXPECT_EQ(img.at(20, 20) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.at(50, 5) & 0xFFFFFF, 0xFF0000u);
+}
+
 TEST_F(PixelTest, ProgramsDrawInDirect3DsClipSpaceWithAlphaTest) {
     const char* vs = R"(#version 330 core
 layout(location = 0) in vec4 pos;
