@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/paths.h"
 #include "platform/d3dx/d3dx9anim.h"
 #include "platform/d3dx/meshimpl.h"
 #include "platform/d3dx/xfilemodel.h"
@@ -261,7 +262,7 @@ HRESULT D3DXLoadMeshHierarchyFromXA(const char* filename, DWORD options, IDirect
     if (frameHierarchy) *frameHierarchy = nullptr;
     if (animController) *animController = nullptr;
     if (!filename) return D3DERR_INVALIDCALL;
-    std::ifstream f(filename, std::ios::binary);
+    std::ifstream f(ResolvePath(filename), std::ios::binary);
     if (!f) return D3DERR_NOTFOUND;
     std::string bytes(std::istreambuf_iterator<char>(f), {});
     return D3DXLoadMeshHierarchyFromXInMemory(bytes.data(), DWORD(bytes.size()), options, device, alloc,

@@ -1,5 +1,8 @@
 // The shared part of our D3DX layer: result codes, the buffer object,
 // colours, picture-file information and the vertex format helpers.
+// File names handed to the layer are written as the system writes them
+// ("Textures\wood.jpg"); they are found through the path resolver of
+// platform/base (separators, letter case).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/base/paths.h"
 #include "platform/d3dx/d3dx9effect.h"
 #include "platform/d3dx/effectfile.h"
 
@@ -447,7 +448,7 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, const char* srcFile,
     if (compilationErrors) *compilationErrors = nullptr;
     if (!device || !srcFile || !effect) return D3DERR_INVALIDCALL;
     *effect = nullptr;
-    std::ifstream f(srcFile, std::ios::binary);
+    std::ifstream f(ResolvePath(srcFile), std::ios::binary);
     if (!f) return D3DERR_NOTFOUND;
     std::string text(std::istreambuf_iterator<char>(f), {});
     return Create(device, text, BaseName(srcFile), effect, compilationErrors);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/base/paths.h"
 #include "platform/d3dx/d3dx9tex.h"
 #include "platform/d3dx/imagedecode.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out) {
     if (!path) return false;
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(ResolvePath(path), std::ios::binary);
     if (!f) return false;
     out.assign(std::istreambuf_iterator<char>(f), {});
     return !f.bad();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/base/paths.h"
 #include "platform/d3dx/d3dx9mesh.h"
 #include "platform/d3dx/d3dx9xof.h"
 #include "platform/d3dx/meshimpl.h"
@@ -195,7 +196,7 @@ private:
 };
 
 bool ReadFile(const char* path, std::string& out) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(ResolvePath(path), std::ios::binary);
     if (!f) return false;
     out.assign(std::istreambuf_iterator<char>(f), {});
     return !f.bad();
@@ -416,7 +417,7 @@ HRESULT D3DXSaveMeshToXA(const char* filename, ID3DXMesh* mesh, const DWORD*, co
         for (auto a : cpu.attributes) x.faceMaterials.push_back(std::min<std::uint32_t>(a, numMaterials - 1));
     }
     std::string bytes = WriteMeshFile(x, format == D3DXF_FILEFORMAT_BINARY);
-    std::ofstream out(filename, std::ios::binary | std::ios::trunc);
+    std::ofstream out(ResolvePath(filename), std::ios::binary | std::ios::trunc);
     if (!out) return D3DERR_INVALIDCALL;
     out.write(bytes.data(), std::streamsize(bytes.size()));
     out.close();

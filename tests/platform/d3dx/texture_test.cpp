@@ -162,6 +162,10 @@ TEST_F(TextureTest, FilesMissingOrBadFailWithoutATexture) {
               D3D_OK);
     EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
     tex->Release();
+    // Written as the system writes names: backslashes, another letter case.
+    std::string windowsStyle = std::string(REDUDE_TEST_OUTPUT_DIR) + "\\D3DX_Tex.BMP";
+    ASSERT_EQ(D3DXCreateTextureFromFileA(dev, windowsStyle.c_str(), &tex), D3D_OK);
+    tex->Release();
     std::remove(path.c_str());
     tex = reinterpret_cast<IDirect3DTexture9*>(1);
     EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileA(dev, path.c_str(), &tex)));
