@@ -3,7 +3,9 @@
 // synthesizer renders into a buffer and needs no device at all.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWindow>
 
 #include <chrono>
 #include <cmath>
@@ -137,6 +139,29 @@ TEST(SoundQtMultimedia, PlayableFileRunsUntilStopped) {
     if (!graph->PlayAudio(folder.File("tone.wav")))
         GTEST_SKIP() << "no multimedia plug-in plays wave files";
     EXPECT_TRUE(graph->SetAudioVolume(-2000));
+    EXPECT_TRUE(graph->Stop());
+    EXPECT_FALSE(graph->Stop());
+}
+
+TEST(SoundQtMultimedia, VideoRunsInAChildOfTheRenderWindow) {
+    int argc = 1;
+    char name[] = "media_device_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QWindow window;
+    window.resize(160, 120);
+    window.show();
+    auto graph = OpenQtMediaGraph();
+    ASSERT_TRUE(graph);
+    TempFolder folder("qtvideo");
+    mediatest::WriteFile(folder.File("clip.avi"), mediatest::TinyAvi(20));
+    EXPECT_FALSE(graph->PlayVideo(folder.File("clip.avi"), nullptr));
+    if (!graph->PlayVideo(folder.File("clip.avi"), &window))
+        GTEST_SKIP() << "no multimedia plug-in plays AVI";
+    // A second video takes the place of the first.
+    EXPECT_TRUE(graph->PlayVideo(folder.File("clip.avi"), &window));
+    window.resize(200, 100);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(graph->Stop());
     EXPECT_FALSE(graph->Stop());
 }

@@ -55,6 +55,108 @@ inline std::vector<std::uint8_t> OneNoteMidi() {
     return std::vector<std::uint8_t>(std::begin(bytes), std::end(bytes));
 }
 
+// An uncompressed AVI of Frames frames, 32 x 24 pixels of 24-bit colour at
+// 10 frames a second: enough for a player to open and run.
+inline std::vector<std::uint8_t> TinyAvi(int frames) {
+    const std::uint32_t width = 32, height = 24, frameBytes = width * height * 3;
+    std::vector<std::uint8_t> b;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        b.push_back(static_cast<std::uint8_t>(v));
+        b.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(t[i]));
+    };
+    // Sizes are patched once the chunk is written.
+    auto open = [&](const char* t) {
+        tag(t);
+        std::size_t at = b.size();
+        u32(0);
+        return at;
+    };
+    auto close = [&](std::size_t at) {
+        std::uint32_t size = static_cast<std::uint32_t>(b.size() - at - 4);
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    };
+    std::size_t riff = open("RIFF");
+    tag("AVI ");
+    std::size_t hdrl = open("LIST");
+    tag("hdrl");
+    std::size_t avih = open("avih");
+    u32(100000);           // microseconds per frame
+    u32(frameBytes * 10);  // max bytes per second
+    u32(0);                // padding granularity
+    u32(0x10);             // has index
+    u32(static_cast<std::uint32_t>(frames));
+    u32(0);           // initial frames
+    u32(1);           // streams
+    u32(frameBytes);  // suggested buffer size
+    u32(width);
+    u32(height);
+    for (int i = 0; i < 4; ++i) u32(0);
+    close(avih);
+    std::size_t strl = open("LIST");
+    tag("strl");
+    std::size_t strh = open("strh");
+    tag("vids");
+    tag("DIB ");
+    u32(0);   // flags
+    u16(0);   // priority
+    u16(0);   // language
+    u32(0);   // initial frames
+    u32(1);   // scale
+    u32(10);  // rate
+    u32(0);   // start
+    u32(static_cast<std::uint32_t>(frames));
+    u32(frameBytes);
+    u32(0xFFFFFFFF);  // quality
+    u32(0);           // sample size
+    u16(0);
+    u16(0);
+    u16(static_cast<std::uint16_t>(width));
+    u16(static_cast<std::uint16_t>(height));
+    close(strh);
+    std::size_t strf = open("strf");
+    u32(40);
+    u32(width);
+    u32(height);
+    u16(1);
+    u16(24);
+    u32(0);  // BI_RGB
+    u32(frameBytes);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(0);
+    close(strf);
+    close(strl);
+    close(hdrl);
+    std::size_t movi = open("LIST");
+    tag("movi");
+    std::vector<std::uint32_t> offsets;
+    for (int f = 0; f < frames; ++f) {
+        offsets.push_back(static_cast<std::uint32_t>(b.size() - movi - 4));
+        std::size_t frame = open("00db");
+        for (std::uint32_t i = 0; i < frameBytes; ++i)
+            b.push_back(static_cast<std::uint8_t>((i + f * 40) & 0xFF));
+        close(frame);
+    }
+    close(movi);
+    std::size_t idx = open("idx1");
+    for (std::uint32_t offset : offsets) {
+        tag("00db");
+        u32(0x10);  // key frame
+        u32(offset);
+        u32(frameBytes);
+    }
+    close(idx);
+    close(riff);
+    return b;
+}
+
 inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
