@@ -1,6 +1,8 @@
 // The real backends. OpenAL plays on the machine's output (or OpenAL's own
 // null output, see CMakeLists.txt) and is skipped when none opens; the MIDI
 // synthesizer renders into a buffer and needs no device at all.
+// Unless the environment says otherwise, OpenAL falls back from PulseAudio to
+// its own null output, and Qt runs offscreen when there is no display.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <thread>
 
@@ -37,6 +40,13 @@ float Peak(const std::vector<float>& samples) {
     for (float s : samples) peak = std::max(peak, std::fabs(s));
     return peak;
 }
+
+// Set before any test opens a device or an application.
+const bool environmentSet = [] {
+    setenv("ALSOFT_DRIVERS", "pulse,null", 0);
+    if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return true;
+}();
 
 }  // namespace
 
