@@ -1,0 +1,290 @@
+// Per-pixel point and spot lighting (effect kinds 2 and 3): plain, normal
+// mapped and with a projected texture, for one, two or three light sources.
+// Every technique is a single pass that sums its light sources; the "Trans"
+// variants blend with the material's diffuse alpha. The light model is
+// described in docs/effects.md.
+
+struct Material {
+    vec4 ambient;
+    vec4 diffuse;
+    vec4 specular;
+    vec4 emissive;
+    float shininess;
+};
+
+// One light source: position and spot direction in world space, cone
+// angles in radians (whole cone), radius in world units (0: dark).
+struct PointLight {
+    vec3 dir;
+    vec3 pos;
+    vec4 ambient;
+    vec4 diffuse;
+    vec4 specular;
+    float spotInnerCone;
+    float spotOuterCone;
+    float radius;
+};
+
+// The projector: a spot light that carries the texture gTex.
+struct Projector {
+    vec4 ambient;
+    vec4 diffuse;
+    vec4 spec;
+    vec3 posW;
+    vec3 dirW;
+    float spotPower;
+};
+
+param mat4 worldMatrix;
+param mat4 worldViewProjectionMatrix;
+param mat4 worldInverseTransposeMatrix;
+param vec3 cameraPos;
+param vec4 globalAmbient;
+param Material material;
+param PointLight lights[5];
+param sampler2D colorMapTexture;
+param sampler2D normalMapTexture;
+param sampler2D gTex;
+param mat4 gLightWVP;
+param Projector gLight;
+
+common {
+    // Blinn-Phong factor; a shininess of 0 or less has no highlight.
+    float Highlight(vec3 N, vec3 L, vec3 V) {
+        if (material.shininess <= 0.0 || dot(N, L) <= 0.0) return 0.0;
+        return pow(max(dot(N, normalize(L + V)), 0.0), material.shininess);
+    }
+
+    // Fall-off over the radius and the spot cone; 0 outside the light.
+    float Reach(PointLight l, vec3 P, out vec3 L) {
+        vec3 D = l.pos - P;
+        float d = length(D);
+        L = d > 1e-6 ? D / d : vec3(0.0, 1.0, 0.0);
+        if (l.radius <= 0.0) return 0.0;
+        float a = clamp(1.0 - d / l.radius, 0.0, 1.0);
+        float att = a * a;
+        if (l.spotOuterCone > 0.0 && dot(l.dir, l.dir) > 1e-12) {
+            float cosOuter = cos(0.5 * l.spotOuterCone);
+            float cosInner = cos(0.5 * clamp(l.spotInnerCone, 0.0, l.spotOuterCone));
+            float rho = dot(-L, normalize(l.dir));
+            att *= cosInner - cosOuter > 1e-5 ? smoothstep(cosOuter, cosInner, rho) : step(cosOuter, rho);
+        }
+        return att;
+    }
+
+    // Light of one source: .rgb lit by the texture (ambient and diffuse),
+    // the returned spec not.
+    vec3 Contribution(PointLight l, vec3 P, vec3 N, vec3 V, out vec3 spec) {
+        vec3 L;
+        float att = Reach(l, P, L);
+        float ndl = max(dot(N, L), 0.0);
+        spec = l.specular.rgb * material.specular.rgb * Highlight(N, L, V) * att;
+        return (l.ambient.rgb * material.ambient.rgb + l.diffuse.rgb * material.diffuse.rgb * ndl) * att;
+    }
+
+    // The whole light model for `count` light sources, plus what `extra`
+    // adds (the projector) to the lit and the specular part.
+    vec4 Shade(int count, vec3 P, vec3 N, vec4 texel, vec3 extraLit, vec3 extraSpec) {
+        vec3 V = normalize(cameraPos - P);
+        vec3 lit = material.emissive.rgb + globalAmbient.rgb * material.ambient.rgb + extraLit;
+        vec3 spec = extraSpec;
+        for (int i = 0; i < count; ++i) {
+            vec3 s;
+            lit += Contribution(lights[i], P, N, V, s);
+            spec += s;
+        }
+        return vec4(clamp(lit, 0.0, 1.0) * texel.rgb + spec, material.diffuse.a * texel.a);
+    }
+
+    // The normal from a tangent-space normal map; without a tangent frame
+    // the interpolated normal.
+    vec3 MappedNormal(vec3 N, vec3 T, vec3 B, vec3 texel) {
+        if (dot(T, T) < 1e-12) return N;
+        T = normalize(T - N * dot(N, T));
+        B = dot(B, B) < 1e-12 ? cross(N, T) : normalize(B);
+        vec3 n = texel * 2.0 - 1.0;
+        return normalize(T * n.x + B * n.y + N * n.z);
+    }
+
+    // What the projector adds where gLightWVP puts its texture.
+    void Projected(vec4 clip, vec3 P, vec3 N, out vec3 lit, out vec3 spec) {
+        lit = vec3(0.0);
+        spec = vec3(0.0);
+        if (clip.w <= 1e-6) return;
+        vec2 uv = vec2(clip.x / clip.w * 0.5 + 0.5, 0.5 - clip.y / clip.w * 0.5);
+        if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) return;
+        vec3 t = texture(gTex, uv).rgb;
+        vec3 L = gLight.posW - P;
+        L = dot(L, L) > 1e-12 ? normalize(L) : N;
+        float spot = 1.0;
+        if (gLight.spotPower > 0.0 && dot(gLight.dirW, gLight.dirW) > 1e-12)
+            spot = pow(max(dot(-L, normalize(gLight.dirW)), 0.0), gLight.spotPower);
+        float ndl = max(dot(N, L), 0.0);
+        lit = t * (gLight.ambient.rgb * material.ambient.rgb + gLight.diffuse.rgb * material.diffuse.rgb * ndl * spot);
+        spec = t * gLight.spec.rgb * material.specular.rgb * Highlight(N, L, normalize(cameraPos - P)) * spot;
+    }
+}
+
+vertex Lit {
+    out vec3 vPos;
+    out vec3 vNormal;
+    out vec3 vTangent;
+    out vec3 vBinormal;
+    out vec2 vTex;
+    out vec4 vProj;
+    void main() {
+        vec4 p = vec4(in_Position.xyz, 1.0);
+        gl_Position = worldViewProjectionMatrix * p;
+        vPos = (worldMatrix * p).xyz;
+        vNormal = (worldInverseTransposeMatrix * vec4(in_Normal, 0.0)).xyz;
+        vTangent = (worldMatrix * vec4(in_Tangent.xyz, 0.0)).xyz;
+        vBinormal = (worldMatrix * vec4(in_Binormal, 0.0)).xyz;
+        vTex = in_TexCoord0.xy;
+        vProj = gLightWVP * p;
+    }
+}
+
+// One fragment stage per light count and surface; the counts are constants
+// so that the loops unroll.
+fragment PerPixel1 {
+    in vec3 vPos; in vec3 vNormal; in vec2 vTex;
+    out vec4 fragColor;
+    void main() { fragColor = Shade(1, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
+}
+fragment PerPixel2 {
+    in vec3 vPos; in vec3 vNormal; in vec2 vTex;
+    out vec4 fragColor;
+    void main() { fragColor = Shade(2, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
+}
+fragment PerPixel3 {
+    in vec3 vPos; in vec3 vNormal; in vec2 vTex;
+    out vec4 fragColor;
+    void main() { fragColor = Shade(3, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
+}
+fragment PerPixelProjected {
+    in vec3 vPos; in vec3 vNormal; in vec2 vTex; in vec4 vProj;
+    out vec4 fragColor;
+    void main() {
+        vec3 N = normalize(vNormal);
+        vec3 pl, ps;
+        Projected(vProj, vPos, N, pl, ps);
+        fragColor = Shade(1, vPos, N, texture(colorMapTexture, vTex), pl, ps);
+    }
+}
+fragment NormalMapped1 {
+    in vec3 vPos; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
+    out vec4 fragColor;
+    void main() {
+        vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
+        fragColor = Shade(1, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
+    }
+}
+fragment NormalMapped2 {
+    in vec3 vPos; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
+    out vec4 fragColor;
+    void main() {
+        vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
+        fragColor = Shade(2, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
+    }
+}
+fragment NormalMapped3 {
+    in vec3 vPos; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
+    out vec4 fragColor;
+    void main() {
+        vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
+        fragColor = Shade(3, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
+    }
+}
+fragment NormalMappedProjected {
+    in vec3 vPos; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex; in vec4 vProj;
+    out vec4 fragColor;
+    void main() {
+        vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
+        vec3 pl, ps;
+        Projected(vProj, vPos, N, pl, ps);
+        fragColor = Shade(1, vPos, N, texture(colorMapTexture, vTex), pl, ps);
+    }
+}
+
+// Opaque: no blending. Trans: blended by alpha over what is behind.
+technique PerPixelPointLighting {
+    pass P0 { vertex = Lit; fragment = PerPixel1; ZEnable = true; ZWriteEnable = true; AlphaBlendEnable = false; }
+}
+technique PerPixelPointLightingMultiPass2 {
+    pass P0 { vertex = Lit; fragment = PerPixel2; ZEnable = true; ZWriteEnable = true; AlphaBlendEnable = false; }
+}
+technique PerPixelPointLightingMultiPass3 {
+    pass P0 { vertex = Lit; fragment = PerPixel3; ZEnable = true; ZWriteEnable = true; AlphaBlendEnable = false; }
+}
+technique PerPixelPointLightingProjected {
+    pass P0 {
+        vertex = Lit; fragment = PerPixelProjected; ZEnable = true; ZWriteEnable = true; AlphaBlendEnable = false;
+        gTex.AddressU = Clamp; gTex.AddressV = Clamp; gTex.MinFilter = Linear; gTex.MagFilter = Linear;
+    }
+}
+technique NormalMappingPointLighting {
+    pass P0 { vertex = Lit; fragment = NormalMapped1; ZEnable = true; ZWriteEnable = true; AlphaBlendEnable = false; }
+}
+technique NormalMappingPointLightingMultiPass2 {
+    pass P0 { vertex = Lit; fragment = NormalMapped2; ZEnable = true; ZWriteEnable = true; AlphaBlendEnable = false; }
+}
+technique NormalMappingPointLightingMultiPass3 {
+    pass P0 { vertex = Lit; fragment = NormalMapped3; ZEnable = true; ZWriteEnable = true; AlphaBlendEnable = false; }
+}
+technique NormalMappingPointLightingProjected {
+    pass P0 {
+        vertex = Lit; fragment = NormalMappedProjected; ZEnable = true; ZWriteEnable = true; AlphaBlendEnable = false;
+        gTex.AddressU = Clamp; gTex.AddressV = Clamp; gTex.MinFilter = Linear; gTex.MagFilter = Linear;
+    }
+}
+
+technique PerPixelPointLightingTrans {
+    pass P0 {
+        vertex = Lit; fragment = PerPixel1; ZEnable = true;
+        AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha; BlendOp = Add;
+    }
+}
+technique PerPixelPointLightingMultiPass2Trans {
+    pass P0 {
+        vertex = Lit; fragment = PerPixel2; ZEnable = true;
+        AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha; BlendOp = Add;
+    }
+}
+technique PerPixelPointLightingMultiPass3Trans {
+    pass P0 {
+        vertex = Lit; fragment = PerPixel3; ZEnable = true;
+        AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha; BlendOp = Add;
+    }
+}
+technique PerPixelPointLightingProjectedTrans {
+    pass P0 {
+        vertex = Lit; fragment = PerPixelProjected; ZEnable = true;
+        AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha; BlendOp = Add;
+        gTex.AddressU = Clamp; gTex.AddressV = Clamp; gTex.MinFilter = Linear; gTex.MagFilter = Linear;
+    }
+}
+technique NormalMappingPointLightingTrans {
+    pass P0 {
+        vertex = Lit; fragment = NormalMapped1; ZEnable = true;
+        AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha; BlendOp = Add;
+    }
+}
+technique NormalMappingPointLightingMultiPass2Trans {
+    pass P0 {
+        vertex = Lit; fragment = NormalMapped2; ZEnable = true;
+        AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha; BlendOp = Add;
+    }
+}
+technique NormalMappingPointLightingMultiPass3Trans {
+    pass P0 {
+        vertex = Lit; fragment = NormalMapped3; ZEnable = true;
+        AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha; BlendOp = Add;
+    }
+}
+technique NormalMappingPointLightingProjectedTrans {
+    pass P0 {
+        vertex = Lit; fragment = NormalMappedProjected; ZEnable = true;
+        AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha; BlendOp = Add;
+        gTex.AddressU = Clamp; gTex.AddressV = Clamp; gTex.MinFilter = Linear; gTex.MagFilter = Linear;
+    }
+}
