@@ -32,9 +32,17 @@ namespace {
 
 // ---- GL objects behind resources ----------------------------------------------
 
+// GL hands out the names of deleted objects again; the device's binding
+// caches compare these never-reused numbers instead.
+std::uint64_t NextUid() {
+    static std::uint64_t next = 16;
+    return ++next;
+}
+
 struct GLTextureObject : GpuObject {
     std::shared_ptr<GLContext> ctx;
     GLuint name = 0;
+    std::uint64_t uid = NextUid();
     GLenum target = GL_TEXTURE_2D;
     ~GLTextureObject() override {
         if (name && ctx->MakeCurrent()) ctx->gl->glDeleteTextures(1, &name);
@@ -44,6 +52,7 @@ struct GLTextureObject : GpuObject {
 struct GLRenderbufferObject : GpuObject {
     std::shared_ptr<GLContext> ctx;
     GLuint name = 0;
+    std::uint64_t uid = NextUid();
     ~GLRenderbufferObject() override {
         if (name && ctx->MakeCurrent()) ctx->gl->glDeleteRenderbuffers(1, &name);
     }
@@ -52,6 +61,7 @@ struct GLRenderbufferObject : GpuObject {
 struct GLBufferObject : GpuObject {
     std::shared_ptr<GLContext> ctx;
     GLuint name = 0;
+    std::uint64_t uid = NextUid();
     ~GLBufferObject() override {
         if (name && ctx->MakeCurrent()) ctx->gl->glDeleteBuffers(1, &name);
     }
@@ -595,7 +605,7 @@ void GLDevice::EnsureTexture(TextureBase& t) {
         gl_->glGenTextures(1, &o->name);
         gl_->glActiveTexture(unit);
         gl_->glBindTexture(o->target, o->name);
-        unitTextures_[D3D9_MAX_SAMPLERS - 1] = {o->target, o->name};
+        unitTextures_[D3D9_MAX_SAMPLERS - 1] = {o->target, o->uid};
         gl_->glTexParameteri(o->target, GL_TEXTURE_MAX_LEVEL, GLint(t.levelCount - 1));
         gl_->glTexParameteriv(o->target, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
         for (UINT face = 0; face < t.Faces(); ++face)
@@ -619,7 +629,7 @@ void GLDevice::EnsureTexture(TextureBase& t) {
     if (!t.anyCpuDirty && !t.mipsWanted) return;
     gl_->glActiveTexture(unit);
     gl_->glBindTexture(obj->target, obj->name);
-    unitTextures_[D3D9_MAX_SAMPLERS - 1] = {obj->target, obj->name};
+    unitTextures_[D3D9_MAX_SAMPLERS - 1] = {obj->target, obj->uid};
     bool level0 = false;
     for (UINT face = 0; face < t.Faces(); ++face)
         for (UINT l = 0; l < t.levelCount; ++l) {
@@ -649,7 +659,7 @@ GLDevice::Attachment GLDevice::ColorAttachment(SurfaceImpl& s) {
         if (!obj) return {};
         GLenum target = s.container->type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face
                                                                    : GL_TEXTURE_2D;
-        return {obj->name, target, GLint(s.level)};
+        return {obj->name, target, GLint(s.level), obj->uid};
     }
     GLFormat f;
     if (!FormatOf(s.format, f) || f.compressed) return {};
@@ -670,15 +680,15 @@ GLDevice::Attachment GLDevice::ColorAttachment(SurfaceImpl& s) {
             gl_->glActiveTexture(unit);
             gl_->glBindTexture(GL_TEXTURE_2D, obj->name);
         }
-        unitTextures_[D3D9_MAX_SAMPLERS - 1] = {GL_TEXTURE_2D, obj->name};
+        unitTextures_[D3D9_MAX_SAMPLERS - 1] = {GL_TEXTURE_2D, obj->uid};
         gl_->glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), GLsizei(s.width), GLsizei(s.height), 0, f.format,
                           f.type, s.bits.data());
         s.cpuDirty = false;
     }
-    return {obj->name, GL_TEXTURE_2D, 0};
+    return {obj->name, GL_TEXTURE_2D, 0, obj->uid};
 }
 
-unsigned GLDevice::DepthRenderbuffer(SurfaceImpl& s) {
+unsigned GLDevice::DepthRenderbuffer(SurfaceImpl& s, std::uint64_t* uid) {
     auto* obj = static_cast<GLRenderbufferObject*>(s.gpu.get());
     if (!obj) {
         GLenum f = DepthFormatOf(s.format);
@@ -691,10 +701,11 @@ unsigned GLDevice::DepthRenderbuffer(SurfaceImpl& s) {
         obj = o.get();
         s.gpu = std::move(o);
     }
+    *uid = obj->uid;
     return obj->name;
 }
 
-unsigned GLDevice::EnsureBuffer(BufferData& b, unsigned target) {
+unsigned GLDevice::EnsureBuffer(BufferData& b, unsigned target, std::uint64_t* uid) {
     auto* obj = static_cast<GLBufferObject*>(b.gpu.get());
     if (!obj) {
         auto o = std::make_unique<GLBufferObject>();
@@ -706,6 +717,7 @@ unsigned GLDevice::EnsureBuffer(BufferData& b, unsigned target) {
         b.MarkUploaded();
         obj = o.get();
         b.gpu = std::move(o);
+        *uid = obj->uid;
         return obj->name;
     }
     if (b.dirtyEnd > b.dirtyBegin) {
@@ -718,6 +730,7 @@ unsigned GLDevice::EnsureBuffer(BufferData& b, unsigned target) {
                                  b.bytes.data() + b.dirtyBegin);
         b.MarkUploaded();
     }
+    *uid = obj->uid;
     return obj->name;
 }
 
@@ -733,15 +746,16 @@ bool GLDevice::BindTargets() {
         boundColor_ = a;
     }
     SurfaceImpl* depth = static_cast<SurfaceImpl*>(depthStencil_.get());
-    unsigned d = depth ? DepthRenderbuffer(*depth) : 0;
+    std::uint64_t uid = 0;
+    unsigned d = depth ? DepthRenderbuffer(*depth, &uid) : 0;
     bool withStencil = depth && D3D9StencilBits(depth->format) > 0;
-    if (d != boundDepth_ || withStencil != boundDepthStencil_) {
+    if (uid != boundDepth_ || withStencil != boundDepthStencil_) {
         gl_->glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
         if (d)
             gl_->glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
                                            withStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                                            GL_RENDERBUFFER, d);
-        boundDepth_ = d;
+        boundDepth_ = uid;
         boundDepthStencil_ = withStencil;
     }
     return true;
@@ -938,15 +952,16 @@ void GLDevice::BindTextures(bool fixedFunction, const FFKey* key) {
     for (UINT i = 0; i < count; ++i) {
         TextureBase* t = D3D9TextureOf(state_.textures[i].get());
         if (fixedFunction && key->stages[i].texType == 0) continue;
-        std::pair<unsigned, unsigned> want{0, 0};
+        GLTextureObject* o = nullptr;
         if (t) {
             EnsureTexture(*t);
-            if (auto* o = static_cast<GLTextureObject*>(t->gpu.get())) want = {o->target, o->name};
+            o = static_cast<GLTextureObject*>(t->gpu.get());
         }
-        if (!want.second) continue;
+        if (!o) continue;
+        std::pair<unsigned, std::uint64_t> want{o->target, o->uid};
         if (unitTextures_[i] != want) {
             gl_->glActiveTexture(GL_TEXTURE0 + i);
-            gl_->glBindTexture(want.first, want.second);
+            gl_->glBindTexture(o->target, o->name);
             unitTextures_[i] = want;
         }
         const DWORD* s = state_.samp[i];
@@ -1012,6 +1027,7 @@ void GLDevice::SetupVertices(const DrawCall& call, VertexDeclarationImpl& decl) 
         AttribFormat af = AttribOf(e.Type);
         if (loc < 0 || !af.size) continue;
         GLuint buffer;
+        std::uint64_t uid = 1;  // the streaming buffer's
         UINT stride, offset;
         if (call.userVertices) {
             if (e.Stream != 0) continue;
@@ -1021,11 +1037,11 @@ void GLDevice::SetupVertices(const DrawCall& call, VertexDeclarationImpl& decl) 
         } else {
             const StreamSlot& s = state_.streams[e.Stream];
             auto* vb = static_cast<VertexBufferImpl*>(s.buffer.get());
-            buffer = EnsureBuffer(*vb, GL_ARRAY_BUFFER);
+            buffer = EnsureBuffer(*vb, GL_ARRAY_BUFFER, &uid);
             stride = s.stride;
             offset = s.offset + e.Offset;
         }
-        setup.push_back({std::uintptr_t(loc), buffer, std::uintptr_t(e.Type), stride, offset, 0});
+        setup.push_back({std::uintptr_t(loc), buffer, std::uintptr_t(e.Type), stride, offset, std::uintptr_t(uid)});
     }
     if (setup == vertexSetup_) return;
     unsigned enabled = 0;
@@ -1112,17 +1128,18 @@ HRESULT GLDevice::DoDraw(const DrawCall& call) {
     } else if (call.userIndices) {
         UINT isize = call.userIndexFormat == D3DFMT_INDEX32 ? 4 : 2;
         gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIbo_);
-        boundIndexBuffer_ = streamIbo_;
+        boundIndexBuffer_ = 2;  // the streaming index buffer's uid
         gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(call.vertexCount) * isize, call.userIndices,
                           GL_STREAM_DRAW);
         gl_->glDrawElements(mode, GLsizei(call.vertexCount), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                             nullptr);
     } else {
         auto* ib = static_cast<IndexBufferImpl*>(state_.indices.get());
-        GLuint ibo = EnsureBuffer(*ib, GL_ELEMENT_ARRAY_BUFFER);
-        if (ibo != boundIndexBuffer_) {
+        std::uint64_t uid = 0;
+        GLuint ibo = EnsureBuffer(*ib, GL_ELEMENT_ARRAY_BUFFER, &uid);
+        if (uid != boundIndexBuffer_) {
             gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-            boundIndexBuffer_ = ibo;
+            boundIndexBuffer_ = uid;
         }
         UINT isize = ib->format == D3DFMT_INDEX32 ? 4 : 2;
         gl_->glDrawElementsBaseVertex(mode, GLsizei(call.vertexCount),

@@ -60,14 +60,17 @@ private:
     struct Attachment {
         unsigned name = 0, target = 0;
         int level = 0;
+        std::uint64_t uid = 0;  // of the GL object (names are reused)
         bool operator==(const Attachment&) const = default;
     };
 
     bool BindTargets();
     Attachment ColorAttachment(SurfaceImpl& surface);
-    unsigned DepthRenderbuffer(SurfaceImpl& surface);
+    // The renderbuffer's name, and its uid in *uid.
+    unsigned DepthRenderbuffer(SurfaceImpl& surface, std::uint64_t* uid);
     void EnsureTexture(TextureBase& texture);
-    unsigned EnsureBuffer(BufferData& buffer, unsigned target);
+    // The buffer's name, and its uid in *uid.
+    unsigned EnsureBuffer(BufferData& buffer, unsigned target, std::uint64_t* uid);
     void ApplyRenderState();
     void BindTextures(bool fixedFunction, const FFKey* key);
     void SetupVertices(const DrawCall& call, VertexDeclarationImpl& decl);
@@ -88,9 +91,9 @@ private:
     unsigned vao_ = 0, fbo_ = 0, readFbo_ = 0, streamVbo_ = 0, streamIbo_ = 0;
     unsigned samplers_[D3D9_MAX_SAMPLERS] = {};
     std::array<DWORD, D3D9_SAMPLERSTATE_COUNT + 1> samplerCache_[D3D9_MAX_SAMPLERS];
-    std::pair<unsigned, unsigned> unitTextures_[D3D9_MAX_SAMPLERS];  // target, name
+    std::pair<unsigned, std::uint64_t> unitTextures_[D3D9_MAX_SAMPLERS];  // target, uid
     Attachment boundColor_;
-    unsigned boundDepth_ = 0;
+    std::uint64_t boundDepth_ = 0;  // uid
     bool boundDepthStencil_ = false;
     std::unordered_map<FFKey, FFProgram, FFKeyHash> ffPrograms_;
     std::uint64_t appliedSerial_ = 0;
@@ -99,7 +102,7 @@ private:
     VertexDeclarationImpl* lastKeyDecl_ = nullptr;
     std::vector<std::array<std::uintptr_t, 6>> vertexSetup_;  // what the attributes point at
     unsigned enabledAttribs_ = 0;
-    unsigned boundIndexBuffer_ = 0;
+    std::uint64_t boundIndexBuffer_ = 0;  // uid
     std::array<std::uint32_t, 4> cache_[40];
     float uniforms_[ffu::kCount * 4] = {};
 };

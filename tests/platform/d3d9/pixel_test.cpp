@@ -666,6 +666,58 @@ TEST_F(PixelTest, RasterStatesShapeWhatIsDrawn) {
     EXPECT_EQ(img.at(50, 5) & 0xFFFFFF, 0xFF0000u);
 }
 
+// GL reuses the names of deleted objects: a texture, buffer or target made
+// after another was released must still be the one drawn with.
+TEST_F(PixelTest, ObjectsMadeAfterOthersWereReleasedAreUsed) {
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    D3DCOLOR colours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    IDirect3DSurface9* back = nullptr;
+    dev->GetRenderTarget(0, &back);
+    for (D3DCOLOR c : colours) {
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(dev->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        D3DLOCKED_RECT lr;
+        t->LockRect(0, &lr, nullptr, 0);
+        for (int i = 0; i < 2; ++i) {
+            static_cast<D3DCOLOR*>(lr.pBits)[i] = c;
+            reinterpret_cast<D3DCOLOR*>(static_cast<char*>(lr.pBits) + lr.Pitch)[i] = c;
+        }
+        t->UnlockRect(0);
+        TLVertex v[4];
+        FillRect(v, -0.5f, -0.5f, 63.5f, 63.5f, 0xFFFFFFFF);
+        IDirect3DVertexBuffer9* vb = nullptr;
+        ASSERT_EQ(dev->CreateVertexBuffer(sizeof v, 0, kTLFVF, D3DPOOL_DEFAULT, &vb, nullptr), D3D_OK);
+        void* p;
+        vb->Lock(0, 0, &p, 0);
+        std::memcpy(p, v, sizeof v);
+        vb->Unlock();
+        IDirect3DTexture9* rt = nullptr;
+        ASSERT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
+                  D3D_OK);
+        IDirect3DSurface9* rs = nullptr;
+        rt->GetSurfaceLevel(0, &rs);
+        dev->SetRenderTarget(0, rs);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, c, 1.0f, 0);
+        dev->SetRenderTarget(0, back);
+
+        dev->SetTexture(0, t);
+        dev->SetFVF(kTLFVF);
+        dev->SetStreamSource(0, vb, 0, sizeof(TLVertex));
+        Clear(0xFF000000);
+        dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+        Image img = ReadBackBuffer(dev);
+        EXPECT_EQ(img.at(32, 32), c) << "texture and buffer, colour " << std::hex << c;
+        EXPECT_EQ(ReadSurface(dev, rs).at(4, 4) & 0xFFFFFF, c & 0xFFFFFF) << "target, colour " << std::hex << c;
+        dev->SetTexture(0, nullptr);
+        dev->SetStreamSource(0, nullptr, 0, 0);
+        rs->Release();
+        rt->Release();
+        vb->Release();
+        t->Release();
+    }
+    back->Release();
+}
+
 TEST_F(PixelTest, ProgramsDrawInDirect3DsClipSpaceWithAlphaTest) {
     const char* vs = R"(#version 330 core
 layout(location = 0) in vec4 pos;
