@@ -100,13 +100,13 @@ inline std::string ShaderPath(const std::string& file) {
     return std::string(REDUDE_SOURCE_DIR) + "/assets/shaders/" + file;
 }
 
-// A GL device of kSize x kSize with the sphere in buffers; textures and
+// A GL device (kSize x kSize unless told) with the sphere in buffers; textures and
 // effects are released with it.
 class Scene {
 public:
-    bool Open() {
+    bool Open(UINT width = kSize, UINT height = kSize) {
         if (!d3d9test::GLAvailable()) return false;
-        dev = d3d9test::MakeDevice("gl", kSize, kSize, &d3d);
+        dev = d3d9test::MakeDevice("gl", width, height, &d3d);
         if (!dev) return false;
         std::vector<Vertex> vs;
         std::vector<WORD> idx;
