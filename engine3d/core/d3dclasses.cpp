@@ -6,6 +6,10 @@
 
 TSingleObject::TSingleObject(const std::string& name) : Name(ShortString(name, MaxNameLength)) {}
 
+void TSingleObject::SetName(const std::string& name) {
+    Name = ShortString(name, MaxNameLength);
+}
+
 void TRefObject::AddRef() {
     if (refCount_ == std::numeric_limits<std::int32_t>::max()) throw RangeError("Integer overflow");
     ++refCount_;

@@ -14,6 +14,8 @@ public:
     virtual ~TSingleObject() = default;
 
     std::string GetName() const { return Name; }
+    // Renaming keeps the same cut.
+    void SetName(const std::string& name);
 
     static constexpr std::size_t MaxNameLength = 100;
 
