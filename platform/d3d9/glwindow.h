@@ -10,7 +10,10 @@
 class GLWindow : public QWindow {
 public:
     explicit GLWindow(QWindow* parent = nullptr);
+    ~GLWindow() override;
     // The handle to give as focus or device window.
     HWND Handle() { return static_cast<HWND>(this); }
-    static GLWindow* FromHandle(HWND h) { return static_cast<GLWindow*>(h); }
+    // The window behind a handle; null for handles that are no live GLWindow
+    // (a device on such a handle renders off screen).
+    static GLWindow* FromHandle(HWND h);
 };

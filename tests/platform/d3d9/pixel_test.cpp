@@ -808,6 +808,24 @@ TEST(GLWindowTest, DevicePresentsIntoAShownWindow) {
     d3d->Release();
 }
 
+TEST(GLWindowTest, AHandleThatIsNoWindowGivesAnOffscreenDevice) {
+    if (!GLAvailable()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+    int notAWindow = 0;
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp = Params(0, 0);
+    pp.hDeviceWindow = &notAWindow;
+    IDirect3DDevice9* dev = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, &notAWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
+              D3D_OK);
+    EXPECT_EQ(pp.BackBufferWidth, 640u);
+    EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(ReadBackBuffer(dev).at(5, 5) & 0xFFFFFF, 0x123456u);
+    EXPECT_EQ(dev->Release(), 0u);
+    d3d->Release();
+}
+
 TEST(GLDirect3DTest, ReportsTheAdapterAndFormats) {
     if (!GLAvailable()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
