@@ -7,6 +7,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/d3dx/d3dx9anim.h"
+#include "platform/d3dx/d3dx9animctl.h"
 #include "platform/d3dx/meshimpl.h"
 #include "platform/d3dx/xfilemodel.h"
 
@@ -213,6 +214,68 @@ private:
     ID3DXAllocateHierarchy* alloc_;
 };
 
+// The file's animation sets on a controller over the named frames; the
+// first set plays on track 0.
+HRESULT MakeController(const XSceneData& scene, D3DXFRAME* root, ID3DXAnimationController** out) {
+    ComPtr<ID3DXAnimationController> ctl;
+    UINT sets = UINT(std::max<std::size_t>(1, scene.animationSets.size()));
+    HRESULT hr = D3DXCreateAnimationController(std::max(1u, D3DXFrameNumNamedMatrices(root)), sets, 2, 30, ctl.put());
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = D3DXFrameRegisterNamedMatrices(root, ctl.get()))) return hr;
+    for (const XAnimationSetData& set : scene.animationSets) {
+        ComPtr<ID3DXKeyframedAnimationSet> ks;
+        hr = D3DXCreateKeyframedAnimationSet(set.name.c_str(), double(scene.ticksPerSecond), D3DXPLAY_LOOP,
+                                             UINT(set.animations.size()), 0, nullptr, ks.put());
+        if (FAILED(hr)) return hr;
+        for (const XAnimationData& a : set.animations) {
+            if (a.frameName.empty()) continue;
+            std::vector<D3DXKEY_VECTOR3> sk, tk;
+            std::vector<D3DXKEY_QUATERNION> rk;
+            for (const XAnimationKeyData& key : a.keys)
+                for (std::size_t k = 0; k < key.times.size(); ++k) {
+                    const std::vector<float>& v = key.values[k];
+                    float t = float(key.times[k]);
+                    if (key.type == 0 && v.size() >= 4) {
+                        rk.push_back({t, D3DXQUATERNION{v[1], v[2], v[3], v[0]}});  // stored w first
+                    } else if (key.type == 1 && v.size() >= 3) {
+                        sk.push_back({t, D3DXVECTOR3(v[0], v[1], v[2])});
+                    } else if (key.type == 2 && v.size() >= 3) {
+                        tk.push_back({t, D3DXVECTOR3(v[0], v[1], v[2])});
+                    } else if (key.type == 4 && v.size() >= 16) {
+                        // A whole matrix: split into scale, rotation and translation.
+                        D3DXMATRIX m;
+                        std::memcpy(&m, v.data(), 64);
+                        D3DXVECTOR3 rows[3] = {{m._11, m._12, m._13}, {m._21, m._22, m._23}, {m._31, m._32, m._33}};
+                        D3DXVECTOR3 sc(D3DXVec3Length(&rows[0]), D3DXVec3Length(&rows[1]), D3DXVec3Length(&rows[2]));
+                        D3DXMATRIX r = m;
+                        float* f = &r._11;
+                        const float lens[3] = {sc.x, sc.y, sc.z};
+                        for (int row = 0; row < 3; ++row)
+                            for (int c = 0; c < 3; ++c)
+                                if (lens[row] > 0) f[row * 4 + c] /= lens[row];
+                        D3DXQUATERNION q;
+                        D3DXQuaternionRotationMatrix(&q, &r);
+                        sk.push_back({t, sc});
+                        rk.push_back({t, q});
+                        tk.push_back({t, D3DXVECTOR3(m._41, m._42, m._43)});
+                    }
+                }
+            hr = ks->RegisterAnimationSRTKeys(a.frameName.c_str(), UINT(sk.size()), UINT(rk.size()), UINT(tk.size()),
+                                              sk.data(), rk.data(), tk.data(), nullptr);
+            if (FAILED(hr)) return hr;
+        }
+        if (FAILED(hr = ctl->RegisterAnimationSet(ks.get()))) return hr;
+    }
+    ID3DXAnimationSet* first = nullptr;
+    if (SUCCEEDED(ctl->GetAnimationSet(0, &first))) {
+        ctl->SetTrackAnimationSet(0, first);
+        first->Release();
+    }
+    ctl->AdvanceTime(0, nullptr);
+    *out = ctl.Detach();
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT D3DXCreateSkinInfoFVF(DWORD numVertices, DWORD fvf, DWORD numBones, ID3DXSkinInfo** skinInfo) {
@@ -251,6 +314,13 @@ HRESULT D3DXLoadMeshHierarchyFromXInMemory(const void* memory, DWORD size, DWORD
         }
         *tail = f;
         tail = &f->pFrameSibling;
+    }
+    if (animController && !scene.animationSets.empty()) {
+        hr = MakeController(scene, first, animController);
+        if (FAILED(hr)) {
+            D3DXFrameDestroy(first, alloc);
+            return hr;
+        }
     }
     *frameHierarchy = first;
     return S_OK;

@@ -1,8 +1,8 @@
 // Frame hierarchies and skin information as D3DX offers them: an X file
 // read into frames and mesh containers made by the caller's allocator, each
 // skinned mesh with its bones (names, offset matrices, influences), and CPU
-// skinning. The animation controller is not built by this layer: the loader
-// hands out a null controller.
+// skinning. A file with animation sets also gives an animation controller
+// (d3dx9animctl.h) over the named frames.
 #pragma once
 
 #include "platform/d3dx/d3dx9mesh.h"
@@ -76,8 +76,9 @@ protected:
 struct ID3DXLoadUserData;
 struct ID3DXAnimationController;
 
-// Frames keep the file's order (first child, then its siblings). Without
-// frames in the file, the meshes hang on one unnamed root frame.
+// Frames keep the file's order (first child, then its siblings). Meshes
+// outside every frame hang on an unnamed frame first in the top-level chain.
+// The controller is null for a file without animation sets.
 HRESULT D3DXLoadMeshHierarchyFromXA(const char* filename, DWORD options, IDirect3DDevice9* device,
                                     ID3DXAllocateHierarchy* alloc, ID3DXLoadUserData* userDataLoader,
                                     D3DXFRAME** frameHierarchy, ID3DXAnimationController** animController);

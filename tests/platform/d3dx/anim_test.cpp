@@ -1,4 +1,5 @@
 #include "platform/d3dx/d3dx9anim.h"
+#include "platform/d3dx/d3dx9animctl.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,24 @@ TEST_F(HierarchyTest, LoadsFramesContainersAndSkin) {
     ID3DXAnimationController* controller = reinterpret_cast<ID3DXAnimationController*>(1);
     ASSERT_EQ(D3DXLoadMeshHierarchyFromXA(path.c_str(), D3DXMESH_MANAGED, dev, &alloc, nullptr, &root, &controller),
               D3D_OK);
-    EXPECT_EQ(controller, nullptr);
     ASSERT_NE(root, nullptr);
+    // The file's animation set plays on track 0 over the named frames.
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->GetNumAnimationSets(), 1u);
+    EXPECT_EQ(controller->GetMaxNumAnimationOutputs(), 3u);
+    ID3DXAnimationSet* walk = nullptr;
+    ASSERT_EQ(controller->GetTrackAnimationSet(0, &walk), D3D_OK);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_STREQ(walk->GetName(), "Walk");
+    EXPECT_DOUBLE_EQ(walk->GetPeriod(), 1.0);  // 30 ticks at 30 per second
+    walk->Release();
+    ASSERT_EQ(controller->AdvanceTime(0.5, nullptr), D3D_OK);
+    D3DXFRAME* bone = D3DXFrameFind(root, "Bone1");
+    EXPECT_FLOAT_EQ(bone->TransformationMatrix._41, 0.5f);
+    EXPECT_FLOAT_EQ(bone->TransformationMatrix._42, 1.0f);
+    EXPECT_FLOAT_EQ(bone->TransformationMatrix._43, 1.5f);
+    EXPECT_FLOAT_EQ(D3DXFrameFind(root, "Board")->TransformationMatrix._11, 2.0f);  // not animated
+    EXPECT_EQ(controller->Release(), 0u);
     EXPECT_STREQ(root->Name, "Scene_Root");
     EXPECT_FLOAT_EQ(root->TransformationMatrix._42, 2.0f);
     EXPECT_EQ(root->pFrameSibling, nullptr);
