@@ -1,6 +1,8 @@
 // DXUT-like device creation.
 #include "platform/d3d9/dxut.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 struct Framework {
@@ -10,6 +12,15 @@ struct Framework {
     bool showMessages = true;
     DXUTDeviceSettings settings{};
     D3DCAPS9 caps{};
+
+    // A device still held at exit outlives the application object: its GL
+    // objects cannot be released any more, so they are left to the process's end.
+    ~Framework() {
+        if (!QCoreApplication::instance()) {
+            device.Detach();
+            d3d.Detach();
+        }
+    }
 };
 
 Framework& F() {

@@ -256,7 +256,8 @@ static std::string VertexProgram(const FFKey& k) {
     return s;
 }
 
-static std::string Arg(const FFKey& k, int stage, std::uint8_t arg, bool alpha) {
+// A stage argument as a vec4 expression.
+static std::string Arg(std::uint8_t arg) {
     std::string v;
     switch (arg & D3DTA_SELECTMASK) {
     case D3DTA_DIFFUSE: v = "diffuse"; break;
@@ -267,17 +268,17 @@ static std::string Arg(const FFKey& k, int stage, std::uint8_t arg, bool alpha) 
     case D3DTA_TEMP: v = "temp"; break;
     default: v = "cur"; break;
     }
-    (void)k;
-    (void)stage;
     if (arg & D3DTA_COMPLEMENT) v = "(vec4(1.0) - " + v + ")";
-    if (alpha || (arg & D3DTA_ALPHAREPLICATE)) return "(" + v + ").a";
-    return "(" + v + ").rgb";
+    if (arg & D3DTA_ALPHAREPLICATE) v = "vec4(" + v + ".a)";
+    return v;
 }
 
-// One stage operation on colour (T = vec3) or alpha (T = float).
-static std::string Op(std::uint8_t op, const std::string& a0, const std::string& a1, const std::string& a2,
+// One stage operation on colour (vec3) or alpha (float) of vec4 arguments.
+static std::string Op(std::uint8_t op, const std::string& v0, const std::string& v1, const std::string& v2,
                       bool alpha) {
-    std::string T = alpha ? "float" : "vec3";
+    const std::string sw = alpha ? ".a" : ".rgb";
+    std::string a0 = "(" + v0 + ")" + sw, a1 = "(" + v1 + ")" + sw, a2 = "(" + v2 + ")" + sw;
+    std::string a1a = "(" + v1 + ").a";
     auto one = [&](const std::string& x) { return alpha ? x : "vec3(" + x + ")"; };
     switch (op) {
     case D3DTOP_SELECTARG1: return a1;
@@ -296,18 +297,16 @@ static std::string Op(std::uint8_t op, const std::string& a0, const std::string&
     case D3DTOP_BLENDTEXTUREALPHAPM: return a1 + " + " + a2 + " * (1.0 - tex.a)";
     case D3DTOP_BLENDCURRENTALPHA: return "mix(" + a2 + ", " + a1 + ", cur.a)";
     case D3DTOP_PREMODULATE: return a1;
-    case D3DTOP_MODULATEALPHA_ADDCOLOR: return alpha ? a1 : a1 + " + " + a1.substr(0, a1.size() - 4) + ".a * " + a2;
-    case D3DTOP_MODULATECOLOR_ADDALPHA: return alpha ? a1 : a1 + " * " + a2 + " + " + a1.substr(0, a1.size() - 4) + ".a";
-    case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
-        return alpha ? a1 : "(1.0 - " + a1.substr(0, a1.size() - 4) + ".a) * " + a2 + " + " + a1;
-    case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
-        return alpha ? a1 : "(vec3(1.0) - " + a1 + ") * " + a2 + " + " + a1.substr(0, a1.size() - 4) + ".a";
-    case D3DTOP_DOTPRODUCT3: return one("0.0");  // replaced by the caller
+    case D3DTOP_MODULATEALPHA_ADDCOLOR: return alpha ? a1 : a1 + " + " + a1a + " * " + a2;
+    case D3DTOP_MODULATECOLOR_ADDALPHA: return alpha ? a1 : a1 + " * " + a2 + " + " + one(a1a);
+    case D3DTOP_MODULATEINVALPHA_ADDCOLOR: return alpha ? a1 : "(1.0 - " + a1a + ") * " + a2 + " + " + a1;
+    case D3DTOP_MODULATEINVCOLOR_ADDALPHA: return alpha ? a1 : "(vec3(1.0) - " + a1 + ") * " + a2 + " + " + one(a1a);
+    case D3DTOP_DOTPRODUCT3:
+        return one("clamp(4.0 * dot((" + v1 + ").rgb - vec3(0.5), (" + v2 + ").rgb - vec3(0.5)), 0.0, 1.0)");
     case D3DTOP_MULTIPLYADD: return a0 + " + " + a1 + " * " + a2;
     case D3DTOP_LERP: return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
     default: return a1;
     }
-    (void)T;
 }
 
 static std::string AlphaTest(const char* value, const std::string& funcExpr, const std::string& refExpr,
@@ -350,21 +349,14 @@ static std::string FragmentProgram(const FFKey& k) {
         } else {
             s += "  tex = vec4(1.0);\n";
         }
-        std::string c0 = Arg(k, i, st.colorArg0, false), c1 = Arg(k, i, st.colorArg1, false),
-                    c2 = Arg(k, i, st.colorArg2, false);
-        std::string col = Op(st.colorOp, c0, c1, c2, false);
-        if (st.colorOp == D3DTOP_DOTPRODUCT3)
-            col = "vec3(clamp(4.0 * dot(" + c1 + " - vec3(0.5), " + c2 + " - vec3(0.5)), 0.0, 1.0))";
+        std::string col = Op(st.colorOp, Arg(st.colorArg0), Arg(st.colorArg1), Arg(st.colorArg2), false);
         std::string alpha;
         if (st.colorOp == D3DTOP_DOTPRODUCT3)
-            alpha = "c.r";
+            alpha = "c.r";  // the dot product goes to every channel
         else if (st.alphaOp == D3DTOP_DISABLE || st.alphaOp == 0)
             alpha = "cur.a";
-        else if (st.alphaOp == D3DTOP_DOTPRODUCT3)
-            alpha = "clamp(4.0 * dot(" + c1 + " - vec3(0.5), " + c2 + " - vec3(0.5)), 0.0, 1.0)";
         else
-            alpha = Op(st.alphaOp, Arg(k, i, st.alphaArg0, true), Arg(k, i, st.alphaArg1, true),
-                       Arg(k, i, st.alphaArg2, true), true);
+            alpha = Op(st.alphaOp, Arg(st.alphaArg0), Arg(st.alphaArg1), Arg(st.alphaArg2), true);
         s += "  { vec3 c = clamp(" + col + ", 0.0, 1.0);\n";
         s += "    float a = clamp(" + alpha + ", 0.0, 1.0);\n    cur = vec4(c, a); }\n";
     }

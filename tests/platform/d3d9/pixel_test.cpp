@@ -718,6 +718,55 @@ TEST_F(PixelTest, ObjectsMadeAfterOthersWereReleasedAreUsed) {
     back->Release();
 }
 
+TEST_F(PixelTest, StageOperationsComputeAsDirect3DSays) {
+    // Arguments: the texture factor (0.5, 0.25, 0.75; alpha 0.5) and the
+    // diffuse colour (0.25, 0.5, 0.25; alpha 0.25).
+    dev->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(0x80, 0x80, 0x40, 0xC0));
+    const D3DCOLOR diffuse = D3DCOLOR_ARGB(0x40, 0x40, 0x80, 0x40);
+    struct Case { const char* what; DWORD op, arg1, arg2, arg0; int r, g, b; };
+    const Case cases[] = {
+        {"add", D3DTOP_ADD, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0, 191, 191, 255},
+        {"subtract", D3DTOP_SUBTRACT, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0, 64, 0, 128},
+        {"modulate 4x", D3DTOP_MODULATE4X, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0, 128, 128, 191},
+        {"add signed", D3DTOP_ADDSIGNED, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0, 64, 64, 128},
+        {"blend by diffuse alpha", D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0, 80, 112, 96},
+        {"lerp", D3DTOP_LERP, D3DTA_TFACTOR, D3DTA_DIFFUSE, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE, 96, 96, 128},
+        {"complement", D3DTOP_SELECTARG1, D3DTA_TFACTOR | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, 0, 127, 191, 64},
+        {"alpha replicate", D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE, 0, 32, 16, 48},
+        {"multiply add", D3DTOP_MULTIPLYADD, D3DTA_TFACTOR, D3DTA_DIFFUSE, D3DTA_DIFFUSE, 96, 159, 112},
+    };
+    for (const Case& c : cases) {
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG0, c.arg0);
+        Clear(0xFF000000);
+        Rect(0, 0, kSize, kSize, diffuse);
+        Image img = ReadBackBuffer(dev);
+        EXPECT_NEAR(img.r(9, 9), c.r, 3) << c.what;
+        EXPECT_NEAR(img.g(9, 9), c.g, 3) << c.what;
+        EXPECT_NEAR(img.b(9, 9), c.b, 3) << c.what;
+    }
+    // Every operation with every argument modifier makes a program that draws.
+    for (DWORD op = D3DTOP_SELECTARG1; op <= D3DTOP_LERP; ++op)
+        for (DWORD mod : {0u, D3DTA_COMPLEMENT, D3DTA_ALPHAREPLICATE, D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE}) {
+            for (DWORD stage : {0u, 1u}) {
+                dev->SetTextureStageState(stage, D3DTSS_COLOROP, op);
+                dev->SetTextureStageState(stage, D3DTSS_ALPHAOP, op);
+                dev->SetTextureStageState(stage, D3DTSS_COLORARG1, D3DTA_CURRENT | mod);
+                dev->SetTextureStageState(stage, D3DTSS_COLORARG2, D3DTA_SPECULAR | mod);
+                dev->SetTextureStageState(stage, D3DTSS_COLORARG0, D3DTA_TEMP | mod);
+                dev->SetTextureStageState(stage, D3DTSS_ALPHAARG1, D3DTA_TFACTOR | mod);
+                dev->SetTextureStageState(stage, D3DTSS_ALPHAARG2, D3DTA_TEXTURE | mod);
+            }
+            TLVertex v[4];
+            FillRect(v, 0, 0, 4, 4, diffuse);
+            dev->SetFVF(kTLFVF);
+            EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex)), D3D_OK)
+                << "op " << op << " modifier " << mod;
+        }
+}
+
 TEST_F(PixelTest, ProgramsDrawInDirect3DsClipSpaceWithAlphaTest) {
     const char* vs = R"(#version 330 core
 layout(location = 0) in vec4 pos;
