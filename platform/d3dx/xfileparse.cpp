@@ -1,6 +1,8 @@
 #include "platform/d3dx/xfileparse.h"
 
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -70,6 +72,13 @@ bool TokenizeText(const char* p, const char* end, std::vector<Token>& out, std::
                 bool isFloat = t.text.find_first_of(".eE") != std::string::npos;
                 t.type = isFloat ? Tok::Float : Tok::Integer;
                 t.number = v;
+            } else if (r.ptr != t.text.data() && r.ec == std::errc() &&
+                       (std::isdigit(static_cast<unsigned char>(t.text[0])) || t.text[0] == '-' || t.text[0] == '.')) {
+                // Numbers some writers spell oddly ("1.#QNB", "-1.#IND00"):
+                // the part that reads as a number, so that the values after
+                // them keep their places.
+                t.type = Tok::Float;
+                t.number = std::isfinite(v) ? v : 0.0;
             } else if (t.text == "template") {
                 t.type = Tok::Template;
             }

@@ -148,6 +148,19 @@ TEST(XFile, WriteThenReadGivesTheSameMesh) {
     }
 }
 
+TEST(XFile, OddNumbersKeepTheValuesInPlace) {
+    const std::string text =
+        "xof 0303txt 0032\nHeader { 1; 0; 1; }\nMesh m { 3; 0;0;0;, 1.#QNB;0;0;, 0;1;-1.#IND00;; 1; 3;0,1,2;; }\n";
+    XSceneData s = Scene(text);
+    ASSERT_EQ(s.root.meshes.size(), 1u);
+    const XMeshData& m = s.root.meshes[0];
+    ASSERT_EQ(m.positions.size(), 3u);
+    EXPECT_FLOAT_EQ(m.positions[1][0], 1.0f);
+    EXPECT_FLOAT_EQ(m.positions[2][1], 1.0f);
+    EXPECT_FLOAT_EQ(m.positions[2][2], -1.0f);
+    EXPECT_EQ(m.faces.size(), 1u);
+}
+
 TEST(XFile, MalformedFilesFailWithAReason) {
     const std::string good = Fixture("frames.x");
     const char* cases[] = {
