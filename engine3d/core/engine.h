@@ -1,0 +1,369 @@
+// The one 3D engine object of the program (GameEngine): the device, one list
+// per object kind, the shared resources, the cameras, the timer, the media
+// objects and the procedure fields through which the game and the shell
+// hook into the frame.
+#pragma once
+
+#include "engine3d/core/camera.h"
+#include "engine3d/core/enginetimer.h"
+#include "engine3d/core/frustum.h"
+#include "engine3d/core/global.h"
+#include "engine3d/core/media.h"
+#include "engine3d/core/pak.h"
+#include "engine3d/core/physics.h"
+#include "platform/base/messages.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx/d3dx9sprite.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GLWindow;
+class TRenderobject;
+class TD3DShadowQuad;
+class TD3DMeshPool;
+class TD3DWater;
+class TEffectFile;
+class TDXSprite;
+class TTexture;
+class TMaterial;
+class TCubicEnv;
+class TProjector;
+class TD3DObject;
+class TD3DMD2;
+class TD3DTerrain;
+class TD3DSkyDome;
+class TD3DEnvMirror;
+class TBackground;
+class TD3DImage;
+class TImageArray;
+class TSimpleObj;
+class TD2DText;
+class TD3DTextureFont;
+class TD3DSprite;
+class TParticlesystem;
+class TD3DText;
+class TScreenQuad;
+class TD3DLight;
+class TD3DSound;
+class TSoundStream;
+class TXFile;
+class TQuakeModel;
+
+// ---- Records of the engine unit ------------------------------------------------
+
+// One pick hit.
+struct TCollisionInfo {
+    TObjectInfo Info;
+    float Distance = 0;
+    TD3DVector Point{};
+    TD3DVector Point2{};
+    TD3DVector Contact[2]{};
+    float CellU = 0, CellV = 0;
+    std::int32_t Frame = 0;
+    std::uint8_t Side = 0;
+};
+using TArrCollisionInfo = std::vector<TCollisionInfo>;
+
+struct TSText {
+    std::string Text;
+    std::int32_t X = 0, Y = 0;
+    float Color[4] = {0, 0, 0, 0};
+};
+
+struct TLoggedObject {
+    std::int32_t Index = 0;
+    std::uint8_t Kind = 0;
+};
+using TLoggedObjects = std::vector<TLoggedObject>;
+
+struct TFrameStats {
+    std::int32_t Primitives = 0;
+    std::int32_t Particles = 0;
+    std::int32_t Objects = 0;
+    std::int32_t Terrains = 0;
+    std::int32_t TerrainPatches = 0;
+    std::int32_t D3DObjects = 0;
+    std::int32_t MD2Objects = 0;
+    std::int32_t Images = 0;
+    std::int32_t ImageArrays = 0;
+    std::int32_t SimpleObjects = 0;
+    std::int32_t ParticleSystems = 0;
+    double RenderTime = 0;
+    double UpdateTime = 0;
+    double StatisticsTime = 0;
+};
+
+struct TMouseState {
+    std::int32_t X, Y, PrevX, PrevY;
+    bool LeftDown, RightDown, MiddleDown;
+    std::int32_t Wheel;
+};
+
+// One display adapter found by the device enumeration.
+struct TAdapterRecord {
+    D3DADAPTER_IDENTIFIER9 Identifier{};
+    D3DDISPLAYMODE DisplayMode{};
+    bool Valid = false;
+};
+
+constexpr std::int32_t MaxAdapters = 9;
+
+// Render-option members (TEngine::RenderOptions bits).
+constexpr std::uint8_t RenderNoUpdate = 0;  // drawn without their per-frame Update
+constexpr std::uint8_t RenderMirrorPass = 5;
+
+// ---- Globals of the engine unit ---------------------------------------------------
+
+class TEngine;
+extern TEngine* GameEngine;
+extern TBoundingBox WorldBox;
+extern TMouseState MouseState;
+extern bool CameraKeys[13];
+extern const D3DXMATRIX IdentityMatrix;
+extern HRESULT LastResult;  // of the last texture creation
+// The developer build switch (scene editor, debug messages, log files): off.
+constexpr bool DeveloperBuild = false;
+
+// ---- Procedure fields -------------------------------------------------------------
+
+using TProc = void (*)();
+using TRenderPassProc = void (*)(bool isMirrorPass);
+using TRenderProc = void (*)(IDirect3DDevice9* device);
+using TObjectRemovedProc = void (*)(std::uint8_t kind);
+using TPickProc = void (*)(const TCollisionInfo& hit);
+using TPickListProc = bool (*)(const TArrCollisionInfo& hits);
+using TMessageProc = void (*)(TMsg& msg, bool& handled);
+using TMouseMoveProc = void (*)(const TD3DVector& nearPoint, const TD3DVector& farPoint);
+using TCameraTurnedProc = void (*)(const TD3DVector& rotation);
+using TContactProc = void (*)(void* data, dGeomID g1, dGeomID g2);
+using TLogTextProc = void (*)(const std::string& text);
+using TLowFrameRateProc = void (*)(float fps);
+
+// ---- The engine -----------------------------------------------------------------
+
+class TEngine {
+public:
+    // Defaults, the pack index, the media objects and the message hook. Never
+    // fails for want of a pack file, Direct3D or sound.
+    TEngine();
+    ~TEngine();
+    TEngine(const TEngine&) = delete;
+    TEngine& operator=(const TEngine&) = delete;
+
+    // The device for Control's window (null: a window of the layer's own) and
+    // everything on it; Initialised says whether it worked. Does nothing
+    // while already initialised.
+    void Init(GLWindow* control);
+    void SetRenderStates();
+    void FreeAllObjects();
+
+    // ---- Object ids and kind lists ----
+    bool DecodeObjectId(std::int32_t id, TObjectInfo& info);
+    TRenderobject* GetRenderObject(std::int32_t id);
+    // The render-object list of a kind as a list of base pointers, or null.
+    struct TKindList {
+        std::uint8_t Kind = 0;
+        std::size_t Size() const;
+        TRenderobject* At(std::size_t i) const;
+        TEngine* Engine = nullptr;
+    };
+    bool KindToList(std::uint8_t kind, TKindList& list);
+    bool GetObjectList(std::int32_t id, TKindList& list);
+    std::int32_t CountObjects(std::uint8_t kind);
+    template <class T>
+    static std::int32_t FindFreeSlot(const std::vector<T*>* list) {
+        if (!list) return -1;
+        for (std::size_t i = 0; i < list->size(); ++i)
+            if (!(*list)[i]) return std::int32_t(i);
+        return -1;
+    }
+    // The first free slot of List, or a new one at its end.
+    template <class T>
+    static std::int32_t PlaceInList(std::vector<T*>& list, T* object) {
+        std::int32_t slot = FindFreeSlot(&list);
+        if (slot < 0) {
+            list.push_back(object);
+            return std::int32_t(list.size()) - 1;
+        }
+        list[std::size_t(slot)] = object;
+        return slot;
+    }
+    std::int32_t NextObjectNumber() { return ObjectCounter++; }
+    bool ApplyMaterial(std::int32_t index);
+    void ApplyTexture(std::int32_t stage, std::int32_t index);
+
+    // ---- Device, timer and device loss ----
+    HRESULT CreateDevice();
+    static bool IsDeviceAcceptable(const D3DCAPS9& caps, D3DFORMAT adapterFormat,
+                                   D3DFORMAT backBufferFormat, bool windowed, void* context);
+    static bool IsDeviceAcceptableNoStencil(const D3DCAPS9& caps, D3DFORMAT adapterFormat,
+                                            D3DFORMAT backBufferFormat, bool windowed,
+                                            void* context);
+    static bool IsDeviceAcceptableAny(const D3DCAPS9& caps, D3DFORMAT adapterFormat,
+                                      D3DFORMAT backBufferFormat, bool windowed, void* context);
+    static bool IsDepthFormatSupported(D3DFORMAT depth, D3DFORMAT adapterFormat,
+                                       D3DFORMAT backBufferFormat);
+    float GetShaderVersion(bool pixelShader) const;
+    double GetTime(std::uint8_t mode);
+    double GetFrameTime() { return GetTime(5); }
+    HRESULT CreateSoundDevice();
+    HRESULT CreateMusicObjects();
+    HRESULT CreateVideoObjects();
+    void SetSoundVolume(std::int32_t volume, std::int32_t index);
+    void StopMedia();
+    HRESULT Resize(const D3DPRESENT_PARAMETERS* params = nullptr);
+    HRESULT ResetDevice();
+    HRESULT RestoreDeviceObjects();
+    void ReleaseDeviceObjects();
+
+    // ---- Cameras and projection ----
+    std::int32_t AddCamera();
+    void UpdateProjection();
+    void UpdateCamera();
+
+    // ---- Pack file ----
+    std::int32_t FindInPak(const std::string& name, TPakLocation* location = nullptr) const;
+
+    // ---- Teardown of single objects ----
+    void FreeSkyObjects();
+    void FreeEnvMirror();
+    void FreeBackground();
+    void DestroyPhysicsWorld();
+
+    // The application's message event while the engine is its handler.
+    static void WindowMessageHook(void* engine, TMsg& msg, bool& handled);
+
+    // ---- Fields, in declared order ----
+    IDirect3D9* Direct3D = nullptr;
+    TMediaObjects Media;  // sound buffer, music performance and loader, video graph, two more
+    IDirect3DTexture9* PostTexture = nullptr;
+    ID3DXFont* Font = nullptr;
+    ID3DXSprite* TextSprite = nullptr;
+    bool HasDirect3D = false;
+    GLWindow* RenderControl = nullptr;
+    HWND WindowHandle = nullptr;
+    bool Windowed = false;
+    D3DPRESENT_PARAMETERS PresentParams{};
+    // Media initialisations made by the constructor; the destructor balances them.
+    int ComInitCount = 0;
+    TAdapterRecord Adapters[MaxAdapters + 1];
+    std::int32_t AdapterCount = 0;
+    std::uint16_t CameraKeyCodes[13] = {};
+    TEngineTimer Timer;
+    bool DeviceObjectsValid = false;
+    double LastFpsTime = 0;
+    std::int32_t LowFpsChecks = 0;
+    std::uint8_t StencilBits = 0;
+    std::uint8_t DepthBits = 0;
+    std::int32_t CurrentCamera = 0;
+    bool ShadowsOn = false;
+    std::int32_t ObjectCounter = 0;
+    double FrameTimeSum = 0;
+    std::int32_t FrameCount = 0;
+    double PhysicsAccumulator = 0;
+    float FarPlane = 0;
+    float NearPlane = 0;
+    float FieldOfView = 0;
+    D3DXMATRIX View{};
+    D3DXMATRIX Projection{};
+    std::uint8_t PickRayMode = 0;
+    TCollisionInfo LastPick;
+    TPakIndex PakIndex;
+    TD3DShadowQuad* ShadowQuad = nullptr;
+    TD3DSprite* FadeSprite = nullptr;
+    TEffectFile* PostEffect = nullptr;
+    bool PickInProgress = false;
+    bool RecordObjects = false;
+    TLoggedObjects LoggedObjects;
+    std::vector<TSText> ScreenTexts;
+    TScreenQuad* PostQuad = nullptr;
+    TFrameStats FrameStats;
+
+    TProc OnDeviceCreated = nullptr;
+    TProc OnUpdate = nullptr;
+    TRenderPassProc OnRenderPass = nullptr;
+    TRenderPassProc OnRenderPassDone = nullptr;
+    TRenderProc OnRender = nullptr;
+    TObjectRemovedProc OnObjectRemoved = nullptr;
+    TPickProc OnPick = nullptr;
+    TPickListProc OnPickList = nullptr;
+    TMessageProc OnMessage = nullptr;
+    TProc OnMouseDown = nullptr;
+    TProc OnMouseUp = nullptr;
+    TMouseMoveProc OnMouseMove = nullptr;
+    TProc OnCameraMoved = nullptr;
+    TCameraTurnedProc OnCameraTurned = nullptr;
+    TContactProc ContactCallback = nullptr;
+    TProc OnDeviceReset = nullptr;
+    TProc OnFreeAll = nullptr;
+    TLogTextProc OnLogText = nullptr;
+    TLowFrameRateProc OnLowFrameRate = nullptr;
+
+    std::int32_t AdapterIndex = 0;
+    D3DCAPS9 Caps{};
+    bool HardwareTnL = false;
+    bool HardwareRasterization = false;
+    std::uint8_t RenderOptions = 0;  // set of 0..7
+    float FPS = 0;
+    IDirect3DDevice9* Device = nullptr;
+    TSoundStream* SoundStream = nullptr;
+    IUnknown* MediaObject = nullptr;
+    IDirect3DTexture9* DefaultTexture = nullptr;
+    std::vector<TMaterial*> Materials;
+    std::vector<TTexture*> Textures;
+    std::vector<TCubicEnv*> CubeMaps;
+    std::vector<TXFile*> XFiles;
+    std::vector<TQuakeModel*> MD2Models;
+    TArrCollisionInfo PickHits;
+    TLightSourceArray LightSources;
+    std::vector<TProjector*> Projectors;
+    TDXSprite* SpriteHolder = nullptr;
+    std::vector<TKamera*> Cameras;
+    std::vector<TD3DSound*> Sounds;
+    std::vector<TD3DLight*> Lights;
+    std::vector<TD3DObject*> D3DObjects;
+    TRenderobject* SkyObjectA = nullptr;
+    TD3DSkyDome* SkyDome = nullptr;
+    TRenderobject* SkyObjectB = nullptr;
+    TD3DEnvMirror* EnvMirror = nullptr;
+    TBackground* Background = nullptr;
+    std::vector<TD3DImage*> Images;
+    std::vector<TImageArray*> ImageArrays;
+    std::vector<TD3DMD2*> MD2Objects;
+    std::vector<TD3DTerrain*> Terrains;
+    std::vector<TSimpleObj*> SimpleObjects;
+    std::vector<TD2DText*> Texts2D;
+    std::vector<TD3DTextureFont*> TextureFonts;
+    std::vector<TD3DSprite*> Sprites;
+    std::vector<TParticlesystem*> ParticleSystems;
+    std::vector<TD3DWater*> Waters;
+    std::vector<TD3DText*> Texts3D;
+    std::vector<TEffectFile*> Effects;
+    TD3DMeshPool* MeshPool = nullptr;
+    double FrameTime = 0;
+    double SmoothFrameTime = 0;
+    double TotalTime = 0;
+    std::uint32_t GameData[4] = {};
+    TFrustumPlanes FrustumPlanes{};
+    std::uint32_t ClipActive = 0;
+    bool FogOn = false;
+    D3DCOLOR ClearColour = 0xFF000000;
+    std::uint8_t ShadowMode = 0;
+    bool ShadowDepthFail = false;
+    bool Wireframe = false;
+    bool KeyUpReleases = true;
+    std::uint32_t PickKinds = 0;  // set of 0..31
+    bool Initialised = false;
+    dWorldID World = nullptr;
+    dSpaceID Space = nullptr;
+    TFrameStats LastFrameStats;
+
+    // The handles behind World and Space, with the contact group.
+    TPhysicsWorld Physics;
+
+private:
+    void ReleasePostTexture();
+    void CreatePostTexture();
+};

@@ -1,0 +1,180 @@
+// The base class of every 3D scene object the engine keeps in its kind
+// lists: placement and world matrix, bounds, visibility and picking flags,
+// the draw wrapper, movement and attached objects. The engine reaches its
+// objects only through the virtual operations declared here.
+#pragma once
+
+#include "engine3d/core/global.h"
+#include "platform/d3d9/d3d9types.h"
+
+#include <cstdint>
+#include <vector>
+
+class TD3DShadowVolume;
+struct dxGeom;
+struct dxBody;
+struct dxJoint;
+
+// Arrival (True) or near notice of a straight-line move.
+using TMoveNotify = void (*)(bool arrived, std::int32_t index, const TMove& move);
+
+struct TJointEntry {
+    dxJoint* Joint = nullptr;
+    std::uint8_t Kind = 0;
+};
+
+// Collision geometry of the object and the data a triangle mesh keeps.
+struct TPhysicsRecord {
+    dxGeom* Geom = nullptr;
+    std::int32_t ShapeIndex = -1;
+    std::int32_t VertexCount = 0;
+    std::int32_t IndexCount = 0;
+    void* MeshData = nullptr;
+    void* Vertices = nullptr;
+    void* Indices = nullptr;
+    void* Normals = nullptr;
+};
+
+class TRenderobject {
+public:
+    TRenderobject(std::int32_t index, std::uint8_t kind);
+    TRenderobject(const TRenderobject&) = delete;
+    TRenderobject& operator=(const TRenderobject&) = delete;
+
+    // ---- Virtual operations, in the order of the class's table --------------
+    virtual bool CreateShadowVolume();
+    virtual std::int32_t Render() = 0;
+    virtual void UpdateMatrix();
+    virtual void ShowBoundingBox(bool on);
+    virtual void ShowBoundingSphere(bool on);
+    virtual void SyncGeomPosition();
+    virtual void SyncGeomRotation();
+    virtual void BuildTriMesh();
+    virtual ~TRenderobject();
+    // Device lost / reset: free and re-create device resources.
+    virtual HRESULT Release();
+    virtual HRESULT Restore();
+    virtual bool IntersectRay(const D3DVECTOR& rayStart, const D3DVECTOR& rayPoint,
+                              float& distance);
+    virtual void GetObjectInfo(TObjectInfo& info);
+    virtual TD3DVector GetRotation();
+    virtual TD3DVector GetPosition();
+    virtual bool IsTransparent();
+    virtual void Update();
+    virtual void SetMaterial(const D3DMATERIAL9& m);
+    virtual void SetTexture(std::int32_t index);
+    virtual void LoadTexture(const std::string& name);
+    virtual bool SetNormalMap(std::int32_t index);
+    virtual void LoadNormalMap(const std::string& name);
+    virtual bool SetHeightMap(std::int32_t index);
+    virtual void LoadHeightMap(const std::string& name);
+    virtual void SetEnvironmentMap(std::int32_t index);
+    virtual void LoadEnvironmentMap(const std::string& name);
+    virtual void SetSpecular(bool on);
+    virtual void SetWireframe(bool on);
+    virtual bool AddEffect(std::uint8_t kind, const std::string& technique);
+    virtual void UpdateEffectState();
+    virtual std::int32_t RenderShadowVolume();
+    // The placement setters are virtual too; subclasses hook them.
+    virtual void SetPosition(const D3DVECTOR& v);
+    virtual void SetRotation(const D3DVECTOR& v);
+    virtual void SetRotationMatrix(const D3DMATRIX& m);
+    virtual void SetScale(const D3DVECTOR& v);
+
+    // ---- Placement and matrices ----------------------------------------------
+    void SetScaleXYZ(float x, float y, float z);
+    void SetUniformScaleV(float s);
+    void ScaleBy(const D3DVECTOR& f);
+    void SetUniformScale(float s);
+    void ScaleToSize(float size);
+    TD3DVector GetScale() const { return Scale; }
+    void RefreshMatrix() { UpdateMatrix(); }
+    void LocalToWorld(D3DVECTOR& p) const;
+    void UpdateBounds();
+
+    // ---- Tests and drawing ----------------------------------------------------
+    bool IsVisible();
+    std::int32_t RenderEffects();
+
+    // ---- Movement and attached objects ------------------------------------------
+    void MoveTo(const D3DVECTOR& target, std::uint8_t tag, float speed, float acceleration);
+    float RemainingMoveDistance() const;
+    void SetMoveNotify(std::uint8_t mask) { MoveNotifyMask = mask; }
+    void SetRotationAnimation(const D3DVECTOR& angularVelocity,
+                              const D3DVECTOR& angularAcceleration);
+    std::int32_t LinkObject(std::int32_t id);
+    bool UnlinkObject(std::int32_t i);
+    void UpdateLinkedObjects();
+    void RemoveLinkedObjects();
+
+    // ---- Fields, in declaration order ---------------------------------------
+    TD3DVector Position{0, 0, 0};
+    TD3DVector Rotation{0, 0, 0};
+    TD3DVector Scale{1, 1, 1};
+    TD3DVector BaseScale{1, 1, 1};
+    D3DXMATRIX World;
+    D3DXMATRIX InverseWorld;
+    D3DXMATRIX RotationMatrix;
+    D3DMATERIAL9 Material{};
+    D3DMATERIAL9 BaseMaterial{};
+    std::int32_t TextureIndex = -1;
+    std::int32_t NormalMapIndex = -1;
+    std::int32_t HeightMapIndex = -1;
+    std::int32_t EnvironmentMapIndex = -1;
+    std::int32_t DebugBoxIndex = -1;
+    std::int32_t DebugSphereIndex = -1;
+    std::int32_t ProjectorIndex = -1;
+    std::int32_t DebugTextIndex = -1;
+    float Transparency = 0;
+    bool MatrixDirty = false;
+    bool Visible = true;
+    bool Pickable = true;
+    bool UseNormalMap = false;
+    bool UseHeightMap = false;
+    TBoundingBox WorldBox{};
+    TBoundingSphere WorldSphere{};
+    TBoundingBox LocalBox{};
+    bool ShowBox = false;
+    bool ShowSphere = false;
+    bool ShowShape = false;
+    bool ShowDebugText = false;
+    bool Specular = true;
+    bool Wireframe = false;
+    TD3DVector BoxTriangles[36]{};
+    std::uint8_t MoveNotifyMask = 0;
+    TIntArray Effects;
+    std::vector<TD3DShadowVolume*> ShadowVolumes;
+    TObjectInfoArray Links;
+    TObjectInfo Info;
+    TMove Move;
+    float UserValue1 = 0;  // for subclasses and the game
+    float UserValue2 = 0;
+    float Mass = 1;
+    float RollingResistance = 1;
+    float LinearDamping = 0;
+    float AngularDamping = 0;
+    std::vector<TJointEntry> Joints;
+    dxBody* Body = nullptr;
+    std::uint8_t UserByte = 0;  // for the game and the scene editor
+    double RenderTime = 0;
+    std::int32_t RenderResult = 0;
+    std::int32_t EditorIndex = -1;
+    float ParallaxScale = 0.05f;
+    float ParallaxBias = -0.05f;
+    bool AutoUpdateMatrix = true;
+    bool Moved = true;
+    bool CastsShadow = true;
+    bool InAllPasses = true;
+    std::uint32_t UserData1 = 0;  // for the game, the particle systems and the scene editor
+    std::uint32_t UserData2 = 0;
+    bool PhysicsDriven = false;
+    TPhysicsRecord Physics;
+    TMoveNotify MoveNotify = nullptr;
+    std::int32_t LightIndices[5]{0, -1, -1, -1, -1};
+    std::uint8_t DrawGroup = 0;
+};
+
+// Scale := Max - Min, position := the box centre, then the world matrix.
+void FitObjectToBox(TRenderobject* object, const D3DVECTOR& min, const D3DVECTOR& max);
+void FitObjectToBoxRec(TRenderobject* object, const TBoundingBox& box);
+void SetObjectPosScale(TRenderobject* object, const D3DVECTOR& position, float size);

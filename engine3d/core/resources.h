@@ -1,0 +1,52 @@
+// The engine's shared resources of subsystem 2: textures (kind 13),
+// materials (kind 14), cube maps (kind 17) and projectors (kind 23).
+#pragma once
+
+#include "engine3d/core/d3dclasses.h"
+#include "engine3d/core/global.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx/d3dx9core.h"
+
+class TTexture : public TRefObject {
+public:
+    explicit TTexture(const std::string& name) : TRefObject(name) {}
+    ~TTexture() override {
+        if (Texture) Texture->Release();
+    }
+    TTexture(const TTexture&) = delete;
+    TTexture& operator=(const TTexture&) = delete;
+
+    IDirect3DTexture9* Texture = nullptr;
+    D3DXIMAGE_INFO Info{};
+    bool UseColorKey = false;
+    std::uint8_t PlacementMode = 0;
+};
+
+class TMaterial : public TSingleObject {
+public:
+    explicit TMaterial(const std::string& name) : TSingleObject(name) {}
+    D3DMATERIAL9 Material{};
+};
+
+class TCubicEnv : public TRefObject {
+public:
+    explicit TCubicEnv(const std::string& name) : TRefObject(name) {}
+    ~TCubicEnv() override {
+        if (CubeTexture) CubeTexture->Release();
+    }
+    TCubicEnv(const TCubicEnv&) = delete;
+    TCubicEnv& operator=(const TCubicEnv&) = delete;
+
+    IDirect3DCubeTexture9* CubeTexture = nullptr;
+};
+
+class TProjector {
+public:
+    virtual ~TProjector() = default;
+    std::int32_t TextureIndex = -1;
+    TD3DVector Position{}, Target{}, Direction{};
+    std::uint32_t Placement[13] = {};
+    std::uint32_t Backup[22] = {};
+    float FieldOfView = 0;
+    D3DXMATRIX Projection{}, View{};
+};

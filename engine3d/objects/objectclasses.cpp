@@ -1,0 +1,55 @@
+#include "engine3d/objects/objectclasses.h"
+
+void RegisterStubClasses() {
+    TObjectClasses& c = ObjectClasses();
+    c.XFile = [](const std::string& n, const D3DVECTOR& s, std::uint8_t m, std::uint16_t o,
+                 float a) { return new TXFile(n, s, m, o, a); };
+    c.D3DObject = [](std::int32_t m, const D3DVECTOR& p, const D3DVECTOR& r, std::uint8_t cat,
+                     std::int32_t i) { return new TD3DObject(m, p, r, cat, i); };
+    c.QuakeModel = [] { return new TQuakeModel(); };
+    c.MD2 = [](std::int32_t s, std::int32_t m, std::int32_t a, std::uint8_t v, std::int32_t i) {
+        return new TD3DMD2(s, m, a, v, i);
+    };
+    c.Terrain = [](const D3DVECTOR& p, std::int32_t i, std::uint8_t cat) {
+        return new TD3DTerrain(p, i, cat);
+    };
+    c.SkyDome = [](const std::string& t) { return new TD3DSkyDome(t); };
+    c.Cube = [](std::int32_t i, const D3DVECTOR& p, const D3DVECTOR& r, const D3DVECTOR& s,
+                D3DCOLOR col) { return new TSObjCube(i, p, r, s, col); };
+    c.Sphere = [](std::int32_t i, const D3DVECTOR& p, float s, D3DCOLOR col, std::int32_t sl,
+                  std::int32_t st) { return new TSObjSphere(i, p, s, col, sl, st); };
+    c.Image = [](std::int32_t i, const TSingleArray& v, const D3DVECTOR& a, const D3DVECTOR& b) {
+        return new TD3DImage(i, 4, v, a, b);
+    };
+    c.ImageArray = [](std::int32_t i, const TSingleArray& v, const D3DVECTOR& a, const D3DVECTOR& b,
+                      const D3DVECTOR& d) { return new TImageArray(i, v, a, b, d); };
+    c.Text3D = [](std::int32_t i, const TSingleArray& v, const TTextInfo& t, const D3DVECTOR& a,
+                  const D3DVECTOR& b) { return new TD3DText(i, v, t, a, b); };
+    c.Text2D = [](const std::string& d, const TSingleArray& v, const D3DXVECTOR2& p) {
+        return new TD2DText(d, v, p);
+    };
+    c.TextureFont = [](std::int32_t t, std::uint32_t f, D3DCOLOR col, const D3DXVECTOR2& p,
+                       const std::string& s) { return new TD3DTextureFont(t, f, col, p, s); };
+    c.Sprite = [](std::int32_t i, const D3DXVECTOR2& p, const D3DXVECTOR2& s, std::uint8_t m,
+                  D3DCOLOR col) { return new TD3DSprite(i, p, s, m, col); };
+    c.ScreenText = [](std::int32_t i, const D3DXVECTOR2& p, std::uint8_t m, D3DCOLOR col) {
+        return new TScreenText(i, p, m, col);
+    };
+    c.ScreenQuad = [] { return new TScreenQuad(); };
+    c.EnvMirror = [](const TD3DVector corners[4], const std::string& f) {
+        return new TD3DEnvMirror(corners, f);
+    };
+    c.Light = [](const std::string& n, std::int32_t i) { return new TD3DLight(n, i); };
+    c.Sound = [](std::int32_t i, const std::string& n) { return new TD3DSound(i, n); };
+    c.ParticleSystem = [](TParticlesystem* made) { return made; };
+}
+
+TObjectClasses& ObjectClasses() {
+    static TObjectClasses classes;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        RegisterStubClasses();
+    }
+    return classes;
+}

@@ -1,0 +1,97 @@
+#include "engine3d/objects/scenery.h"
+
+#include "engine3d/objects/stubsupport.h"
+
+TD3DTerrain::TD3DTerrain(const D3DVECTOR& position, std::int32_t index, std::uint8_t category)
+    : TRenderobject(index, 9) {
+    Info.Category = category;
+    SetPosition(position);
+    StubCall("TD3DTerrain", "Create", index);
+}
+
+TD3DTerrain::~TD3DTerrain() {
+    StubCall("TD3DTerrain", "Destroy", Info.Index);
+}
+
+REDUDE_STUB_RENDER_BODIES(TD3DTerrain)
+
+bool TD3DTerrain::BuildGrid(const TSingleArray&, float, std::int32_t) {
+    return true;
+}
+
+bool TD3DTerrain::BuildFromHeightMap(const QImage*, std::int32_t, const TSingleArray&) {
+    return true;
+}
+
+bool TD3DTerrain::ContainsPoint(float, float) const {
+    return false;
+}
+
+bool TD3DTerrain::GetHeight(float& height, float, float) const {
+    height = 0;
+    return false;
+}
+
+bool TD3DTerrain::Pick(const D3DVECTOR&, const D3DVECTOR&, float&, float&, TD3DVector&, float&) {
+    return false;
+}
+
+TD3DSkyDome::TD3DSkyDome(const std::string& textureName)
+    : TRenderobject(0, 22), TextureName(textureName) {
+    StubCall("TD3DSkyDome", "Create", 0);
+}
+
+TD3DSkyDome::~TD3DSkyDome() {
+    StubCall("TD3DSkyDome", "Destroy", Info.Index);
+}
+
+REDUDE_STUB_RENDER_BODIES(TD3DSkyDome)
+
+TBackground::~TBackground() {
+    StubCall("TBackground", "Destroy", 0);
+}
+
+std::int32_t TBackground::Render() {
+    StubCall("TBackground", "Render", 0);
+    return 0;
+}
+
+HRESULT TBackground::RestoreDeviceObjects() {
+    return StubRestore("TBackground", 0);
+}
+
+HRESULT TBackground::InvalidateDeviceObjects() {
+    StubCall("TBackground", "Release", 0);
+    return S_OK;
+}
+
+TD3DEnvMirror::TD3DEnvMirror(const TD3DVector corners[4], const std::string& frameModel)
+    : FrameModel(frameModel) {
+    for (int i = 0; i < 4; ++i) Corners[i] = corners[i];
+    StubCall("TD3DEnvMirror", "Create", 0);
+}
+
+TD3DEnvMirror::~TD3DEnvMirror() {
+    StubCall("TD3DEnvMirror", "Destroy", 0);
+}
+
+std::int32_t TD3DEnvMirror::BeginReflection() {
+    Hidden = true;
+    return 1;
+}
+
+void TD3DEnvMirror::EndReflection() {}
+
+std::int32_t TD3DEnvMirror::Render() {
+    StubCall("TD3DEnvMirror", "Render", 0);
+    return 0;
+}
+
+HRESULT TD3DEnvMirror::RestoreDeviceObjects() {
+    return StubRestore("TD3DEnvMirror", 0);
+}
+
+HRESULT TD3DEnvMirror::InvalidateDeviceObjects() {
+    StubCall("TD3DEnvMirror", "Release", 0);
+    return S_OK;
+}

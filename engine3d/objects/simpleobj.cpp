@@ -1,0 +1,121 @@
+#include "engine3d/objects/simpleobj.h"
+
+#include "engine3d/core/engine.h"
+#include "engine3d/objects/stubsupport.h"
+#include "platform/d3dx/d3dx9mesh.h"
+
+TSimpleObj::TSimpleObj(std::int32_t index, D3DCOLOR colour)
+    : TRenderobject(index, 11), Colour(colour) {
+    SetMaterial(MaterialFromColor(colour));
+}
+
+TSimpleObj::~TSimpleObj() {
+    StubCall(ClassName, "Destroy", Info.Index);
+    if (Mesh) Mesh->Release();
+}
+
+std::int32_t TSimpleObj::Render() {
+    StubCall(ClassName, "Render", Info.Index);
+    IDirect3DDevice9* device = GameEngine ? GameEngine->Device : nullptr;
+    if (!device || !Mesh) return 0;
+    device->SetTransform(D3DTS_WORLD, &World);
+    device->SetMaterial(&Material);
+    device->SetTexture(0, nullptr);
+    Mesh->DrawSubset(0);
+    return std::int32_t(Mesh->GetNumFaces());
+}
+
+void TSimpleObj::Update() {
+    StubCall(ClassName, "Update", Info.Index);
+}
+
+HRESULT TSimpleObj::Release() {
+    StubCall(ClassName, "Release", Info.Index);
+    return S_OK;
+}
+
+HRESULT TSimpleObj::Restore() {
+    HRESULT hr = StubRestore(ClassName, Info.Index);
+    if (FAILED(hr)) return hr;
+    if (!Mesh && GameEngine && GameEngine->Device) CreateMesh(&Mesh);
+    return S_OK;
+}
+
+bool TSimpleObj::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool, bool skipBoxTest,
+                      TD3DVector& hitPoint, float& distance) {
+    if (!Visible || !Mesh) return false;
+    float boxDistance = 0;
+    if (!skipBoxTest && !IntersectRay(origin, target, boxDistance)) return false;
+    // The ray in model space; the hit distance is measured back in world space.
+    D3DXVECTOR3 o, t;
+    D3DXVec3TransformCoord(&o, &origin, &InverseWorld);
+    D3DXVec3TransformCoord(&t, &target, &InverseWorld);
+    D3DXVECTOR3 dir = VecNormalize(t - o);
+    BOOL hit = FALSE;
+    DWORD face = 0;
+    float u = 0, v = 0, dist = 0;
+    if (FAILED(D3DXIntersect(Mesh, &o, &dir, &hit, &face, &u, &v, &dist, nullptr, nullptr)) || !hit)
+        return false;
+    D3DXVECTOR3 local = o + dir * dist;
+    D3DXVECTOR3 world;
+    D3DXVec3TransformCoord(&world, &local, &World);
+    hitPoint = world;
+    distance = VecLength(world - origin);
+    return true;
+}
+
+TSObjCube::TSObjCube(std::int32_t index, const D3DVECTOR& position, const D3DVECTOR& rotation,
+                     const D3DVECTOR& size, D3DCOLOR colour)
+    : TSimpleObj(index, colour) {
+    ClassName = "TSObjCube";
+    LocalBox = MakeBoundingBox(-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f);
+    if (GameEngine && GameEngine->Device) CreateMesh(&Mesh);
+    AutoUpdateMatrix = false;
+    SetScale(size);
+    SetRotation(rotation);
+    SetPosition(position);
+    AutoUpdateMatrix = true;
+    UpdateMatrix();
+    StubCall(ClassName, "Create", index);
+}
+
+HRESULT TSObjCube::CreateMesh(ID3DXMesh** mesh) {
+    return D3DXCreateBox(GameEngine->Device, 1, 1, 1, mesh, nullptr);
+}
+
+TSObjSphere::TSObjSphere(std::int32_t index, const D3DVECTOR& position, float scale,
+                         D3DCOLOR colour, std::int32_t slices, std::int32_t stacks)
+    : TSimpleObj(index, colour), Slices(slices), Stacks(stacks) {
+    ClassName = "TSObjSphere";
+    LocalBox = MakeBoundingBox(-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f);
+    if (GameEngine && GameEngine->Device) CreateMesh(&Mesh);
+    AutoUpdateMatrix = false;
+    SetScale(D3DVECTOR{scale, scale, scale});
+    SetPosition(position);
+    AutoUpdateMatrix = true;
+    UpdateMatrix();
+    StubCall(ClassName, "Create", index);
+}
+
+HRESULT TSObjSphere::CreateMesh(ID3DXMesh** mesh) {
+    return D3DXCreateSphere(GameEngine->Device, 0.5f, UINT(std::max(Slices, 3)),
+                            UINT(std::max(Stacks, 2)), mesh, nullptr);
+}
+
+TSObjGrid::TSObjGrid(std::int32_t index, const D3DVECTOR& position, float sizeA, float sizeB,
+                     D3DCOLOR colour)
+    : TSimpleObj(index, colour) {
+    ClassName = "TSObjGrid";
+    LocalBox = MakeBoundingBox(-0.5f, 0.5f, 0, 0, -0.5f, 0.5f);
+    if (GameEngine && GameEngine->Device) CreateMesh(&Mesh);
+    AutoUpdateMatrix = false;
+    SetScale(D3DVECTOR{sizeA, 1, sizeB});
+    SetPosition(position);
+    AutoUpdateMatrix = true;
+    UpdateMatrix();
+    StubCall(ClassName, "Create", index);
+}
+
+HRESULT TSObjGrid::CreateMesh(ID3DXMesh** mesh) {
+    return D3DXCreateBox(GameEngine->Device, 1, 0.001f, 1, mesh, nullptr);
+}

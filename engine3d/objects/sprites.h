@@ -1,0 +1,65 @@
+// Screen sprites and screen texts (kind 3) and the full-screen quad:
+// stand-ins that record their calls.
+#pragma once
+
+#include "engine3d/core/global.h"
+#include "platform/base/d3dxmath.h"
+
+class TD3DSprite {
+public:
+    // Opacity is the colour's alpha byte / 255.
+    TD3DSprite(std::int32_t index, const D3DXVECTOR2& position, const D3DXVECTOR2& size,
+               std::uint8_t mode, D3DCOLOR colour);
+    virtual ~TD3DSprite();
+    std::int32_t AddAnimation(std::int32_t texture, bool loop, std::uint32_t v1, std::uint32_t v2,
+                              std::uint32_t v3, std::uint32_t v4);
+    void AddFade(std::uint8_t mode, float delay, float targetOpacity, float speed);
+    void ClearFades(std::int32_t which);
+    void FadeOut();
+    float GetAlpha() const { return Opacity; }
+    D3DXVECTOR2 GetScale() const { return Position; }
+    RECT GetScreenRect() const;
+    void Update();
+    void Draw(std::int32_t colour, std::int32_t flags);
+    HRESULT RestoreDeviceObjects();
+    HRESULT InvalidateDeviceObjects();
+
+    struct TFade {
+        std::uint8_t Mode;
+        float Delay, Target, Speed;
+    };
+    std::int32_t Index = 0;
+    D3DXVECTOR2 Position{0, 0};
+    D3DXVECTOR2 Size{0, 0};
+    std::uint8_t Mode = 0;
+    D3DCOLOR Colour = 0;
+    float Opacity = 1;
+    TArrAnimInfo Animations;
+    std::vector<TFade> Fades;
+    bool Finished = false;
+
+protected:
+    const char* ClassName = "TD3DSprite";
+};
+
+class TScreenText : public TD3DSprite {
+public:
+    TScreenText(std::int32_t index, const D3DXVECTOR2& position, std::uint8_t mode,
+                D3DCOLOR colour);
+    void SetText(const TTextInfo& info, const std::string& text, std::int32_t value);
+
+    TTextInfo TextInfo;
+    std::string Text;
+    std::int32_t BitmapWidth = 0;
+    std::int32_t BitmapHeight = 0;
+};
+
+class TScreenQuad {
+public:
+    TScreenQuad();  // creates its device objects at once
+    virtual ~TScreenQuad();
+    // Draws the quad with the device's current effect pass.
+    void Render();
+    HRESULT RestoreDeviceObjects();
+    HRESULT InvalidateDeviceObjects();
+};
