@@ -51,6 +51,8 @@ struct D3D9TestStats {
     UINT presents = 0;
     UINT resets = 0;
     UINT liveDefaultPoolResources = 0;
+    UINT liveResources = 0;    // textures, buffers and stand-alone surfaces, any pool
+    UINT liveStateBlocks = 0;  // the engine's release fan-out should leave none before Reset
     UINT programsBuilt = 0;  // fixed-function programs generated (GL device)
 };
 D3D9TestStats D3D9GetTestStats(IDirect3DDevice9* device);

@@ -157,6 +157,8 @@ HRESULT DeviceCore::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE
 D3D9TestStats DeviceCore::Stats() const {
     D3D9TestStats s = stats_;
     s.liveDefaultPoolResources = link_->liveDefaultPool;
+    s.liveResources = link_->liveResources;
+    s.liveStateBlocks = link_->liveStateBlocks;
     return s;
 }
 

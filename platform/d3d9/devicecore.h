@@ -211,7 +211,8 @@ protected:
 
 class StateBlockImpl final : public ComObject<IDirect3DStateBlock9> {
 public:
-    explicit StateBlockImpl(std::shared_ptr<DeviceLink> link) : link_(std::move(link)) {}
+    explicit StateBlockImpl(std::shared_ptr<DeviceLink> link) : link_(std::move(link)) { ++link_->liveStateBlocks; }
+    ~StateBlockImpl() override { --link_->liveStateBlocks; }
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     HRESULT Capture() override;
     HRESULT Apply() override;

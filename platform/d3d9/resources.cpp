@@ -20,14 +20,19 @@ SurfaceImpl::SurfaceImpl(std::shared_ptr<DeviceLink> link_, TextureBase* contain
                          DWORD usage_, D3DPOOL pool_, UINT face_, UINT level_)
     : width(w), height(h), pitch(D3D9FormatPitch(f, w)), format(f), usage(usage_), pool(pool_), face(face_),
       level(level_), bits(D3D9FormatSurfaceSize(f, w, h)), container(container_), link(std::move(link_)) {
-    if (!container && pool == D3DPOOL_DEFAULT && link && !(usage & kSwapChainUsage)) {
-        ownsDefaultCount = true;
-        ++link->liveDefaultPool;
+    if (!container && link && !(usage & kSwapChainUsage)) {
+        counted_ = true;
+        ++link->liveResources;
+        if (pool == D3DPOOL_DEFAULT) {
+            ownsDefaultCount = true;
+            ++link->liveDefaultPool;
+        }
     }
 }
 
 SurfaceImpl::~SurfaceImpl() {
     if (ownsDefaultCount && link) --link->liveDefaultPool;
+    if (counted_ && link) --link->liveResources;
 }
 
 ULONG SurfaceImpl::AddRef() {
@@ -120,11 +125,17 @@ TextureBase::TextureBase(std::shared_ptr<DeviceLink> link_, D3DRESOURCETYPE type
             lh = std::max(1u, lh / 2);
         }
     }
-    if (pool == D3DPOOL_DEFAULT && link) ++link->liveDefaultPool;
+    if (link) {
+        ++link->liveResources;
+        if (pool == D3DPOOL_DEFAULT) ++link->liveDefaultPool;
+    }
 }
 
 TextureBase::~TextureBase() {
-    if (pool == D3DPOOL_DEFAULT && link) --link->liveDefaultPool;
+    if (link) {
+        --link->liveResources;
+        if (pool == D3DPOOL_DEFAULT) --link->liveDefaultPool;
+    }
 }
 
 bool TextureBase::AnyCpuDirty() const {
@@ -201,11 +212,17 @@ HRESULT CubeTextureImpl::AddDirtyRect(D3DCUBEMAP_FACES face, const RECT*) {
 
 BufferData::BufferData(std::shared_ptr<DeviceLink> link_, UINT size, DWORD usage_, D3DPOOL pool_)
     : bytes(size), usage(usage_), pool(pool_), dirtyBegin(0), dirtyEnd(size), link(std::move(link_)) {
-    if (pool == D3DPOOL_DEFAULT && link) ++link->liveDefaultPool;
+    if (link) {
+        ++link->liveResources;
+        if (pool == D3DPOOL_DEFAULT) ++link->liveDefaultPool;
+    }
 }
 
 BufferData::~BufferData() {
-    if (pool == D3DPOOL_DEFAULT && link) --link->liveDefaultPool;
+    if (link) {
+        --link->liveResources;
+        if (pool == D3DPOOL_DEFAULT) --link->liveDefaultPool;
+    }
 }
 
 HRESULT BufferData::Lock(UINT offset, UINT size, void** data, DWORD flags) {

@@ -19,6 +19,8 @@ class DeviceCore;
 struct DeviceLink {
     DeviceCore* device = nullptr;
     UINT liveDefaultPool = 0;
+    UINT liveResources = 0;  // textures, buffers and stand-alone surfaces of the program
+    UINT liveStateBlocks = 0;
 };
 
 // A device's own object behind a resource (GL names); deleted with it.
@@ -73,6 +75,7 @@ public:
 private:
     std::atomic<ULONG> refs_{1};
     bool lockWrites_ = false;
+    bool counted_ = false;
 };
 
 class TextureBase {

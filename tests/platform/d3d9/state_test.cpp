@@ -343,6 +343,31 @@ TEST_P(DeviceStateTest, DrawsOutsideTheirBuffersAreRefused) {
               D3DERR_INVALIDCALL);
 }
 
+// What engine tests check after their release fan-out.
+TEST_P(DeviceStateTest, LiveResourcesAndStateBlocksAreCounted) {
+    D3D9TestStats before = D3D9GetTestStats(dev);
+    EXPECT_EQ(before.liveResources, 0u);
+    IDirect3DTexture9* t = nullptr;
+    dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr);
+    IDirect3DVertexBuffer9* vb = nullptr;
+    dev->CreateVertexBuffer(64, 0, 0, D3DPOOL_DEFAULT, &vb, nullptr);
+    IDirect3DStateBlock9* sb = nullptr;
+    dev->BeginStateBlock();
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->EndStateBlock(&sb);
+    D3D9TestStats during = D3D9GetTestStats(dev);
+    EXPECT_EQ(during.liveResources, 2u);
+    EXPECT_EQ(during.liveDefaultPoolResources, 1u);
+    EXPECT_EQ(during.liveStateBlocks, 1u);
+    sb->Release();
+    vb->Release();
+    t->Release();
+    D3D9TestStats after = D3D9GetTestStats(dev);
+    EXPECT_EQ(after.liveResources, 0u);
+    EXPECT_EQ(after.liveDefaultPoolResources, 0u);
+    EXPECT_EQ(after.liveStateBlocks, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceStateTest, ::testing::Values("null", "gl"),
                          [](const auto& info) { return info.param; });
 
