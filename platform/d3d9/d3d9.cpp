@@ -37,6 +37,14 @@ void D3D9TestMakeResettable(IDirect3DDevice9* device) {
     if (device) D3D9DeviceCoreOf(device)->MakeResettable();
 }
 
+void D3D9TestFailResets(IDirect3DDevice9* device, UINT count) {
+    if (device) D3D9DeviceCoreOf(device)->FailResets(count);
+}
+
+void D3D9TestFailCreates(IDirect3DDevice9* device, UINT count) {
+    if (device) D3D9DeviceCoreOf(device)->FailCreates(count);
+}
+
 D3D9TestStats D3D9GetTestStats(IDirect3DDevice9* device) {
     return device ? D3D9DeviceCoreOf(device)->Stats() : D3D9TestStats{};
 }

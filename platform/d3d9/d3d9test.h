@@ -44,6 +44,14 @@ void D3D9UseNullDevice(const D3D9NullSettings* settings);
 void D3D9TestLoseDevice(IDirect3DDevice9* device);
 void D3D9TestMakeResettable(IDirect3DDevice9* device);
 
+// The next count Resets fail with D3DERR_DEVICELOST (the device stays
+// waiting for a Reset), as a real reset can.
+void D3D9TestFailResets(IDirect3DDevice9* device, UINT count);
+// The next count Create calls of resources (textures, cube textures, vertex
+// and index buffers, surfaces, declarations, state blocks) fail with
+// E_OUTOFMEMORY, for tests of failure paths.
+void D3D9TestFailCreates(IDirect3DDevice9* device, UINT count);
+
 struct D3D9TestStats {
     UINT drawCalls = 0;
     UINT primitives = 0;

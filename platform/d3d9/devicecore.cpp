@@ -127,6 +127,11 @@ HRESULT DeviceCore::Reset(D3DPRESENT_PARAMETERS* params) {
         lostState_ = D3DERR_DEVICENOTRESET;
         return D3DERR_INVALIDCALL;
     }
+    if (failResets_ > 0) {
+        --failResets_;
+        lostState_ = D3DERR_DEVICENOTRESET;
+        return D3DERR_DEVICELOST;
+    }
     D3DPRESENT_PARAMETERS old = pp_;
     pp_ = *params;
     HRESULT hr = CreateSwapChain();
@@ -179,6 +184,7 @@ HRESULT DeviceCore::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
                                   IDirect3DTexture9** texture, HANDLE*) {
     if (!texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
+    if (InjectedCreateFailure()) return E_OUTOFMEMORY;
     if (!SurfaceFits(format, width, height) || !ValidPool(pool)) return D3DERR_INVALIDCALL;
     if (width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight) return D3DERR_INVALIDCALL;
     if ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) && pool != D3DPOOL_DEFAULT)
@@ -196,6 +202,7 @@ HRESULT DeviceCore::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFO
                                       IDirect3DCubeTexture9** texture, HANDLE*) {
     if (!texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
+    if (InjectedCreateFailure()) return E_OUTOFMEMORY;
     if (!SurfaceFits(format, edge, edge) || !ValidPool(pool) || edge > caps_.MaxTextureWidth)
         return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
@@ -212,6 +219,7 @@ HRESULT DeviceCore::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DP
                                        IDirect3DVertexBuffer9** buffer, HANDLE*) {
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
+    if (InjectedCreateFailure()) return E_OUTOFMEMORY;
     if (length == 0 || !ValidPool(pool)) return D3DERR_INVALIDCALL;
     if (fvf && length < D3D9FVFVertexSize(fvf)) return D3DERR_INVALIDCALL;
     try {
@@ -226,6 +234,7 @@ HRESULT DeviceCore::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
                                       IDirect3DIndexBuffer9** buffer, HANDLE*) {
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
+    if (InjectedCreateFailure()) return E_OUTOFMEMORY;
     if (length == 0 || !ValidPool(pool) || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
     if (format == D3DFMT_INDEX32 && caps_.MaxVertexIndex <= 0xFFFF) return D3DERR_INVALIDCALL;
@@ -241,6 +250,7 @@ HRESULT DeviceCore::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format
                                        IDirect3DSurface9** surface, HANDLE*) {
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
+    if (InjectedCreateFailure()) return E_OUTOFMEMORY;
     if (!SurfaceFits(format, width, height) || FAILED(CheckFormat(D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, format)))
         return D3DERR_INVALIDCALL;
     try {
@@ -256,6 +266,7 @@ HRESULT DeviceCore::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT
                                               BOOL, IDirect3DSurface9** surface, HANDLE*) {
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
+    if (InjectedCreateFailure()) return E_OUTOFMEMORY;
     if (!SurfaceFits(format, width, height) || !D3D9IsDepthFormat(format) ||
         FAILED(CheckFormat(D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, format)))
         return D3DERR_INVALIDCALL;
@@ -272,6 +283,7 @@ HRESULT DeviceCore::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORM
                                                 IDirect3DSurface9** surface, HANDLE*) {
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
+    if (InjectedCreateFailure()) return E_OUTOFMEMORY;
     if (!SurfaceFits(format, width, height) || !ValidPool(pool) || pool == D3DPOOL_MANAGED ||
         D3D9FormatBytesPerPixel(format) == 0)
         return D3DERR_INVALIDCALL;
@@ -677,6 +689,7 @@ HRESULT DeviceCore::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                             IDirect3DVertexDeclaration9** declaration) {
     if (!elements || !declaration) return D3DERR_INVALIDCALL;
     *declaration = nullptr;
+    if (InjectedCreateFailure()) return E_OUTOFMEMORY;
     UINT n = 0;
     for (const D3DVERTEXELEMENT9* e = elements; e->Stream != 0xFF; ++e, ++n) {
         if (n >= MAXD3DDECLLENGTH || e->Stream >= kMaxStreams || e->Type >= D3DDECLTYPE_UNUSED ||
@@ -907,6 +920,7 @@ HRESULT DeviceCore::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex
 
 HRESULT DeviceCore::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** block) {
     if (!block || recording_) return D3DERR_INVALIDCALL;
+    if (InjectedCreateFailure()) return E_OUTOFMEMORY;
     auto b = ComPtr<StateBlockImpl>::Attach(new StateBlockImpl(link_));
     switch (type) {
     case D3DSBT_ALL: b->mask.SetAll(state_); break;
@@ -933,6 +947,14 @@ HRESULT DeviceCore::BeginStateBlock() {
 
 HRESULT DeviceCore::EndStateBlock(IDirect3DStateBlock9** block) {
     if (!block || !recording_) return D3DERR_INVALIDCALL;
+    if (InjectedCreateFailure()) {
+        recording_ = false;
+        recordStore_ = nullptr;
+        recordMask_ = nullptr;
+        recordingBlock_.reset();
+        *block = nullptr;
+        return E_OUTOFMEMORY;
+    }
     recording_ = false;
     recordStore_ = nullptr;
     recordMask_ = nullptr;

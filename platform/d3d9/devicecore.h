@@ -146,6 +146,8 @@ public:
     // Test hooks (d3d9test.h).
     void InjectLoss() { lostState_ = D3DERR_DEVICELOST; }
     void MakeResettable() { if (lostState_ != D3D_OK) lostState_ = D3DERR_DEVICENOTRESET; }
+    void FailResets(UINT count) { failResets_ = count; }
+    void FailCreates(UINT count) { failCreates_ = count; }
     D3D9TestStats Stats() const;
 
     // The current state (read by the backend and by state blocks).
@@ -207,6 +209,12 @@ protected:
     D3D9TestStats stats_;
     // Grows with every state change: the GL device re-derives its state only then.
     std::uint64_t serial_ = 1;
+
+private:
+    // Test hooks: failures still to hand out.
+    bool InjectedCreateFailure() { return failCreates_ > 0 && failCreates_-- > 0; }
+    UINT failResets_ = 0;
+    UINT failCreates_ = 0;
 };
 
 class StateBlockImpl final : public ComObject<IDirect3DStateBlock9> {

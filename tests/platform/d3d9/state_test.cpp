@@ -368,6 +368,26 @@ TEST_P(DeviceStateTest, LiveResourcesAndStateBlocksAreCounted) {
     EXPECT_EQ(after.liveStateBlocks, 0u);
 }
 
+TEST_P(DeviceStateTest, InjectedFailuresComeAsDirect3DReportsThem) {
+    D3D9TestFailCreates(dev, 2);
+    IDirect3DTexture9* t = nullptr;
+    EXPECT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), E_OUTOFMEMORY);
+    EXPECT_EQ(t, nullptr);
+    IDirect3DVertexBuffer9* vb = nullptr;
+    EXPECT_EQ(dev->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), E_OUTOFMEMORY);
+    ASSERT_EQ(dev->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    vb->Release();
+
+    D3D9TestLoseDevice(dev);
+    D3D9TestMakeResettable(dev);
+    D3D9TestFailResets(dev, 1);
+    D3DPRESENT_PARAMETERS pp = d3d9test::Params(32, 32);
+    EXPECT_EQ(dev->Reset(&pp), D3DERR_DEVICELOST);
+    EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(dev->Reset(&pp), D3D_OK);
+    EXPECT_EQ(dev->TestCooperativeLevel(), D3D_OK);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceStateTest, ::testing::Values("null", "gl"),
                          [](const auto& info) { return info.param; });
 
