@@ -30,8 +30,7 @@ TRenderobject::TRenderobject(std::int32_t index, std::uint8_t kind) {
 
 TRenderobject::~TRenderobject() {
     Effects.clear();
-    for (TD3DShadowVolume* v : ShadowVolumes) delete v;
-    ShadowVolumes.clear();
+    FreeShadowVolumes();
 }
 
 bool TRenderobject::CreateShadowVolume() {
@@ -127,6 +126,40 @@ void TRenderobject::UpdateEffectState() {
 }
 std::int32_t TRenderobject::RenderShadowVolume() {
     return 0;
+}
+
+bool TRenderobject::UseEffect() const {
+    return !Effects.empty() && !(GameEngine && (GameEngine->RenderOptions & 32));
+}
+
+void TRenderobject::PrepareEffectParams() {}
+
+bool TRenderobject::BuildShadowVolumes(const void*, const void*, std::int32_t, std::int32_t) {
+    return false;
+}
+
+void TRenderobject::FreeShadowVolumes() {
+    for (TD3DShadowVolume* v : ShadowVolumes) delete v;
+    ShadowVolumes.clear();
+}
+
+void TRenderobject::EnableDebugText(bool on) {
+    ShowDebugText = on;
+}
+
+void TRenderobject::BuildBoundingBoxLines() {
+    const TBoundingBox& b = LocalBox;
+    auto corner = [&](int i) {
+        return TD3DVector{(i & 1) ? b.MaxX : b.MinX, (i & 2) ? b.MaxY : b.MinY,
+                          (i & 4) ? b.MaxZ : b.MinZ};
+    };
+    // Two triangles per face, the faces x-, x+, y-, y+, z-, z+.
+    static const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                    {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    int n = 0;
+    for (const auto& f : faces) {
+        for (int k : {f[0], f[1], f[2], f[0], f[2], f[3]}) BoxTriangles[n++] = corner(k);
+    }
 }
 
 // ---- Placement ----------------------------------------------------------------

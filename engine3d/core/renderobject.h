@@ -96,6 +96,20 @@ public:
     bool IsVisible();
     std::int32_t RenderEffects();
 
+    // ---- Material, maps, effects, shadows and debug displays ------------------
+    void SetCurrentMaterial(const D3DMATERIAL9& m) { Material = m; }
+    void ResetMaterial() { Material = BaseMaterial; }
+    bool UseEffect() const;
+    // Fills the engine's effect-parameter record for this object.
+    void PrepareEffectParams();
+    bool BuildShadowVolumes(const void* vertices, const void* indices, std::int32_t stride,
+                            std::int32_t faceCount);
+    void FreeShadowVolumes();
+    // ShowDebugText(On); the field of that name keeps the state.
+    void EnableDebugText(bool on);
+    void BuildBoundingBoxLines();
+    std::int32_t SetProjector(std::int32_t index) { return ProjectorIndex = index; }
+
     // ---- Movement and attached objects ------------------------------------------
     void MoveTo(const D3DVECTOR& target, std::uint8_t tag, float speed, float acceleration);
     float RemainingMoveDistance() const;

@@ -12,6 +12,7 @@
 #include "engine3d/objects/sound.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -281,6 +282,70 @@ TEST_F(LifecycleTest, TheMessageEventIsClearedOnlyWhileItIsTheEngines) {
     EXPECT_EQ(ApplicationOnMessage().Code, &Host::Handler);
     EXPECT_EQ(ApplicationOnMessage().Data, &hostData);
     ApplicationOnMessage() = TMessageEvent{};
+}
+
+}  // namespace
+
+namespace {
+
+using CameraTest = NullEngineTest;
+
+TEST_F(CameraTest, InitBuildsTheProjectionAndTheViewOfTheFirstCamera) {
+    TEngine& e = MakeInitialised();
+    const float w = float(e.PresentParams.BackBufferWidth), h = float(e.PresentParams.BackBufferHeight);
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    // Without a control the back buffer gives the aspect.
+    EXPECT_NEAR(e.Projection._22 / e.Projection._11, w / h, 1e-4);
+    D3DMATRIX onDevice{};
+    e.Device->GetTransform(D3DTS_PROJECTION, &onDevice);
+    EXPECT_EQ(std::memcmp(&onDevice, &e.Projection, sizeof(D3DMATRIX)), 0);
+    // The camera at (0, 1, 0) looking along +z.
+    EXPECT_FLOAT_EQ(e.View._42, -1.0f);
+    EXPECT_FLOAT_EQ(e.View._33, 1.0f);
+    TKamera& cam = *e.Cameras[0];
+    EXPECT_FLOAT_EQ(cam.Look.z, 1.0f);
+    EXPECT_FLOAT_EQ(cam.MaxSpeed, 5.0f);
+    cam.Rotation = D3DVECTOR{0, 1.5707964f, 0};  // a quarter turn of yaw: looking along +x
+    e.UpdateCamera();
+    EXPECT_NEAR(cam.Look.x, 1.0f, 1e-5);
+    EXPECT_NEAR(cam.Right.z, -1.0f, 1e-5);
+    e.Device->GetTransform(D3DTS_VIEW, &onDevice);
+    EXPECT_EQ(std::memcmp(&onDevice, &e.View, sizeof(D3DMATRIX)), 0);
+}
+
+// A backend with a sound device, so that the volume reaches the sounds.
+struct SoundDevice final : ComObject<IUnknown> {};
+class SoundBackend : public TNullMediaBackend {
+public:
+    HRESULT CreateSoundDevice(TMediaObjects& m) override {
+        m.DirectSound = new SoundDevice();
+        return S_OK;
+    }
+};
+
+TEST_F(CameraTest, SoundVolumeGoesToOneSoundOrToAll) {
+    SetMediaBackend(std::make_unique<SoundBackend>());
+    TEngine& e = Make();
+    ASSERT_NE(e.Media.DirectSound, nullptr);
+    e.Sounds = {new TD3DSound(0, "a.wav"), nullptr, new TD3DSound(2, "c.wav")};
+    struct Case {
+        std::int32_t index;
+        std::vector<std::string> set;
+    } cases[] = {
+        {2, {"TD3DSound -500"}},
+        {-1, {"TD3DSound -500", "TD3DSound -500"}},
+        {1, {"TD3DSound -500", "TD3DSound -500"}},  // a removed sound: every sound
+        {7, {"TD3DSound -500", "TD3DSound -500"}},
+    };
+    for (const auto& c : cases) {
+        CallLog().Clear();
+        e.SetSoundVolume(-500, c.index);
+        EXPECT_EQ(CallLog().Of("SetVolume"), c.set) << c.index;
+    }
+    delete engine;
+    engine = nullptr;
+    SetMediaBackend(nullptr);
 }
 
 }  // namespace
