@@ -372,3 +372,82 @@ HRESULT D3DXFrameDestroy(D3DXFRAME* root, ID3DXAllocateHierarchy* alloc) {
     }
     return S_OK;
 }
+
+namespace {
+
+HRESULT FrameToX(const D3DXFRAME* f, XFrameData& out, int depth) {
+    if (depth > 200) return D3DXERR_INVALIDDATA;
+    out.name = f->Name ? f->Name : "";
+    std::memcpy(out.matrix.data(), &f->TransformationMatrix, 64);
+    for (const D3DXMESHCONTAINER* c = f->pMeshContainer; c; c = c->pNextMeshContainer) {
+        if (c->MeshData.Type != D3DXMESHTYPE_MESH || !c->MeshData.pMesh) continue;
+        XMeshData m;
+        HRESULT hr = d3dx::MeshToX(c->MeshData.pMesh, c->pMaterials, c->pMaterials ? c->NumMaterials : 0, m);
+        if (FAILED(hr)) return hr;
+        m.name = c->Name ? c->Name : "";
+        if (ID3DXSkinInfo* skin = c->pSkinInfo) {
+            DWORD most = 0;
+            skin->GetMaxVertexInfluences(&most);
+            m.maxWeightsPerVertex = most;
+            for (DWORD b = 0; b < skin->GetNumBones(); ++b) {
+                XSkinWeightsData w;
+                w.boneName = skin->GetBoneName(b) ? skin->GetBoneName(b) : "";
+                DWORD n = skin->GetNumBoneInfluences(b);
+                w.vertices.resize(n);
+                w.weights.resize(n);
+                if (n) skin->GetBoneInfluence(b, w.vertices.data(), w.weights.data());
+                if (const D3DXMATRIX* off = skin->GetBoneOffsetMatrix(b)) std::memcpy(w.offset.data(), off, 64);
+                m.skins.push_back(std::move(w));
+            }
+        }
+        out.meshes.push_back(std::move(m));
+    }
+    for (const D3DXFRAME* c = f->pFrameFirstChild; c; c = c->pFrameSibling) {
+        XFrameData child;
+        HRESULT hr = FrameToX(c, child, depth + 1);
+        if (FAILED(hr)) return hr;
+        out.children.push_back(std::move(child));
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT D3DXSaveMeshHierarchyToFileA(const char* filename, DWORD format, const D3DXFRAME* frameRoot,
+                                     ID3DXAnimationController* animController, ID3DXSaveUserData*) {
+    if (!filename || !frameRoot) return D3DERR_INVALIDCALL;
+    if (format != D3DXF_FILEFORMAT_BINARY && format != D3DXF_FILEFORMAT_TEXT) return E_NOTIMPL;
+    XSceneData scene;
+    for (const D3DXFRAME* f = frameRoot; f; f = f->pFrameSibling) {
+        XFrameData x;
+        HRESULT hr = FrameToX(f, x, 0);
+        if (FAILED(hr)) return hr;
+        scene.root.children.push_back(std::move(x));
+    }
+    if (animController) {
+        // One tick rate for the file: the first set's; other sets' key times follow it.
+        double fileTicks = 0;
+        for (UINT i = 0; i < animController->GetNumAnimationSets(); ++i) {
+            ID3DXAnimationSet* set = nullptr;
+            if (FAILED(animController->GetAnimationSet(i, &set))) continue;
+            XAnimationSetData x;
+            double ticks = 0;
+            bool ok = d3dx::AnimationSetToX(set, x, ticks);
+            set->Release();
+            if (!ok) continue;
+            if (fileTicks == 0) fileTicks = ticks;
+            if (ticks != fileTicks)
+                for (auto& a : x.animations)
+                    for (auto& k : a.keys)
+                        for (auto& t : k.times) t = std::uint32_t(double(t) * fileTicks / ticks + 0.5);
+            scene.animationSets.push_back(std::move(x));
+        }
+        if (fileTicks > 0) scene.ticksPerSecond = std::uint32_t(fileTicks + 0.5);
+    }
+    std::string bytes = WriteSceneFile(scene, format == D3DXF_FILEFORMAT_BINARY);
+    std::ofstream out(ResolvePath(filename), std::ios::binary | std::ios::trunc);
+    if (!out) return D3DERR_INVALIDCALL;
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    return out ? S_OK : E_FAIL;
+}

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/d3dx/d3dx9animctl.h"
+#include "platform/d3dx/meshimpl.h"
+#include "platform/d3dx/xfilemodel.h"
 
 namespace {
 
@@ -189,6 +191,7 @@ public:
         return S_OK;
     }
     void SetCapacity(std::size_t n) { capacity_ = n; }
+    const SetData& Data() const { return d_; }
 
 private:
     template <class K>
@@ -284,6 +287,7 @@ public:
         std::copy(d_.callbacks.begin(), d_.callbacks.end(), k);
         return S_OK;
     }
+    const SetData& Data() const { return d_; }
 
 private:
     SetData d_;
@@ -484,6 +488,42 @@ void CountNamed(const D3DXFRAME* f, UINT& n) {
 }
 
 }  // namespace
+
+bool d3dx::AnimationSetToX(ID3DXAnimationSet* set, xfile::XAnimationSetData& out, double& ticksPerSecond) {
+    const SetData* d = nullptr;
+    if (auto* k = dynamic_cast<KeyframedSet*>(set)) d = &k->Data();
+    else if (auto* c = dynamic_cast<CompressedSet*>(set)) d = &c->Data();
+    if (!d) return false;
+    out = xfile::XAnimationSetData{};
+    out.name = d->name;
+    ticksPerSecond = d->ticks;
+    for (const Animation& a : d->animations) {
+        xfile::XAnimationData x;
+        x.frameName = a.name;
+        if (!a.rotation.empty()) {
+            xfile::XAnimationKeyData k;
+            k.type = 0;
+            for (const auto& r : a.rotation) {
+                k.times.push_back(std::uint32_t(std::max(0.0f, r.Time)));
+                k.values.push_back({r.Value.w, r.Value.x, r.Value.y, r.Value.z});  // w first in the file
+            }
+            x.keys.push_back(std::move(k));
+        }
+        for (std::uint32_t type : {1u, 2u}) {
+            const auto& keys = type == 1 ? a.scale : a.translation;
+            if (keys.empty()) continue;
+            xfile::XAnimationKeyData k;
+            k.type = type;
+            for (const auto& v : keys) {
+                k.times.push_back(std::uint32_t(std::max(0.0f, v.Time)));
+                k.values.push_back({v.Value.x, v.Value.y, v.Value.z});
+            }
+            x.keys.push_back(std::move(k));
+        }
+        out.animations.push_back(std::move(x));
+    }
+    return true;
+}
 
 HRESULT D3DXCreateKeyframedAnimationSet(const char* name, double ticksPerSecond, D3DXPLAYBACK_TYPE playback,
                                         UINT numAnimations, UINT numCallbackKeys, const D3DXKEY_CALLBACK* callbackKeys,

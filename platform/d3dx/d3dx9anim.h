@@ -86,6 +86,12 @@ HRESULT D3DXLoadMeshHierarchyFromXInMemory(const void* memory, DWORD size, DWORD
                                            ID3DXAllocateHierarchy* alloc, ID3DXLoadUserData* userDataLoader,
                                            D3DXFRAME** frameHierarchy, ID3DXAnimationController** animController);
 
+struct ID3DXSaveUserData;
+// Writes the frames, their meshes with materials and skins, and the
+// controller's animation sets (those this layer made) as an X file.
+HRESULT D3DXSaveMeshHierarchyToFileA(const char* filename, DWORD format, const D3DXFRAME* frameRoot,
+                                     ID3DXAnimationController* animController, ID3DXSaveUserData* userDataSaver);
+
 // The first frame of that name in the tree below root (depth first).
 D3DXFRAME* D3DXFrameFind(const D3DXFRAME* root, const char* name);
 // Frees the frames and containers through the allocator.

@@ -7,6 +7,8 @@
 #include "platform/d3dx/d3dx9mesh.h"
 #include "platform/d3dx/meshalgo.h"
 
+struct ID3DXAnimationSet;
+
 namespace d3dx {
 
 // What the mesh operations need to know of a vertex declaration.
@@ -75,10 +77,20 @@ MeshImpl* AsMesh(ID3DXBaseMesh* mesh);
 
 namespace xfile {
 struct XFlatMesh;
+struct XMeshData;
+struct XAnimationSetData;
 }
 // A mesh and its buffers (adjacency, materials with their texture names,
 // empty effect instances) from a mesh read from an X file.
 HRESULT MakeMeshFromX(const xfile::XFlatMesh& flat, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
                       ID3DXBuffer** materials, ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh);
+
+// The mesh as X data: positions, and normals, first texture coordinates and
+// diffuse colours where it has them; faces; the materials given.
+HRESULT MeshToX(ID3DXMesh* mesh, const D3DXMATERIAL* materials, DWORD numMaterials, xfile::XMeshData& out);
+
+// The keys of an animation set made by this layer, as X data; false for
+// sets of other makers.
+bool AnimationSetToX(ID3DXAnimationSet* set, xfile::XAnimationSetData& out, double& ticksPerSecond);
 
 }  // namespace d3dx

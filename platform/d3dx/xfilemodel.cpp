@@ -397,8 +397,7 @@ class TextWriter {
 public:
     std::ostringstream s;
     TextWriter() {
-        s.setf(std::ios::fixed);
-        s.precision(6);
+        s.precision(9);  // enough for every float to read back the same
         s << "xof 0303txt 0032\n";
     }
 };
@@ -425,6 +424,11 @@ public:
         W(10);
     }
     void Close() { W(11); }
+    void Ref(const std::string& name) {
+        W(10);
+        Name(name);
+        W(11);
+    }
     void Ints(const std::vector<std::uint32_t>& v) {
         W(6);
         D(std::uint32_t(v.size()));
@@ -478,57 +482,91 @@ std::vector<std::uint32_t> FaceInts(std::uint32_t n, const std::vector<std::vect
 
 }  // namespace
 
-std::string WriteMeshFile(const XMeshData& mesh, bool binary) {
-    const auto& normalFaces = mesh.normalFaces.empty() ? mesh.faces : mesh.normalFaces;
-    if (!binary) {
-        TextWriter w;
-        auto& s = w.s;
-        s << "\nMesh " << SafeName(mesh.name) << " {\n";
-        TextVectors(s, mesh.positions);
-        TextFaces(s, mesh.faces);
-        if (!mesh.normals.empty()) {
-            s << " MeshNormals {\n";
-            TextVectors(s, mesh.normals);
-            TextFaces(s, normalFaces);
-            s << " }\n";
-        }
-        if (!mesh.texcoords.empty()) {
-            s << " MeshTextureCoords {\n " << mesh.texcoords.size() << ";\n";
-            for (std::size_t i = 0; i < mesh.texcoords.size(); ++i)
-                s << ' ' << mesh.texcoords[i][0] << ';' << mesh.texcoords[i][1] << ';'
-                  << (i + 1 < mesh.texcoords.size() ? ",\n" : ";\n");
-            s << " }\n";
-        }
-        if (!mesh.colors.empty()) {
-            s << " MeshVertexColors {\n " << mesh.colors.size() << ";\n";
-            for (std::size_t i = 0; i < mesh.colors.size(); ++i) {
-                std::uint32_t c = mesh.colors[i];
-                s << ' ' << i << ';' << float((c >> 16) & 255) / 255 << ';' << float((c >> 8) & 255) / 255 << ';'
-                  << float(c & 255) / 255 << ';' << float(c >> 24) / 255 << ";;"
-                  << (i + 1 < mesh.colors.size() ? ",\n" : ";\n");
-            }
-            s << " }\n";
-        }
-        if (!mesh.materials.empty()) {
-            s << " MeshMaterialList {\n " << mesh.materials.size() << ";\n " << mesh.faces.size() << ";\n";
-            for (std::size_t i = 0; i < mesh.faces.size(); ++i)
-                s << ' ' << (i < mesh.faceMaterials.size() ? mesh.faceMaterials[i] : 0)
-                  << (i + 1 < mesh.faces.size() ? ",\n" : ";\n");
-            if (mesh.faces.empty()) s << " ;\n";
-            for (const auto& m : mesh.materials) {
-                s << "  Material {\n  " << m.diffuse[0] << ';' << m.diffuse[1] << ';' << m.diffuse[2] << ';'
-                  << m.diffuse[3] << ";;\n  " << m.power << ";\n  " << m.specular[0] << ';' << m.specular[1] << ';'
-                  << m.specular[2] << ";;\n  " << m.emissive[0] << ';' << m.emissive[1] << ';' << m.emissive[2]
-                  << ";;\n";
-                if (!m.textureFile.empty()) s << "   TextureFilename {\n    " << Quoted(m.textureFile) << ";\n   }\n";
-                s << "  }\n";
-            }
-            s << " }\n";
-        }
-        s << "}\n";
-        return s.str();
+namespace {
+
+void TextSkins(std::ostringstream& s, const XMeshData& mesh) {
+    if (mesh.skins.empty()) return;
+    s << " XSkinMeshHeader {\n  " << mesh.maxWeightsPerVertex << ";\n  " << mesh.maxWeightsPerVertex * 3 << ";\n  "
+      << mesh.skins.size() << ";\n }\n";
+    for (const auto& k : mesh.skins) {
+        s << " SkinWeights {\n  " << Quoted(k.boneName) << ";\n  " << k.vertices.size() << ";\n  ";
+        for (std::size_t i = 0; i < k.vertices.size(); ++i) s << k.vertices[i] << (i + 1 < k.vertices.size() ? "," : ";");
+        if (k.vertices.empty()) s << ";";
+        s << "\n  ";
+        for (std::size_t i = 0; i < k.weights.size(); ++i) s << k.weights[i] << (i + 1 < k.weights.size() ? "," : ";");
+        if (k.weights.empty()) s << ";";
+        s << "\n  ";
+        for (std::size_t i = 0; i < 16; ++i) s << k.offset[i] << (i < 15 ? "," : ";;\n");
+        s << " }\n";
     }
-    BinWriter w;
+}
+
+void BinSkins(BinWriter& w, const XMeshData& mesh) {
+    if (mesh.skins.empty()) return;
+    w.Open("XSkinMeshHeader", "");
+    w.Ints({mesh.maxWeightsPerVertex, mesh.maxWeightsPerVertex * 3, std::uint32_t(mesh.skins.size())});
+    w.Close();
+    for (const auto& k : mesh.skins) {
+        w.Open("SkinWeights", "");
+        w.Str(k.boneName);
+        w.Ints({std::uint32_t(k.vertices.size())});
+        w.Ints(k.vertices);
+        w.Floats(k.weights);
+        w.Floats(std::vector<float>(k.offset.begin(), k.offset.end()));
+        w.Close();
+    }
+}
+
+void TextMesh(std::ostringstream& s, const XMeshData& mesh) {
+    const auto& normalFaces = mesh.normalFaces.empty() ? mesh.faces : mesh.normalFaces;
+    s << "\nMesh " << SafeName(mesh.name) << " {\n";
+    TextVectors(s, mesh.positions);
+    TextFaces(s, mesh.faces);
+    if (!mesh.normals.empty()) {
+        s << " MeshNormals {\n";
+        TextVectors(s, mesh.normals);
+        TextFaces(s, normalFaces);
+        s << " }\n";
+    }
+    if (!mesh.texcoords.empty()) {
+        s << " MeshTextureCoords {\n " << mesh.texcoords.size() << ";\n";
+        for (std::size_t i = 0; i < mesh.texcoords.size(); ++i)
+            s << ' ' << mesh.texcoords[i][0] << ';' << mesh.texcoords[i][1] << ';'
+              << (i + 1 < mesh.texcoords.size() ? ",\n" : ";\n");
+        s << " }\n";
+    }
+    if (!mesh.colors.empty()) {
+        s << " MeshVertexColors {\n " << mesh.colors.size() << ";\n";
+        for (std::size_t i = 0; i < mesh.colors.size(); ++i) {
+            std::uint32_t c = mesh.colors[i];
+            s << ' ' << i << ';' << float((c >> 16) & 255) / 255 << ';' << float((c >> 8) & 255) / 255 << ';'
+              << float(c & 255) / 255 << ';' << float(c >> 24) / 255 << ";;"
+              << (i + 1 < mesh.colors.size() ? ",\n" : ";\n");
+        }
+        s << " }\n";
+    }
+    if (!mesh.materials.empty()) {
+        s << " MeshMaterialList {\n " << mesh.materials.size() << ";\n " << mesh.faces.size() << ";\n";
+        for (std::size_t i = 0; i < mesh.faces.size(); ++i)
+            s << ' ' << (i < mesh.faceMaterials.size() ? mesh.faceMaterials[i] : 0)
+              << (i + 1 < mesh.faces.size() ? ",\n" : ";\n");
+        if (mesh.faces.empty()) s << " ;\n";
+        for (const auto& m : mesh.materials) {
+            s << "  Material {\n  " << m.diffuse[0] << ';' << m.diffuse[1] << ';' << m.diffuse[2] << ';'
+              << m.diffuse[3] << ";;\n  " << m.power << ";\n  " << m.specular[0] << ';' << m.specular[1] << ';'
+              << m.specular[2] << ";;\n  " << m.emissive[0] << ';' << m.emissive[1] << ';' << m.emissive[2]
+              << ";;\n";
+            if (!m.textureFile.empty()) s << "   TextureFilename {\n    " << Quoted(m.textureFile) << ";\n   }\n";
+            s << "  }\n";
+        }
+        s << " }\n";
+    }
+    TextSkins(s, mesh);
+    s << "}\n";
+}
+
+void BinMesh(BinWriter& w, const XMeshData& mesh) {
+    const auto& normalFaces = mesh.normalFaces.empty() ? mesh.faces : mesh.normalFaces;
     w.Open("Mesh", SafeName(mesh.name));
     w.Ints({std::uint32_t(mesh.positions.size())});
     std::vector<float> fl;
@@ -582,7 +620,101 @@ std::string WriteMeshFile(const XMeshData& mesh, bool binary) {
         }
         w.Close();
     }
+    BinSkins(w, mesh);
     w.Close();
+}
+
+void TextFrame(std::ostringstream& s, const XFrameData& f, int depth) {
+    if (depth > 200) return;
+    s << "\nFrame " << SafeName(f.name) << " {\n FrameTransformMatrix {\n  ";
+    for (std::size_t i = 0; i < 16; ++i) s << f.matrix[i] << (i < 15 ? "," : ";;\n");
+    s << " }\n";
+    for (const auto& m : f.meshes) TextMesh(s, m);
+    for (const auto& c : f.children) TextFrame(s, c, depth + 1);
+    s << "}\n";
+}
+
+void BinFrame(BinWriter& w, const XFrameData& f, int depth) {
+    if (depth > 200) return;
+    w.Open("Frame", SafeName(f.name));
+    w.Open("FrameTransformMatrix", "");
+    w.Floats(std::vector<float>(f.matrix.begin(), f.matrix.end()));
+    w.Close();
+    for (const auto& m : f.meshes) BinMesh(w, m);
+    for (const auto& c : f.children) BinFrame(w, c, depth + 1);
+    w.Close();
+}
+
+}  // namespace
+
+std::string WriteMeshFile(const XMeshData& mesh, bool binary) {
+    if (!binary) {
+        TextWriter w;
+        TextMesh(w.s, mesh);
+        return w.s.str();
+    }
+    BinWriter w;
+    BinMesh(w, mesh);
+    return w.s;
+}
+
+std::string WriteSceneFile(const XSceneData& scene, bool binary) {
+    if (!binary) {
+        TextWriter w;
+        auto& s = w.s;
+        for (const auto& m : scene.root.meshes) TextMesh(s, m);
+        for (const auto& f : scene.root.children) TextFrame(s, f, 0);
+        if (!scene.animationSets.empty()) s << "\nAnimTicksPerSecond {\n " << scene.ticksPerSecond << ";\n}\n";
+        for (const auto& set : scene.animationSets) {
+            s << "\nAnimationSet " << SafeName(set.name) << " {\n";
+            for (const auto& a : set.animations) {
+                s << " Animation {\n  {" << SafeName(a.frameName) << "}\n";
+                for (const auto& k : a.keys) {
+                    s << "  AnimationKey {\n   " << k.type << ";\n   " << k.times.size() << ";\n";
+                    for (std::size_t i = 0; i < k.times.size(); ++i) {
+                        s << "   " << k.times[i] << ";" << k.values[i].size() << ";";
+                        for (std::size_t j = 0; j < k.values[i].size(); ++j)
+                            s << k.values[i][j] << (j + 1 < k.values[i].size() ? "," : "");
+                        s << ";;" << (i + 1 < k.times.size() ? ",\n" : ";\n");
+                    }
+                    s << "  }\n";
+                }
+                s << "  AnimationOptions {\n   " << (a.openClosed ? 1 : 0) << ";\n   " << a.positionQuality
+                  << ";\n  }\n }\n";
+            }
+            s << "}\n";
+        }
+        return s.str();
+    }
+    BinWriter w;
+    for (const auto& m : scene.root.meshes) BinMesh(w, m);
+    for (const auto& f : scene.root.children) BinFrame(w, f, 0);
+    if (!scene.animationSets.empty()) {
+        w.Open("AnimTicksPerSecond", "");
+        w.Ints({scene.ticksPerSecond});
+        w.Close();
+    }
+    for (const auto& set : scene.animationSets) {
+        w.Open("AnimationSet", SafeName(set.name));
+        for (const auto& a : set.animations) {
+            w.Open("Animation", "");
+            w.Ref(SafeName(a.frameName));
+            for (const auto& k : a.keys) {
+                w.Open("AnimationKey", "");
+                w.Ints({k.type, std::uint32_t(k.times.size())});
+                for (std::size_t i = 0; i < k.times.size(); ++i) {
+                    w.Ints({k.times[i], std::uint32_t(k.values[i].size())});
+                    w.Floats(k.values[i]);
+                }
+                w.Close();
+            }
+            w.Open("AnimationOptions", "");
+            w.Ints({a.openClosed ? 1u : 0u, a.positionQuality});
+            w.Close();
+            w.Close();
+        }
+        w.Close();
+    }
     return w.s;
 }
 

@@ -111,5 +111,7 @@ bool FlattenScene(const XSceneData& scene, XFlatMesh& out, std::string* error);
 
 // Writes one mesh as a complete X file in the text or the binary encoding.
 std::string WriteMeshFile(const XMeshData& mesh, bool binary);
+// Writes the frames with their meshes (and skins) and the animation sets.
+std::string WriteSceneFile(const XSceneData& scene, bool binary);
 
 }  // namespace d3dx::xfile

@@ -367,15 +367,12 @@ HRESULT D3DXLoadMeshFromXof(ID3DXFileData* meshData, DWORD options, IDirect3DDev
     return d3dx::MakeMeshFromX(flat, options, device, adjacency, materials, effectInstances, numMaterials, mesh);
 }
 
-HRESULT D3DXSaveMeshToXA(const char* filename, ID3DXMesh* mesh, const DWORD*, const D3DXMATERIAL* materials,
-                         const D3DXEFFECTINSTANCE*, DWORD numMaterials, DWORD format) {
-    if (!filename || !mesh || (numMaterials && !materials)) return D3DERR_INVALIDCALL;
-    if (format != D3DXF_FILEFORMAT_BINARY && format != D3DXF_FILEFORMAT_TEXT) return E_NOTIMPL;
+HRESULT d3dx::MeshToX(ID3DXMesh* mesh, const D3DXMATERIAL* materials, DWORD numMaterials, XMeshData& x) {
+    x = XMeshData{};
     d3dx::MeshImpl* impl = d3dx::AsMesh(mesh);
     d3dx::meshalgo::CpuMesh cpu;
     HRESULT hr = impl->ToCpu(cpu);
     if (FAILED(hr)) return hr;
-    XMeshData x;
     const std::size_t nv = cpu.VertexCount();
     const auto* normal = cpu.layout.Find(d3dx::meshalgo::Part::Normal);
     const auto* uv = cpu.layout.Find(d3dx::meshalgo::Part::TexCoord, 0);
@@ -412,10 +409,19 @@ HRESULT D3DXSaveMeshToXA(const char* filename, ID3DXMesh* mesh, const DWORD*, co
         if (materials[i].pTextureFilename) m.textureFile = materials[i].pTextureFilename;
         x.materials.push_back(std::move(m));
     }
-    if (numMaterials) {
-        // Attributes beyond the materials given fall back to the last one.
+    // Attributes beyond the materials given fall back to the last one.
+    if (numMaterials)
         for (auto a : cpu.attributes) x.faceMaterials.push_back(std::min<std::uint32_t>(a, numMaterials - 1));
-    }
+    return S_OK;
+}
+
+HRESULT D3DXSaveMeshToXA(const char* filename, ID3DXMesh* mesh, const DWORD*, const D3DXMATERIAL* materials,
+                         const D3DXEFFECTINSTANCE*, DWORD numMaterials, DWORD format) {
+    if (!filename || !mesh || (numMaterials && !materials)) return D3DERR_INVALIDCALL;
+    if (format != D3DXF_FILEFORMAT_BINARY && format != D3DXF_FILEFORMAT_TEXT) return E_NOTIMPL;
+    XMeshData x;
+    HRESULT hr = d3dx::MeshToX(mesh, materials, numMaterials, x);
+    if (FAILED(hr)) return hr;
     std::string bytes = WriteMeshFile(x, format == D3DXF_FILEFORMAT_BINARY);
     std::ofstream out(ResolvePath(filename), std::ios::binary | std::ios::trunc);
     if (!out) return D3DERR_INVALIDCALL;

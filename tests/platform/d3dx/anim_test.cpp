@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "nulldevice.h"
@@ -163,6 +164,47 @@ TEST_F(HierarchyTest, FailuresLeaveNothingBehind) {
     EXPECT_STREQ(root->Name, "Top");
     ASSERT_NE(root->pMeshContainer, nullptr);
     EXPECT_EQ(root->pMeshContainer->pSkinInfo, nullptr);
+    D3DXFrameDestroy(root, &alloc);
+    EXPECT_EQ(alloc.frames, 0);
+}
+
+TEST_F(HierarchyTest, SavedHierarchyLoadsBackWithSkinAndAnimation) {
+    std::string path = std::string(REDUDE_SOURCE_DIR) + "/tests/platform/d3dx/fixtures/frames.x";
+    Allocator alloc;
+    D3DXFRAME* root = nullptr;
+    ID3DXAnimationController* ctl = nullptr;
+    ASSERT_EQ(D3DXLoadMeshHierarchyFromXA(path.c_str(), D3DXMESH_MANAGED, dev, &alloc, nullptr, &root, &ctl), D3D_OK);
+    std::filesystem::create_directories(REDUDE_TEST_OUTPUT_DIR);
+    for (DWORD format : {D3DXF_FILEFORMAT_BINARY, D3DXF_FILEFORMAT_TEXT}) {
+        SCOPED_TRACE(format);
+        std::string out = std::string(REDUDE_TEST_OUTPUT_DIR) + "/d3dx_hierarchy.x";
+        ASSERT_EQ(D3DXSaveMeshHierarchyToFileA(out.c_str(), format, root, ctl, nullptr), D3D_OK);
+        D3DXFRAME* back = nullptr;
+        ID3DXAnimationController* ctl2 = nullptr;
+        ASSERT_EQ(D3DXLoadMeshHierarchyFromXA(out.c_str(), D3DXMESH_MANAGED, dev, &alloc, nullptr, &back, &ctl2),
+                  D3D_OK);
+        EXPECT_STREQ(back->Name, "Scene_Root");
+        D3DXFRAME* board = D3DXFrameFind(back, "Board");
+        ASSERT_NE(board, nullptr);
+        ASSERT_NE(board->pMeshContainer, nullptr);
+        ID3DXMesh* a = D3DXFrameFind(root, "Board")->pMeshContainer->MeshData.pMesh;
+        ID3DXMesh* b = board->pMeshContainer->MeshData.pMesh;
+        EXPECT_EQ(b->GetNumVertices(), a->GetNumVertices());
+        EXPECT_EQ(b->GetNumFaces(), a->GetNumFaces());
+        EXPECT_EQ(b->GetFVF(), a->GetFVF());
+        EXPECT_STREQ(board->pMeshContainer->pMaterials[0].pTextureFilename, "red.png");
+        ID3DXSkinInfo* skin = board->pMeshContainer->pSkinInfo;
+        ASSERT_NE(skin, nullptr);
+        EXPECT_STREQ(skin->GetBoneName(0), "Bone1");
+        EXPECT_EQ(skin->GetNumBoneInfluences(0), 3u);
+        ASSERT_NE(ctl2, nullptr);
+        ctl2->AdvanceTime(0.5, nullptr);
+        EXPECT_FLOAT_EQ(D3DXFrameFind(back, "Bone1")->TransformationMatrix._42, 1.0f);
+        ctl2->Release();
+        D3DXFrameDestroy(back, &alloc);
+        std::filesystem::remove(out);
+    }
+    ctl->Release();
     D3DXFrameDestroy(root, &alloc);
     EXPECT_EQ(alloc.frames, 0);
 }

@@ -148,6 +148,42 @@ TEST(XFile, WriteThenReadGivesTheSameMesh) {
     }
 }
 
+TEST(XFile, SceneWrittenReadsBackTheSame) {
+    XSceneData original = Scene(Fixture("frames.x"));
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        std::string bytes = WriteSceneFile(original, binary);
+        XSceneData back = Scene(bytes);
+        ASSERT_EQ(back.root.children.size(), 1u);
+        const XFrameData& a = original.root.children[0];
+        const XFrameData& b = back.root.children[0];
+        EXPECT_EQ(b.name, a.name);
+        EXPECT_EQ(b.matrix, a.matrix);
+        ASSERT_EQ(b.children.size(), 2u);
+        EXPECT_EQ(b.children[0].matrix, a.children[0].matrix);
+        EXPECT_EQ(b.children[1].name, "Bone1");
+        ASSERT_EQ(b.children[0].meshes.size(), 1u);
+        const XMeshData& ma = a.children[0].meshes[0];
+        const XMeshData& mb = b.children[0].meshes[0];
+        EXPECT_EQ(mb.positions, ma.positions);
+        EXPECT_EQ(mb.faces, ma.faces);
+        EXPECT_EQ(mb.faceMaterials, ma.faceMaterials);
+        ASSERT_EQ(mb.skins.size(), 1u);
+        EXPECT_EQ(mb.skins[0].boneName, "Bone1");
+        EXPECT_EQ(mb.skins[0].vertices, ma.skins[0].vertices);
+        EXPECT_EQ(mb.skins[0].weights, ma.skins[0].weights);
+        EXPECT_EQ(mb.skins[0].offset, ma.skins[0].offset);
+        EXPECT_EQ(mb.maxWeightsPerVertex, ma.maxWeightsPerVertex);
+        EXPECT_EQ(back.ticksPerSecond, 30u);
+        ASSERT_EQ(back.animationSets.size(), 1u);
+        const XAnimationData& an = back.animationSets[0].animations[0];
+        EXPECT_EQ(an.frameName, "Bone1");
+        ASSERT_EQ(an.keys.size(), 1u);
+        EXPECT_EQ(an.keys[0].times, original.animationSets[0].animations[0].keys[0].times);
+        EXPECT_EQ(an.keys[0].values, original.animationSets[0].animations[0].keys[0].values);
+    }
+}
+
 TEST(XFile, OddNumbersKeepTheValuesInPlace) {
     const std::string text =
         "xof 0303txt 0032\nHeader { 1; 0; 1; }\nMesh m { 3; 0;0;0;, 1.#QNB;0;0;, 0;1;-1.#IND00;; 1; 3;0,1,2;; }\n";
