@@ -767,6 +767,41 @@ TEST_F(PixelTest, StageOperationsComputeAsDirect3DSays) {
         }
 }
 
+TEST_F(PixelTest, DeclarationsReadSeveralStreams) {
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITIONT, 0},
+                                          {1, 4, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0}, D3DDECL_END()};
+    IDirect3DVertexDeclaration9* decl = nullptr;
+    ASSERT_EQ(dev->CreateVertexDeclaration(elements, &decl), D3D_OK);
+    struct P { float x, y, z, rhw; } pos[4] = {{-0.5f, -0.5f, 0.5f, 1}, {63.5f, -0.5f, 0.5f, 1},
+                                                {-0.5f, 63.5f, 0.5f, 1}, {63.5f, 63.5f, 0.5f, 1}};
+    struct C { DWORD pad; D3DCOLOR c; } col[4] = {{0, 0xFF00FF00}, {0, 0xFF00FF00}, {0, 0xFF00FF00}, {0, 0xFF00FF00}};
+    IDirect3DVertexBuffer9* vb[2] = {};
+    dev->CreateVertexBuffer(sizeof pos, 0, 0, D3DPOOL_MANAGED, &vb[0], nullptr);
+    dev->CreateVertexBuffer(sizeof col + 8, 0, 0, D3DPOOL_MANAGED, &vb[1], nullptr);
+    void* p;
+    vb[0]->Lock(0, 0, &p, 0);
+    std::memcpy(p, pos, sizeof pos);
+    vb[0]->Unlock();
+    vb[1]->Lock(8, sizeof col, &p, 0);  // the colours start 8 bytes in: the stream offset
+    std::memcpy(p, col, sizeof col);
+    vb[1]->Unlock();
+    dev->SetVertexDeclaration(decl);
+    dev->SetStreamSource(0, vb[0], 0, sizeof(P));
+    dev->SetStreamSource(1, vb[1], 8, sizeof(C));
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    Clear(0xFF000000);
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    EXPECT_EQ(ReadBackBuffer(dev).at(40, 40) & 0xFFFFFF, 0x00FF00u);
+    dev->SetStreamSource(1, nullptr, 0, 0);
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3DERR_INVALIDCALL);  // stream 1 unbound
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    dev->SetVertexDeclaration(nullptr);
+    vb[0]->Release();
+    vb[1]->Release();
+    decl->Release();
+}
+
 TEST_F(PixelTest, ProgramsDrawInDirect3DsClipSpaceWithAlphaTest) {
     const char* vs = R"(#version 330 core
 layout(location = 0) in vec4 pos;
