@@ -258,23 +258,27 @@ TEST_F(LossFixture, AFailedRestoreIsAFailedResetUntilALaterOneSucceeds) {
 }
 
 TEST_F(LossFixture, AFailedResetLeavesEverythingReleased) {
-    // A default-pool resource nobody released keeps Reset from working.
-    IDirect3DTexture9* held = nullptr;
-    ASSERT_EQ(engine->Device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
-                                            D3DPOOL_DEFAULT, &held, nullptr),
-              S_OK);
     Lose();
+    D3D9TestFailResets(engine->Device, 1);
     EXPECT_LT(engine->ResetDevice(), 0);
     EXPECT_EQ(CallLog().Of("Release"), releaseOrder);
     EXPECT_TRUE(CallLog().Of("Restore").empty());
     EXPECT_FALSE(engine->DeviceObjectsValid);
     EXPECT_EQ(gResets, 0);
-    held->Release();
+    EXPECT_EQ(D3D9GetTestStats(engine->Device).liveDefaultPoolResources, 0u);
     CallLog().Clear();
     EXPECT_EQ(engine->ResetDevice(), S_OK);
     EXPECT_TRUE(CallLog().Of("Release").empty());
     EXPECT_EQ(CallLog().Of("Restore"), restoreOrder);
     EXPECT_EQ(gResets, 1);
+}
+
+TEST_F(LossFixture, TheReleaseFanOutLeavesNoDefaultPoolResource) {
+    EXPECT_GT(D3D9GetTestStats(engine->Device).liveDefaultPoolResources, 0u);
+    engine->ReleaseDeviceObjects();
+    EXPECT_EQ(D3D9GetTestStats(engine->Device).liveDefaultPoolResources, 0u);
+    EXPECT_EQ(engine->RestoreDeviceObjects(), 0);
+    EXPECT_GT(D3D9GetTestStats(engine->Device).liveDefaultPoolResources, 0u);
 }
 
 TEST_F(LossFixture, ResizeRunsTheSameFanOutsAndMendsFailedRestores) {
