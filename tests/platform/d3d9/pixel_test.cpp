@@ -3,6 +3,10 @@
 // can be made; runs under xvfb-run with Mesa's llvmpipe.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
 #include "platform/d3d9/glwindow.h"
 #include "tests/platform/d3d9/devicetestutil.h"
 
@@ -882,12 +886,23 @@ TEST(GLWindowTest, DevicePresentsIntoAShownWindow) {
               D3D_OK);
     EXPECT_EQ(pp.BackBufferWidth, UINT(96 * window.devicePixelRatio()));
     EXPECT_EQ(pp.BackBufferHeight, UINT(48 * window.devicePixelRatio()));
+    // The top half red, the bottom half blue: the window shows them the right way up.
+    D3DRECT bottom{0, LONG(pp.BackBufferHeight / 2), LONG(pp.BackBufferWidth), LONG(pp.BackBufferHeight)};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(dev->Clear(1, &bottom, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
         EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        QGuiApplication::processEvents();
     }
     Image img = ReadBackBuffer(dev);
-    EXPECT_EQ(img.at(90, 40) & 0xFFFFFF, 0x336699u);
+    EXPECT_EQ(img.at(90, 40) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_TRUE(window.isExposed());
+    if (window.isExposed()) {
+        QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.pixel(shown.width() / 2, 2) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() - 3) & 0xFFFFFF, 0x0000FFu);
+    }
     EXPECT_EQ(dev->Release(), 0u);
     d3d->Release();
 }
