@@ -38,6 +38,15 @@ TEST(EngineGL, InitClearsToTheClearColourAndTearsDown) {
     EXPECT_EQ(engine->Device, nullptr);
     delete engine;
     EXPECT_EQ(GameEngine, nullptr);
+
+    // Without a control the device gets a window of the layer's own.
+    engine = new TEngine();
+    engine->Init(nullptr);
+    EXPECT_TRUE(engine->Initialised);
+    EXPECT_FALSE(engine->Windowed);
+    EXPECT_EQ(engine->RenderControl, nullptr);
+    engine->FreeAllObjects();
+    delete engine;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine3d/core/apphook.h"
 #include "engine3d/core/meshpool.h"
 #include "engine3d/core/shadow.h"
+#include "engine3d/core/system.h"
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/scenery.h"
 #include "engine3d/objects/simpleobj.h"
@@ -292,7 +293,8 @@ using CameraTest = NullEngineTest;
 
 TEST_F(CameraTest, InitBuildsTheProjectionAndTheViewOfTheFirstCamera) {
     TEngine& e = MakeInitialised();
-    const float w = float(e.PresentParams.BackBufferWidth), h = float(e.PresentParams.BackBufferHeight);
+    const float w = float(e.PresentParams.BackBufferWidth),
+                h = float(e.PresentParams.BackBufferHeight);
     ASSERT_GT(w, 0);
     ASSERT_GT(h, 0);
     // Without a control the back buffer gives the aspect.
@@ -346,6 +348,23 @@ TEST_F(CameraTest, SoundVolumeGoesToOneSoundOrToAll) {
     delete engine;
     engine = nullptr;
     SetMediaBackend(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using TeardownTest = NullEngineTest;
+
+TEST_F(TeardownTest, FreeAllObjectsWithOnlyASkyDomeFreesIt) {
+    TEngine& e = MakeInitialised();
+    EXPECT_EQ(e.WindowHandle, GetDesktopWindowHandle());
+    e.SkyDome = new TD3DSkyDome("sky.jpg");
+    CallLog().Clear();
+    e.FreeAllObjects();
+    EXPECT_EQ(CallLog().Of("Destroy"),
+              (std::vector<std::string>{"TD3DSkyDome 0", "TScreenQuad 0"}));
+    EXPECT_EQ(e.SkyDome, nullptr);
 }
 
 }  // namespace
