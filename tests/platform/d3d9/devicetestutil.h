@@ -24,7 +24,9 @@ inline void EnsureApp() {
     static int argc = 1;
     static char name[] = "d3d9_test";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    // Never destroyed: tearing Qt's GUI down among the other static objects
+    // at exit can crash after every test has passed.
+    new QGuiApplication(argc, argv);
 }
 
 inline bool GLAvailable() {

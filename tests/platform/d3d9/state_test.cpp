@@ -203,10 +203,12 @@ TEST_P(DeviceStateTest, LocksWorkOnRealMemory) {
         D3DLOCKED_RECT lr;
         ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
         EXPECT_EQ(lr.Pitch, c.pitch) << "format " << c.format;
-        static_cast<unsigned char*>(lr.pBits)[lr.Pitch * 7] = 0x5A;  // the last row is there
+        // The last row is there (for DXT1 the second row of 4x4 blocks).
+        const INT last = lr.Pitch * (D3D9IsCompressedFormat(c.format) ? 1 : 7);
+        static_cast<unsigned char*>(lr.pBits)[last] = 0x5A;
         tex->UnlockRect(0);
         tex->LockRect(0, &lr, nullptr, D3DLOCK_READONLY);
-        EXPECT_EQ(static_cast<unsigned char*>(lr.pBits)[lr.Pitch * 7], 0x5A);
+        EXPECT_EQ(static_cast<unsigned char*>(lr.pBits)[last], 0x5A);
         tex->UnlockRect(0);
         tex->Release();
     }
