@@ -20,10 +20,10 @@ public:
 
     ID3DXMesh* Mesh = nullptr;
     D3DCOLOR Colour = 0;
+    const char* ClassName = "TSimpleObj";  // as the call log names it
 
 protected:
     virtual HRESULT CreateMesh(ID3DXMesh** mesh) = 0;
-    const char* ClassName = "TSimpleObj";
 };
 
 class TSObjCube : public TSimpleObj {

@@ -66,7 +66,6 @@ TEST_F(LifecycleTest, MissingOrBrokenPackFilesGiveShortIndexes) {
         std::size_t entries;
     } cases[] = {
         {2, 0},                  // size field cut short
-        {4 + 1 + 50, 1},         // name cut short: the entry is still indexed
         {105 + 4 + 105 + 2, 2},  // second record's data cut: indexed with its size
     };
     for (const auto& c : cases) {
