@@ -18,8 +18,8 @@ constexpr std::uint8_t kMaxEffectKind = 10;
 
 struct TEffectParam {
     std::uint8_t Code = 0;
-    D3DXHANDLE Handle = nullptr;       // nil for the members of the light array
-    D3DXHANDLE Elements[10] = {};      // members of array elements 0..9 (only 0..4 are filled)
+    D3DXHANDLE Handle = nullptr;   // nil for the members of the light array
+    D3DXHANDLE Elements[10] = {};  // members of array elements 0..9 (only 0..4 are filled)
 };
 using TArrEffectParam = std::vector<TEffectParam>;
 

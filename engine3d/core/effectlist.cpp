@@ -14,26 +14,33 @@ struct KindFile {
 };
 
 const KindFile kKinds[kMaxEffectKind + 1] = {
-    {"wave.fx", 1.1f, 0.0f},    {"vlights.fx", 2.0f, 2.0f},  {"lights.fx", 2.0f, 2.0f},
-    {"lights.fx", 2.0f, 2.0f},  {"pmap.fx", 2.0f, 2.0f},     {"water1.fx", 1.1f, 2.0f},
-    {"water2.fx", 2.0f, 2.0f},  {"oceanrm.fx", 1.1f, 2.0f},  {"water1.fx", 2.0f, 2.0f},
-    {"glass.fx", 2.0f, 2.0f},   {"postprocess.fx", 0.0f, 2.0f}};
+    {"wave.fx", 1.1f, 0.0f},   {"vlights.fx", 2.0f, 2.0f},    {"lights.fx", 2.0f, 2.0f},
+    {"lights.fx", 2.0f, 2.0f}, {"pmap.fx", 2.0f, 2.0f},       {"water1.fx", 1.1f, 2.0f},
+    {"water2.fx", 2.0f, 2.0f}, {"oceanrm.fx", 1.1f, 2.0f},    {"water1.fx", 2.0f, 2.0f},
+    {"glass.fx", 2.0f, 2.0f},  {"postprocess.fx", 0.0f, 2.0f}};
 
 // Versions are major + minor / 10 as Singles; a small margin keeps 1.1 from
 // falling below 1.1 by rounding.
-bool Reaches(float have, float need) { return have + 1e-4f >= need; }
+bool Reaches(float have, float need) {
+    return have + 1e-4f >= need;
+}
 
 void ShowCreateError(HRESULT hr, const std::string& errors) {
     if constexpr (!DeveloperBuild) return;
-    if (hr == E_OUTOFMEMORY) ShowMessage("CreateEffectFromFile: Out of memory");
-    else if (hr == D3DERR_INVALIDCALL) ShowMessage("CreateEffectFromFile: The method call is invalid.");
-    else if (hr == D3DXERR_INVALIDDATA) ShowMessage("CreateEffectFromFile: The data is invalid.");
-    else ShowMessage("Compile error in shader\n" + errors);
+    if (hr == E_OUTOFMEMORY)
+        ShowMessage("CreateEffectFromFile: Out of memory");
+    else if (hr == D3DERR_INVALIDCALL)
+        ShowMessage("CreateEffectFromFile: The method call is invalid.");
+    else if (hr == D3DXERR_INVALIDDATA)
+        ShowMessage("CreateEffectFromFile: The data is invalid.");
+    else
+        ShowMessage("Compile error in shader\n" + errors);
 }
 
 }  // namespace
 
-bool GetEffectFileName(std::uint8_t kind, std::string& path, float& vertexShader, float& pixelShader) {
+bool GetEffectFileName(std::uint8_t kind, std::string& path, float& vertexShader,
+                       float& pixelShader) {
     if (kind > kMaxEffectKind) {
         path.clear();
         vertexShader = pixelShader = 0;
@@ -50,7 +57,8 @@ bool EffectSupported(const TEngine& engine, std::uint8_t kind) {
     std::string path;
     float vs = 0, ps = 0;
     if (!GetEffectFileName(kind, path, vs, ps)) return false;
-    return Reaches(engine.GetShaderVersion(false), vs) && Reaches(engine.GetShaderVersion(true), ps);
+    return Reaches(engine.GetShaderVersion(false), vs) &&
+           Reaches(engine.GetShaderVersion(true), ps);
 }
 
 std::int32_t FindEffect(const TEngine& engine, std::uint8_t kind, const std::string& technique) {
@@ -61,8 +69,8 @@ std::int32_t FindEffect(const TEngine& engine, std::uint8_t kind, const std::str
     return -1;
 }
 
-HRESULT CreateEffectFromFile(IDirect3DDevice9* device, const std::string& path, ID3DXEffect** effect,
-                             std::string* errors) {
+HRESULT CreateEffectFromFile(IDirect3DDevice9* device, const std::string& path,
+                             ID3DXEffect** effect, std::string* errors) {
     ID3DXBuffer* buffer = nullptr;
     HRESULT hr = D3DXCreateEffectFromFileA(device, ResolvePath(path).c_str(), nullptr, nullptr,
                                            D3DXFX_NOT_CLONEABLE, nullptr, effect, &buffer);
@@ -75,7 +83,8 @@ HRESULT CreateEffectFromFile(IDirect3DDevice9* device, const std::string& path, 
     return hr;
 }
 
-std::int32_t LoadEffect(TEngine& engine, std::uint8_t kind, const std::string& technique, bool postProcess) {
+std::int32_t LoadEffect(TEngine& engine, std::uint8_t kind, const std::string& technique,
+                        bool postProcess) {
     if (postProcess) {
         if (engine.PostEffect && engine.PostEffect->GetKind() == kind &&
             engine.PostEffect->GetFileName() == technique)
@@ -87,7 +96,8 @@ std::int32_t LoadEffect(TEngine& engine, std::uint8_t kind, const std::string& t
     std::string path;
     float vs = 0, ps = 0;
     if (!GetEffectFileName(kind, path, vs, ps)) return -1;
-    if (!Reaches(engine.GetShaderVersion(false), vs) || !Reaches(engine.GetShaderVersion(true), ps)) return -1;
+    if (!Reaches(engine.GetShaderVersion(false), vs) || !Reaches(engine.GetShaderVersion(true), ps))
+        return -1;
     if (!engine.Device) return -1;
 
     ID3DXEffect* fx = nullptr;

@@ -55,10 +55,14 @@ int main(int argc, char** argv) {
         }
 
     IDirect3DDevice9* dev = scene.dev;
-    const char* techniques[] = {"PerPixelPointLighting", "PerPixelPointLightingMultiPass2",
-                                "PerPixelPointLightingMultiPass3", "PerPixelPointLightingProjected",
-                                "NormalMappingPointLighting", "NormalMappingPointLightingMultiPass2",
-                                "NormalMappingPointLightingMultiPass3", "NormalMappingPointLightingProjected"};
+    const char* techniques[] = {"PerPixelPointLighting",
+                                "PerPixelPointLightingMultiPass2",
+                                "PerPixelPointLightingMultiPass3",
+                                "PerPixelPointLightingProjected",
+                                "NormalMappingPointLighting",
+                                "NormalMappingPointLightingMultiPass2",
+                                "NormalMappingPointLightingMultiPass3",
+                                "NormalMappingPointLightingProjected"};
     for (const char* base : techniques)
         for (const std::string& name : {std::string(base), std::string(base) + "Trans"}) {
             if (FAILED(fx->SetTechnique(fx->GetTechniqueByName(name.c_str())))) {
@@ -81,7 +85,8 @@ int main(int argc, char** argv) {
                         Set(fx, "worldViewProjectionMatrix", camera.WorldViewProj());
                         Set(fx, "worldInverseTransposeMatrix", camera.WorldInverseTranspose());
                         fx->CommitChanges();
-                        dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, scene.vertexCount, 0, scene.triangles);
+                        dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, scene.vertexCount, 0,
+                                                  scene.triangles);
                     }
                     fx->EndPass();
                 }
@@ -94,7 +99,9 @@ int main(int argc, char** argv) {
             auto start = std::chrono::steady_clock::now();
             for (int f = 0; f < frames; ++f) frame();
             scene.Read();  // waits for the last frame
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
             std::printf("lighting_bench: %s %.2f ms/frame\n", name.c_str(), ms / frames);
         }
     return 0;

@@ -28,7 +28,8 @@ protected:
         pp.Windowed = TRUE;
         pp.BackBufferWidth = pp.BackBufferHeight = 16;
         pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                    &pp, &dev),
                   D3D_OK);
     }
     void TearDown() override {
@@ -42,7 +43,8 @@ protected:
     ID3DXEffect* Effect(const std::string& file) {
         ID3DXEffect* fx = nullptr;
         std::string errors;
-        EXPECT_EQ(CreateEffectFromFile(dev, (kShaders / file).string(), &fx, &errors), D3D_OK) << errors;
+        EXPECT_EQ(CreateEffectFromFile(dev, (kShaders / file).string(), &fx, &errors), D3D_OK)
+            << errors;
         if (fx) effects.push_back(fx);
         return fx;
     }
@@ -58,7 +60,9 @@ struct TableCase {
     std::size_t entries;
 };
 
-bool IsLightMember(std::uint8_t kind, std::uint8_t code) { return (kind == 2 || kind == 3) && code >= 37 && code <= 44; }
+bool IsLightMember(std::uint8_t kind, std::uint8_t code) {
+    return (kind == 2 || kind == 3) && code >= 37 && code <= 44;
+}
 
 }  // namespace
 
@@ -97,8 +101,10 @@ TEST_F(EffectTableTest, EveryKindsTableResolvesInOurFiles) {
             const TEffectParam& p = table[i];
             if (IsLightMember(c.kind, p.Code)) {
                 EXPECT_EQ(p.Handle, nullptr) << i;
-                for (int e = 0; e < 5; ++e) EXPECT_NE(p.Elements[e], nullptr) << i << " element " << e;
-                for (int e = 5; e < 10; ++e) EXPECT_EQ(p.Elements[e], nullptr) << i << " element " << e;
+                for (int e = 0; e < 5; ++e)
+                    EXPECT_NE(p.Elements[e], nullptr) << i << " element " << e;
+                for (int e = 5; e < 10; ++e)
+                    EXPECT_EQ(p.Elements[e], nullptr) << i << " element " << e;
             } else {
                 EXPECT_NE(p.Handle, nullptr) << i << " code " << int(p.Code);
                 for (D3DXHANDLE h : p.Elements) EXPECT_EQ(h, nullptr) << i;
@@ -116,17 +122,28 @@ TEST_F(EffectTableTest, LightingTablesInBinderOrder) {
         const char* name;
         int code;
     };
-    const std::vector<Named> common = {
-        {"worldMatrix", 19},       {"worldViewProjectionMatrix", 17}, {"worldInverseTransposeMatrix", 20},
-        {"cameraPos", 24},         {"globalAmbient", 31},             {"material.ambient", 32},
-        {"material.diffuse", 33},  {"material.specular", 35},         {"material.emissive", 34},
-        {"material.shininess", 36}, {"dir", 37},                      {"pos", 38},
-        {"ambient", 39},           {"diffuse", 40},                   {"specular", 41},
-        {"spotInnerCone", 42},     {"spotOuterCone", 43},             {"radius", 44},
-        {"colorMapTexture", 54}};
-    const std::vector<Named> projector = {{"gTex", 72},          {"gLightWVP", 71},  {"gLight.ambient", 73},
-                                          {"gLight.diffuse", 74}, {"gLight.spec", 75}, {"gLight.posW", 69},
-                                          {"gLight.dirW", 70},    {"gLight.spotPower", 76}};
+    const std::vector<Named> common = {{"worldMatrix", 19},
+                                       {"worldViewProjectionMatrix", 17},
+                                       {"worldInverseTransposeMatrix", 20},
+                                       {"cameraPos", 24},
+                                       {"globalAmbient", 31},
+                                       {"material.ambient", 32},
+                                       {"material.diffuse", 33},
+                                       {"material.specular", 35},
+                                       {"material.emissive", 34},
+                                       {"material.shininess", 36},
+                                       {"dir", 37},
+                                       {"pos", 38},
+                                       {"ambient", 39},
+                                       {"diffuse", 40},
+                                       {"specular", 41},
+                                       {"spotInnerCone", 42},
+                                       {"spotOuterCone", 43},
+                                       {"radius", 44},
+                                       {"colorMapTexture", 54}};
+    const std::vector<Named> projector = {
+        {"gTex", 72},        {"gLightWVP", 71},   {"gLight.ambient", 73}, {"gLight.diffuse", 74},
+        {"gLight.spec", 75}, {"gLight.posW", 69}, {"gLight.dirW", 70},    {"gLight.spotPower", 76}};
     std::vector<Named> kind2 = common, kind3 = common;
     kind2.insert(kind2.end(), projector.begin(), projector.end());
     kind3.push_back({"normalMapTexture", 55});
@@ -139,13 +156,16 @@ TEST_F(EffectTableTest, LightingTablesInBinderOrder) {
         const TArrEffectParam& table = file.GetParams();
         ASSERT_EQ(table.size(), expected.size());
         for (std::size_t i = 0; i < table.size(); ++i) {
-            SCOPED_TRACE(std::to_string(kind) + " entry " + std::to_string(i) + " " + expected[i].name);
+            SCOPED_TRACE(std::to_string(kind) + " entry " + std::to_string(i) + " " +
+                         expected[i].name);
             EXPECT_EQ(table[i].Code, expected[i].code);
             if (IsLightMember(kind, table[i].Code)) {
                 for (int e = 0; e < 5; ++e)
-                    EXPECT_EQ(table[i].Elements[e],
-                              fx->GetParameterByName(nullptr, ("lights[" + std::to_string(e) + "]." +
-                                                               expected[i].name).c_str()));
+                    EXPECT_EQ(
+                        table[i].Elements[e],
+                        fx->GetParameterByName(
+                            nullptr,
+                            ("lights[" + std::to_string(e) + "]." + expected[i].name).c_str()));
             } else {
                 EXPECT_EQ(table[i].Handle, fx->GetParameterByName(nullptr, expected[i].name));
             }
@@ -162,7 +182,8 @@ TEST_F(EffectTableTest, ParamsOfCodesKeepsTableOrder) {
     const char* names[] = {"material.ambient",  "material.diffuse",   "material.specular",
                            "material.emissive", "material.shininess", "colorMapTexture"};
     ASSERT_EQ(subset.size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(subset[i].Handle, fx->GetParameterByName(nullptr, names[i])) << i;
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(subset[i].Handle, fx->GetParameterByName(nullptr, names[i])) << i;
     // Codes of the light array come with their element handles.
     file.GetParamsOfCodes(EffectCodes({38}), subset);
     ASSERT_EQ(subset.size(), 1u);
@@ -218,7 +239,8 @@ protected:
         fs::create_directories(folder / "Shader");
         for (const auto& f : fs::directory_iterator(kShaders))
             if (f.path().extension() == ".fx")
-                fs::copy_file(f.path(), folder / "Shader" / f.path().filename(), fs::copy_options::overwrite_existing);
+                fs::copy_file(f.path(), folder / "Shader" / f.path().filename(),
+                              fs::copy_options::overwrite_existing);
     }
     void Versions(int vsMajor, int vsMinor, int psMajor, int psMinor) {
         engine->Caps.VertexShaderVersion = D3DVS_VERSION(vsMajor, vsMinor);
@@ -238,10 +260,11 @@ TEST_F(EffectLoadTest, FileNamesAndRequirementsByKind) {
         const char* file;
         float vs, ps;
     };
-    const Case cases[] = {{0, "wave.fx", 1.1f, 0},     {1, "vlights.fx", 2, 2},    {2, "lights.fx", 2, 2},
-                          {3, "lights.fx", 2, 2},      {4, "pmap.fx", 2, 2},       {5, "water1.fx", 1.1f, 2},
-                          {6, "water2.fx", 2, 2},      {7, "oceanrm.fx", 1.1f, 2}, {8, "water1.fx", 2, 2},
-                          {9, "glass.fx", 2, 2},       {10, "postprocess.fx", 0, 2}};
+    const Case cases[] = {
+        {0, "wave.fx", 1.1f, 0}, {1, "vlights.fx", 2, 2},     {2, "lights.fx", 2, 2},
+        {3, "lights.fx", 2, 2},  {4, "pmap.fx", 2, 2},        {5, "water1.fx", 1.1f, 2},
+        {6, "water2.fx", 2, 2},  {7, "oceanrm.fx", 1.1f, 2},  {8, "water1.fx", 2, 2},
+        {9, "glass.fx", 2, 2},   {10, "postprocess.fx", 0, 2}};
     for (const Case& c : cases) {
         std::string path;
         float vs = -1, ps = -1;
@@ -282,15 +305,18 @@ TEST_F(EffectLoadTest, LoadingByKindAndTechnique) {
         {"the same pair twice: one effect, read once",
          {{2, "PerPixelPointLighting", 0, 1}, {2, "PerPixelPointLighting", 0, 1, RemoveFiles}}},
         {"kinds 2 and 3 with one name are two effects",
-         {{2, "NormalMappingPointLighting", 0, 1}, {3, "NormalMappingPointLighting", 1, 2},
+         {{2, "NormalMappingPointLighting", 0, 1},
+          {3, "NormalMappingPointLighting", 1, 2},
           {2, "NormalMappingPointLighting", 0, 2}}},
         {"one kind with two names are two effects",
-         {{2, "PerPixelPointLightingProjected", 0, 1}, {2, "PerPixelPointLightingprojected", 1, 2}}},
+         {{2, "PerPixelPointLightingProjected", 0, 1},
+          {2, "PerPixelPointLightingprojected", 1, 2}}},
         {"kind 11 has no file", {{11, "PerPixelPointLighting", -1, 0}}},
         {"a missing file is tried again later",
          {{4, "ParallaxNormalMappingPointLighting", -1, 0, RemoveFiles},
           {4, "ParallaxNormalMappingPointLighting", 0, 1, RestoreFiles}}},
-        {"a syntax error loads nothing", {{2, "PerPixelPointLighting", -1, 0, BreakLights}, {1, "PerVertexLighting", 0, 1}}},
+        {"a syntax error loads nothing",
+         {{2, "PerPixelPointLighting", -1, 0, BreakLights}, {1, "PerVertexLighting", 0, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,8 +326,10 @@ TEST_F(EffectLoadTest, LoadingByKindAndTechnique) {
         for (const Step& s : c.steps) {
             if (s.before == RemoveFiles) fs::remove_all(folder / "Shader");
             if (s.before == RestoreFiles) CopyShaders();
-            if (s.before == BreakLights) std::ofstream(folder / "Shader" / "lights.fx") << "param vec4 x\n";
-            EXPECT_EQ(LoadEffect(*engine, std::uint8_t(s.kind), s.technique, false), s.result) << s.technique;
+            if (s.before == BreakLights)
+                std::ofstream(folder / "Shader" / "lights.fx") << "param vec4 x\n";
+            EXPECT_EQ(LoadEffect(*engine, std::uint8_t(s.kind), s.technique, false), s.result)
+                << s.technique;
             EXPECT_EQ(engine->Effects.size(), s.effects) << s.technique;
             EXPECT_EQ(engine->PostEffect, nullptr);
         }
@@ -341,7 +369,8 @@ TEST_F(EffectLoadTest, ShaderVersionsDecideWhichKindsLoad) {
         engine->Effects.clear();
         Versions(c.vsMajor, c.vsMinor, c.psMajor, c.psMinor);
         for (int kind = 0; kind <= 10; ++kind) {
-            bool expected = std::find(c.loadable.begin(), c.loadable.end(), kind) != c.loadable.end();
+            bool expected =
+                std::find(c.loadable.begin(), c.loadable.end(), kind) != c.loadable.end();
             EXPECT_EQ(EffectSupported(*engine, std::uint8_t(kind)), expected) << kind;
             EXPECT_EQ(LoadEffect(*engine, std::uint8_t(kind), "T", false) >= 0, expected) << kind;
         }
@@ -373,7 +402,9 @@ TEST_F(EffectLoadTest, SyntaxErrorsReachTheErrorBuffer) {
     std::ofstream(folder / "Shader" / "lights.fx") << "// broken\nparam vec4 x\ntechnique T { }\n";
     ID3DXEffect* fx = nullptr;
     std::string errors;
-    EXPECT_EQ(CreateEffectFromFile(engine->Device, ProgramFolder + "\\Shader\\lights.fx", &fx, &errors), E_FAIL);
+    EXPECT_EQ(
+        CreateEffectFromFile(engine->Device, ProgramFolder + "\\Shader\\lights.fx", &fx, &errors),
+        E_FAIL);
     EXPECT_EQ(fx, nullptr);
     EXPECT_NE(errors.find("lights.fx("), std::string::npos) << errors;
     EXPECT_EQ(LoadEffect(*engine, 2, "PerPixelPointLighting", false), -1);

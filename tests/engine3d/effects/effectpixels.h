@@ -37,20 +37,23 @@ inline const D3DVERTEXELEMENT9* VertexElements() {
 
 // A sphere of radius r at the origin: u around, v from top to bottom, the
 // tangent along u and the binormal along v; triangles clockwise from outside.
-inline void Sphere(float r, int slices, int stacks, std::vector<Vertex>& vs, std::vector<WORD>& idx) {
+inline void Sphere(float r, int slices, int stacks, std::vector<Vertex>& vs,
+                   std::vector<WORD>& idx) {
     const float pi = 3.14159265f;
     for (int i = 0; i <= stacks; ++i) {
         float th = pi * float(i) / float(stacks), st = std::sin(th), ct = std::cos(th);
         for (int j = 0; j <= slices; ++j) {
             float ph = 2 * pi * float(j) / float(slices), sp = std::sin(ph), cp = std::cos(ph);
-            vs.push_back({r * st * cp, r * ct, r * st * sp, st * cp, ct, st * sp, float(j) / float(slices),
-                          float(i) / float(stacks), -sp, 0, cp, 1, ct * cp, -st, ct * sp});
+            vs.push_back({r * st * cp, r * ct, r * st * sp, st * cp, ct, st * sp,
+                          float(j) / float(slices), float(i) / float(stacks), -sp, 0, cp, 1,
+                          ct * cp, -st, ct * sp});
         }
     }
     auto at = [&](int i, int j) { return WORD(i * (slices + 1) + j); };
     auto tri = [&](WORD a, WORD b, WORD c) {
         const Vertex &A = vs[a], &B = vs[b], &C = vs[c];
-        float ux = B.x - A.x, uy = B.y - A.y, uz = B.z - A.z, wx = C.x - A.x, wy = C.y - A.y, wz = C.z - A.z;
+        float ux = B.x - A.x, uy = B.y - A.y, uz = B.z - A.z, wx = C.x - A.x, wy = C.y - A.y,
+              wz = C.z - A.z;
         float cx = uy * wz - uz * wy, cy = uz * wx - ux * wz, cz = ux * wy - uy * wx;
         float mx = A.x + B.x + C.x, my = A.y + B.y + C.y, mz = A.z + B.z + C.z;
         if (cx * cx + cy * cy + cz * cz < 1e-12f) return;  // collapsed at a pole
@@ -114,11 +117,13 @@ public:
         vertexCount = UINT(vs.size());
         triangles = UINT(idx.size() / 3);
         void* p = nullptr;
-        dev->CreateVertexBuffer(UINT(vs.size() * sizeof(Vertex)), 0, 0, D3DPOOL_MANAGED, &vb, nullptr);
+        dev->CreateVertexBuffer(UINT(vs.size() * sizeof(Vertex)), 0, 0, D3DPOOL_MANAGED, &vb,
+                                nullptr);
         vb->Lock(0, 0, &p, 0);
         std::memcpy(p, vs.data(), vs.size() * sizeof(Vertex));
         vb->Unlock();
-        dev->CreateIndexBuffer(UINT(idx.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr);
+        dev->CreateIndexBuffer(UINT(idx.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib,
+                               nullptr);
         ib->Lock(0, 0, &p, 0);
         std::memcpy(p, idx.data(), idx.size() * 2);
         ib->Unlock();
@@ -139,8 +144,8 @@ public:
     ID3DXEffect* Load(const std::string& file, std::string* message = nullptr) {
         ID3DXEffect* fx = nullptr;
         ID3DXBuffer* errors = nullptr;
-        HRESULT hr = D3DXCreateEffectFromFileA(dev, ShaderPath(file).c_str(), nullptr, nullptr, D3DXFX_NOT_CLONEABLE,
-                                               nullptr, &fx, &errors);
+        HRESULT hr = D3DXCreateEffectFromFileA(dev, ShaderPath(file).c_str(), nullptr, nullptr,
+                                               D3DXFX_NOT_CLONEABLE, nullptr, &fx, &errors);
         if (message) *message = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
         if (errors) errors->Release();
         if (FAILED(hr)) return nullptr;
@@ -150,7 +155,8 @@ public:
 
     IDirect3DTexture9* Texture(UINT w, UINT h, const std::vector<D3DCOLOR>& texels) {
         IDirect3DTexture9* t = nullptr;
-        if (FAILED(dev->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr))) return nullptr;
+        if (FAILED(dev->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr)))
+            return nullptr;
         D3DLOCKED_RECT lr;
         t->LockRect(0, &lr, nullptr, 0);
         for (UINT y = 0; y < h; ++y)
@@ -161,7 +167,9 @@ public:
     }
     IDirect3DTexture9* Solid(D3DCOLOR c) { return Texture(2, 2, std::vector<D3DCOLOR>(4, c)); }
 
-    void Clear(D3DCOLOR c) { dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, c, 1.0f, 0); }
+    void Clear(D3DCOLOR c) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, c, 1.0f, 0);
+    }
 
     // Draws the sphere with every pass of the technique.
     bool Draw(ID3DXEffect* fx, const char* technique) {
@@ -174,7 +182,9 @@ public:
         bool ok = SUCCEEDED(fx->Begin(&passes, 0));
         for (UINT p = 0; ok && p < passes; ++p) {
             ok = SUCCEEDED(fx->BeginPass(p));
-            if (ok) ok = SUCCEEDED(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, triangles));
+            if (ok)
+                ok = SUCCEEDED(
+                    dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, triangles));
             fx->EndPass();
         }
         fx->End();
@@ -198,13 +208,20 @@ inline void Set(ID3DXEffect* fx, const char* name, float x, float y, float z) {
     const float v[3] = {x, y, z};
     fx->SetValue(name, v, 12);
 }
-inline void Set(ID3DXEffect* fx, const char* name, Colour c) { fx->SetValue(name, &c, 16); }
-inline void Set(ID3DXEffect* fx, const char* name, float f) { fx->SetFloat(name, f); }
-inline void Set(ID3DXEffect* fx, const char* name, const D3DXMATRIX& m) { fx->SetMatrix(name, &m); }
+inline void Set(ID3DXEffect* fx, const char* name, Colour c) {
+    fx->SetValue(name, &c, 16);
+}
+inline void Set(ID3DXEffect* fx, const char* name, float f) {
+    fx->SetFloat(name, f);
+}
+inline void Set(ID3DXEffect* fx, const char* name, const D3DXMATRIX& m) {
+    fx->SetMatrix(name, &m);
+}
 
 // The material every lighting test uses, with its own emissive tint.
 struct Material {
-    Colour ambient{0.2f, 0.2f, 0.2f, 1}, diffuse{0.8f, 0.8f, 0.8f, 1}, specular{1, 1, 1, 1}, emissive{0.1f, 0, 0, 1};
+    Colour ambient{0.2f, 0.2f, 0.2f, 1}, diffuse{0.8f, 0.8f, 0.8f, 1}, specular{1, 1, 1, 1},
+        emissive{0.1f, 0, 0, 1};
     float shininess = 32;
 };
 inline void SetMaterial(ID3DXEffect* fx, const Material& m) {

@@ -29,8 +29,10 @@ struct FileCase {
     std::vector<const char*> techniques;
 };
 
-const std::vector<Name> kMaterial = {{"material.ambient", kVec4},  {"material.diffuse", kVec4},
-                                     {"material.specular", kVec4}, {"material.emissive", kVec4},
+const std::vector<Name> kMaterial = {{"material.ambient", kVec4},
+                                     {"material.diffuse", kVec4},
+                                     {"material.specular", kVec4},
+                                     {"material.emissive", kVec4},
                                      {"material.shininess", kFloat}};
 
 std::vector<Name> operator+(std::vector<Name> a, const std::vector<Name>& b) {
@@ -40,7 +42,9 @@ std::vector<Name> operator+(std::vector<Name> a, const std::vector<Name>& b) {
 
 const std::vector<FileCase>& Cases() {
     static const std::vector<FileCase> cases = {
-        {"wave.fx", {{"matWorld", kMatrix}, {"matWorldViewProj", kMatrix}, {"time", kFloat}, {"Tex0", kTex}}, {"Wave"}},
+        {"wave.fx",
+         {{"matWorld", kMatrix}, {"matWorldViewProj", kMatrix}, {"time", kFloat}, {"Tex0", kTex}},
+         {"Wave"}},
         {"vlights.fx",
          std::vector<Name>{{"viewMatrix", kMatrix},
                            {"worldViewProjectionMatrix", kMatrix},
@@ -76,13 +80,14 @@ const std::vector<FileCase>& Cases() {
                                {"gLight.posW", kVec3},
                                {"gLight.dirW", kVec3},
                                {"gLight.spotPower", kFloat}},
-         {"PerPixelPointLighting", "PerPixelPointLightingMultiPass2", "PerPixelPointLightingMultiPass3",
-          "PerPixelPointLightingProjected", "NormalMappingPointLighting", "NormalMappingPointLightingMultiPass2",
-          "NormalMappingPointLightingMultiPass3", "NormalMappingPointLightingProjected", "PerPixelPointLightingTrans",
-          "PerPixelPointLightingMultiPass2Trans", "PerPixelPointLightingMultiPass3Trans",
-          "PerPixelPointLightingProjectedTrans", "NormalMappingPointLightingTrans",
-          "NormalMappingPointLightingMultiPass2Trans", "NormalMappingPointLightingMultiPass3Trans",
-          "NormalMappingPointLightingProjectedTrans"}},
+         {"PerPixelPointLighting", "PerPixelPointLightingMultiPass2",
+          "PerPixelPointLightingMultiPass3", "PerPixelPointLightingProjected",
+          "NormalMappingPointLighting", "NormalMappingPointLightingMultiPass2",
+          "NormalMappingPointLightingMultiPass3", "NormalMappingPointLightingProjected",
+          "PerPixelPointLightingTrans", "PerPixelPointLightingMultiPass2Trans",
+          "PerPixelPointLightingMultiPass3Trans", "PerPixelPointLightingProjectedTrans",
+          "NormalMappingPointLightingTrans", "NormalMappingPointLightingMultiPass2Trans",
+          "NormalMappingPointLightingMultiPass3Trans", "NormalMappingPointLightingProjectedTrans"}},
         {"pmap.fx",
          std::vector<Name>{{"worldMatrix", kMatrix},
                            {"worldViewProjectionMatrix", kMatrix},
@@ -105,25 +110,62 @@ const std::vector<FileCase>& Cases() {
          {"ParallaxNormalMappingPointLighting", "ParallaxNormalMappingPointLightingTrans"}},
         {"water1.fx",
          {// kind 5
-          {"xWorld", kMatrix}, {"xView", kMatrix}, {"xReflectionView", kMatrix}, {"xProjection", kMatrix},
-          {"xReflectionMap", kTex}, {"xRefractionMap", kTex}, {"xWaterBumpMap", kTex}, {"xWaveLength", kFloat},
-          {"xWaveHeight", kFloat}, {"xCamPos", kVec3}, {"xTime", kFloat}, {"xWindForce", kFloat},
-          {"xWindDirection", kVec3}, {"xLightDirection", kVec3},
+          {"xWorld", kMatrix},
+          {"xView", kMatrix},
+          {"xReflectionView", kMatrix},
+          {"xProjection", kMatrix},
+          {"xReflectionMap", kTex},
+          {"xRefractionMap", kTex},
+          {"xWaterBumpMap", kTex},
+          {"xWaveLength", kFloat},
+          {"xWaveHeight", kFloat},
+          {"xCamPos", kVec3},
+          {"xTime", kFloat},
+          {"xWindForce", kFloat},
+          {"xWindDirection", kVec3},
+          {"xLightDirection", kVec3},
           // kind 8
-          {"view_position", kVec4}, {"mViewProj", kMatrix}, {"watercolour", kVec3}, {"LODbias", kFloat},
-          {"sun_shininess", kFloat}, {"sun_strength", kFloat}, {"sun_vec", kVec3}, {"reflrefr_offset", kFloat},
-          {"EnvironmentMap", kTex}, {"FresnelMap", kTex}, {"Heightmap", kTex}, {"Normalmap", kTex},
-          {"Refractionmap", kTex}, {"Reflectionmap", kTex}, {"noiseXZ", kTex}, {"mView", kMatrix}},
+          {"view_position", kVec4},
+          {"mViewProj", kMatrix},
+          {"watercolour", kVec3},
+          {"LODbias", kFloat},
+          {"sun_shininess", kFloat},
+          {"sun_strength", kFloat},
+          {"sun_vec", kVec3},
+          {"reflrefr_offset", kFloat},
+          {"EnvironmentMap", kTex},
+          {"FresnelMap", kTex},
+          {"Heightmap", kTex},
+          {"Normalmap", kTex},
+          {"Refractionmap", kTex},
+          {"Reflectionmap", kTex},
+          {"noiseXZ", kTex},
+          {"mView", kMatrix}},
          {"Water", "WaterEnvironment"}},
         {"water2.fx",
-         {{"World", kMatrix}, {"WorldViewProj", kMatrix}, {"WaterColor", kVec4}, {"SunDirection", kVec3},
-          {"SunColor", kVec4}, {"SunFactor", kFloat}, {"SunPower", kFloat}, {"EyePos", kVec3},
-          {"WaveMapOffset0", kPair}, {"WaveMapOffset1", kPair}, {"ReflectMap", kTex}, {"RefractMap", kTex},
-          {"WaveMap0", kTex}, {"WaveMap1", kTex}, {"TexScale", kFloat}},
+         {{"World", kMatrix},
+          {"WorldViewProj", kMatrix},
+          {"WaterColor", kVec4},
+          {"SunDirection", kVec3},
+          {"SunColor", kVec4},
+          {"SunFactor", kFloat},
+          {"SunPower", kFloat},
+          {"EyePos", kVec3},
+          {"WaveMapOffset0", kPair},
+          {"WaveMapOffset1", kPair},
+          {"ReflectMap", kTex},
+          {"RefractMap", kTex},
+          {"WaveMap0", kTex},
+          {"WaveMap1", kTex},
+          {"TexScale", kFloat}},
          {"Water"}},
         {"oceanrm.fx", {{"view_position", kVec3}, {"view_proj_matrix", kMatrix}}, {"Ocean"}},
         {"glass.fx",
-         {{"world", kMatrix}, {"wvp", kMatrix}, {"worldIT", kMatrix}, {"viewI", kMatrix}, {"cubeMap", kTex}},
+         {{"world", kMatrix},
+          {"wvp", kMatrix},
+          {"worldIT", kMatrix},
+          {"viewI", kMatrix},
+          {"cubeMap", kTex}},
          {"Glass"}},
         {"postprocess.fx", {{"sceneMapTexture", kTex}, {"fTimer", kFloat}}, {"PostProcess"}},
     };
@@ -140,11 +182,13 @@ protected:
         pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
         pp.BackBufferFormat = D3DFMT_X8R8G8B8;
         pp.BackBufferWidth = pp.BackBufferHeight = 64;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                    &pp, &dev),
                   D3D_OK);
         ID3DXBuffer* errors = nullptr;
-        HRESULT hr = D3DXCreateEffectFromFileA(dev, ShaderPath(GetParam().file).c_str(), nullptr, nullptr,
-                                               D3DXFX_NOT_CLONEABLE, nullptr, &fx, &errors);
+        HRESULT hr =
+            D3DXCreateEffectFromFileA(dev, ShaderPath(GetParam().file).c_str(), nullptr, nullptr,
+                                      D3DXFX_NOT_CLONEABLE, nullptr, &fx, &errors);
         std::string text = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
         if (errors) errors->Release();
         ASSERT_EQ(hr, D3D_OK) << text;
@@ -202,14 +246,21 @@ TEST(LightsFile, LightArrayHasFiveElementsWithEveryMember) {
     pp.BackBufferWidth = pp.BackBufferHeight = 16;
     pp.BackBufferFormat = D3DFMT_X8R8G8B8;
     IDirect3DDevice9* dev = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
-    ID3DXEffect* fx = nullptr;
-    ASSERT_EQ(D3DXCreateEffectFromFileA(dev, ShaderPath("lights.fx").c_str(), nullptr, nullptr, 0, nullptr, &fx,
-                                        nullptr),
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                &pp, &dev),
               D3D_OK);
-    const Name members[] = {{"dir", kVec3},           {"pos", kVec3},           {"ambient", kVec4},
-                            {"diffuse", kVec4},       {"specular", kVec4},      {"spotInnerCone", kFloat},
-                            {"spotOuterCone", kFloat}, {"radius", kFloat}};
+    ID3DXEffect* fx = nullptr;
+    ASSERT_EQ(D3DXCreateEffectFromFileA(dev, ShaderPath("lights.fx").c_str(), nullptr, nullptr, 0,
+                                        nullptr, &fx, nullptr),
+              D3D_OK);
+    const Name members[] = {{"dir", kVec3},
+                            {"pos", kVec3},
+                            {"ambient", kVec4},
+                            {"diffuse", kVec4},
+                            {"specular", kVec4},
+                            {"spotInnerCone", kFloat},
+                            {"spotOuterCone", kFloat},
+                            {"radius", kFloat}};
     D3DXHANDLE lights = fx->GetParameterByName(nullptr, "lights");
     ASSERT_NE(lights, nullptr);
     for (UINT i = 0; i < 5; ++i) {

@@ -46,14 +46,17 @@ protected:
     IDirect3DTexture9* white = nullptr;
 };
 
-int Channel(D3DCOLOR c, int shift) { return int((c >> shift) & 0xFF); }
+int Channel(D3DCOLOR c, int shift) {
+    return int((c >> shift) & 0xFF);
+}
 
 // The largest difference of a colour channel over the whole image.
 int MaxDifference(const Image& a, const Image& b) {
     int worst = 0;
     for (UINT y = 0; y < a.height; ++y)
         for (UINT x = 0; x < a.width; ++x)
-            for (int s : {0, 8, 16}) worst = std::max(worst, std::abs(Channel(a.at(x, y), s) - Channel(b.at(x, y), s)));
+            for (int s : {0, 8, 16})
+                worst = std::max(worst, std::abs(Channel(a.at(x, y), s) - Channel(b.at(x, y), s)));
     return worst;
 }
 
@@ -135,7 +138,8 @@ TEST_F(ShaderPixelTest, LightOfRadiusZeroOrOutsideItsConeAddsNothing) {
     cone.outer = 1.0f;
     away = cone;
     away.dir = {-1, 0, 0};  // pointing away from it
-    for (const Case& c : {Case{"radius 0", zero, false}, Case{"spot on", cone, true}, Case{"spot off", away, false}}) {
+    for (const Case& c : {Case{"radius 0", zero, false}, Case{"spot on", cone, true},
+                          Case{"spot off", away, false}}) {
         SetLight(fx, "lights[0].", c.light);
         Image img = Draw(fx, "PerPixelPointLighting");
         if (c.lit)
@@ -157,7 +161,8 @@ TEST_F(ShaderPixelTest, NormalMapFlatMatchesPerPixelAndTiltedMovesHighlight) {
     fx->SetTexture("normalMapTexture", scene.Solid(0xFFBF80EE));
     Image tilted = Draw(fx, "NormalMappingPointLighting");
     Spot a = Highlight(flat), b = Highlight(tilted);
-    EXPECT_GT(std::hypot(a.x - b.x, a.y - b.y), 4.0f) << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+    EXPECT_GT(std::hypot(a.x - b.x, a.y - b.y), 4.0f)
+        << a.x << "," << a.y << " -> " << b.x << "," << b.y;
 }
 
 TEST_F(ShaderPixelTest, MultiPassTechniquesLightWithTheirSlots) {
@@ -174,7 +179,8 @@ TEST_F(ShaderPixelTest, MultiPassTechniquesLightWithTheirSlots) {
         const char* technique;
         bool rightLit, bottomLit;
     };
-    for (const Case& c : {Case{"PerPixelPointLighting", false, false}, Case{"PerPixelPointLightingMultiPass2", true, false},
+    for (const Case& c : {Case{"PerPixelPointLighting", false, false},
+                          Case{"PerPixelPointLightingMultiPass2", true, false},
                           Case{"PerPixelPointLightingMultiPass3", true, true},
                           Case{"NormalMappingPointLightingMultiPass2", true, false},
                           Case{"NormalMappingPointLightingMultiPass3", true, true}}) {
@@ -233,7 +239,8 @@ TEST_F(ShaderPixelTest, ProjectedTechniquesShowTheProjectorTexture) {
     Set(fx, "gLight.posW", camera.eye.x, camera.eye.y, camera.eye.z);
     Set(fx, "gLight.dirW", 0, 0, 1);
     Set(fx, "gLight.spotPower", 0.0f);
-    for (const char* t : {"PerPixelPointLightingProjected", "NormalMappingPointLightingProjected"}) {
+    for (const char* t :
+         {"PerPixelPointLightingProjected", "NormalMappingPointLightingProjected"}) {
         Image img = Draw(fx, t);
         EXPECT_GT(img.r(52, kMid), 150) << t;
         EXPECT_LT(img.g(52, kMid), 20) << t;
@@ -271,13 +278,15 @@ TEST_F(ShaderPixelTest, PostProcessCopiesTheSceneTexture) {
     std::vector<D3DCOLOR> texels(kSize * kSize);
     for (UINT y = 0; y < kSize; ++y)
         for (UINT x = 0; x < kSize; ++x)
-            texels[y * kSize + x] = 0xFF000000 | (x * 2) << 16 | (y * 2) << 8 | ((x * 7 + y * 13) & 0xFF);
+            texels[y * kSize + x] =
+                0xFF000000 | (x * 2) << 16 | (y * 2) << 8 | ((x * 7 + y * 13) & 0xFF);
     fx->SetTexture("sceneMapTexture", scene.Texture(kSize, kSize, texels));
     fx->SetFloat("fTimer", 1.5f);
     struct QuadVertex {
         float x, y, z, u, v;
     };
-    const QuadVertex quad[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}};
+    const QuadVertex quad[4] = {
+        {-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}};
     scene.Clear(0xFFFF00FF);
     ASSERT_EQ(fx->SetTechnique("PostProcess"), D3D_OK);
     scene.dev->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
@@ -294,7 +303,8 @@ TEST_F(ShaderPixelTest, PostProcessCopiesTheSceneTexture) {
     for (UINT y = 0; y < kSize; ++y)
         for (UINT x = 0; x < kSize; ++x)
             for (int s : {0, 8, 16})
-                worst = std::max(worst, std::abs(Channel(img.at(x, y), s) - Channel(texels[y * kSize + x], s)));
+                worst = std::max(
+                    worst, std::abs(Channel(img.at(x, y), s) - Channel(texels[y * kSize + x], s)));
     EXPECT_LE(worst, 1);
 }
 
@@ -389,23 +399,27 @@ TEST_F(ShaderPixelTest, SurfaceEffectsDrawSomething) {
         const char* file;
         const char* technique;
     };
-    for (const Case& c : {Case{"wave.fx", "Wave"}, Case{"water1.fx", "Water"}, Case{"water1.fx", "WaterEnvironment"},
-                          Case{"water2.fx", "Water"}, Case{"oceanrm.fx", "Ocean"}, Case{"glass.fx", "Glass"}}) {
+    for (const Case& c : {Case{"wave.fx", "Wave"}, Case{"water1.fx", "Water"},
+                          Case{"water1.fx", "WaterEnvironment"}, Case{"water2.fx", "Water"},
+                          Case{"oceanrm.fx", "Ocean"}, Case{"glass.fx", "Glass"}}) {
         std::string message;
         ID3DXEffect* fx = scene.Load(c.file, &message);
         ASSERT_NE(fx, nullptr) << c.file << "\n" << message;
         for (const char* m : {"matWorld", "xWorld", "World", "world"}) Set(fx, m, camera.world);
-        for (const char* m : {"matWorldViewProj", "WorldViewProj", "view_proj_matrix", "mViewProj", "wvp"})
+        for (const char* m :
+             {"matWorldViewProj", "WorldViewProj", "view_proj_matrix", "mViewProj", "wvp"})
             Set(fx, m, wvp);
         for (const char* m : {"xView", "xReflectionView", "mView"}) Set(fx, m, view);
         Set(fx, "xProjection", proj);
         Set(fx, "worldIT", camera.WorldInverseTranspose());
         Set(fx, "viewI", viewI);
-        for (const char* m : {"xCamPos", "EyePos", "view_position"}) Set(fx, m, camera.eye.x, camera.eye.y, camera.eye.z);
-        for (const char* m : {"Tex0", "xReflectionMap", "xRefractionMap", "ReflectMap", "RefractMap", "Reflectionmap",
-                              "Refractionmap", "FresnelMap"})
+        for (const char* m : {"xCamPos", "EyePos", "view_position"})
+            Set(fx, m, camera.eye.x, camera.eye.y, camera.eye.z);
+        for (const char* m : {"Tex0", "xReflectionMap", "xRefractionMap", "ReflectMap",
+                              "RefractMap", "Reflectionmap", "Refractionmap", "FresnelMap"})
             fx->SetTexture(m, grey);
-        for (const char* m : {"xWaterBumpMap", "WaveMap0", "WaveMap1", "Normalmap"}) fx->SetTexture(m, flat);
+        for (const char* m : {"xWaterBumpMap", "WaveMap0", "WaveMap1", "Normalmap"})
+            fx->SetTexture(m, flat);
         Image img = Draw(fx, c.technique, kClear);
         EXPECT_GT(Differing(img, kClear), 2000) << c.file << " " << c.technique;
     }
