@@ -34,9 +34,11 @@ TPakIndex ReadPakIndex(const std::string& path) {
         if (e.Size < 0) break;
         char flag = 0;
         in.read(&flag, 1);
+        if (in.gcount() != 1) break;
         e.Flag = std::uint8_t(flag);
         char name[100] = {};
         in.read(name, 100);
+        if (in.gcount() != 100) break;  // the file ends inside the record's header
         // The length byte names at most the 99 characters behind it.
         std::size_t length = std::min<std::size_t>(std::uint8_t(name[0]), 99);
         e.Name.assign(name + 1, length);

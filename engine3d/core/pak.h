@@ -23,8 +23,9 @@ struct TPakLocation {
 constexpr std::int32_t PakHeaderSize = 105;
 
 // The index of the pack file at Path; empty when the file cannot be opened.
-// Reading stops at the first record whose size field cannot be read whole,
-// and at a record with a negative size (the index would run backwards).
+// Reading stops at the first record whose 105-byte header cannot be read
+// whole, and at a record with a negative size (the index would run
+// backwards); a size that runs past the end stays indexed.
 TPakIndex ReadPakIndex(const std::string& path);
 
 // Index of the last entry whose name matches (ASCII case-insensitive, whole

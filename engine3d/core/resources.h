@@ -22,9 +22,9 @@ public:
     std::uint8_t PlacementMode = 0;
 };
 
-class TMaterial : public TSingleObject {
+class TMaterial : public TRefObject {
 public:
-    explicit TMaterial(const std::string& name) : TSingleObject(name) {}
+    explicit TMaterial(const std::string& name) : TRefObject(name) {}
     D3DMATERIAL9 Material{};
 };
 

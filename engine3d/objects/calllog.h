@@ -22,6 +22,8 @@ struct TStubSwitches {
     std::set<std::string> FailRestore;
     // The loaded flag that TXFile and TQuakeModel report after loading.
     bool ModelsLoad = true;
+    // What TD3DTerrain.BuildGrid and BuildFromHeightMap report.
+    bool TerrainsBuild = true;
 };
 
 TCallLog& CallLog();

@@ -3,13 +3,25 @@
 #include "engine3d/core/engine.h"
 #include "engine3d/objects/stubsupport.h"
 
+namespace {
+
+// The engine's model of that index; an object takes one reference of it.
+template <class T>
+T* EngineModel(const std::vector<T*>* list, std::int32_t index) {
+    if (!list || index < 0 || std::size_t(index) >= list->size()) return nullptr;
+    return (*list)[std::size_t(index)];
+}
+
+}  // namespace
+
 TXFile::TXFile(const std::string& name, const D3DVECTOR& scale, std::uint8_t loadMode,
                std::uint16_t options, float animationSpeed)
     : TRefObject(name),
       ModelScale(scale),
       LoadMode(loadMode),
       Options(options),
-      AnimationSpeed(animationSpeed) {
+      AnimationSpeed(animationSpeed),
+      MeshDetail(animationSpeed) {
     Loaded = StubSwitches().ModelsLoad;
     StubCall("TXFile", "Create", 0);
 }
@@ -42,6 +54,7 @@ HRESULT TXFile::InvalidateDeviceObjects() {
 TD3DObject::TD3DObject(std::int32_t modelIndex, const D3DVECTOR& position,
                        const D3DVECTOR& rotation, std::uint8_t category, std::int32_t index)
     : TRenderobject(index, 1), ModelIndex(modelIndex) {
+    if (TXFile* model = EngineModel(GameEngine ? &GameEngine->XFiles : nullptr, modelIndex)) model->AddRef();
     Info.Category = category;
     LocalBox = MakeBoundingBox(-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f);
     SetRotation(rotation);
@@ -50,6 +63,7 @@ TD3DObject::TD3DObject(std::int32_t modelIndex, const D3DVECTOR& position,
 }
 
 TD3DObject::~TD3DObject() {
+    if (TXFile* model = EngineModel(GameEngine ? &GameEngine->XFiles : nullptr, ModelIndex)) model->Release();
     StubCall("TD3DObject", "Destroy", Info.Index);
 }
 
@@ -85,12 +99,13 @@ HRESULT TQuakeModel::InvalidateDeviceObjects() {
     return S_OK;
 }
 
-TD3DMD2::TD3DMD2(std::int32_t skinTexture, std::int32_t modelIndex, std::int32_t animationStart,
+TD3DMD2::TD3DMD2(std::int32_t skinTexture, std::int32_t modelIndex, float scale,
                  std::uint8_t value, std::int32_t index)
     : TRenderobject(index, 2),
       SkinTexture(skinTexture),
       ModelIndex(modelIndex),
-      AnimationStart(animationStart) {
+      ModelScale(scale) {
+    if (TQuakeModel* model = EngineModel(GameEngine ? &GameEngine->MD2Models : nullptr, modelIndex)) model->AddRef();
     Info.Category = value;
     LocalBox = MakeBoundingBox(-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f);
     UpdateMatrix();
@@ -98,6 +113,7 @@ TD3DMD2::TD3DMD2(std::int32_t skinTexture, std::int32_t modelIndex, std::int32_t
 }
 
 TD3DMD2::~TD3DMD2() {
+    if (TQuakeModel* model = EngineModel(GameEngine ? &GameEngine->MD2Models : nullptr, ModelIndex)) model->Release();
     StubCall("TD3DMD2", "Destroy", Info.Index);
 }
 

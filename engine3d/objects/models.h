@@ -14,6 +14,8 @@ public:
     void GetExtent(bool scaled, TD3DVector& extent) const;
     void SetScale(const D3DVECTOR& scale);
     void SetAnimationSpeed(float speed);
+    // The mesh detail ratio (the fifth value of the engine's X factories).
+    void SetMeshDetail(float ratio) { MeshDetail = ratio; }
     HRESULT RestoreDeviceObjects();
     HRESULT InvalidateDeviceObjects();
 
@@ -23,6 +25,7 @@ public:
     std::uint8_t LoadMode = 0;
     std::uint16_t Options = 0;
     float AnimationSpeed = 0;
+    float MeshDetail = 0;
     std::int32_t LogIndex = -1;  // the slot the stand-in reports
 };
 
@@ -56,7 +59,7 @@ public:
 
 class TD3DMD2 : public TRenderobject {
 public:
-    TD3DMD2(std::int32_t skinTexture, std::int32_t modelIndex, std::int32_t animationStart,
+    TD3DMD2(std::int32_t skinTexture, std::int32_t modelIndex, float scale,
             std::uint8_t value, std::int32_t index);
     ~TD3DMD2() override;
     std::int32_t Render() override;
@@ -70,5 +73,5 @@ public:
 
     std::int32_t SkinTexture = -1;
     std::int32_t ModelIndex = -1;
-    std::int32_t AnimationStart = 0;
+    float ModelScale = 1;  // the uniform scale
 };

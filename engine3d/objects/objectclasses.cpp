@@ -7,7 +7,7 @@ void RegisterStubClasses() {
     c.D3DObject = [](std::int32_t m, const D3DVECTOR& p, const D3DVECTOR& r, std::uint8_t cat,
                      std::int32_t i) { return new TD3DObject(m, p, r, cat, i); };
     c.QuakeModel = [] { return new TQuakeModel(); };
-    c.MD2 = [](std::int32_t s, std::int32_t m, std::int32_t a, std::uint8_t v, std::int32_t i) {
+    c.MD2 = [](std::int32_t s, std::int32_t m, float a, std::uint8_t v, std::int32_t i) {
         return new TD3DMD2(s, m, a, v, i);
     };
     c.Terrain = [](const D3DVECTOR& p, std::int32_t i, std::uint8_t cat) {

@@ -24,7 +24,7 @@ struct TObjectClasses {
                               const D3DVECTOR& rotation, std::uint8_t category, std::int32_t index)>
         D3DObject;                             // kind 1
     std::function<TQuakeModel*()> QuakeModel;  // kind 16
-    std::function<TD3DMD2*(std::int32_t skin, std::int32_t model, std::int32_t animationStart,
+    std::function<TD3DMD2*(std::int32_t skin, std::int32_t model, float scale,
                            std::uint8_t value,
                            std::int32_t index)>
         MD2;  // kind 2

@@ -16,11 +16,11 @@ TD3DTerrain::~TD3DTerrain() {
 REDUDE_STUB_RENDER_BODIES(TD3DTerrain)
 
 bool TD3DTerrain::BuildGrid(const TSingleArray&, float, std::int32_t) {
-    return true;
+    return StubSwitches().TerrainsBuild;
 }
 
 bool TD3DTerrain::BuildFromHeightMap(const QImage*, std::int32_t, const TSingleArray&) {
-    return true;
+    return StubSwitches().TerrainsBuild;
 }
 
 bool TD3DTerrain::ContainsPoint(float, float) const {
