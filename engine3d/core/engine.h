@@ -212,11 +212,21 @@ public:
     HRESULT CreateMusicObjects();
     HRESULT CreateVideoObjects();
     void SetSoundVolume(std::int32_t volume, std::int32_t index);
-    void StopMedia();
     HRESULT Resize(const D3DPRESENT_PARAMETERS* params = nullptr);
     HRESULT ResetDevice();
     HRESULT RestoreDeviceObjects();
     void ReleaseDeviceObjects();
+
+    // ---- Sounds, music and video (engine_sound.cpp) ----
+    // Volumes in hundredths of a decibel; Name is a file in the folder "Sound".
+    std::int32_t AddSound(const std::string& name, std::int32_t volume);
+    bool PlaySound(std::int32_t index, bool restart, bool loop, std::int32_t volume);
+    bool StopSound(std::int32_t index);
+    // MIDI, MP3 or AVI by the file's extension; Flag is not used.
+    bool PlayMedia(const std::string& fileName, std::int32_t volume, std::uint8_t flag);
+    bool CreateVideoGraph(const std::string& fileName);
+    bool StopMedia();
+    bool SetMusicVolume(std::int32_t volume);
 
     // ---- Cameras and projection ----
     std::int32_t AddCamera();

@@ -48,7 +48,3 @@ void TEngine::SetSoundVolume(std::int32_t volume, std::int32_t index) {
     for (TD3DSound* s : Sounds)
         if (s) s->SetVolume(volume);
 }
-
-void TEngine::StopMedia() {
-    // Music and video playback belong to the media layer; nothing plays here.
-}

@@ -1,8 +1,16 @@
 // Sounds (kind 19) and the sound stream: stand-ins that record their calls.
-// A stand-in sound has no buffer, as on a machine without a sound device.
+// A sound holds a buffer of the audio and video layer when the engine's
+// sound device is one of the layer's; without it, as on a machine without a
+// sound device, it has none.
 #pragma once
 
 #include "engine3d/core/global.h"
+
+#include <memory>
+
+namespace media {
+class SoundBuffer;
+}
 
 class TD3DSound {
 public:
@@ -12,14 +20,20 @@ public:
     std::string GetName() const { return Name; }
     // Hundredths of a decibel, clamped to -10000..0; false without a buffer.
     bool SetVolume(std::int32_t volume);
+    // Restart stops and rewinds first; a volume other than 0 and the sound's
+    // own applies to this play only. Throws std::runtime_error when the
+    // buffer refuses to play.
     void Play(bool restart, bool loop, std::int32_t volume);
+    // Stops and rewinds.
     virtual void Stop();
-    DWORD GetStatus() const { return 0; }
+    // Bit 0 playing, bit 2 looping; 0 without a buffer.
+    DWORD GetStatus() const;
 
     std::string Name;
     TObjectInfo Info;
     std::int32_t Volume = 0;
     bool HasBuffer = false;
+    std::unique_ptr<media::SoundBuffer> Buffer;
 };
 
 class TSoundStream {

@@ -134,7 +134,7 @@ public:
     }
     bool PlayVideo(const std::string& path, QWindow* target) override {
         Record(std::string("graph.video ") + (target ? "window " : "none ") + path);
-        video_ = Playable(path);
+        video_ = target && Playable(path);
         return video_;
     }
     bool Stop() override {
@@ -188,6 +188,7 @@ void ResetNullMedia() {
     settings = NullMediaSettings{};
     calls.clear();
     clockOffset = 0.0;
+    nextBufferNumber = 0;
 }
 
 std::vector<std::string> NullMediaCalls() {

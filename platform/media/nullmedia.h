@@ -24,7 +24,8 @@ struct NullMediaSettings {
 };
 
 NullMediaSettings& NullMediaConfig();
-// Restores the default settings, clears the log and the clock offset.
+// Restores the default settings, clears the log and the clock offset, and
+// numbers buffers from 0 again.
 void ResetNullMedia();
 
 // The last 10,000 recorded calls, e.g. "buffer.play 0 loop", "midi.volume 500", "graph.stop".
