@@ -14,6 +14,7 @@ class TD3DShadowVolume;
 struct dxGeom;
 struct dxBody;
 struct dxJoint;
+struct ID3DXMesh;
 
 // Arrival (True) or near notice of a straight-line move.
 using TMoveNotify = void (*)(bool arrived, std::int32_t index, const TMove& move);
@@ -120,6 +121,37 @@ public:
     bool UnlinkObject(std::int32_t i);
     void UpdateLinkedObjects();
     void RemoveLinkedObjects();
+
+    // ---- Rigid body, collision geometry and joints ----------------------------
+    // Geom kinds: 1 plane, 2 box, 3 sphere, 4 cylinder, 5 triangle mesh.
+    bool CreatePhysics(std::uint8_t kind, bool withBody);
+    bool CreateTriMeshPhysics(bool withBody);
+    // For BuildTriMesh: the geom from a copy of the mesh (16- or 32-bit indices).
+    bool CreateTriMeshGeom(ID3DXMesh* mesh);
+    void CreateBody();
+    void SetBodyMass(float mass);
+    void SyncPhysics(bool position, bool rotation, bool size);
+    void SyncGeomSize();
+    void SyncBody();
+    void AddForceAtPos(const D3DVECTOR& force, const D3DVECTOR& position);
+    // Kinds 1 ball, 2 hinge, 3 slider, 4 universal; -1 without a body.
+    std::int32_t AddJoint(std::uint8_t kind, const D3DVECTOR& anchor, const D3DVECTOR& axis1,
+                          const D3DVECTOR& axis2);
+    void FreeJoints();
+    void FreePhysics();
+    void ShowPhysicsShape(bool on);
+    // LocalBox's size times Scale.
+    TD3DVector GetPhysicsBoxSize() const;
+
+protected:
+    // Update's step for PhysicsDriven objects: the placement from the body,
+    // rolling resistance and damping.
+    void UpdatePhysics();
+
+private:
+    void RemovePhysicsShape();
+
+public:
 
     // ---- Fields, in declaration order ---------------------------------------
     TD3DVector Position{0, 0, 0};
