@@ -3,7 +3,9 @@
 // can be made; runs under xvfb-run with Mesa's llvmpipe.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QThread>
 #include <QPixmap>
 #include <QScreen>
 
@@ -874,9 +876,14 @@ TEST_F(PixelTest, FixedFunctionProgramsAreCachedAcrossFrames) {
 TEST(GLWindowTest, DevicePresentsIntoAShownWindow) {
     if (!GLAvailable()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
     GLWindow window;
-    window.resize(96, 48);
+    window.setGeometry(300 + int(QCoreApplication::applicationPid() % 700), 200, 96, 48);
     window.show();
-    for (int i = 0; i < 50 && !window.isExposed(); ++i) QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.isExposed() && waited.elapsed() < 10000) {  // a generous bound for a loaded display
+        QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
     D3DPRESENT_PARAMETERS pp = Params(0, 0);
@@ -886,23 +893,28 @@ TEST(GLWindowTest, DevicePresentsIntoAShownWindow) {
               D3D_OK);
     EXPECT_EQ(pp.BackBufferWidth, UINT(96 * window.devicePixelRatio()));
     EXPECT_EQ(pp.BackBufferHeight, UINT(48 * window.devicePixelRatio()));
-    // The top half red, the bottom half blue: the window shows them the right way up.
+    // The top half red, the bottom half blue: the window shows them the right
+    // way up. Other programs' windows may cover ours on a shared display for a
+    // moment, so the window is raised and the picture taken again until it is ours.
     D3DRECT bottom{0, LONG(pp.BackBufferHeight / 2), LONG(pp.BackBufferWidth), LONG(pp.BackBufferHeight)};
-    for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(window.isExposed());
+    bool shownRight = false;
+    waited.restart();
+    while (!shownRight && waited.elapsed() < 10000) {
         EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
         EXPECT_EQ(dev->Clear(1, &bottom, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
         EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-        QGuiApplication::processEvents();
+        window.raise();
+        QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+        if (!window.isExposed()) continue;
+        QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        shownRight = !shown.isNull() && (shown.pixel(shown.width() / 2, 2) & 0xFFFFFF) == 0xFF0000u &&
+                     (shown.pixel(shown.width() / 2, shown.height() - 3) & 0xFFFFFF) == 0x0000FFu;
     }
+    EXPECT_TRUE(shownRight);
     Image img = ReadBackBuffer(dev);
     EXPECT_EQ(img.at(90, 40) & 0xFFFFFF, 0x0000FFu);
-    EXPECT_TRUE(window.isExposed());
-    if (window.isExposed()) {
-        QImage shown = window.screen()->grabWindow(window.winId()).toImage();
-        ASSERT_FALSE(shown.isNull());
-        EXPECT_EQ(shown.pixel(shown.width() / 2, 2) & 0xFFFFFF, 0xFF0000u);
-        EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() - 3) & 0xFFFFFF, 0x0000FFu);
-    }
     EXPECT_EQ(dev->Release(), 0u);
     d3d->Release();
 }
