@@ -30,6 +30,7 @@ TEST_F(DeviceCreationTest, DepthFormatsCapsAndDeviceTypeDecideTheDevice) {
         int stencilBits, depthBits;
         float nearPlane, farPlane;
         DWORD vertexProcessing;
+        DWORD vertexShader = D3DVS_VERSION(2, 0), pixelShader = D3DPS_VERSION(2, 0);
     } cases[] = {
         {"D24X4S4 only",
          {D3DFMT_D24X4S4},
@@ -83,6 +84,35 @@ TEST_F(DeviceCreationTest, DepthFormatsCapsAndDeviceTypeDecideTheDevice) {
          0.1f,
          150.0f,
          D3DCREATE_SOFTWARE_VERTEXPROCESSING},
+        {"vertex shader 1.1",
+         {D3DFMT_D24S8},
+         true,
+         D3DDEVTYPE_HAL,
+         true,
+         true,
+         true,
+         D3DFMT_D24S8,
+         8,
+         24,
+         0.1f,
+         150.0f,
+         D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+         D3DVS_VERSION(1, 1)},
+        {"pixel shader 1.4",
+         {D3DFMT_D24S8},
+         true,
+         D3DDEVTYPE_HAL,
+         true,
+         false,
+         false,
+         D3DFMT_D24S8,
+         8,
+         24,
+         0.1f,
+         150.0f,
+         D3DCREATE_MIXED_VERTEXPROCESSING,
+         D3DVS_VERSION(2, 0),
+         D3DPS_VERSION(1, 4)},
         {"reference device",
          {D3DFMT_D24S8},
          true,
@@ -103,6 +133,8 @@ TEST_F(DeviceCreationTest, DepthFormatsCapsAndDeviceTypeDecideTheDevice) {
         settings.depthFormats = c.depth;
         settings.deviceType = c.type;
         if (!c.hardwareTnL) settings.caps.DevCaps &= ~D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+        settings.caps.VertexShaderVersion = c.vertexShader;
+        settings.caps.PixelShaderVersion = c.pixelShader;
         TEngine& e = Make();
         D3DCAPS9 caps{};
         ASSERT_EQ(e.Direct3D->GetDeviceCaps(0, c.type, &caps), S_OK);
