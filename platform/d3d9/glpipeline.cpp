@@ -155,7 +155,8 @@ static std::string VertexProgram(const FFKey& k) {
     s += "void main() {\n";
     s += std::string("  vec4 diffuse = ") + (k.hasDiffuse ? "a_color0" : "vec4(1.0)") + ";\n";
     s += std::string("  vec4 specular = ") + (k.hasSpecular ? "a_color1" : "vec4(0.0)") + ";\n";
-    s += "  vec3 P = vec3(0.0);\n  vec3 Nn = vec3(0.0, 0.0, -1.0);\n";
+    // Without normals lighting sees a zero normal (only ambient and emissive remain), as Direct3D does.
+    s += "  vec3 P = vec3(0.0);\n  vec3 Nn = vec3(0.0);\n";
     if (k.rhw) {
         s += "  float w = a_pos.w != 0.0 ? 1.0 / a_pos.w : 1.0;\n";
         s += "  vec2 ndc = vec2((a_pos.x - " + U(ffu::kRhw) + ".z) * " + U(ffu::kRhw) + ".x - 1.0, 1.0 - (a_pos.y - " +
@@ -216,8 +217,11 @@ static std::string VertexProgram(const FFKey& k) {
         switch (st.coordGen) {
         case 1: c = "vec4(Nn, 1.0)"; break;
         case 2: c = "vec4(P, 1.0)"; break;
-        case 3: c = "vec4(reflect(normalize(P), normalize(Nn)), 1.0)"; break;
-        case 4: c = "vec4(reflect(normalize(P), normalize(Nn)).xy * 0.5 + 0.5, 1.0, 0.0)"; break;
+        case 3: c = "vec4(reflect(normalize(P), " + std::string(k.hasNormal ? "normalize(Nn)" : "vec3(0.0, 0.0, -1.0)") + "), 1.0)"; break;
+        case 4:
+            c = "vec4(reflect(normalize(P), " + std::string(k.hasNormal ? "normalize(Nn)" : "vec3(0.0, 0.0, -1.0)") +
+                ").xy * 0.5 + 0.5, 1.0, 0.0)";
+            break;
         default: {
             std::string a = "a_tc" + N(st.coordSet);
             switch (st.coordDim) {

@@ -808,6 +808,29 @@ TEST_F(PixelTest, DeclarationsReadSeveralStreams) {
     decl->Release();
 }
 
+TEST_F(PixelTest, LightingWithoutNormalsLeavesAmbientAndEmissive) {
+    dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
+    D3DMATERIAL9 m{};
+    m.Diffuse = {1, 1, 1, 1};
+    m.Ambient = {1, 1, 1, 1};
+    m.Emissive = {0, 0, 0.25f, 0};
+    dev->SetMaterial(&m);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Diffuse = {1, 1, 1, 1};
+    l.Direction = {0, 0, 1};
+    dev->SetLight(0, &l);
+    dev->LightEnable(0, TRUE);
+    dev->SetFVF(D3DFVF_XYZ);
+    struct V { float x, y, z; } quad[4] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+    Clear(0xFF000000);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    Image img = ReadBackBuffer(dev);
+    EXPECT_NEAR(img.r(32, 32), 64, 2);
+    EXPECT_NEAR(img.b(32, 32), 64 + 64, 2);
+}
+
 TEST_F(PixelTest, ProgramsDrawInDirect3DsClipSpaceWithAlphaTest) {
     const char* vs = R"(#version 330 core
 layout(location = 0) in vec4 pos;
