@@ -962,6 +962,13 @@ HRESULT DeviceCore::EndStateBlock(IDirect3DStateBlock9** block) {
     return D3D_OK;
 }
 
+// Visits the set bits only (blocks recorded by the program hold a few states).
+template <size_t N, class F>
+static void ForEachSet(const std::bitset<N>& bits, F&& f) {
+    if (bits.none()) return;
+    for (size_t i = bits._Find_first(); i < N; i = bits._Find_next(i)) f(i);
+}
+
 HRESULT StateBlockImpl::GetDevice(IDirect3DDevice9** device) {
     if (!device || !link_->device) return D3DERR_INVALIDCALL;
     *device = link_->device;
@@ -973,14 +980,11 @@ HRESULT StateBlockImpl::Capture() {
     DeviceCore* d = link_->device;
     if (!d) return D3DERR_INVALIDCALL;
     const StateStore& s = d->State();
-    for (DWORD i = 0; i < D3D9_RENDERSTATE_COUNT; ++i)
-        if (mask.rs.test(i)) store.rs[i] = s.rs[i];
+    ForEachSet(mask.rs, [&](size_t i) { store.rs[i] = s.rs[i]; });
     for (DWORD st = 0; st < D3D9_MAX_STAGES; ++st)
-        for (DWORD i = 0; i < D3D9_TSS_COUNT; ++i)
-            if (mask.tss[st].test(i)) store.tss[st][i] = s.tss[st][i];
+        ForEachSet(mask.tss[st], [&](size_t i) { store.tss[st][i] = s.tss[st][i]; });
     for (DWORD sa = 0; sa < D3D9_MAX_SAMPLERS; ++sa)
-        for (DWORD i = 0; i < D3D9_SAMPLERSTATE_COUNT; ++i)
-            if (mask.samp[sa].test(i)) store.samp[sa][i] = s.samp[sa][i];
+        ForEachSet(mask.samp[sa], [&](size_t i) { store.samp[sa][i] = s.samp[sa][i]; });
     for (UINT i = 0; i < kTransformSlots; ++i)
         if (mask.transforms.test(i)) store.transforms[i] = s.transforms[i];
     if (mask.material) store.material = s.material;
@@ -1010,14 +1014,13 @@ HRESULT StateBlockImpl::Capture() {
 HRESULT StateBlockImpl::Apply() {
     DeviceCore* d = link_->device;
     if (!d) return D3DERR_INVALIDCALL;
-    for (DWORD i = 0; i < D3D9_RENDERSTATE_COUNT; ++i)
-        if (mask.rs.test(i)) d->SetRenderState(D3DRENDERSTATETYPE(i), store.rs[i]);
+    ForEachSet(mask.rs, [&](size_t i) { d->SetRenderState(D3DRENDERSTATETYPE(i), store.rs[i]); });
     for (DWORD st = 0; st < D3D9_MAX_STAGES; ++st)
-        for (DWORD i = 0; i < D3D9_TSS_COUNT; ++i)
-            if (mask.tss[st].test(i)) d->SetTextureStageState(st, D3DTEXTURESTAGESTATETYPE(i), store.tss[st][i]);
+        ForEachSet(mask.tss[st],
+                   [&](size_t i) { d->SetTextureStageState(st, D3DTEXTURESTAGESTATETYPE(i), store.tss[st][i]); });
     for (DWORD sa = 0; sa < D3D9_MAX_SAMPLERS; ++sa)
-        for (DWORD i = 0; i < D3D9_SAMPLERSTATE_COUNT; ++i)
-            if (mask.samp[sa].test(i)) d->SetSamplerState(sa, D3DSAMPLERSTATETYPE(i), store.samp[sa][i]);
+        ForEachSet(mask.samp[sa],
+                   [&](size_t i) { d->SetSamplerState(sa, D3DSAMPLERSTATETYPE(i), store.samp[sa][i]); });
     for (UINT i = 0; i < kTransformSlots; ++i)
         if (mask.transforms.test(i)) d->SetTransform(D3D9TransformOfSlot(int(i)), &store.transforms[i]);
     if (mask.material) d->SetMaterial(&store.material);
