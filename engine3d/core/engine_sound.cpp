@@ -111,7 +111,7 @@ bool TEngine::PlayMedia(const std::string& fileName, std::int32_t volume, std::u
         MediaObject = nullptr;
         media::MidiError error = player->Load(MediaPath(fileName));
         if (error != media::MidiError::None) {
-            ShowMessage(MidiErrorName(error));
+            ::ShowMessage(MidiErrorName(error));
             return false;
         }
         MediaObject = new TMusicSegmentObject(fileName);
