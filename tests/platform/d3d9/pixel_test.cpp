@@ -831,6 +831,42 @@ TEST_F(PixelTest, LightingWithoutNormalsLeavesAmbientAndEmissive) {
     EXPECT_NEAR(img.b(32, 32), 64 + 64, 2);
 }
 
+TEST_F(PixelTest, BaseVertexAndStartIndexPickTheVertices) {
+    TLVertex v[8];
+    FillRect(v, -0.5f, -0.5f, 31.5f, 63.5f, 0xFFFF0000);      // 0..3: the left half, red
+    FillRect(v + 4, 31.5f, -0.5f, 63.5f, 63.5f, 0xFF00FF00);  // 4..7: the right half, green
+    const DWORD indices[9] = {7, 0, 1, 2, 1, 3, 2, 7, 7};     // one triangle pair from index 1
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(sizeof v, D3DUSAGE_WRITEONLY, kTLFVF, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    ASSERT_EQ(dev->CreateIndexBuffer(sizeof indices, D3DUSAGE_WRITEONLY, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib, nullptr),
+              D3D_OK);
+    void* p;
+    vb->Lock(0, 0, &p, 0);
+    std::memcpy(p, v, sizeof v);
+    vb->Unlock();
+    ib->Lock(0, 0, &p, 0);
+    std::memcpy(p, indices, sizeof indices);
+    ib->Unlock();
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetFVF(kTLFVF);
+    dev->SetStreamSource(0, vb, 0, sizeof(TLVertex));
+    dev->SetIndices(ib);
+    Clear(0xFF000000);
+    ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 0, 4, 1, 2), D3D_OK);  // vertices 4..7
+    Image img = ReadBackBuffer(dev);
+    EXPECT_EQ(img.at(48, 32) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(img.at(16, 32) & 0xFFFFFF, 0u);
+    ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 1, 2), D3D_OK);  // vertices 0..3
+    img = ReadBackBuffer(dev);
+    EXPECT_EQ(img.at(16, 32) & 0xFFFFFF, 0xFF0000u);
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    dev->SetIndices(nullptr);
+    vb->Release();
+    ib->Release();
+}
+
 TEST_F(PixelTest, ProgramsDrawInDirect3DsClipSpaceWithAlphaTest) {
     const char* vs = R"(#version 330 core
 layout(location = 0) in vec4 pos;
