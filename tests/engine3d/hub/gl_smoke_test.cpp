@@ -4,11 +4,15 @@
 #include "platform/d3d9/glwindow.h"
 
 #include <QGuiApplication>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(EngineGL, InitClearsToTheClearColourAndTearsDown) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("QT_QPA_PLATFORM"))
+        GTEST_SKIP() << "no display (run under xvfb-run)";
     int argc = 1;
     char arg0[] = "engine3d_hub_gl_tests";
     char* argv[] = {arg0, nullptr};
