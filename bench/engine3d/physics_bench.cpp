@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < steps; ++i) StepPhysicsWorld(w, &NearCallback);
     const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("physics_bench: %d steps, %.1f ms, %.1f us/step\n", steps, ms,
                 steps ? ms * 1000.0 / steps : 0.0);
 

@@ -63,9 +63,13 @@ void ContactSoftness(float erp, float cfm, float h, dReal& softErp, dReal& softC
 
 namespace {
 
-bool IsPlane(dGeomID g) { return dGeomGetClass(g) == dPlaneClass; }
+bool IsPlane(dGeomID g) {
+    return dGeomGetClass(g) == dPlaneClass;
+}
 
-dBodyID BodyOf(dGeomID g) { return IsPlane(g) ? nullptr : dGeomGetBody(g); }
+dBodyID BodyOf(dGeomID g) {
+    return IsPlane(g) ? nullptr : dGeomGetBody(g);
+}
 
 void SetSurface(dSurfaceParameters& s, int mode, float mu, float fds, float erp, float cfm,
                 float bounce) {

@@ -177,8 +177,7 @@ TEST_F(PhysicsTest, NearCallbackChoosesTheSurfaceByBodies) {
     const Case cases[] = {
         {"body on body", false, dContactSlip1 | dContactSlip2 | dContactSoftERP | dContactSoftCFM,
          0.2f, 5e-7f},
-        {"body on plane", true, dContactSoftERP | dContactSoftCFM | dContactApprox1, 0.6f,
-         0.0005f},
+        {"body on plane", true, dContactSoftERP | dContactSoftCFM | dContactApprox1, 0.6f, 0.0005f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,7 +260,8 @@ TEST_F(PhysicsTest, RotationConversionMatchesOurRowVectors) {
     struct Case {
         float yaw, pitch, roll;
     };
-    const Case cases[] = {{0, 0, 0}, {0.7f, 0, 0}, {0, -1.1f, 0}, {0, 0, 2.5f}, {0.3f, 1.2f, -0.8f}};
+    const Case cases[] = {
+        {0, 0, 0}, {0.7f, 0, 0}, {0, -1.1f, 0}, {0, 0, 2.5f}, {0.3f, 1.2f, -0.8f}};
     const dBodyID body = dBodyCreate(w.World);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.yaw << " " << c.pitch << " " << c.roll);
