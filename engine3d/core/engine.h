@@ -49,6 +49,7 @@ class TD3DLight;
 class TD3DSound;
 class TSoundStream;
 class TXFile;
+class QImage;
 class TQuakeModel;
 
 // ---- Records of the engine unit ------------------------------------------------
@@ -123,6 +124,8 @@ extern TMouseState MouseState;
 extern bool CameraKeys[13];
 extern const D3DXMATRIX IdentityMatrix;
 extern HRESULT LastResult;  // of the last texture creation
+// The index a factory of a kind list last returned (-1 after a failure).
+extern std::int32_t LastObjectIndex;
 // The developer build switch (scene editor, debug messages, log files): off.
 constexpr bool DeveloperBuild = false;
 
@@ -241,6 +244,94 @@ public:
     void FreeEnvMirror();
     void FreeBackground();
     void DestroyPhysicsWorld();
+
+    // ---- Engine log and message box ----
+    void Log(const std::string& text);
+    void LogAndShow(const std::string& text);
+    void ShowMessage(const std::string& text);
+
+    // ---- Textures and the shared resources ----
+    std::int32_t FindResource(const std::vector<TTexture*>* list, const std::string& name) const;
+    std::int32_t FindResource(const std::vector<TXFile*>* list, const std::string& name) const;
+    std::int32_t FindResource(const std::vector<TQuakeModel*>* list, const std::string& name) const;
+    std::int32_t FindResource(const std::vector<TCubicEnv*>* list, const std::string& name) const;
+    std::int32_t FindResource(const std::vector<TD3DSound*>* list, const std::string& name) const;
+    // Materials are never found by name: -1.
+    std::int32_t FindResource(const std::vector<TMaterial*>* list, const std::string& name) const;
+    std::int32_t LoadTexture(const std::string& name, bool useColorKey = false, TColor colorKey = 0);
+    HRESULT ReloadTexture(const std::string& name, bool useColorKey, TColor colorKey, std::int32_t index);
+    HRESULT CreateTextureFromFile(const std::string& name, bool useColorKey, D3DXIMAGE_INFO& info,
+                                  IDirect3DTexture9*& texture, TColor colorKey);
+    std::int32_t CreateTextureFromBitmap(QImage* bitmap, const std::string& name, bool useColorKey, TColor colorKey,
+                                         bool replace, std::uint8_t placementMode, std::int32_t index);
+    bool UpdateTextureFromBitmap(QImage* bitmap, const std::string& name, TColor colorKey, bool useColorKey,
+                                 std::int16_t index);
+    HRESULT CreateTextureEntry(QImage* bitmap, bool useColorKey, std::int32_t index, TColor colorKey);
+    HRESULT CreateTextureFromMemory(QImage& bitmap, bool useColorKey, TColor colorKey, IDirect3DTexture9*& texture,
+                                    D3DXIMAGE_INFO& info, std::uint8_t placementMode);
+    std::int32_t LoadXFile(const std::string& name, const D3DVECTOR& scale, std::uint8_t loadMode,
+                           std::uint16_t options, float animationSpeed);
+    std::int32_t LoadMD2File(const std::string& name);
+    std::int32_t AddMaterial(const std::string& name, const D3DMATERIAL9& material);
+    std::int32_t AddCubicEnv(const std::string& name, bool renderTarget);
+    std::int32_t ReplaceCubicEnv(const std::string& name, std::int32_t index, bool renderTarget);
+    HRESULT LoadCubeTexture(const std::string& name, IDirect3DCubeTexture9*& cubeTexture);
+    HRESULT CreateRenderCubeTexture(IDirect3DCubeTexture9*& cubeTexture);
+    bool ReleaseResource(std::uint8_t kind, std::int32_t index);
+    bool RemoveObject(std::uint8_t kind, std::int32_t index);
+    bool RemoveObjectById(std::int32_t id);
+
+    // ---- Scene-object factories ----
+    void LogObject(std::uint8_t kind, std::int32_t index);
+    void RemoveLoggedObjects();
+    bool ObjectExists(std::int32_t id);
+    template <class T>
+    static bool IsValidSlot(const std::vector<T*>* list, std::int32_t index) {
+        return list && index >= 0 && std::size_t(index) < list->size() && (*list)[std::size_t(index)];
+    }
+    std::int32_t LinkObjects(std::int32_t parentId, std::int32_t childId);
+    // Scale: the fifth value is handed to TD3DMD2's constructor, whose
+    // parameter is the object's uniform scale (a Single).
+    std::int32_t AddMD2Object(const std::string& fileName, const std::string& skinName, const D3DVECTOR& position,
+                              const D3DVECTOR& rotation, float scale, std::uint8_t infoTag);
+    std::int32_t AddD3DObject(const std::string& fileName, const D3DVECTOR& position, const D3DVECTOR& rotation,
+                              const D3DVECTOR& scale, std::uint8_t category, std::uint8_t loadMode,
+                              std::uint16_t options, float animationSpeed, const std::string& textureName);
+    std::int32_t AddD3DObjectEx(const D3DVECTOR& position, const D3DVECTOR& rotation, const D3DVECTOR& scale,
+                                const std::string& fileName, const std::string& textureName);
+    std::int32_t AddSprite(QImage* bitmap, const D3DXVECTOR2& position, const D3DXVECTOR2& size, std::uint8_t mode,
+                           D3DCOLOR colour);
+    std::int32_t AddSpriteFrames(const D3DXVECTOR2& position, const D3DXVECTOR2& size, const TArrAnimInfo& frames,
+                                 std::uint8_t mode, D3DCOLOR colour);
+    std::int32_t AddImage(const D3DVECTOR& a, const D3DVECTOR& b, const TArrAnimInfo& frames,
+                          const TSingleArray& values, std::uint8_t flag, std::int32_t scaleU, std::int32_t scaleV);
+    std::int32_t AddImageAnim(const D3DVECTOR& a, const D3DVECTOR& b, const TAnimInfo& frame,
+                              const TSingleArray& values, std::uint8_t flag, std::int32_t scaleU, std::int32_t scaleV);
+    std::int32_t AddImageArray(const D3DVECTOR& a, const D3DVECTOR& b, const D3DVECTOR& c,
+                               const TSingleArray& values, float swayA, float swayB);
+    std::int32_t AddTerrain(const std::string& textureName, const D3DVECTOR& position, const TSingleArray& gridValues,
+                            std::uint8_t infoTag);
+    std::int32_t AddTerrainFromBitmap(const std::string& heightMapName, const std::string& textureName,
+                                      const D3DVECTOR& position, const TSingleArray& values, std::uint8_t infoTag);
+    std::int32_t AddCube(const D3DVECTOR& position, const D3DVECTOR& rotation, const D3DVECTOR& size,
+                         D3DCOLOR colour, bool solid);
+    std::int32_t AddCubeBetween(const D3DVECTOR& a, const D3DVECTOR& b, D3DCOLOR colour, bool solid);
+    std::int32_t AddSphere(const D3DVECTOR& position, D3DCOLOR colour, float scale, bool solid, std::int32_t slices,
+                           std::int32_t stacks);
+    std::int32_t Add2DText(const std::string& text, const D3DXVECTOR2& position, const TSingleArray& values,
+                           std::int8_t alignment, const std::string& description, std::uint8_t flag);
+    std::int32_t Add3DText(const std::string& fontName, const std::string& text, std::int32_t size, TColor colour,
+                           const D3DVECTOR& a, const D3DVECTOR& b, std::int32_t shadowOffset,
+                           const TSingleArray& values, std::uint8_t transparency, TColor shadowColour);
+    std::int32_t AddTextureFont(std::int32_t fontTexture, const std::string& text, std::uint32_t flags,
+                                D3DCOLOR colour, const D3DXVECTOR2& position);
+    std::int32_t AddLight(const std::string& name);
+    std::int32_t AddLightSource(const D3DVECTOR& position, const D3DCOLORVALUE& diffuse, const D3DCOLORVALUE& ambient,
+                                const D3DCOLORVALUE& specular, float valueA, float valueB, float range,
+                                std::int32_t lightType);
+    bool AddSkyDome(const std::string& textureName);
+    bool AddEnvMirror(const D3DVECTOR& cornerA, const D3DVECTOR& cornerB, const D3DVECTOR& cornerC,
+                      const D3DVECTOR& cornerD, const std::string& frameModel);
 
     // The application's message event while the engine is its handler.
     static void WindowMessageHook(void* engine, TMsg& msg, bool& handled);

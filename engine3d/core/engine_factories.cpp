@@ -1,0 +1,335 @@
+// The Add... factories through which the game, the shell and the scene
+// objects create every scene object, and the small services around them.
+#include "engine3d/core/engine.h"
+
+#include "engine3d/core/dxsprite.h"
+#include "engine3d/core/pictures.h"
+#include "engine3d/core/renderobject.h"
+#include "engine3d/core/resources.h"
+#include "engine3d/objects/objectclasses.h"
+#include "platform/base/gui/messagebox.h"
+#include "platform/base/paths.h"
+
+#include <QImage>
+#include <memory>
+
+std::int32_t LastObjectIndex = -1;
+
+namespace {
+
+// Every factory of a kind list ends here.
+std::int32_t Result(std::int32_t index) {
+    LastObjectIndex = index;
+    return index;
+}
+
+template <class T>
+void DropSlot(std::vector<T*>& list, std::int32_t slot) {
+    delete list[std::size_t(slot)];
+    list[std::size_t(slot)] = nullptr;
+    if (std::size_t(slot) + 1 == list.size()) list.pop_back();
+}
+
+// Bitmap frames of sprites become textures named with a number that never
+// repeats in a run, so that two made at once never share an image.
+std::string NextSpriteFrameName() {
+    static std::uint64_t counter = 0;
+    return "Sprite(" + std::to_string(++counter) + ")";
+}
+
+}  // namespace
+
+// ---- Services ------------------------------------------------------------------
+
+void TEngine::LogObject(std::uint8_t kind, std::int32_t index) {
+    if (!RecordObjects) return;
+    for (const TLoggedObject& e : LoggedObjects)
+        if (e.Kind == kind && e.Index == index) return;
+    LoggedObjects.push_back({index, kind});
+}
+
+void TEngine::RemoveLoggedObjects() {
+    TLoggedObjects group = LoggedObjects;
+    LoggedObjects.clear();
+    RecordObjects = false;
+    for (const TLoggedObject& e : group) RemoveObject(e.Kind, e.Index);
+}
+
+bool TEngine::ObjectExists(std::int32_t id) {
+    if (id <= 0) return false;
+    TObjectInfo info;
+    return DecodeObjectId(id, info);
+}
+
+std::int32_t TEngine::LinkObjects(std::int32_t parentId, std::int32_t childId) {
+    TRenderobject* parent = GetRenderObject(parentId);
+    return parent ? parent->LinkObject(childId) : -1;
+}
+
+void TEngine::ShowMessage(const std::string& text) {
+    ::ShowMessage(text);
+}
+
+// ---- Render objects ----------------------------------------------------------------
+
+std::int32_t TEngine::AddD3DObject(const std::string& fileName, const D3DVECTOR& position, const D3DVECTOR& rotation,
+                                   const D3DVECTOR& scale, std::uint8_t category, std::uint8_t loadMode,
+                                   std::uint16_t options, float animationSpeed, const std::string& textureName) {
+    std::int32_t model = LoadXFile(fileName, scale, loadMode, options, animationSpeed);
+    if (model < 0) return Result(-1);
+    std::int32_t slot = PlaceInList(D3DObjects, static_cast<TD3DObject*>(nullptr));
+    TD3DObject* object = ObjectClasses().D3DObject(model, position, rotation, category, slot);
+    D3DObjects[std::size_t(slot)] = object;
+    if (!textureName.empty()) object->LoadTexture(textureName);
+    LogObject(1, slot);
+    return Result(slot);
+}
+
+std::int32_t TEngine::AddD3DObjectEx(const D3DVECTOR& position, const D3DVECTOR& rotation, const D3DVECTOR& scale,
+                                     const std::string& fileName, const std::string& textureName) {
+    return AddD3DObject(fileName, position, rotation, scale, 5, 3, 0, -1.0f, textureName);
+}
+
+std::int32_t TEngine::AddMD2Object(const std::string& fileName, const std::string& skinName,
+                                   const D3DVECTOR& position, const D3DVECTOR& rotation, float scale,
+                                   std::uint8_t infoTag) {
+    std::int32_t model = LoadMD2File(fileName);
+    if (model < 0) return Result(-1);
+    std::int32_t slot = PlaceInList(MD2Objects, static_cast<TD3DMD2*>(nullptr));
+    std::int32_t skin = LoadTexture(skinName, false, 0);
+    if (OnLogText) OnLogText("Create MD2Object " + fileName);
+    TD3DMD2* object = ObjectClasses().MD2(skin, model, scale, infoTag, slot);
+    MD2Objects[std::size_t(slot)] = object;
+    object->SetPosition(position);
+    object->SetRotation(rotation);
+    object->RefreshMatrix();
+    if (OnLogText) OnLogText("Ok MD2Object " + fileName);
+    LogObject(2, slot);
+    return Result(slot);
+}
+
+std::int32_t TEngine::AddTerrain(const std::string& textureName, const D3DVECTOR& position,
+                                 const TSingleArray& gridValues, std::uint8_t infoTag) {
+    std::int32_t slot = PlaceInList(Terrains, static_cast<TD3DTerrain*>(nullptr));
+    TD3DTerrain* terrain = ObjectClasses().Terrain(position, slot, infoTag);
+    Terrains[std::size_t(slot)] = terrain;
+    std::int32_t texture = textureName.empty() ? -1 : LoadTexture(textureName, false, 0);
+    if (!terrain->BuildGrid(gridValues, 1.0f, texture)) {
+        DropSlot(Terrains, slot);
+        return Result(-1);
+    }
+    LogObject(9, slot);
+    return Result(slot);
+}
+
+std::int32_t TEngine::AddTerrainFromBitmap(const std::string& heightMapName, const std::string& textureName,
+                                           const D3DVECTOR& position, const TSingleArray& values,
+                                           std::uint8_t infoTag) {
+    std::string name = ExtractFileName(heightMapName);
+    if (!FileExists(ProgramFolder + "\\Textures\\" + name) && !FileExists(ProgramFolder + "\\" + name) &&
+        FindInPak(name) < 0)
+        return Result(-1);
+    QImage* loaded = nullptr;
+    LoadBitmapFile(loaded, name, false, 0xFF0000);
+    std::unique_ptr<QImage> bitmap(loaded);  // freed whatever the build gives
+    std::int32_t slot = PlaceInList(Terrains, static_cast<TD3DTerrain*>(nullptr));
+    TD3DTerrain* terrain = ObjectClasses().Terrain(position, slot, infoTag);
+    Terrains[std::size_t(slot)] = terrain;
+    std::int32_t texture = textureName.empty() ? -1 : LoadTexture(textureName, false, 0);
+    bool built = bitmap && terrain->BuildFromHeightMap(bitmap.get(), texture, values);
+    if (!built) {
+        DropSlot(Terrains, slot);
+        return Result(-1);
+    }
+    LogObject(9, slot);
+    return Result(slot);
+}
+
+std::int32_t TEngine::AddCube(const D3DVECTOR& position, const D3DVECTOR& rotation, const D3DVECTOR& size,
+                              D3DCOLOR colour, bool solid) {
+    std::int32_t slot = PlaceInList(SimpleObjects, static_cast<TSimpleObj*>(nullptr));
+    TSObjCube* cube = ObjectClasses().Cube(slot, position, rotation, size, colour);
+    SimpleObjects[std::size_t(slot)] = cube;
+    cube->SetWireframe(!solid);
+    LogObject(11, slot);
+    return Result(slot);
+}
+
+std::int32_t TEngine::AddCubeBetween(const D3DVECTOR& a, const D3DVECTOR& b, D3DCOLOR colour, bool solid) {
+    TD3DVector size = VecSub(b, a);
+    return AddCube(VecAdd(a, VecScale(size, 0.5f)), TD3DVector(0, 0, 0), size, colour, solid);
+}
+
+std::int32_t TEngine::AddSphere(const D3DVECTOR& position, D3DCOLOR colour, float scale, bool solid,
+                                std::int32_t slices, std::int32_t stacks) {
+    std::int32_t slot = PlaceInList(SimpleObjects, static_cast<TSimpleObj*>(nullptr));
+    TSObjSphere* sphere = ObjectClasses().Sphere(slot, position, scale, colour, slices, stacks);
+    SimpleObjects[std::size_t(slot)] = sphere;
+    sphere->SetWireframe(!solid);
+    LogObject(11, slot);
+    return Result(slot);
+}
+
+// ---- Sprites and images -------------------------------------------------------------
+
+std::int32_t TEngine::AddSprite(QImage* bitmap, const D3DXVECTOR2& position, const D3DXVECTOR2& size,
+                                std::uint8_t mode, D3DCOLOR colour) {
+    TAnimInfo frame;
+    frame.Kind = 0;
+    frame.V1 = frame.V2 = frame.V3 = 1;
+    frame.V4 = 0;
+    frame.Picture = bitmap;
+    return AddSpriteFrames(position, size, TArrAnimInfo{frame}, mode, colour);
+}
+
+std::int32_t TEngine::AddSpriteFrames(const D3DXVECTOR2& position, const D3DXVECTOR2& size,
+                                      const TArrAnimInfo& frames, std::uint8_t mode, D3DCOLOR colour) {
+    if (frames.empty()) return Result(-1);
+    if (!SpriteHolder) SpriteHolder = new TDXSprite();
+    std::int32_t slot = PlaceInList(Sprites, static_cast<TD3DSprite*>(nullptr));
+    TD3DSprite* sprite = ObjectClasses().Sprite(slot, position, size, mode, colour);
+    Sprites[std::size_t(slot)] = sprite;
+    for (const TAnimInfo& f : frames) {
+        std::int32_t texture = f.Picture ? CreateTextureFromBitmap(f.Picture, NextSpriteFrameName(), f.B != 0, f.A,
+                                                                   false, 1, -1)
+                                         : LoadTexture(f.TextureName, f.B != 0, f.A);
+        sprite->AddAnimation(texture, (f.Kind & 1) != 0, std::uint32_t(f.V1), std::uint32_t(f.V2),
+                             std::uint32_t(f.V3), std::uint32_t(f.V4));
+    }
+    LogObject(3, slot);
+    return Result(slot);
+}
+
+std::int32_t TEngine::AddImage(const D3DVECTOR& a, const D3DVECTOR& b, const TArrAnimInfo& frames,
+                               const TSingleArray& values, std::uint8_t flag, std::int32_t scaleU,
+                               std::int32_t scaleV) {
+    if (frames.empty()) return Result(-1);
+    std::int32_t slot = PlaceInList(Images, static_cast<TD3DImage*>(nullptr));
+    TD3DImage* image = ObjectClasses().Image(slot, values, a, b);
+    Images[std::size_t(slot)] = image;
+    image->SetTextureScale(float(scaleU), float(scaleV));
+    image->UserByte = flag;
+    for (const TAnimInfo& f : frames)
+        image->AddAnimation(LoadTexture(f.TextureName, f.B != 0, f.A), (f.Kind & 1) != 0, std::uint32_t(f.V1),
+                            std::uint32_t(f.V2), std::uint32_t(f.V3), std::uint32_t(f.V4));
+    LogObject(4, slot);
+    return Result(slot);
+}
+
+std::int32_t TEngine::AddImageAnim(const D3DVECTOR& a, const D3DVECTOR& b, const TAnimInfo& frame,
+                                   const TSingleArray& values, std::uint8_t flag, std::int32_t scaleU,
+                                   std::int32_t scaleV) {
+    std::int32_t slot = PlaceInList(Images, static_cast<TD3DImage*>(nullptr));
+    TD3DImage* image = ObjectClasses().Image(slot, values, a, b);
+    Images[std::size_t(slot)] = image;
+    image->SetTextureScale(float(scaleU), float(scaleV));
+    image->UserByte = flag;
+    std::int32_t texture = frame.Picture ? CreateTextureFromBitmap(frame.Picture, "Img" + std::to_string(slot),
+                                                                   frame.B != 0, frame.A, false, 1, -1)
+                                         : LoadTexture(frame.TextureName, frame.B != 0, frame.A);
+    image->AddAnimation(texture, (frame.Kind & 1) != 0, std::uint32_t(frame.V1), std::uint32_t(frame.V2),
+                        std::uint32_t(frame.V3), std::uint32_t(frame.V4));
+    LogObject(4, slot);
+    return Result(slot);
+}
+
+std::int32_t TEngine::AddImageArray(const D3DVECTOR& a, const D3DVECTOR& b, const D3DVECTOR& c,
+                                    const TSingleArray& values, float swayA, float swayB) {
+    std::int32_t slot = PlaceInList(ImageArrays, static_cast<TImageArray*>(nullptr));
+    TImageArray* array = ObjectClasses().ImageArray(slot, values, a, b, c);
+    ImageArrays[std::size_t(slot)] = array;
+    array->SetSwayRange(swayA, swayB);
+    LogObject(5, slot);
+    return Result(slot);
+}
+
+// ---- Texts ----------------------------------------------------------------------------
+
+std::int32_t TEngine::Add2DText(const std::string& text, const D3DXVECTOR2& position, const TSingleArray& values,
+                                std::int8_t alignment, const std::string& description, std::uint8_t flag) {
+    std::int32_t slot = PlaceInList(Texts2D, static_cast<TD2DText*>(nullptr));
+    TD2DText* t = ObjectClasses().Text2D(description, values, position);
+    Texts2D[std::size_t(slot)] = t;
+    t->Alignment = std::uint8_t(alignment);
+    t->Text = text;
+    t->Flags = flag;
+    LogObject(6, slot);
+    return Result(slot);
+}
+
+std::int32_t TEngine::Add3DText(const std::string& fontName, const std::string& text, std::int32_t size,
+                                TColor colour, const D3DVECTOR& a, const D3DVECTOR& b, std::int32_t shadowOffset,
+                                const TSingleArray& values, std::uint8_t transparency, TColor shadowColour) {
+    if (fontName.empty() || size < 1) return Result(-1);
+    TTextInfo info;
+    info.Text = text;
+    info.FontName = fontName;
+    info.Size = size;
+    info.Colour = colour;
+    info.ShadowOffset = shadowOffset;
+    info.ShadowColour = shadowColour;
+    info.Unused2 = -1;
+    std::int32_t slot = PlaceInList(Texts3D, static_cast<TD3DText*>(nullptr));
+    TD3DText* t = ObjectClasses().Text3D(slot, values, info, a, b);
+    Texts3D[std::size_t(slot)] = t;
+    t->Opacity = 1.0f - float(transparency) / 255.0f;
+    LogObject(8, slot);
+    return Result(slot);
+}
+
+std::int32_t TEngine::AddTextureFont(std::int32_t fontTexture, const std::string& text, std::uint32_t flags,
+                                     D3DCOLOR colour, const D3DXVECTOR2& position) {
+    std::int32_t slot = PlaceInList(TextureFonts, static_cast<TD3DTextureFont*>(nullptr));
+    TD3DTextureFont* font = ObjectClasses().TextureFont(fontTexture, flags, colour, position, text);
+    TextureFonts[std::size_t(slot)] = font;
+    if (!font->Usable) {
+        DropSlot(TextureFonts, slot);
+        return Result(-1);
+    }
+    LogObject(7, slot);
+    return Result(slot);
+}
+
+// ---- Lights ------------------------------------------------------------------------------
+
+std::int32_t TEngine::AddLight(const std::string& name) {
+    Lights.push_back(ObjectClasses().Light(name, std::int32_t(Lights.size())));
+    return std::int32_t(Lights.size()) - 1;
+}
+
+std::int32_t TEngine::AddLightSource(const D3DVECTOR& position, const D3DCOLORVALUE& diffuse,
+                                     const D3DCOLORVALUE& ambient, const D3DCOLORVALUE& specular, float valueA,
+                                     float valueB, float range, std::int32_t lightType) {
+    TLightSource light;
+    light.Position = position;
+    light.Direction = TD3DVector(0, 0, 0);
+    light.InnerAngle = valueA;
+    light.OuterAngle = valueB;
+    light.Range = range;
+    light.Diffuse = diffuse;
+    light.Ambient = ambient;
+    light.Specular = specular;
+    light.LightType = lightType;
+    light.Enabled = true;
+    LightSources.push_back(light);
+    return std::int32_t(LightSources.size()) - 1;
+}
+
+// ---- Single objects --------------------------------------------------------------------------
+
+bool TEngine::AddSkyDome(const std::string& textureName) {
+    delete SkyDome;
+    SkyDome = nullptr;
+    SkyDome = ObjectClasses().SkyDome(textureName);
+    LogObject(22, 0);
+    return true;
+}
+
+bool TEngine::AddEnvMirror(const D3DVECTOR& cornerA, const D3DVECTOR& cornerB, const D3DVECTOR& cornerC,
+                           const D3DVECTOR& cornerD, const std::string& frameModel) {
+    FreeEnvMirror();
+    const TD3DVector corners[4] = {cornerA, cornerB, cornerC, cornerD};
+    EnvMirror = ObjectClasses().EnvMirror(corners, frameModel);
+    if (!EnvMirror->Usable) FreeEnvMirror();
+    return EnvMirror != nullptr;
+}

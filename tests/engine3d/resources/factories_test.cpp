@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include "enginefixture.h"
+#include "engine3d/core/renderobject.h"
+#include "engine3d/objects/images.h"
+#include "engine3d/objects/light.h"
+#include "engine3d/objects/models.h"
+#include "engine3d/objects/scenery.h"
+#include "engine3d/objects/simpleobj.h"
+#include "engine3d/objects/sprites.h"
+#include "engine3d/objects/texts.h"
+#include "platform/base/gui/messagebox.h"
+
+using namespace fixtures;
+
+namespace {
+
+using Factories = EngineTest;
+
+const TD3DVector Origin(0, 0, 0), One(1, 1, 1);
+
+std::int32_t Cube(TEngine& e) {
+    return e.AddCube(Origin, Origin, One, 0xFFFFFFFF, true);
+}
+
+}  // namespace
+
+TEST_F(Factories, FreeSlotsFirstThenAppend) {
+    TEngine& e = Start();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Cube(e), i);
+    ASSERT_TRUE(e.RemoveObject(11, 1));
+    EXPECT_EQ(Cube(e), 1);
+    EXPECT_EQ(LastObjectIndex, 1);
+    EXPECT_EQ(Cube(e), 3);
+    EXPECT_EQ(LastObjectIndex, 3);
+    EXPECT_EQ(e.SimpleObjects[3]->Info.Index, 3);
+}
+
+TEST_F(Factories, RecordingGroupsOfObjects) {
+    TEngine& e = Start();
+    ASSERT_EQ(Cube(e), 0);  // recording off: not logged
+    EXPECT_TRUE(e.LoggedObjects.empty());
+    e.RecordObjects = true;
+    ASSERT_EQ(Cube(e), 1);
+    e.LogObject(11, 1);  // the same object again adds nothing
+    ASSERT_EQ(e.AddSphere(Origin, 0xFFFFFFFF, 1.0f, false, 8, 8), 2);
+    ASSERT_TRUE(e.AddSkyDome("sky.jpg"));
+    ASSERT_EQ(e.LoggedObjects.size(), 3u);
+    EXPECT_EQ(e.LoggedObjects[0].Kind, 11);
+    EXPECT_EQ(e.LoggedObjects[0].Index, 1);
+    EXPECT_EQ(e.LoggedObjects[2].Kind, 22);
+    EXPECT_EQ(e.LoggedObjects[2].Index, 0);
+
+    e.RemoveLoggedObjects();
+    EXPECT_FALSE(e.RecordObjects);
+    EXPECT_TRUE(e.LoggedObjects.empty());
+    EXPECT_NE(e.SimpleObjects[0], nullptr);
+    EXPECT_EQ(e.SimpleObjects[1], nullptr);
+    EXPECT_EQ(e.SimpleObjects[2], nullptr);
+    EXPECT_EQ(e.SkyDome, nullptr);
+    ASSERT_EQ(Cube(e), 1);
+    EXPECT_TRUE(e.LoggedObjects.empty());
+}
+
+TEST_F(Factories, SolidsAndTheirPlacement) {
+    TEngine& e = Start();
+    ASSERT_EQ(e.AddCubeBetween(Origin, TD3DVector(2, 4, 6), 0xFF00FF00, false), 0);
+    TSimpleObj* cube = e.SimpleObjects[0];
+    EXPECT_TRUE(VecEqual(cube->Position, TD3DVector(1, 2, 3)));
+    EXPECT_TRUE(VecEqual(cube->Scale, TD3DVector(2, 4, 6)));
+    EXPECT_TRUE(VecEqual(cube->Rotation, Origin));
+    EXPECT_TRUE(cube->Wireframe);
+    ASSERT_EQ(e.AddCubeBetween(TD3DVector(2, 2, 2), Origin, 0xFF00FF00, true), 1);
+    // B before A: the centre is the same, the solid takes the size's magnitude.
+    EXPECT_TRUE(VecEqual(e.SimpleObjects[1]->Position, TD3DVector(1, 1, 1)));
+    EXPECT_TRUE(VecEqual(e.SimpleObjects[1]->Scale, TD3DVector(2, 2, 2)));
+    EXPECT_FALSE(e.SimpleObjects[1]->Wireframe);
+    ASSERT_EQ(e.AddSphere(TD3DVector(0, 1, 0), 0xFFFFFFFF, 3.0f, true, 12, 6), 2);
+    auto* sphere = static_cast<TSObjSphere*>(e.SimpleObjects[2]);
+    EXPECT_EQ(sphere->Slices, 12);
+    EXPECT_EQ(sphere->Stacks, 6);
+}
+
+TEST_F(Factories, ObjectExistsAndLinks) {
+    TEngine& e = Start();
+    ASSERT_EQ(Cube(e), 0);
+    ASSERT_EQ(Cube(e), 1);
+    EXPECT_FALSE(e.ObjectExists(0));
+    EXPECT_FALSE(e.ObjectExists(-1100000));
+    EXPECT_TRUE(e.ObjectExists(1100000));
+    EXPECT_TRUE(e.ObjectExists(1100001));
+    EXPECT_FALSE(e.ObjectExists(1100002));
+    EXPECT_EQ(e.LinkObjects(1100009, 1100001), -1);
+    EXPECT_FALSE(TEngine::IsValidSlot(static_cast<std::vector<TSimpleObj*>*>(nullptr), 0));
+    EXPECT_FALSE(TEngine::IsValidSlot(&e.SimpleObjects, 2));
+    EXPECT_TRUE(TEngine::IsValidSlot(&e.SimpleObjects, 1));
+}
+
+TEST_F(Factories, TextsAndTheirChecks) {
+    TEngine& e = Start();
+    struct Case {
+        const char* font;
+        std::int32_t size;
+        std::int32_t result;
+    };
+    const Case cases[] = {{"", 12, -1}, {"Arial", 0, -1}, {"Arial", -3, -1}, {"Arial", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        LastObjectIndex = 99;
+        EXPECT_EQ(e.Add3DText(c.font, "Check", c.size, RGB(255, 0, 0), Origin, One, 2, {}, 51, 0), c.result);
+        EXPECT_EQ(LastObjectIndex, c.result);
+    }
+    ASSERT_EQ(e.Texts3D.size(), 1u);
+    EXPECT_FLOAT_EQ(e.Texts3D[0]->Opacity, 0.8f);
+    EXPECT_EQ(e.Texts3D[0]->TextInfo.FontName, "Arial");
+    EXPECT_EQ(e.Texts3D[0]->TextInfo.ShadowOffset, 2);
+    EXPECT_EQ(e.Texts3D[0]->TextInfo.Unused2, -1);
+
+    ASSERT_EQ(e.Add2DText("Hello", D3DXVECTOR2(1, 2), {1, 2}, -1, "desc", 3), 0);
+    EXPECT_EQ(e.Texts2D[0]->Text, "Hello");
+    EXPECT_EQ(e.Texts2D[0]->Description, "desc");
+    EXPECT_EQ(e.Texts2D[0]->Flags, 3);
+
+    ASSERT_EQ(e.AddTextureFont(-1, "abc", 0, 0xFFFFFFFF, D3DXVECTOR2(0, 0)), 0);
+    e.TextureFonts[0]->Usable = false;  // the slot stays taken
+    EXPECT_EQ(e.AddTextureFont(-1, "def", 0, 0xFFFFFFFF, D3DXVECTOR2(0, 0)), 1);
+}
+
+TEST_F(Factories, SkyDomeAndMirrorAreSingle) {
+    TEngine& e = Start();
+    ASSERT_TRUE(e.AddSkyDome("a.jpg"));
+    ASSERT_TRUE(e.AddSkyDome("b.jpg"));
+    ASSERT_NE(e.SkyDome, nullptr);
+    EXPECT_EQ(e.SkyDome->TextureName, "b.jpg");
+    EXPECT_EQ(CallLog().Of("Destroy"), std::vector<std::string>{"TD3DSkyDome 0"});
+    EXPECT_TRUE(e.AddEnvMirror(Origin, One, One, Origin, "frame.x"));
+    EXPECT_EQ(e.EnvMirror->FrameModel, "frame.x");
+}
+
+TEST_F(Factories, TerrainsThatFailToBuildLeaveNoObject) {
+    folder.Write("Textures/height.bmp", Bmp(8, 8, QColor(0, 0, 40)));
+    TEngine& e = Start();
+    ASSERT_EQ(e.AddTerrain("", Origin, {}, 5), 0);
+    EXPECT_EQ(e.Terrains[0]->Info.Category, 5);
+    ASSERT_EQ(e.AddTerrainFromBitmap("Maps\\height.bmp", "", Origin, {}, 3), 1);
+    EXPECT_EQ(e.AddTerrainFromBitmap("nowhere.bmp", "", Origin, {}, 3), -1);
+    EXPECT_EQ(e.Terrains.size(), 2u);
+
+    StubSwitches().TerrainsBuild = false;
+    EXPECT_EQ(e.AddTerrain("", Origin, {}, 5), -1);
+    EXPECT_EQ(e.Terrains.size(), 2u);  // the last slot goes again
+    ASSERT_TRUE(e.RemoveObject(9, 0));
+    EXPECT_EQ(e.AddTerrainFromBitmap("height.bmp", "", Origin, {}, 3), -1);
+    ASSERT_EQ(e.Terrains.size(), 2u);
+    EXPECT_EQ(e.Terrains[0], nullptr);  // a slot inside the list stays empty
+    EXPECT_EQ(LastObjectIndex, -1);
+}
+
+TEST_F(Factories, SpriteFramesFromBitmapsNeverShareAName) {
+    TEngine& e = Start();
+    QImage red = Picture(4, 4, Qt::red, Qt::red), blue = Picture(4, 4, Qt::blue, Qt::blue);
+    ASSERT_EQ(e.AddSprite(&red, D3DXVECTOR2(0, 0), D3DXVECTOR2(10, 10), 0, 0xFFFFFFFF), 0);
+    ASSERT_EQ(e.AddSprite(&blue, D3DXVECTOR2(0, 0), D3DXVECTOR2(10, 10), 0, 0xFFFFFFFF), 1);
+    ASSERT_NE(e.SpriteHolder, nullptr);
+    std::int32_t a = e.Sprites[0]->Animations[0].A, b = e.Sprites[1]->Animations[0].A;
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_NE(a, b);
+    EXPECT_NE(e.Textures[std::size_t(a)]->GetName(), e.Textures[std::size_t(b)]->GetName());
+    EXPECT_EQ(TexelOf(a, 1, 1), 0xFFFF0000u);
+    EXPECT_EQ(TexelOf(b, 1, 1), 0xFF0000FFu);
+    EXPECT_EQ(e.AddSpriteFrames(D3DXVECTOR2(0, 0), D3DXVECTOR2(1, 1), {}, 0, 0), -1);
+    EXPECT_EQ(LastObjectIndex, -1);
+}
+
+TEST_F(Factories, ImagesLoadTheirFrames) {
+    folder.Write("Textures/leaf.bmp", Bmp(4, 4, Qt::green));
+    TEngine& e = Start();
+    TArrAnimInfo frames{MakeAnimInfo("leaf.bmp", 0, 0, 1, 4, 2, 2, 10), MakeAnimInfo("gone.bmp", 0, 0, 0, 1, 1, 1, 0)};
+    ASSERT_EQ(e.AddImage(Origin, One, frames, {0.5f}, 9, 2, 3), 0);
+    TD3DImage* image = e.Images[0];
+    EXPECT_FLOAT_EQ(image->TextureScaleU, 2.0f);
+    EXPECT_FLOAT_EQ(image->TextureScaleV, 3.0f);
+    ASSERT_EQ(image->Animations.size(), 2u);
+    EXPECT_EQ(image->Animations[1].A, -1);  // created all the same, drawn with the default texture
+    EXPECT_EQ(e.AddImage(Origin, One, {}, {}, 0, 1, 1), -1);
+
+    QImage picture = Picture(4, 4, Qt::yellow, Qt::yellow);
+    TAnimInfo frame;
+    frame.Picture = &picture;
+    ASSERT_EQ(e.AddImageAnim(Origin, One, frame, {}, 0, 1, 1), 1);
+    std::int32_t t = e.Images[1]->Animations[0].A;
+    ASSERT_GE(t, 0);
+    EXPECT_EQ(e.Textures[std::size_t(t)]->GetName(), "Img1");
+}
+
+TEST_F(Factories, LightsCamerasAndTheMessageBox) {
+    TEngine& e = Start();
+    std::size_t lights = e.Lights.size(), sources = e.LightSources.size();
+    EXPECT_EQ(e.AddLight("sun"), std::int32_t(lights));
+    EXPECT_EQ(e.AddLightSource(One, MakeColorValue(1, 1, 1, 1), MakeColorValue(0, 0, 0, 1),
+                               MakeColorValue(1, 1, 1, 1), 0.3f, 0.6f, 20, 2),
+              std::int32_t(sources));
+    const TLightSource& l = e.LightSources.back();
+    EXPECT_FLOAT_EQ(l.InnerAngle, 0.3f);
+    EXPECT_FLOAT_EQ(l.OuterAngle, 0.6f);
+    EXPECT_FLOAT_EQ(l.Range, 20);
+    EXPECT_EQ(l.LightType, 2);
+    EXPECT_TRUE(l.Enabled);
+    EXPECT_TRUE(e.LoggedObjects.empty());
+
+    std::vector<std::string> shown;
+    SetMessageBoxHandler([&](std::string_view text) { shown.emplace_back(text); });
+    e.ShowMessage("No scene");
+    SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(shown, std::vector<std::string>{"No scene"});
+}
