@@ -957,7 +957,15 @@ void GLDevice::BindTextures(bool fixedFunction, const FFKey* key) {
             EnsureTexture(*t);
             o = static_cast<GLTextureObject*>(t->gpu.get());
         }
-        if (!o) continue;
+        if (!o) {
+            // Programs sampling an empty stage read black, as Direct3D's shaders do.
+            if (!fixedFunction && unitTextures_[i].second) {
+                gl_->glActiveTexture(GL_TEXTURE0 + i);
+                gl_->glBindTexture(unitTextures_[i].first, 0);
+                unitTextures_[i] = {0, 0};
+            }
+            continue;
+        }
         std::pair<unsigned, std::uint64_t> want{o->target, o->uid};
         if (unitTextures_[i] != want) {
             gl_->glActiveTexture(GL_TEXTURE0 + i);

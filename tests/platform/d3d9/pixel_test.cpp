@@ -867,6 +867,39 @@ TEST_F(PixelTest, BaseVertexAndStartIndexPickTheVertices) {
     ib->Release();
 }
 
+TEST_F(PixelTest, ProgramsSampleTheirStagesAndBlackWhereNoneIsSet) {
+    const char* vs = R"(#version 330 core
+layout(location = 0) in vec4 pos;
+layout(location = 4) in vec2 uv;
+out vec2 tc;
+void main() { gl_Position = vec4(pos.xyz, 1.0); tc = uv; }
+)";
+    const char* fs = R"(#version 330 core
+uniform sampler2D image;
+in vec2 tc;
+out vec4 colour;
+void main() { colour = texture(image, tc); }
+)";
+    IDirect3DProgram9* program = nullptr;
+    std::string errors;
+    ASSERT_EQ(dev->CreateProgram(vs, fs, &program, &errors), D3D_OK) << errors;
+    INT stage = 2;
+    program->SetInts(program->GetUniformLocation("image"), &stage, 1, 1);
+    dev->SetProgram(program);
+    dev->SetTexture(2, Texture(2, 2, std::vector<D3DCOLOR>(4, 0xFF00FF00)));
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    struct V { float x, y, z, u, v; } quad[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1},
+                                                  {1, -1, 0.5f, 1, 1}};
+    Clear(0xFFFFFFFF);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    EXPECT_EQ(ReadBackBuffer(dev).at(32, 32) & 0xFFFFFF, 0x00FF00u);
+    dev->SetTexture(2, nullptr);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    EXPECT_EQ(ReadBackBuffer(dev).at(32, 32) & 0xFFFFFF, 0u);
+    dev->SetProgram(nullptr);
+    program->Release();
+}
+
 TEST_F(PixelTest, ProgramsDrawInDirect3DsClipSpaceWithAlphaTest) {
     const char* vs = R"(#version 330 core
 layout(location = 0) in vec4 pos;
