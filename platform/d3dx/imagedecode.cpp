@@ -11,6 +11,9 @@ namespace d3dx {
 
 namespace {
 
+constexpr int kMaxSide = 16384;
+constexpr std::int64_t kMaxTexels = std::int64_t(4096) * 4096;
+
 bool Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;
@@ -130,7 +133,8 @@ bool DecodeDds(const std::uint8_t* data, std::size_t size, DecodedImage& out, st
     std::uint32_t rmask = Rd32(pf + 16), gmask = Rd32(pf + 20), bmask = Rd32(pf + 24),
                   amask = Rd32(pf + 28);
     std::uint32_t caps2 = Rd32(h + 108);
-    if (width == 0 || height == 0 || width > 16384 || height > 16384)
+    if (width == 0 || height == 0 || width > std::uint32_t(kMaxSide) || height > std::uint32_t(kMaxSide) ||
+        std::int64_t(width) * height > kMaxTexels)
         return Fail(error, "DDS file with an unusable size");
     if (caps2 & 0x200000u) return Fail(error, "volume DDS files are not supported");
     if (mips == 0 || !(Rd32(h + 4) & 0x20000u)) mips = 1;  // DDSD_MIPMAPCOUNT
@@ -239,6 +243,12 @@ bool DecodeImage(const void* data, std::size_t size, DecodedImage& out, std::str
     else out.kind = ImageFileKind::Tga;  // TGA has no signature; stb tells whether it is one
 
     int w = 0, h = 0, comp = 0;
+    // The size the header claims is checked first, so that a damaged header
+    // cannot make us decode (and hold) a giant picture.
+    if (!stbi_info_from_memory(p, int(size), &w, &h, &comp))
+        return Fail(error, std::string("cannot decode picture: ") + stbi_failure_reason());
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || std::int64_t(w) * h > kMaxTexels)
+        return Fail(error, "picture too large");
     stbi_uc* px = stbi_load_from_memory(p, int(size), &w, &h, &comp, 4);
     if (!px) return Fail(error, std::string("cannot decode picture: ") + stbi_failure_reason());
     if (w <= 0 || h <= 0) {

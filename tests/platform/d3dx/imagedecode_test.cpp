@@ -162,8 +162,14 @@ TEST(ImageDecode, BadInputFailsCleanly) {
     auto truncated = DdsHeader(64, 64, 1, 0x4, srcfmt::DXT5, 0, 0, 0, 0, 0, 0);
     truncated.resize(truncated.size() + 100);
     bad.push_back(truncated);
-    // A huge size with no data behind it fails before any texels are made.
+    // Huge sizes with no data behind them fail before any texels are made.
     bad.push_back(DdsHeader(16384, 16384, 1, 0x4, srcfmt::DXT1, 0, 0, 0, 0, 0, 0));
+    auto hugeBmp = MakeBmp24();
+    hugeBmp[18] = 0x30;  // width 30000
+    hugeBmp[19] = 0x75;
+    hugeBmp[22] = 0x30;  // height 30000
+    hugeBmp[23] = 0x75;
+    bad.push_back(hugeBmp);
     auto partialCube = DdsHeader(4, 4, 1, 0x4, srcfmt::DXT1, 0, 0, 0, 0, 0, 0x200 | 0x400);
     partialCube.resize(partialCube.size() + 8);
     bad.push_back(partialCube);
