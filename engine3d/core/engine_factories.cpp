@@ -72,9 +72,11 @@ void TEngine::ShowMessage(const std::string& text) {
 
 // ---- Render objects ----------------------------------------------------------------
 
-std::int32_t TEngine::AddD3DObject(const std::string& fileName, const D3DVECTOR& position, const D3DVECTOR& rotation,
-                                   const D3DVECTOR& scale, std::uint8_t category, std::uint8_t loadMode,
-                                   std::uint16_t options, float animationSpeed, const std::string& textureName) {
+std::int32_t TEngine::AddD3DObject(const std::string& fileName, const D3DVECTOR& position,
+                                   const D3DVECTOR& rotation, const D3DVECTOR& scale,
+                                   std::uint8_t category, std::uint8_t loadMode,
+                                   std::uint16_t options, float animationSpeed,
+                                   const std::string& textureName) {
     std::int32_t model = LoadXFile(fileName, scale, loadMode, options, animationSpeed);
     if (model < 0) return Result(-1);
     std::int32_t slot = PlaceInList(D3DObjects, static_cast<TD3DObject*>(nullptr));
@@ -85,14 +87,15 @@ std::int32_t TEngine::AddD3DObject(const std::string& fileName, const D3DVECTOR&
     return Result(slot);
 }
 
-std::int32_t TEngine::AddD3DObjectEx(const D3DVECTOR& position, const D3DVECTOR& rotation, const D3DVECTOR& scale,
-                                     const std::string& fileName, const std::string& textureName) {
+std::int32_t TEngine::AddD3DObjectEx(const D3DVECTOR& position, const D3DVECTOR& rotation,
+                                     const D3DVECTOR& scale, const std::string& fileName,
+                                     const std::string& textureName) {
     return AddD3DObject(fileName, position, rotation, scale, 5, 3, 0, -1.0f, textureName);
 }
 
 std::int32_t TEngine::AddMD2Object(const std::string& fileName, const std::string& skinName,
-                                   const D3DVECTOR& position, const D3DVECTOR& rotation, float scale,
-                                   std::uint8_t infoTag) {
+                                   const D3DVECTOR& position, const D3DVECTOR& rotation,
+                                   float scale, std::uint8_t infoTag) {
     std::int32_t model = LoadMD2File(fileName);
     if (model < 0) return Result(-1);
     std::int32_t slot = PlaceInList(MD2Objects, static_cast<TD3DMD2*>(nullptr));
@@ -122,12 +125,13 @@ std::int32_t TEngine::AddTerrain(const std::string& textureName, const D3DVECTOR
     return Result(slot);
 }
 
-std::int32_t TEngine::AddTerrainFromBitmap(const std::string& heightMapName, const std::string& textureName,
+std::int32_t TEngine::AddTerrainFromBitmap(const std::string& heightMapName,
+                                           const std::string& textureName,
                                            const D3DVECTOR& position, const TSingleArray& values,
                                            std::uint8_t infoTag) {
     std::string name = ExtractFileName(heightMapName);
-    if (!FileExists(ProgramFolder + "\\Textures\\" + name) && !FileExists(ProgramFolder + "\\" + name) &&
-        FindInPak(name) < 0)
+    if (!FileExists(ProgramFolder + "\\Textures\\" + name) &&
+        !FileExists(ProgramFolder + "\\" + name) && FindInPak(name) < 0)
         return Result(-1);
     QImage* loaded = nullptr;
     LoadBitmapFile(loaded, name, false, 0xFF0000);
@@ -145,8 +149,8 @@ std::int32_t TEngine::AddTerrainFromBitmap(const std::string& heightMapName, con
     return Result(slot);
 }
 
-std::int32_t TEngine::AddCube(const D3DVECTOR& position, const D3DVECTOR& rotation, const D3DVECTOR& size,
-                              D3DCOLOR colour, bool solid) {
+std::int32_t TEngine::AddCube(const D3DVECTOR& position, const D3DVECTOR& rotation,
+                              const D3DVECTOR& size, D3DCOLOR colour, bool solid) {
     std::int32_t slot = PlaceInList(SimpleObjects, static_cast<TSimpleObj*>(nullptr));
     TSObjCube* cube = ObjectClasses().Cube(slot, position, rotation, size, colour);
     SimpleObjects[std::size_t(slot)] = cube;
@@ -155,7 +159,8 @@ std::int32_t TEngine::AddCube(const D3DVECTOR& position, const D3DVECTOR& rotati
     return Result(slot);
 }
 
-std::int32_t TEngine::AddCubeBetween(const D3DVECTOR& a, const D3DVECTOR& b, D3DCOLOR colour, bool solid) {
+std::int32_t TEngine::AddCubeBetween(const D3DVECTOR& a, const D3DVECTOR& b, D3DCOLOR colour,
+                                     bool solid) {
     TD3DVector size = VecSub(b, a);
     return AddCube(VecAdd(a, VecScale(size, 0.5f)), TD3DVector(0, 0, 0), size, colour, solid);
 }
@@ -172,8 +177,8 @@ std::int32_t TEngine::AddSphere(const D3DVECTOR& position, D3DCOLOR colour, floa
 
 // ---- Sprites and images -------------------------------------------------------------
 
-std::int32_t TEngine::AddSprite(QImage* bitmap, const D3DXVECTOR2& position, const D3DXVECTOR2& size,
-                                std::uint8_t mode, D3DCOLOR colour) {
+std::int32_t TEngine::AddSprite(QImage* bitmap, const D3DXVECTOR2& position,
+                                const D3DXVECTOR2& size, std::uint8_t mode, D3DCOLOR colour) {
     TAnimInfo frame;
     frame.Kind = 0;
     frame.V1 = frame.V2 = frame.V3 = 1;
@@ -183,15 +188,16 @@ std::int32_t TEngine::AddSprite(QImage* bitmap, const D3DXVECTOR2& position, con
 }
 
 std::int32_t TEngine::AddSpriteFrames(const D3DXVECTOR2& position, const D3DXVECTOR2& size,
-                                      const TArrAnimInfo& frames, std::uint8_t mode, D3DCOLOR colour) {
+                                      const TArrAnimInfo& frames, std::uint8_t mode,
+                                      D3DCOLOR colour) {
     if (frames.empty()) return Result(-1);
     if (!SpriteHolder) SpriteHolder = new TDXSprite();
     std::int32_t slot = PlaceInList(Sprites, static_cast<TD3DSprite*>(nullptr));
     TD3DSprite* sprite = ObjectClasses().Sprite(slot, position, size, mode, colour);
     Sprites[std::size_t(slot)] = sprite;
     for (const TAnimInfo& f : frames) {
-        std::int32_t texture = f.Picture ? CreateTextureFromBitmap(f.Picture, NextSpriteFrameName(), f.B != 0, f.A,
-                                                                   false, 1, -1)
+        std::int32_t texture = f.Picture ? CreateTextureFromBitmap(f.Picture, NextSpriteFrameName(),
+                                                                   f.B != 0, f.A, false, 1, -1)
                                          : LoadTexture(f.TextureName, f.B != 0, f.A);
         sprite->AddAnimation(texture, (f.Kind & 1) != 0, std::uint32_t(f.V1), std::uint32_t(f.V2),
                              std::uint32_t(f.V3), std::uint32_t(f.V4));
@@ -210,25 +216,27 @@ std::int32_t TEngine::AddImage(const D3DVECTOR& a, const D3DVECTOR& b, const TAr
     image->SetTextureScale(float(scaleU), float(scaleV));
     image->UserByte = flag;
     for (const TAnimInfo& f : frames)
-        image->AddAnimation(LoadTexture(f.TextureName, f.B != 0, f.A), (f.Kind & 1) != 0, std::uint32_t(f.V1),
-                            std::uint32_t(f.V2), std::uint32_t(f.V3), std::uint32_t(f.V4));
+        image->AddAnimation(LoadTexture(f.TextureName, f.B != 0, f.A), (f.Kind & 1) != 0,
+                            std::uint32_t(f.V1), std::uint32_t(f.V2), std::uint32_t(f.V3),
+                            std::uint32_t(f.V4));
     LogObject(4, slot);
     return Result(slot);
 }
 
 std::int32_t TEngine::AddImageAnim(const D3DVECTOR& a, const D3DVECTOR& b, const TAnimInfo& frame,
-                                   const TSingleArray& values, std::uint8_t flag, std::int32_t scaleU,
-                                   std::int32_t scaleV) {
+                                   const TSingleArray& values, std::uint8_t flag,
+                                   std::int32_t scaleU, std::int32_t scaleV) {
     std::int32_t slot = PlaceInList(Images, static_cast<TD3DImage*>(nullptr));
     TD3DImage* image = ObjectClasses().Image(slot, values, a, b);
     Images[std::size_t(slot)] = image;
     image->SetTextureScale(float(scaleU), float(scaleV));
     image->UserByte = flag;
-    std::int32_t texture = frame.Picture ? CreateTextureFromBitmap(frame.Picture, "Img" + std::to_string(slot),
-                                                                   frame.B != 0, frame.A, false, 1, -1)
-                                         : LoadTexture(frame.TextureName, frame.B != 0, frame.A);
-    image->AddAnimation(texture, (frame.Kind & 1) != 0, std::uint32_t(frame.V1), std::uint32_t(frame.V2),
-                        std::uint32_t(frame.V3), std::uint32_t(frame.V4));
+    std::int32_t texture =
+        frame.Picture ? CreateTextureFromBitmap(frame.Picture, "Img" + std::to_string(slot),
+                                                frame.B != 0, frame.A, false, 1, -1)
+                      : LoadTexture(frame.TextureName, frame.B != 0, frame.A);
+    image->AddAnimation(texture, (frame.Kind & 1) != 0, std::uint32_t(frame.V1),
+                        std::uint32_t(frame.V2), std::uint32_t(frame.V3), std::uint32_t(frame.V4));
     LogObject(4, slot);
     return Result(slot);
 }
@@ -245,8 +253,9 @@ std::int32_t TEngine::AddImageArray(const D3DVECTOR& a, const D3DVECTOR& b, cons
 
 // ---- Texts ----------------------------------------------------------------------------
 
-std::int32_t TEngine::Add2DText(const std::string& text, const D3DXVECTOR2& position, const TSingleArray& values,
-                                std::int8_t alignment, const std::string& description, std::uint8_t flag) {
+std::int32_t TEngine::Add2DText(const std::string& text, const D3DXVECTOR2& position,
+                                const TSingleArray& values, std::int8_t alignment,
+                                const std::string& description, std::uint8_t flag) {
     std::int32_t slot = PlaceInList(Texts2D, static_cast<TD2DText*>(nullptr));
     TD2DText* t = ObjectClasses().Text2D(description, values, position);
     Texts2D[std::size_t(slot)] = t;
@@ -257,9 +266,11 @@ std::int32_t TEngine::Add2DText(const std::string& text, const D3DXVECTOR2& posi
     return Result(slot);
 }
 
-std::int32_t TEngine::Add3DText(const std::string& fontName, const std::string& text, std::int32_t size,
-                                TColor colour, const D3DVECTOR& a, const D3DVECTOR& b, std::int32_t shadowOffset,
-                                const TSingleArray& values, std::uint8_t transparency, TColor shadowColour) {
+std::int32_t TEngine::Add3DText(const std::string& fontName, const std::string& text,
+                                std::int32_t size, TColor colour, const D3DVECTOR& a,
+                                const D3DVECTOR& b, std::int32_t shadowOffset,
+                                const TSingleArray& values, std::uint8_t transparency,
+                                TColor shadowColour) {
     if (fontName.empty() || size < 1) return Result(-1);
     TTextInfo info;
     info.Text = text;
@@ -277,8 +288,9 @@ std::int32_t TEngine::Add3DText(const std::string& fontName, const std::string& 
     return Result(slot);
 }
 
-std::int32_t TEngine::AddTextureFont(std::int32_t fontTexture, const std::string& text, std::uint32_t flags,
-                                     D3DCOLOR colour, const D3DXVECTOR2& position) {
+std::int32_t TEngine::AddTextureFont(std::int32_t fontTexture, const std::string& text,
+                                     std::uint32_t flags, D3DCOLOR colour,
+                                     const D3DXVECTOR2& position) {
     std::int32_t slot = PlaceInList(TextureFonts, static_cast<TD3DTextureFont*>(nullptr));
     TD3DTextureFont* font = ObjectClasses().TextureFont(fontTexture, flags, colour, position, text);
     TextureFonts[std::size_t(slot)] = font;
@@ -298,8 +310,9 @@ std::int32_t TEngine::AddLight(const std::string& name) {
 }
 
 std::int32_t TEngine::AddLightSource(const D3DVECTOR& position, const D3DCOLORVALUE& diffuse,
-                                     const D3DCOLORVALUE& ambient, const D3DCOLORVALUE& specular, float valueA,
-                                     float valueB, float range, std::int32_t lightType) {
+                                     const D3DCOLORVALUE& ambient, const D3DCOLORVALUE& specular,
+                                     float valueA, float valueB, float range,
+                                     std::int32_t lightType) {
     TLightSource light;
     light.Position = position;
     light.Direction = TD3DVector(0, 0, 0);
@@ -325,8 +338,9 @@ bool TEngine::AddSkyDome(const std::string& textureName) {
     return true;
 }
 
-bool TEngine::AddEnvMirror(const D3DVECTOR& cornerA, const D3DVECTOR& cornerB, const D3DVECTOR& cornerC,
-                           const D3DVECTOR& cornerD, const std::string& frameModel) {
+bool TEngine::AddEnvMirror(const D3DVECTOR& cornerA, const D3DVECTOR& cornerB,
+                           const D3DVECTOR& cornerC, const D3DVECTOR& cornerD,
+                           const std::string& frameModel) {
     FreeEnvMirror();
     const TD3DVector corners[4] = {cornerA, cornerB, cornerC, cornerD};
     EnvMirror = ObjectClasses().EnvMirror(corners, frameModel);

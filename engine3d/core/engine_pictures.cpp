@@ -15,12 +15,14 @@ void TEngine::LogAndShow(const std::string& text) {
     Log(line);
 }
 
-bool LoadPictureFile(QImage& bitmap, const std::string& fileName, bool transparent, TColor transparentColor) {
+bool LoadPictureFile(QImage& bitmap, const std::string& fileName, bool transparent,
+                     TColor transparentColor) {
     return LoadPictureFrom(bitmap, fileName, transparent, transparentColor,
                            GameEngine ? &GameEngine->PakIndex : nullptr);
 }
 
-bool LoadBitmapFile(QImage*& bitmap, const std::string& fileName, bool transparent, TColor transparentColor) {
+bool LoadBitmapFile(QImage*& bitmap, const std::string& fileName, bool transparent,
+                    TColor transparentColor) {
     return LoadBitmapFrom(bitmap, fileName, transparent, transparentColor,
                           GameEngine ? &GameEngine->PakIndex : nullptr);
 }

@@ -63,19 +63,24 @@ float SafeDivide(float a, float b) {
 
 }  // namespace
 
-std::int32_t TEngine::FindResource(const std::vector<TTexture*>* list, const std::string& name) const {
+std::int32_t TEngine::FindResource(const std::vector<TTexture*>* list,
+                                   const std::string& name) const {
     return FindByName(list, name);
 }
-std::int32_t TEngine::FindResource(const std::vector<TXFile*>* list, const std::string& name) const {
+std::int32_t TEngine::FindResource(const std::vector<TXFile*>* list,
+                                   const std::string& name) const {
     return FindByName(list, name);
 }
-std::int32_t TEngine::FindResource(const std::vector<TQuakeModel*>* list, const std::string& name) const {
+std::int32_t TEngine::FindResource(const std::vector<TQuakeModel*>* list,
+                                   const std::string& name) const {
     return FindByName(list, name);
 }
-std::int32_t TEngine::FindResource(const std::vector<TCubicEnv*>* list, const std::string& name) const {
+std::int32_t TEngine::FindResource(const std::vector<TCubicEnv*>* list,
+                                   const std::string& name) const {
     return FindByName(list, name);
 }
-std::int32_t TEngine::FindResource(const std::vector<TD3DSound*>* list, const std::string& name) const {
+std::int32_t TEngine::FindResource(const std::vector<TD3DSound*>* list,
+                                   const std::string& name) const {
     return FindByName(list, name);
 }
 // Materials are never shared by name.
@@ -83,8 +88,9 @@ std::int32_t TEngine::FindResource(const std::vector<TMaterial*>*, const std::st
     return -1;
 }
 
-std::int32_t TEngine::LoadXFile(const std::string& name, const D3DVECTOR& scale, std::uint8_t loadMode,
-                                std::uint16_t options, float animationSpeed) {
+std::int32_t TEngine::LoadXFile(const std::string& name, const D3DVECTOR& scale,
+                                std::uint8_t loadMode, std::uint16_t options,
+                                float animationSpeed) {
     // Skinned and tree meshes are one model per object.
     if (loadMode != 2 && loadMode != 3) {
         std::int32_t found = FindResource(&XFiles, name);
@@ -101,7 +107,8 @@ std::int32_t TEngine::LoadXFile(const std::string& name, const D3DVECTOR& scale,
     }
     if (animationSpeed <= 0) animationSpeed = 1.0f;
     std::int32_t slot = PlaceInList(XFiles, static_cast<TXFile*>(nullptr));
-    XFiles[std::size_t(slot)] = ObjectClasses().XFile(name, scale, loadMode, options, animationSpeed);
+    XFiles[std::size_t(slot)] =
+        ObjectClasses().XFile(name, scale, loadMode, options, animationSpeed);
     if (!XFiles[std::size_t(slot)]->Loaded) {
         if (DeveloperBuild) ShowMessage("Can not create xFile!");
         DropSlot(XFiles, slot);
@@ -148,7 +155,8 @@ std::int32_t TEngine::AddCubicEnv(const std::string& name, bool renderTarget) {
     TCubicEnv* entry = CubeMaps[std::size_t(slot)];
     HRESULT hr = E_FAIL;
     try {
-        hr = renderTarget ? CreateRenderCubeTexture(entry->CubeTexture) : LoadCubeTexture(name, entry->CubeTexture);
+        hr = renderTarget ? CreateRenderCubeTexture(entry->CubeTexture)
+                          : LoadCubeTexture(name, entry->CubeTexture);
     } catch (...) {
         hr = E_FAIL;
     }
@@ -158,7 +166,8 @@ std::int32_t TEngine::AddCubicEnv(const std::string& name, bool renderTarget) {
     return -1;
 }
 
-std::int32_t TEngine::ReplaceCubicEnv(const std::string& name, std::int32_t index, bool renderTarget) {
+std::int32_t TEngine::ReplaceCubicEnv(const std::string& name, std::int32_t index,
+                                      bool renderTarget) {
     if (!IsValidSlot(&CubeMaps, index)) return -1;
     TCubicEnv* entry = CubeMaps[std::size_t(index)];
     if (entry->CubeTexture) entry->CubeTexture->Release();
@@ -166,7 +175,8 @@ std::int32_t TEngine::ReplaceCubicEnv(const std::string& name, std::int32_t inde
     entry->SetName(name);
     HRESULT hr = E_FAIL;
     try {
-        hr = renderTarget ? CreateRenderCubeTexture(entry->CubeTexture) : LoadCubeTexture(name, entry->CubeTexture);
+        hr = renderTarget ? CreateRenderCubeTexture(entry->CubeTexture)
+                          : LoadCubeTexture(name, entry->CubeTexture);
     } catch (...) {
         hr = E_FAIL;
     }
@@ -179,11 +189,12 @@ HRESULT TEngine::LoadCubeTexture(const std::string& name, IDirect3DCubeTexture9*
     TPakLocation where;
     if (FindInPak(name, &where) >= 0) {
         QByteArray bytes = ReadPakRecord(where);
-        hr = D3DXCreateCubeTextureFromFileInMemory(Device, bytes.constData(), UINT(bytes.size()), &cubeTexture);
+        hr = D3DXCreateCubeTextureFromFileInMemory(Device, bytes.constData(), UINT(bytes.size()),
+                                                   &cubeTexture);
     }
     if (FAILED(hr))
-        hr = D3DXCreateCubeTextureFromFileA(Device, ResolvePath(ProgramFolder + "\\Textures\\" + name).c_str(),
-                                            &cubeTexture);
+        hr = D3DXCreateCubeTextureFromFileA(
+            Device, ResolvePath(ProgramFolder + "\\Textures\\" + name).c_str(), &cubeTexture);
     return hr;
 }
 
@@ -191,100 +202,125 @@ HRESULT TEngine::CreateRenderCubeTexture(IDirect3DCubeTexture9*& cubeTexture) {
     if (!Device) return E_FAIL;
     // X8R8G8B8 rather than 24-bit R8G8B8, which hardly any device offers as
     // a render target.
-    return Device->CreateCubeTexture(256, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &cubeTexture,
-                                     nullptr);
+    return Device->CreateCubeTexture(256, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                     D3DPOOL_DEFAULT, &cubeTexture, nullptr);
 }
 
 bool TEngine::ReleaseResource(std::uint8_t kind, std::int32_t index) {
     switch (kind) {
-    case 13: {
-        if (!IsValidSlot(&Textures, index)) return false;
-        TTexture*& t = Textures[std::size_t(index)];
-        t->Release();
-        if (t->RefCount() > 0) return false;
-        delete t;
-        t = nullptr;
-        return true;
-    }
-    case 15: {
-        bool freed = false;
-        return FreeSlot(XFiles, index, freed) && freed;
-    }
-    case 16: {
-        bool freed = false;
-        return FreeSlot(MD2Models, index, freed) && freed;
-    }
-    default:
-        return false;
+        case 13: {
+            if (!IsValidSlot(&Textures, index)) return false;
+            TTexture*& t = Textures[std::size_t(index)];
+            t->Release();
+            if (t->RefCount() > 0) return false;
+            delete t;
+            t = nullptr;
+            return true;
+        }
+        case 15: {
+            bool freed = false;
+            return FreeSlot(XFiles, index, freed) && freed;
+        }
+        case 16: {
+            bool freed = false;
+            return FreeSlot(MD2Models, index, freed) && freed;
+        }
+        default:
+            return false;
     }
 }
 
 bool TEngine::RemoveObject(std::uint8_t kind, std::int32_t index) {
     bool freed = false;
     switch (kind) {
-    case 1: {
-        std::int32_t model = -1;
-        FreeSlot(D3DObjects, index, freed, [&](TD3DObject* o) { model = o->GetModelIndex(); });
-        if (freed && IsValidSlot(&XFiles, model) && XFiles[std::size_t(model)]->RefCount() < 1)
-            ReleaseResource(15, model);
-        break;
-    }
-    case 2: {
-        std::int32_t model = -1;
-        FreeSlot(MD2Objects, index, freed, [&](TD3DMD2* o) { model = o->GetModelIndex(); });
-        if (freed && IsValidSlot(&MD2Models, model) && MD2Models[std::size_t(model)]->RefCount() < 1)
-            ReleaseResource(16, model);
-        break;
-    }
-    case 3: FreeSlot(Sprites, index, freed); break;
-    case 4: FreeSlot(Images, index, freed); break;
-    case 5: FreeSlot(ImageArrays, index, freed); break;
-    case 6: FreeSlot(Texts2D, index, freed); break;
-    case 7: FreeSlot(TextureFonts, index, freed); break;
-    case 8: FreeSlot(Texts3D, index, freed); break;
-    case 9: FreeSlot(Terrains, index, freed); break;
-    case 10: FreeSlot(Waters, index, freed); break;
-    case 11: FreeSlot(SimpleObjects, index, freed); break;
-    case 12: FreeSlot(ParticleSystems, index, freed); break;
-    // Whatever its count: objects that still name it draw with the default
-    // texture, as an empty slot reads as -1.
-    case 13: FreeSlot(Textures, index, freed); break;
-    case 18:
-        freed = Background != nullptr;
-        FreeBackground();
-        break;
-    case 19: FreeSlot(Sounds, index, freed); break;
-    case 20:
-        freed = SkyObjectA != nullptr;
-        delete SkyObjectA;
-        SkyObjectA = nullptr;
-        break;
-    case 21:
-        freed = SkyObjectB != nullptr;
-        delete SkyObjectB;
-        SkyObjectB = nullptr;
-        break;
-    case 22:
-        freed = SkyDome != nullptr;
-        delete SkyDome;
-        SkyDome = nullptr;
-        break;
-    case 23:
-        if (index < 0 || std::size_t(index) >= Projectors.size()) return false;
-        ClearProjector(Terrains, index);
-        ClearProjector(D3DObjects, index);
-        ClearProjector(MD2Objects, index);
-        ClearProjector(Images, index);
-        ClearProjector(SimpleObjects, index);
-        FreeSlot(Projectors, index, freed);
-        break;
-    case 25:
-        freed = PostEffect != nullptr;
-        delete PostEffect;
-        PostEffect = nullptr;
-        break;
-    default:
-        return false;
+        case 1: {
+            std::int32_t model = -1;
+            FreeSlot(D3DObjects, index, freed, [&](TD3DObject* o) { model = o->GetModelIndex(); });
+            if (freed && IsValidSlot(&XFiles, model) && XFiles[std::size_t(model)]->RefCount() < 1)
+                ReleaseResource(15, model);
+            break;
+        }
+        case 2: {
+            std::int32_t model = -1;
+            FreeSlot(MD2Objects, index, freed, [&](TD3DMD2* o) { model = o->GetModelIndex(); });
+            if (freed && IsValidSlot(&MD2Models, model) &&
+                MD2Models[std::size_t(model)]->RefCount() < 1)
+                ReleaseResource(16, model);
+            break;
+        }
+        case 3:
+            FreeSlot(Sprites, index, freed);
+            break;
+        case 4:
+            FreeSlot(Images, index, freed);
+            break;
+        case 5:
+            FreeSlot(ImageArrays, index, freed);
+            break;
+        case 6:
+            FreeSlot(Texts2D, index, freed);
+            break;
+        case 7:
+            FreeSlot(TextureFonts, index, freed);
+            break;
+        case 8:
+            FreeSlot(Texts3D, index, freed);
+            break;
+        case 9:
+            FreeSlot(Terrains, index, freed);
+            break;
+        case 10:
+            FreeSlot(Waters, index, freed);
+            break;
+        case 11:
+            FreeSlot(SimpleObjects, index, freed);
+            break;
+        case 12:
+            FreeSlot(ParticleSystems, index, freed);
+            break;
+        // Whatever its count: objects that still name it draw with the default
+        // texture, as an empty slot reads as -1.
+        case 13:
+            FreeSlot(Textures, index, freed);
+            break;
+        case 18:
+            freed = Background != nullptr;
+            FreeBackground();
+            break;
+        case 19:
+            FreeSlot(Sounds, index, freed);
+            break;
+        case 20:
+            freed = SkyObjectA != nullptr;
+            delete SkyObjectA;
+            SkyObjectA = nullptr;
+            break;
+        case 21:
+            freed = SkyObjectB != nullptr;
+            delete SkyObjectB;
+            SkyObjectB = nullptr;
+            break;
+        case 22:
+            freed = SkyDome != nullptr;
+            delete SkyDome;
+            SkyDome = nullptr;
+            break;
+        case 23:
+            if (index < 0 || std::size_t(index) >= Projectors.size()) return false;
+            ClearProjector(Terrains, index);
+            ClearProjector(D3DObjects, index);
+            ClearProjector(MD2Objects, index);
+            ClearProjector(Images, index);
+            ClearProjector(SimpleObjects, index);
+            FreeSlot(Projectors, index, freed);
+            break;
+        case 25:
+            freed = PostEffect != nullptr;
+            delete PostEffect;
+            PostEffect = nullptr;
+            break;
+        default:
+            return false;
     }
     if (freed && OnObjectRemoved) OnObjectRemoved(kind);
     return freed;

@@ -68,7 +68,8 @@ std::int32_t TEngine::LoadTexture(const std::string& name, bool useColorKey, TCo
     return -1;
 }
 
-HRESULT TEngine::ReloadTexture(const std::string& name, bool useColorKey, TColor colorKey, std::int32_t index) {
+HRESULT TEngine::ReloadTexture(const std::string& name, bool useColorKey, TColor colorKey,
+                               std::int32_t index) {
     if (!IsValidSlot(&Textures, index)) return E_FAIL;
     TTexture* t = Textures[std::size_t(index)];
     ReleaseTexture(t->Texture);
@@ -76,8 +77,9 @@ HRESULT TEngine::ReloadTexture(const std::string& name, bool useColorKey, TColor
     return CreateTextureFromFile(name, useColorKey, t->Info, t->Texture, colorKey);
 }
 
-HRESULT TEngine::CreateTextureFromFile(const std::string& name, bool useColorKey, D3DXIMAGE_INFO& info,
-                                       IDirect3DTexture9*& texture, TColor colorKey) {
+HRESULT TEngine::CreateTextureFromFile(const std::string& name, bool useColorKey,
+                                       D3DXIMAGE_INFO& info, IDirect3DTexture9*& texture,
+                                       TColor colorKey) {
     if (OnLogText) OnLogText("Create Texture from File");
     HRESULT hr = E_FAIL;
     info = D3DXIMAGE_INFO{};
@@ -85,33 +87,33 @@ HRESULT TEngine::CreateTextureFromFile(const std::string& name, bool useColorKey
     std::string path = ProgramFolder + "\\Textures\\" + name;
     if (!FileExists(path)) path = name;
     auto fromFile = [&] {
-        return D3DXCreateTextureFromFileExA(Device, ResolvePath(path).c_str(), 0, 0, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
-                                            D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, key, &info,
-                                            nullptr, &texture);
+        return D3DXCreateTextureFromFileExA(Device, ResolvePath(path).c_str(), 0, 0, D3DX_DEFAULT,
+                                            0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR,
+                                            D3DX_FILTER_LINEAR, key, &info, nullptr, &texture);
     };
     if (FileExists(path)) hr = fromFile();
     if (FAILED(hr)) {
         TPakLocation where;
         if (FindInPak(name, &where) >= 0) {
             QByteArray bytes = ReadPakRecord(where);
-            hr = D3DXCreateTextureFromFileInMemoryEx(Device, bytes.constData(), UINT(bytes.size()), 0, 0,
-                                                     D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                     D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, key, &info, nullptr,
-                                                     &texture);
+            hr = D3DXCreateTextureFromFileInMemoryEx(
+                Device, bytes.constData(), UINT(bytes.size()), 0, 0, D3DX_DEFAULT, 0,
+                D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, key, &info,
+                nullptr, &texture);
         }
     }
     if (FAILED(hr))
-        hr = D3DXCreateTextureFromResourceExA(Device, nullptr, ResourceName(name).c_str(), 0, 0, D3DX_DEFAULT, 0,
-                                              D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR,
-                                              D3DX_FILTER_LINEAR, key, &info, nullptr, &texture);
+        hr = D3DXCreateTextureFromResourceExA(
+            Device, nullptr, ResourceName(name).c_str(), 0, 0, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+            D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, key, &info, nullptr, &texture);
     // The final answer is the file's own error code.
     if (FAILED(hr)) hr = fromFile();
     return hr;
 }
 
-std::int32_t TEngine::CreateTextureFromBitmap(QImage* bitmap, const std::string& name, bool useColorKey,
-                                              TColor colorKey, bool replace, std::uint8_t placementMode,
-                                              std::int32_t index) {
+std::int32_t TEngine::CreateTextureFromBitmap(QImage* bitmap, const std::string& name,
+                                              bool useColorKey, TColor colorKey, bool replace,
+                                              std::uint8_t placementMode, std::int32_t index) {
     if (!bitmap) return -1;
     if (IsValidSlot(&Textures, index)) {
         UpdateTextureFromBitmap(bitmap, name, colorKey, useColorKey, std::int16_t(index));
@@ -143,8 +145,8 @@ std::int32_t TEngine::CreateTextureFromBitmap(QImage* bitmap, const std::string&
     return -1;
 }
 
-bool TEngine::UpdateTextureFromBitmap(QImage* bitmap, const std::string& name, TColor colorKey, bool useColorKey,
-                                      std::int16_t index) {
+bool TEngine::UpdateTextureFromBitmap(QImage* bitmap, const std::string& name, TColor colorKey,
+                                      bool useColorKey, std::int16_t index) {
     if (!bitmap || !IsValidSlot(&Textures, index)) return false;
     TTexture* t = Textures[std::size_t(index)];
     ReleaseTexture(t->Texture);
@@ -153,12 +155,14 @@ bool TEngine::UpdateTextureFromBitmap(QImage* bitmap, const std::string& name, T
     return SUCCEEDED(CreateTextureEntry(bitmap, useColorKey, index, colorKey));
 }
 
-HRESULT TEngine::CreateTextureEntry(QImage* bitmap, bool useColorKey, std::int32_t index, TColor colorKey) {
+HRESULT TEngine::CreateTextureEntry(QImage* bitmap, bool useColorKey, std::int32_t index,
+                                    TColor colorKey) {
     if (!bitmap || !IsValidSlot(&Textures, index)) return S_OK;
     TTexture* t = Textures[std::size_t(index)];
     ReleaseTexture(t->Texture);
     t->Info = D3DXIMAGE_INFO{};
-    return CreateTextureFromMemory(*bitmap, useColorKey, colorKey, t->Texture, t->Info, t->PlacementMode);
+    return CreateTextureFromMemory(*bitmap, useColorKey, colorKey, t->Texture, t->Info,
+                                   t->PlacementMode);
 }
 
 HRESULT TEngine::CreateTextureFromMemory(QImage& bitmap, bool useColorKey, TColor colorKey,
@@ -171,9 +175,9 @@ HRESULT TEngine::CreateTextureFromMemory(QImage& bitmap, bool useColorKey, TColo
     FitBitmapToDevice(bitmap, int(Caps.MaxTextureWidth), int(Caps.MaxTextureHeight));
     PlaceInPowerOfTwo(bitmap, placementMode);
     auto create = [&](const QByteArray& file) {
-        return D3DXCreateTextureFromFileInMemoryEx(Device, file.constData(), UINT(file.size()), 0, 0, D3DX_DEFAULT, 0,
-                                                   D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR,
-                                                   D3DX_FILTER_LINEAR, key, &info, nullptr, &texture);
+        return D3DXCreateTextureFromFileInMemoryEx(
+            Device, file.constData(), UINT(file.size()), 0, 0, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+            D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, key, &info, nullptr, &texture);
     };
     HRESULT hr = create(EncodeBitmapFile(bitmap, false));
     if (FAILED(hr)) {

@@ -74,15 +74,24 @@ bool FitBitmapToDevice(QImage& bitmap, int maxW, int maxH) {
 QPoint PlacementOffset(std::uint8_t mode, int dW, int dH) {
     int halfW = int(Round(dW / 2.0)), halfH = int(Round(dH / 2.0));
     switch (mode) {
-        case 4: return {0, halfH};
-        case 5: return {0, 0};
-        case 6: return {0, dH};
-        case 8: return {dW, halfH};
-        case 9: return {dW, dH};
-        case 10: return {dW, 0};
-        case 12: return {halfW, dH};
-        case 13: return {halfW, 0};
-        default: return {halfW, halfH};
+        case 4:
+            return {0, halfH};
+        case 5:
+            return {0, 0};
+        case 6:
+            return {0, dH};
+        case 8:
+            return {dW, halfH};
+        case 9:
+            return {dW, dH};
+        case 10:
+            return {dW, 0};
+        case 12:
+            return {halfW, dH};
+        case 13:
+            return {halfW, 0};
+        default:
+            return {halfW, halfH};
     }
 }
 

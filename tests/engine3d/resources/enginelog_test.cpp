@@ -19,7 +19,8 @@ std::vector<std::string> Lines(const std::string& path) {
 
 bool StampedWith(const std::string& line, const std::string& text) {
     // "dd.mm.yyyy hh:nn:ss: text"
-    return line.size() == 19 + 2 + text.size() && line.substr(19, 2) == ": " && line.substr(21) == text;
+    return line.size() == 19 + 2 + text.size() && line.substr(19, 2) == ": " &&
+           line.substr(21) == text;
 }
 
 }  // namespace

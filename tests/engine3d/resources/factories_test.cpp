@@ -107,7 +107,8 @@ TEST_F(Factories, TextsAndTheirChecks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.font);
         LastObjectIndex = 99;
-        EXPECT_EQ(e.Add3DText(c.font, "Check", c.size, RGB(255, 0, 0), Origin, One, 2, {}, 51, 0), c.result);
+        EXPECT_EQ(e.Add3DText(c.font, "Check", c.size, RGB(255, 0, 0), Origin, One, 2, {}, 51, 0),
+                  c.result);
         EXPECT_EQ(LastObjectIndex, c.result);
     }
     ASSERT_EQ(e.Texts3D.size(), 1u);
@@ -176,7 +177,8 @@ TEST_F(Factories, SpriteFramesFromBitmapsNeverShareAName) {
 TEST_F(Factories, ImagesLoadTheirFrames) {
     folder.Write("Textures/leaf.bmp", Bmp(4, 4, Qt::green));
     TEngine& e = Start();
-    TArrAnimInfo frames{MakeAnimInfo("leaf.bmp", 0, 0, 1, 4, 2, 2, 10), MakeAnimInfo("gone.bmp", 0, 0, 0, 1, 1, 1, 0)};
+    TArrAnimInfo frames{MakeAnimInfo("leaf.bmp", 0, 0, 1, 4, 2, 2, 10),
+                        MakeAnimInfo("gone.bmp", 0, 0, 0, 1, 1, 1, 0)};
     ASSERT_EQ(e.AddImage(Origin, One, frames, {0.5f}, 9, 2, 3), 0);
     TD3DImage* image = e.Images[0];
     EXPECT_FLOAT_EQ(image->TextureScaleU, 2.0f);

@@ -10,7 +10,11 @@ using namespace fixtures;
 TEST(PakFile, RecordsReadBackEntryByEntry) {
     ProgramFolderScope folder;
     const QByteArray a(7, 'a'), b(0, 'b'), c(300, 'c');
-    PakWriter().Add("Textures\\wood.jpg", a, 3).Add("empty", b).Add("model.md2", c, 255).Save(folder.PakPath());
+    PakWriter()
+        .Add("Textures\\wood.jpg", a, 3)
+        .Add("empty", b)
+        .Add("model.md2", c, 255)
+        .Save(folder.PakPath());
     TPakIndex index = ReadPakIndex(PakFilePath());
     ASSERT_EQ(index.size(), 3u);
     struct Want {
@@ -39,7 +43,10 @@ TEST(PakFile, RecordsReadBackEntryByEntry) {
 
 TEST(PakFile, LaterRecordOfTheSameNameWins) {
     ProgramFolderScope folder;
-    PakWriter().Add("Wood.JPG", QByteArray("first")).Add("wood.jpg", QByteArray("second")).Save(folder.PakPath());
+    PakWriter()
+        .Add("Wood.JPG", QByteArray("first"))
+        .Add("wood.jpg", QByteArray("second"))
+        .Save(folder.PakPath());
     TPakIndex index = ReadPakIndex(PakFilePath());
     TPakLocation where;
     ASSERT_EQ(FindPakEntry(index, "WOOD.jpg", &where), 1);
@@ -55,10 +62,12 @@ TEST(PakFile, DamagedPacksEndTheIndex) {
     QByteArray fourBytes("\x05\x00\x00\x00", 4);
     const Case cases[] = {
         {"cut inside the size field", PakWriter().Add("a", "x").Raw(QByteArray("\x05\x00", 2)), 1},
-        {"cut inside the 105-byte header", PakWriter().Add("a", "x").Raw(fourBytes + QByteArray(50, 0)), 1},
+        {"cut inside the 105-byte header",
+         PakWriter().Add("a", "x").Raw(fourBytes + QByteArray(50, 0)), 1},
         {"cut right after the size field", PakWriter().Add("a", "x").Raw(fourBytes), 1},
         {"negative size", PakWriter().Add("a", "x").Add("b", "y", 0, -1000).Add("c", "z"), 1},
-        {"size past the end stays indexed", PakWriter().Add("a", "x").Add("b", "yy", 0, 1000000), 2},
+        {"size past the end stays indexed", PakWriter().Add("a", "x").Add("b", "yy", 0, 1000000),
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,7 +10,8 @@ namespace {
 
 enum Source { Full = 1, Textures = 2, Folder = 4, Pack = 8 };
 
-const QColor SourceColour[] = {QColor(10, 0, 0), QColor(0, 20, 0), QColor(0, 0, 30), QColor(40, 40, 0)};
+const QColor SourceColour[] = {QColor(10, 0, 0), QColor(0, 20, 0), QColor(0, 0, 30),
+                               QColor(40, 40, 0)};
 
 QColor ColourOf(int source) {
     int i = 0;
@@ -50,7 +51,10 @@ TEST(PictureLoading, SearchOrderIsFullPathTexturesFolderPackResource) {
         if (c.present & Folder) folder.Write("respic.bmp", bmp(Folder));
         TPakIndex index;
         if (c.present & Pack) {
-            PakWriter().Add("other.bmp", Bmp(2, 2, Qt::black)).Add("RESPIC.BMP", bmp(Pack)).Save(folder.PakPath());
+            PakWriter()
+                .Add("other.bmp", Bmp(2, 2, Qt::black))
+                .Add("RESPIC.BMP", bmp(Pack))
+                .Save(folder.PakPath());
             index = ReadPakIndex(folder.PakPath());
         }
         QImage image;

@@ -84,7 +84,8 @@ TEST_F(SharedModels, LoadingAgainRescalesForEveryUser) {
     e.XFiles[0]->ScaledExtent = TD3DVector(2, 4, 0);
     ASSERT_EQ(e.AddD3DObject("box.x", Origin, Origin, TD3DVector(4, 2, 3), 5, 1, 0, 0.5f, ""), 1);
     ASSERT_EQ(e.XFiles.size(), 1u);
-    EXPECT_TRUE(VecEqual(e.XFiles[0]->ModelScale, TD3DVector(2, 0.5f, 0)));  // division by zero gives 0
+    EXPECT_TRUE(
+        VecEqual(e.XFiles[0]->ModelScale, TD3DVector(2, 0.5f, 0)));  // division by zero gives 0
     EXPECT_FLOAT_EQ(e.XFiles[0]->MeshDetail, 0.5f);
     EXPECT_EQ(e.XFiles[0]->RefCount(), 2);
 }
@@ -142,7 +143,8 @@ TEST_F(Removal, KindsWithoutRemovalAndOutOfRangeIndexes) {
     ASSERT_EQ(AddX(e, "a.x"), 0);
     ASSERT_EQ(e.AddMaterial("m", MaterialFromColor(0xFFFF0000)), 0);
     ASSERT_EQ(e.AddCubicEnv("rt", true), 0);
-    for (std::uint8_t kind : {14, 15, 16, 17, 24, 26, 255}) EXPECT_FALSE(e.RemoveObject(kind, 0)) << int(kind);
+    for (std::uint8_t kind : {14, 15, 16, 17, 24, 26, 255})
+        EXPECT_FALSE(e.RemoveObject(kind, 0)) << int(kind);
     EXPECT_NE(e.XFiles[0], nullptr);
     EXPECT_NE(e.Materials[0], nullptr);
     EXPECT_NE(e.CubeMaps[0], nullptr);
@@ -216,7 +218,8 @@ TEST_F(MaterialsAndCubeMaps, CubeMapsFromThePackAndAsRenderTargets) {
     ASSERT_NE(cube, nullptr);
     for (int face = 0; face < 6; ++face) {
         D3DLOCKED_RECT lr;
-        ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(face), 0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(face), 0, &lr, nullptr, D3DLOCK_READONLY),
+                  D3D_OK);
         std::uint32_t c = 0;
         D3DXReadTexel(D3DFMT_A8R8G8B8, lr.pBits, lr.Pitch, 1, 1, &c);
         cube->UnlockRect(D3DCUBEMAP_FACES(face), 0);

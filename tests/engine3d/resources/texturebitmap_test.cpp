@@ -19,8 +19,9 @@ QPoint SourceOf(QRgb p) {
 }  // namespace
 
 TEST(TextureBitmap, NearestPowerOfTwoIsLogarithmic) {
-    const std::pair<int, int> cases[] = {{100, 128}, {80, 64}, {300, 256}, {1, 1}, {3, 4}, {6, 8}, {12, 16},
-                                         {2048, 2048}, {2800, 2048}, {3000, 4096}};
+    const std::pair<int, int> cases[] = {{100, 128},   {80, 64},    {300, 256}, {1, 1},
+                                         {3, 4},       {6, 8},      {12, 16},   {2048, 2048},
+                                         {2800, 2048}, {3000, 4096}};
     for (auto [side, want] : cases) EXPECT_EQ(NearestPowerOfTwo(side), want) << side;
 }
 
@@ -60,15 +61,17 @@ TEST(TextureBitmap, PlacementModesPutThePictureInItsCorner) {
         int mode;
         QPoint at;
     };
-    const Case cases[] = {{4, {0, -1}},  {5, {0, 0}},  {6, {0, -2}}, {8, {4, -1}},  {9, {4, -2}},   {10, {4, 0}},
-                          {12, {2, -2}}, {13, {2, 0}}, {1, {2, -1}}, {7, {2, -1}}, {200, {2, -1}}, {3, {2, -1}}};
+    const Case cases[] = {{4, {0, -1}}, {5, {0, 0}},  {6, {0, -2}},   {8, {4, -1}},
+                          {9, {4, -2}}, {10, {4, 0}}, {12, {2, -2}},  {13, {2, 0}},
+                          {1, {2, -1}}, {7, {2, -1}}, {200, {2, -1}}, {3, {2, -1}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         QImage image = Coded(12, 10);
         ASSERT_TRUE(PlaceInPowerOfTwo(image, std::uint8_t(c.mode)));
         ASSERT_EQ(image.size(), QSize(16, 8));
         // Probe two corners of the new image.
-        for (QPoint probe : {QPoint(c.at.x() < 0 ? 0 : c.at.x(), 0), QPoint(c.at.x() + 11 > 15 ? 15 : c.at.x() + 11, 7)}) {
+        for (QPoint probe : {QPoint(c.at.x() < 0 ? 0 : c.at.x(), 0),
+                             QPoint(c.at.x() + 11 > 15 ? 15 : c.at.x() + 11, 7)}) {
             QPoint source = probe - c.at;
             if (source.x() < 0 || source.x() >= 12 || source.y() < 0 || source.y() >= 10) {
                 EXPECT_EQ(image.pixel(probe), qRgb(255, 255, 255));
@@ -91,10 +94,8 @@ TEST(TextureBitmap, DeviceLimitsScaleDownKeepingTheAspect) {
         QSize size, max, want;
     };
     const Case cases[] = {
-        {{600, 300}, {256, 8192}, {256, 128}},
-        {{100, 600}, {8192, 256}, {43, 256}},
-        {{1000, 2000}, {256, 256}, {128, 256}},
-        {{4000, 100}, {256, 256}, {256, 6}},
+        {{600, 300}, {256, 8192}, {256, 128}},  {{100, 600}, {8192, 256}, {43, 256}},
+        {{1000, 2000}, {256, 256}, {128, 256}}, {{4000, 100}, {256, 256}, {256, 6}},
         {{200, 100}, {256, 256}, {200, 100}},
     };
     for (const Case& c : cases) {

@@ -27,9 +27,9 @@ TEST_F(TextureCache, NamesColourKeysAndCounts) {
     };
     const Step steps[] = {
         {"wood.bmp", false, 0, 1, "wood.bmp"},
-        {"WOOD.BMP", false, 0, 2, "wood.bmp"},     // upper case finds the lower-case entry
-        {"wood.bmp", true, 1, 1, "*wood.bmp"},     // the other colour-key variant
-        {"Wood.bmp", true, 1, 2, "*wood.bmp"},     // found again under its starred name
+        {"WOOD.BMP", false, 0, 2, "wood.bmp"},  // upper case finds the lower-case entry
+        {"wood.bmp", true, 1, 1, "*wood.bmp"},  // the other colour-key variant
+        {"Wood.bmp", true, 1, 2, "*wood.bmp"},  // found again under its starred name
         {"wood.bmp", true, 1, 3, "*wood.bmp"},
         {"wood.bmp", false, 0, 3, "wood.bmp"},
     };
@@ -60,8 +60,12 @@ TEST_F(TextureCache, FileThenPackThenResource) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ProgramFolderScope scope;
-        if (c.inTextures) scope.Write("Textures/respic.bmp", Bmp(2, 2, QColor(10, 0, 0), QColor(10, 0, 0)));
-        if (c.inPack) PakWriter().Add("respic.bmp", Bmp(2, 2, QColor(0, 0, 12), QColor(0, 0, 12))).Save(scope.PakPath());
+        if (c.inTextures)
+            scope.Write("Textures/respic.bmp", Bmp(2, 2, QColor(10, 0, 0), QColor(10, 0, 0)));
+        if (c.inPack)
+            PakWriter()
+                .Add("respic.bmp", Bmp(2, 2, QColor(0, 0, 12), QColor(0, 0, 12)))
+                .Save(scope.PakPath());
         TEngine& e = Start();
         std::int32_t t = e.LoadTexture("respic.bmp", false, 0);
         ASSERT_GE(t, 0);
@@ -78,7 +82,9 @@ TEST_F(TextureCache, BareNameAndFolderNamesAreFiles) {
         QByteArray b = Bmp(2, 2, QColor(0, 9, 0), QColor(0, 9, 0));
         out.write(b.data(), b.size());
     }
-    PakWriter().Add("Textures\\inner.bmp", Bmp(2, 2, QColor(0, 0, 7), QColor(0, 0, 7))).Save(folder.PakPath());
+    PakWriter()
+        .Add("Textures\\inner.bmp", Bmp(2, 2, QColor(0, 0, 7), QColor(0, 0, 7)))
+        .Save(folder.PakPath());
     TEngine& e = Start();
     std::int32_t far = e.LoadTexture(path, false, 0);
     ASSERT_GE(far, 0);
