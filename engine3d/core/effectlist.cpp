@@ -113,6 +113,7 @@ std::int32_t LoadEffect(TEngine& engine, std::uint8_t kind, const std::string& t
     if (postProcess) {
         delete engine.PostEffect;
         engine.PostEffect = file;
+        engine.LogObject(25, -1);
         return 0;
     }
     return TEngine::PlaceInList(engine.Effects, file);

@@ -379,7 +379,12 @@ TEST_F(EffectLoadTest, ShaderVersionsDecideWhichKindsLoad) {
 }
 
 TEST_F(EffectLoadTest, PostProcessEffectIsKeptApart) {
+    engine->RecordObjects = true;
     ASSERT_EQ(LoadEffect(*engine, 10, "PostProcess", true), 0);
+    // Recorded as the one object of kind 25.
+    ASSERT_EQ(engine->LoggedObjects.size(), 1u);
+    EXPECT_EQ(engine->LoggedObjects[0].Kind, 25);
+    EXPECT_EQ(engine->LoggedObjects[0].Index, -1);
     TEffectFile* post = engine->PostEffect;
     ASSERT_NE(post, nullptr);
     EXPECT_TRUE(engine->Effects.empty());
