@@ -9,6 +9,7 @@
 #include "platform/base/paths.h"
 #include "platform/d3dx/d3dx9effect.h"
 #include "platform/d3dx/effectfile.h"
+#include "platform/d3dx/statesaver.h"
 
 namespace {
 
@@ -265,10 +266,21 @@ public:
 
     HRESULT Begin(UINT* passes, DWORD flags) override {
         if (!current_ || begun_) return D3DERR_INVALIDCALL;
-        saved_.reset();
-        if (!(flags & D3DXFX_DONOTSAVESTATE)) {
-            HRESULT hr = device_->CreateStateBlock(D3DSBT_ALL, saved_.put());
-            if (FAILED(hr)) return hr;
+        // What the passes will change is kept, to be put back by End.
+        saver_.Clear();
+        saving_ = !(flags & D3DXFX_DONOTSAVESTATE);
+        if (saving_) {
+            IDirect3DDevice9* d = device_.get();
+            saver_.Program(d);
+            for (const auto& pass : current_->passes) {
+                for (const auto& st : pass->decl->renderStates) saver_.RenderState(d, D3DRENDERSTATETYPE(st.state));
+                for (const auto& st : pass->decl->samplerStates) {
+                    ParamNode* n = store_.Find(nullptr, st.sampler);
+                    if (n && n->samplerUnit >= 0)
+                        saver_.SamplerState(d, DWORD(n->samplerUnit), D3DSAMPLERSTATETYPE(st.state));
+                }
+            }
+            for (std::size_t u = 0; u < textures_.size(); ++u) saver_.Texture(d, DWORD(u));
         }
         begun_ = true;
         if (passes) *passes = UINT(current_->passes.size());
@@ -308,11 +320,8 @@ public:
         if (!begun_) return D3DERR_INVALIDCALL;
         activePass_ = nullptr;
         begun_ = false;
-        device_->SetProgram(nullptr);
-        if (saved_) {
-            saved_->Apply();
-            saved_.reset();
-        }
+        if (saving_) saver_.Restore(device_.get());
+        else device_->SetProgram(nullptr);  // drawing goes back to the fixed-function pipeline
         return S_OK;
     }
 
@@ -407,7 +416,8 @@ private:
     Technique* current_ = nullptr;
     Pass* activePass_ = nullptr;
     bool begun_ = false;
-    ComPtr<IDirect3DStateBlock9> saved_;
+    bool saving_ = false;
+    d3dx::StateSaver saver_;
 };
 
 HRESULT Create(IDirect3DDevice9* device, const std::string& text, const std::string& name, ID3DXEffect** effect,

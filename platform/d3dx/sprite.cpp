@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/d3dx/d3dx9sprite.h"
+#include "platform/d3dx/statesaver.h"
 
 namespace {
 
@@ -58,11 +59,9 @@ public:
     HRESULT Begin(DWORD flags) override {
         if (begun_) return D3DERR_INVALIDCALL;
         flags_ = flags;
-        saved_.reset();
-        if (!(flags & D3DXSPRITE_DONOTSAVESTATE)) {
-            HRESULT hr = device_->CreateStateBlock(D3DSBT_ALL, saved_.put());
-            if (FAILED(hr)) return hr;
-        }
+        saver_.Clear();
+        saving_ = !(flags & D3DXSPRITE_DONOTSAVESTATE);
+        if (saving_) Keep();
         begun_ = true;
         return S_OK;
     }
@@ -125,16 +124,13 @@ public:
         if (!begun_) return D3DERR_INVALIDCALL;
         HRESULT hr = Flush();
         begun_ = false;
-        if (saved_) {
-            saved_->Apply();
-            saved_.reset();
-        }
+        if (saving_) saver_.Restore(device_.get());
         return hr;
     }
 
     HRESULT OnLostDevice() override {
         quads_.clear();
-        saved_.reset();
+        saver_.Clear();
         begun_ = false;
         return S_OK;
     }
@@ -167,6 +163,34 @@ private:
             }
         }
         return device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(verts.size() / 3), verts.data(), sizeof(V));
+    }
+
+    // Everything SetStates and Flush change.
+    void Keep() {
+        IDirect3DDevice9* d = device_.get();
+        for (D3DRENDERSTATETYPE st :
+             {D3DRS_ALPHABLENDENABLE, D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF, D3DRS_ALPHAFUNC, D3DRS_SRCBLEND,
+              D3DRS_DESTBLEND, D3DRS_BLENDOP, D3DRS_SEPARATEALPHABLENDENABLE, D3DRS_CULLMODE, D3DRS_FILLMODE,
+              D3DRS_SHADEMODE, D3DRS_LIGHTING, D3DRS_FOGENABLE, D3DRS_RANGEFOGENABLE, D3DRS_SPECULARENABLE,
+              D3DRS_STENCILENABLE, D3DRS_CLIPPLANEENABLE, D3DRS_VERTEXBLEND, D3DRS_INDEXEDVERTEXBLENDENABLE,
+              D3DRS_COLORWRITEENABLE, D3DRS_DIFFUSEMATERIALSOURCE})
+            saver_.RenderState(d, st);
+        for (D3DTEXTURESTAGESTATETYPE st : {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP,
+                                            D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_TEXCOORDINDEX,
+                                            D3DTSS_TEXTURETRANSFORMFLAGS})
+            saver_.StageState(d, 0, st);
+        saver_.StageState(d, 1, D3DTSS_COLOROP);
+        saver_.StageState(d, 1, D3DTSS_ALPHAOP);
+        for (D3DSAMPLERSTATETYPE st : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER,
+                                       D3DSAMP_MIPFILTER, D3DSAMP_MAXMIPLEVEL})
+            saver_.SamplerState(d, 0, st);
+        saver_.Texture(d, 0);
+        saver_.Program(d);
+        saver_.VertexInput(d);
+        if (flags_ & D3DXSPRITE_OBJECTSPACE) {
+            saver_.Transform(d, D3DTS_WORLD);
+            saver_.Transform(d, D3DTS_VIEW);
+        }
     }
 
     void SetStates() {
@@ -216,7 +240,8 @@ private:
     D3DXMATRIX transform_, world_, view_;
     DWORD flags_ = 0;
     bool begun_ = false;
-    ComPtr<IDirect3DStateBlock9> saved_;
+    bool saving_ = false;
+    d3dx::StateSaver saver_;
     std::vector<Quad> quads_;
 };
 

@@ -119,7 +119,11 @@ TEST_F(EffectTest, TechniquesPassesAndValuesReachTheProgram) {
     EXPECT_EQ(Uniform("material.emissive", 4), (std::vector<float>{1, 0, 0, 1}));
     ASSERT_EQ(fx->EndPass(), D3D_OK);
     EXPECT_EQ(fx->BeginPass(2), D3DERR_INVALIDCALL);
+    dev->SetRenderState(D3DRS_FOGENABLE, TRUE);  // the caller's own change, inside Begin and End
     ASSERT_EQ(fx->End(), D3D_OK);
+    DWORD fog = 0;
+    dev->GetRenderState(D3DRS_FOGENABLE, &fog);
+    EXPECT_EQ(fog, 1u);  // kept: End puts back only what the passes set
     // End puts back what the passes changed, and the fixed-function pipeline.
     dev->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
     dev->GetRenderState(D3DRS_ZWRITEENABLE, &z);
