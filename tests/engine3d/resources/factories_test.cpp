@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "enginefixture.h"
+#include "engine3d/core/pictures.h"
 #include "engine3d/core/renderobject.h"
 #include "engine3d/objects/images.h"
 #include "engine3d/objects/light.h"
@@ -155,6 +156,18 @@ TEST_F(Factories, TerrainsThatFailToBuildLeaveNoObject) {
     ASSERT_EQ(e.Terrains.size(), 2u);
     EXPECT_EQ(e.Terrains[0], nullptr);  // a slot inside the list stays empty
     EXPECT_EQ(LastObjectIndex, -1);
+}
+
+TEST_F(Factories, HeightMapsComeFromTheEnginesPack) {
+    PakWriter().Add("dunes.bmp", Bmp(8, 4, QColor(0, 0, 90))).Save(folder.PakPath());
+    TEngine& e = Start();
+    EXPECT_EQ(e.AddTerrainFromBitmap("Maps\\dunes.bmp", "", Origin, {}, 3), 0);
+    // The picture loaders use the pack of the engine that exists.
+    QImage picture;
+    EXPECT_TRUE(LoadPictureFile(picture, "dunes.bmp", false, 0));
+    EXPECT_EQ(picture.size(), QSize(8, 4));
+    engine.reset();
+    EXPECT_FALSE(LoadPictureFile(picture, "DUNES.BMP", false, 0));
 }
 
 TEST_F(Factories, SpriteFramesFromBitmapsNeverShareAName) {
