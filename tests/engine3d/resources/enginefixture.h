@@ -5,6 +5,7 @@
 #include "engine3d/core/engine.h"
 #include "engine3d/core/resources.h"
 #include "engine3d/objects/calllog.h"
+#include "engine3d/objects/objectclasses.h"
 #include "platform/d3d9/d3d9test.h"
 #include "platform/d3dx/d3dx9tex.h"
 
@@ -16,7 +17,10 @@
 
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetStubs(); }
+    void SetUp() override {
+        ResetStubs();
+        RegisterStubClasses();
+    }
     void TearDown() override {
         engine.reset();
         GameEngine = nullptr;

@@ -6,6 +6,7 @@
 #include "engine3d/objects/images.h"
 #include "engine3d/objects/light.h"
 #include "engine3d/objects/models.h"
+#include "engine3d/objects/objectclasses.h"
 #include "engine3d/objects/scenery.h"
 #include "engine3d/objects/simpleobj.h"
 #include "engine3d/objects/sprites.h"
@@ -91,7 +92,6 @@ TEST_F(Factories, ObjectExistsAndLinks) {
     EXPECT_TRUE(e.ObjectExists(1100000));
     EXPECT_TRUE(e.ObjectExists(1100001));
     EXPECT_FALSE(e.ObjectExists(1100002));
-    EXPECT_EQ(e.LinkObjects(1100009, 1100001), -1);
     EXPECT_FALSE(TEngine::IsValidSlot(static_cast<std::vector<TSimpleObj*>*>(nullptr), 0));
     EXPECT_FALSE(TEngine::IsValidSlot(&e.SimpleObjects, 2));
     EXPECT_TRUE(TEngine::IsValidSlot(&e.SimpleObjects, 1));
@@ -124,8 +124,39 @@ TEST_F(Factories, TextsAndTheirChecks) {
     EXPECT_EQ(e.Texts2D[0]->Flags, 3);
 
     ASSERT_EQ(e.AddTextureFont(-1, "abc", 0, 0xFFFFFFFF, D3DXVECTOR2(0, 0)), 0);
-    e.TextureFonts[0]->Usable = false;  // the slot stays taken
-    EXPECT_EQ(e.AddTextureFont(-1, "def", 0, 0xFFFFFFFF, D3DXVECTOR2(0, 0)), 1);
+    EXPECT_EQ(e.TextureFonts[0]->Text, "abc");
+}
+
+TEST_F(Factories, UnusableFontsAndMirrorsAreDropped) {
+    TEngine& e = Start();
+    ObjectClasses().TextureFont = [](std::int32_t t, std::uint32_t f, D3DCOLOR c,
+                                     const D3DXVECTOR2& p, const std::string& s) {
+        auto* font = new TD3DTextureFont(t, f, c, p, s);
+        font->Usable = s != "broken";
+        return font;
+    };
+    ObjectClasses().EnvMirror = [](const TD3DVector corners[4], const std::string& f) {
+        auto* mirror = new TD3DEnvMirror(corners, f);
+        mirror->Usable = f != "broken.x";
+        return mirror;
+    };
+    ASSERT_EQ(e.AddTextureFont(-1, "fine", 0, 0xFFFFFFFF, D3DXVECTOR2(0, 0)), 0);
+    EXPECT_EQ(e.AddTextureFont(-1, "broken", 0, 0xFFFFFFFF, D3DXVECTOR2(0, 0)), -1);
+    EXPECT_EQ(LastObjectIndex, -1);
+    EXPECT_EQ(e.TextureFonts.size(), 1u);
+    EXPECT_TRUE(e.AddEnvMirror(Origin, One, One, Origin, "frame.x"));
+    EXPECT_FALSE(e.AddEnvMirror(Origin, One, One, Origin, "broken.x"));
+    EXPECT_EQ(e.EnvMirror, nullptr);
+}
+
+TEST_F(Factories, LinksAttachChildrenToTheirParent) {
+    TEngine& e = Start();
+    ASSERT_EQ(Cube(e), 0);
+    TArrAnimInfo frames{MakeAnimInfo("", 0, 0, 0, 1, 1, 1, 0)};
+    ASSERT_EQ(e.AddImage(Origin, One, frames, {}, 0, 1, 1), 0);
+    EXPECT_EQ(e.LinkObjects(1100000, 400000), 0);
+    EXPECT_EQ(e.SimpleObjects[0]->Links.size(), 1u);
+    EXPECT_EQ(e.LinkObjects(1100007, 400000), -1);
 }
 
 TEST_F(Factories, SkyDomeAndMirrorAreSingle) {
