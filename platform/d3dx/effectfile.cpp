@@ -687,6 +687,8 @@ bool ParamStore::Build(const EffectDecl& fx, std::string* errors) {
     for (const auto& p : fx.params) top_.push_back(b.Node(p.name, p.name, p.type, p.structName, p.arraySize, nullptr));
     store_.assign(b.offset, 0);
     samplers_ = b.samplers;
+    owned_.clear();
+    owned_.insert(all_.begin(), all_.end());
     for (std::size_t i = 0; i < fx.params.size(); ++i) {
         ParamNode& n = *top_[i];
         if (!fx.params[i].init.empty()) std::memcpy(Data(n), fx.params[i].init.data(), n.bytes);
@@ -739,7 +741,7 @@ ParamNode* ParamStore::Element(const ParamNode* array, std::uint32_t index) cons
 }
 
 bool ParamStore::Owns(const void* p) const {
-    return std::find(all_.begin(), all_.end(), static_cast<const ParamNode*>(p)) != all_.end();
+    return owned_.count(p) != 0;
 }
 
 std::vector<ParamNode*> ParamStore::Leaves() const {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace d3dx::fx {
@@ -130,6 +131,7 @@ private:
     std::vector<std::unique_ptr<ParamNode>> top_;
     std::vector<std::uint8_t> store_;
     std::vector<const ParamNode*> all_;
+    std::unordered_set<const void*> owned_;  // every node, for telling handles from names
     std::size_t samplers_ = 0;
     std::uint64_t version_ = 1;
 };
