@@ -135,10 +135,6 @@ void TRenderobject::BuildBoundingBoxLines() {
     }
 }
 
-void TRenderobject::RemoveLinkedObjects() {
-    Links.clear();
-}
-
 void FitObjectToBox(TRenderobject* object, const D3DVECTOR& min, const D3DVECTOR& max) {
     if (!object) return;
     TD3DVector size = max - min;

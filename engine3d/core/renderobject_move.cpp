@@ -100,22 +100,40 @@ bool TRenderobject::UnlinkObject(std::int32_t i) {
     return true;
 }
 
+namespace {
+
+// The engine's object in the slot that Link names, when it is still that
+// object (same unique number).
+TRenderobject* LinkedObject(const TObjectInfo& link) {
+    TEngine::TKindList list;
+    if (!GameEngine || !GameEngine->KindToList(link.Kind, list) || link.Index < 0 ||
+        std::size_t(link.Index) >= list.Size())
+        return nullptr;
+    TRenderobject* object = list.At(std::size_t(link.Index));
+    return object && object->Info.Number == link.Number ? object : nullptr;
+}
+
+}  // namespace
+
 // An entry whose slot now holds another object (or none) was removed from the
 // engine behind our back: it is dropped.
 void TRenderobject::UpdateLinkedObjects() {
     std::size_t i = 0;
     while (i < Links.size()) {
-        const TObjectInfo& link = Links[i];
-        TRenderobject* object = nullptr;
-        TEngine::TKindList list;
-        if (GameEngine && GameEngine->KindToList(link.Kind, list) && link.Index >= 0 &&
-            std::size_t(link.Index) < list.Size())
-            object = list.At(std::size_t(link.Index));
-        if (object && object->Info.Number == link.Number) {
+        if (TRenderobject* object = LinkedObject(Links[i])) {
             object->SetPosition(Position);
             ++i;
         } else {
             UnlinkObject(std::int32_t(i));
         }
     }
+}
+
+// Only objects still in their slots go: a slot that was freed and given to
+// another object keeps that object.
+void TRenderobject::RemoveLinkedObjects() {
+    const TObjectInfoArray links = std::move(Links);
+    Links.clear();
+    for (const TObjectInfo& link : links)
+        if (LinkedObject(link)) GameEngine->RemoveObject(link.Kind, link.Index);
 }

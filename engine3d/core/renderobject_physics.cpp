@@ -342,24 +342,19 @@ void TRenderobject::ShowPhysicsShape(bool on) {
     if ((Physics.ShapeIndex > -1) == on) return;
     RemovePhysicsShape();
     if (on) {
-        const std::int32_t slot = TEngine::FindFreeSlot(&GameEngine->SimpleObjects);
-        const std::int32_t index =
-            slot >= 0 ? slot : std::int32_t(GameEngine->SimpleObjects.size());
-        auto* cube =
-            new TSObjCube(index, Position, D3DVECTOR{0, 0, 0}, D3DVECTOR{1, 1, 1}, 0xFF00FFFF);
-        Physics.ShapeIndex = TEngine::PlaceInList<TSimpleObj>(GameEngine->SimpleObjects, cube);
-        cube->Pickable = false;
-        cube->SetSpecular(false);
-        cube->CastsShadow = false;
+        Physics.ShapeIndex = GameEngine->AddCube(Position, D3DVECTOR{0, 0, 0}, D3DVECTOR{1, 1, 1},
+                                                 0xFF00FFFF, true);
+        if (TSimpleObj* cube = EngineSimpleObject(Physics.ShapeIndex)) {
+            cube->Pickable = false;
+            cube->SetSpecular(false);
+            cube->CastsShadow = false;
+        }
         SyncBody();
     }
     ShowShape = Physics.ShapeIndex > -1;
 }
 
 void TRenderobject::RemovePhysicsShape() {
-    if (TSimpleObj* shape = EngineSimpleObject(Physics.ShapeIndex)) {
-        delete shape;
-        GameEngine->SimpleObjects[std::size_t(Physics.ShapeIndex)] = nullptr;
-    }
+    if (GameEngine && Physics.ShapeIndex > -1) GameEngine->RemoveObject(11, Physics.ShapeIndex);
     Physics.ShapeIndex = -1;
 }

@@ -124,3 +124,28 @@ TEST_F(LinkTest, LinksFollowTheObjectUntilTheirSlotChanges) {
 
     EXPECT_FALSE(o->UnlinkObject(0));
 }
+
+TEST_F(LinkTest, RemovingLinksRemovesOnlyObjectsStillInTheirSlots) {
+    for (int i = 0; i < 2; ++i)
+        engine->Images.push_back(new TD3DImage(i, 4, {}, TD3DVector(0, 0, 0), TD3DVector(1, 1, 1)));
+    TTestObject* o = Make(Box(1, 1, 1), 2, 2);
+    ASSERT_EQ(o->LinkObject(400000), 0);
+    ASSERT_EQ(o->LinkObject(400001), 1);
+    // Slot 1 is freed and taken by another image before the links go.
+    ASSERT_TRUE(engine->RemoveObject(4, 1));
+    auto* stranger = new TD3DImage(1, 4, {}, TD3DVector(0, 0, 0), TD3DVector(1, 1, 1));
+    engine->Images[1] = stranger;
+
+    o->RemoveLinkedObjects();
+    EXPECT_TRUE(o->Links.empty());
+    EXPECT_EQ(engine->Images[0], nullptr);
+    EXPECT_EQ(engine->Images[1], stranger);
+
+    // Destroying an object takes its attached objects with it.
+    auto* image = new TD3DImage(0, 4, {}, TD3DVector(0, 0, 0), TD3DVector(1, 1, 1));
+    engine->Images[0] = image;
+    auto* owner = new TTestObject(3, 2, Box(1, 1, 1));
+    ASSERT_EQ(owner->LinkObject(400000), 0);
+    delete owner;
+    EXPECT_EQ(engine->Images[0], nullptr);
+}

@@ -1,6 +1,7 @@
 // Geoms, bodies and joints of render objects in the engine's world.
 #include "fixture.h"
 
+#include "engine3d/objects/simpleobj.h"
 #include "platform/d3dx/d3dx9mesh.h"
 
 #include <cmath>
@@ -321,4 +322,39 @@ TEST_F(PhysicsObjectTest, CreationNeedsTheEngineWorld) {
     EXPECT_FALSE(o->CreateTriMeshPhysics(true));
     EXPECT_EQ(o->Physics.Geom, nullptr);
     EXPECT_EQ(o->Body, nullptr);
+}
+
+TEST_F(PhysicsObjectTest, TheShapeCubeShowsTheGeomAndSurvivesANewGeom) {
+    TTestObject* o = Make(Box(2, 1, 1));
+    o->SetPosition(TD3DVector(0, 3, 0));
+    o->ShowPhysicsShape(true);  // no geom yet: nothing
+    EXPECT_EQ(o->Physics.ShapeIndex, -1);
+    ASSERT_TRUE(o->CreatePhysics(2, true));
+    o->ShowPhysicsShape(true);
+    ASSERT_GE(o->Physics.ShapeIndex, 0);
+    EXPECT_TRUE(o->ShowShape);
+    TSimpleObj* cube = engine->SimpleObjects.at(std::size_t(o->Physics.ShapeIndex));
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->Colour, 0xFF00FFFFu);
+    EXPECT_FALSE(cube->Pickable);
+    EXPECT_FALSE(cube->Specular);
+    EXPECT_FALSE(cube->CastsShadow);
+    EXPECT_FALSE(cube->Wireframe);
+    EXPECT_NEAR(cube->WorldBox.MinX, -1, 1e-5f);
+    EXPECT_NEAR(cube->WorldBox.MaxY, 3.5f, 1e-5f);
+
+    // Moving the object moves the cube with the geom.
+    o->SetPosition(TD3DVector(0, 5, 0));
+    EXPECT_NEAR(cube->WorldBox.MaxY, 5.5f, 1e-5f);
+    // A new geom shows its shape again.
+    ASSERT_TRUE(o->CreatePhysics(3, true));
+    ASSERT_GE(o->Physics.ShapeIndex, 0);
+    cube = engine->SimpleObjects.at(std::size_t(o->Physics.ShapeIndex));
+    EXPECT_NEAR(cube->WorldBox.MaxY - cube->WorldBox.MinY, 2, 1e-5f);  // sphere of radius 1
+
+    const std::int32_t slot = o->Physics.ShapeIndex;
+    o->ShowPhysicsShape(false);
+    EXPECT_EQ(o->Physics.ShapeIndex, -1);
+    EXPECT_FALSE(o->ShowShape);
+    EXPECT_EQ(engine->SimpleObjects[std::size_t(slot)], nullptr);
 }
