@@ -51,6 +51,7 @@ class TSoundStream;
 class TXFile;
 class QImage;
 class TQuakeModel;
+struct TParticleParams;
 
 // ---- Records of the engine unit ------------------------------------------------
 
@@ -113,6 +114,7 @@ constexpr std::int32_t MaxAdapters = 9;
 
 // Render-option members (TEngine::RenderOptions bits).
 constexpr std::uint8_t RenderNoUpdate = 0;  // drawn without their per-frame Update
+constexpr std::uint8_t RenderNoCulling = 1;  // every frustum test passes
 constexpr std::uint8_t RenderMirrorPass = 5;
 
 // ---- Globals of the engine unit ---------------------------------------------------
@@ -231,10 +233,65 @@ public:
     bool StopMedia();
     bool SetMusicVolume(std::int32_t volume);
 
+    // ---- Particle systems (engine_particles.cpp) ----
+    std::int32_t AddParticleSystem(const D3DVECTOR& position, std::uint8_t kind, std::uint8_t endMode,
+                                   TParticleParams* params, float particleLife);
+    std::int32_t AddParticleStd(const TSingleArray& params, std::uint8_t modeA,
+                                const std::string& textureName, std::uint8_t modeB);
+
     // ---- Cameras and projection ----
     std::int32_t AddCamera();
     void UpdateProjection();
     void UpdateCamera();
+    void GetViewMatrix(D3DXMATRIX& m) const { m = View; }
+    void GetProjectionMatrix(D3DXMATRIX& m) const { m = Projection; }
+    void SetProjection(float nearPlane, float farPlane, float fieldOfView);
+    void SetFieldOfView(float value);
+    void SetFarPlane(float value);
+    // Right and Bottom := the view's width and height; Left and Top stay.
+    void GetViewSize(RECT& r) const;
+    void SetCameraPosition(std::int32_t index, const D3DVECTOR& p, bool update);
+    void SetCurrentCameraPosition(const D3DVECTOR& p, bool update);
+    void SetCameraRotation(std::int32_t index, const D3DVECTOR& r, bool update);
+    void SetCurrentCameraRotation(const D3DVECTOR& r, bool update);
+    void SetCameraPlacement(std::int32_t index, const D3DVECTOR& p, const D3DVECTOR& r, bool update);
+    void MoveCamera(const D3DVECTOR& p, const D3DVECTOR& r, bool update);
+    void MoveCameraDir(std::uint8_t command);
+    void MoveCameraBy(const D3DVECTOR& direction);
+    void RotateCamera(std::uint8_t command);
+    // Keeps P above the ground and inside the world box; True when P changed.
+    bool ConstrainCamera(D3DVECTOR& p);
+    // Point null: the target point stays.
+    void CenterCameraOn(std::uint8_t mode, const D3DVECTOR* point, float minDistance,
+                        float maxDistance, std::int32_t id);
+    void CenterCameraOnPosition();
+    bool PointInWorldBox(const D3DVECTOR& p) const;
+    bool UpdateCameraFollow(std::uint8_t move);
+
+    // ---- Per-frame update ----
+    void UpdateFrameStatistics();
+    void Update();
+    void StepPhysics();
+
+    // ---- Picking, ground height and culling ----
+    // Kind sets: bit k for object kind k; AllKinds in ground-height queries.
+    static constexpr std::uint32_t AllKinds = 1u << 26;
+    bool PickAt(bool includeHidden);
+    bool PickRay(std::uint32_t kinds, const D3DVECTOR& origin, const D3DVECTOR& target,
+                 TD3DVector& hitPoint, TD3DVector& point2, float maxDistance, bool skipBoxTest,
+                 bool includeHidden, std::int16_t excludeIndex, std::uint8_t excludeKind);
+    static std::int32_t CollectHit(TArrCollisionInfo& list, const TCollisionInfo& hit);
+    void ScreenToWorld(POINT point, TD3DVector& nearPoint, TD3DVector& farPoint);
+    void MouseRay(POINT point, TD3DVector& nearPoint, TD3DVector& farPoint);
+    // Include and Exclude: sets of categories 0..7.
+    bool GetGroundHeight(float& height, std::uint32_t kinds, float x, float z,
+                         std::uint8_t include, std::uint8_t exclude);
+    float GetHeightAt(std::uint32_t kinds, std::uint8_t include, float x, float z,
+                      std::uint8_t exclude);
+    std::int32_t FindTerrainAt(float x, float z);
+    bool BoxInFrustum(const TBoundingBox& box) const;
+    bool SphereInFrustum(const TBoundingSphere& sphere) const;
+    bool PointInFrustum(const D3DVECTOR& p) const;
 
     // ---- Pack file ----
     std::int32_t FindInPak(const std::string& name, TPakLocation* location = nullptr) const;
@@ -258,17 +315,22 @@ public:
     std::int32_t FindResource(const std::vector<TD3DSound*>* list, const std::string& name) const;
     // Materials are never found by name: -1.
     std::int32_t FindResource(const std::vector<TMaterial*>* list, const std::string& name) const;
-    std::int32_t LoadTexture(const std::string& name, bool useColorKey = false, TColor colorKey = 0);
-    HRESULT ReloadTexture(const std::string& name, bool useColorKey, TColor colorKey, std::int32_t index);
+    std::int32_t LoadTexture(const std::string& name, bool useColorKey = false,
+                             TColor colorKey = 0);
+    HRESULT ReloadTexture(const std::string& name, bool useColorKey, TColor colorKey,
+                          std::int32_t index);
     HRESULT CreateTextureFromFile(const std::string& name, bool useColorKey, D3DXIMAGE_INFO& info,
                                   IDirect3DTexture9*& texture, TColor colorKey);
-    std::int32_t CreateTextureFromBitmap(QImage* bitmap, const std::string& name, bool useColorKey, TColor colorKey,
-                                         bool replace, std::uint8_t placementMode, std::int32_t index);
-    bool UpdateTextureFromBitmap(QImage* bitmap, const std::string& name, TColor colorKey, bool useColorKey,
-                                 std::int16_t index);
-    HRESULT CreateTextureEntry(QImage* bitmap, bool useColorKey, std::int32_t index, TColor colorKey);
-    HRESULT CreateTextureFromMemory(QImage& bitmap, bool useColorKey, TColor colorKey, IDirect3DTexture9*& texture,
-                                    D3DXIMAGE_INFO& info, std::uint8_t placementMode);
+    std::int32_t CreateTextureFromBitmap(QImage* bitmap, const std::string& name, bool useColorKey,
+                                         TColor colorKey, bool replace, std::uint8_t placementMode,
+                                         std::int32_t index);
+    bool UpdateTextureFromBitmap(QImage* bitmap, const std::string& name, TColor colorKey,
+                                 bool useColorKey, std::int16_t index);
+    HRESULT CreateTextureEntry(QImage* bitmap, bool useColorKey, std::int32_t index,
+                               TColor colorKey);
+    HRESULT CreateTextureFromMemory(QImage& bitmap, bool useColorKey, TColor colorKey,
+                                    IDirect3DTexture9*& texture, D3DXIMAGE_INFO& info,
+                                    std::uint8_t placementMode);
     std::int32_t LoadXFile(const std::string& name, const D3DVECTOR& scale, std::uint8_t loadMode,
                            std::uint16_t options, float animationSpeed);
     std::int32_t LoadMD2File(const std::string& name);
@@ -287,51 +349,74 @@ public:
     bool ObjectExists(std::int32_t id);
     template <class T>
     static bool IsValidSlot(const std::vector<T*>* list, std::int32_t index) {
-        return list && index >= 0 && std::size_t(index) < list->size() && (*list)[std::size_t(index)];
+        return list && index >= 0 && std::size_t(index) < list->size() &&
+               (*list)[std::size_t(index)];
     }
     std::int32_t LinkObjects(std::int32_t parentId, std::int32_t childId);
     // Scale: the fifth value is handed to TD3DMD2's constructor, whose
     // parameter is the object's uniform scale (a Single).
-    std::int32_t AddMD2Object(const std::string& fileName, const std::string& skinName, const D3DVECTOR& position,
-                              const D3DVECTOR& rotation, float scale, std::uint8_t infoTag);
-    std::int32_t AddD3DObject(const std::string& fileName, const D3DVECTOR& position, const D3DVECTOR& rotation,
-                              const D3DVECTOR& scale, std::uint8_t category, std::uint8_t loadMode,
-                              std::uint16_t options, float animationSpeed, const std::string& textureName);
-    std::int32_t AddD3DObjectEx(const D3DVECTOR& position, const D3DVECTOR& rotation, const D3DVECTOR& scale,
-                                const std::string& fileName, const std::string& textureName);
-    std::int32_t AddSprite(QImage* bitmap, const D3DXVECTOR2& position, const D3DXVECTOR2& size, std::uint8_t mode,
-                           D3DCOLOR colour);
-    std::int32_t AddSpriteFrames(const D3DXVECTOR2& position, const D3DXVECTOR2& size, const TArrAnimInfo& frames,
-                                 std::uint8_t mode, D3DCOLOR colour);
+    std::int32_t AddMD2Object(const std::string& fileName, const std::string& skinName,
+                              const D3DVECTOR& position, const D3DVECTOR& rotation, float scale,
+                              std::uint8_t infoTag);
+    std::int32_t AddD3DObject(const std::string& fileName, const D3DVECTOR& position,
+                              const D3DVECTOR& rotation, const D3DVECTOR& scale,
+                              std::uint8_t category, std::uint8_t loadMode, std::uint16_t options,
+                              float animationSpeed, const std::string& textureName);
+    std::int32_t AddD3DObjectEx(const D3DVECTOR& position, const D3DVECTOR& rotation,
+                                const D3DVECTOR& scale, const std::string& fileName,
+                                const std::string& textureName);
+    std::int32_t AddSprite(QImage* bitmap, const D3DXVECTOR2& position, const D3DXVECTOR2& size,
+                           std::uint8_t mode, D3DCOLOR colour);
+    std::int32_t AddSpriteFrames(const D3DXVECTOR2& position, const D3DXVECTOR2& size,
+                                 const TArrAnimInfo& frames, std::uint8_t mode, D3DCOLOR colour);
     std::int32_t AddImage(const D3DVECTOR& a, const D3DVECTOR& b, const TArrAnimInfo& frames,
-                          const TSingleArray& values, std::uint8_t flag, std::int32_t scaleU, std::int32_t scaleV);
+                          const TSingleArray& values, std::uint8_t flag, std::int32_t scaleU,
+                          std::int32_t scaleV);
     std::int32_t AddImageAnim(const D3DVECTOR& a, const D3DVECTOR& b, const TAnimInfo& frame,
-                              const TSingleArray& values, std::uint8_t flag, std::int32_t scaleU, std::int32_t scaleV);
+                              const TSingleArray& values, std::uint8_t flag, std::int32_t scaleU,
+                              std::int32_t scaleV);
     std::int32_t AddImageArray(const D3DVECTOR& a, const D3DVECTOR& b, const D3DVECTOR& c,
                                const TSingleArray& values, float swayA, float swayB);
-    std::int32_t AddTerrain(const std::string& textureName, const D3DVECTOR& position, const TSingleArray& gridValues,
-                            std::uint8_t infoTag);
-    std::int32_t AddTerrainFromBitmap(const std::string& heightMapName, const std::string& textureName,
-                                      const D3DVECTOR& position, const TSingleArray& values, std::uint8_t infoTag);
-    std::int32_t AddCube(const D3DVECTOR& position, const D3DVECTOR& rotation, const D3DVECTOR& size,
-                         D3DCOLOR colour, bool solid);
-    std::int32_t AddCubeBetween(const D3DVECTOR& a, const D3DVECTOR& b, D3DCOLOR colour, bool solid);
-    std::int32_t AddSphere(const D3DVECTOR& position, D3DCOLOR colour, float scale, bool solid, std::int32_t slices,
-                           std::int32_t stacks);
-    std::int32_t Add2DText(const std::string& text, const D3DXVECTOR2& position, const TSingleArray& values,
-                           std::int8_t alignment, const std::string& description, std::uint8_t flag);
-    std::int32_t Add3DText(const std::string& fontName, const std::string& text, std::int32_t size, TColor colour,
-                           const D3DVECTOR& a, const D3DVECTOR& b, std::int32_t shadowOffset,
-                           const TSingleArray& values, std::uint8_t transparency, TColor shadowColour);
-    std::int32_t AddTextureFont(std::int32_t fontTexture, const std::string& text, std::uint32_t flags,
-                                D3DCOLOR colour, const D3DXVECTOR2& position);
+    std::int32_t AddTerrain(const std::string& textureName, const D3DVECTOR& position,
+                            const TSingleArray& gridValues, std::uint8_t infoTag);
+    std::int32_t AddTerrainFromBitmap(const std::string& heightMapName,
+                                      const std::string& textureName, const D3DVECTOR& position,
+                                      const TSingleArray& values, std::uint8_t infoTag);
+    std::int32_t AddCube(const D3DVECTOR& position, const D3DVECTOR& rotation,
+                         const D3DVECTOR& size, D3DCOLOR colour, bool solid);
+    std::int32_t AddCubeBetween(const D3DVECTOR& a, const D3DVECTOR& b, D3DCOLOR colour,
+                                bool solid);
+    std::int32_t AddSphere(const D3DVECTOR& position, D3DCOLOR colour, float scale, bool solid,
+                           std::int32_t slices, std::int32_t stacks);
+    std::int32_t Add2DText(const std::string& text, const D3DXVECTOR2& position,
+                           const TSingleArray& values, std::int8_t alignment,
+                           const std::string& description, std::uint8_t flag);
+    std::int32_t Add3DText(const std::string& fontName, const std::string& text, std::int32_t size,
+                           TColor colour, const D3DVECTOR& a, const D3DVECTOR& b,
+                           std::int32_t shadowOffset, const TSingleArray& values,
+                           std::uint8_t transparency, TColor shadowColour);
+    std::int32_t AddTextureFont(std::int32_t fontTexture, const std::string& text,
+                                std::uint32_t flags, D3DCOLOR colour, const D3DXVECTOR2& position);
     std::int32_t AddLight(const std::string& name);
-    std::int32_t AddLightSource(const D3DVECTOR& position, const D3DCOLORVALUE& diffuse, const D3DCOLORVALUE& ambient,
-                                const D3DCOLORVALUE& specular, float valueA, float valueB, float range,
-                                std::int32_t lightType);
+    std::int32_t AddLightSource(const D3DVECTOR& position, const D3DCOLORVALUE& diffuse,
+                                const D3DCOLORVALUE& ambient, const D3DCOLORVALUE& specular,
+                                float valueA, float valueB, float range, std::int32_t lightType);
     bool AddSkyDome(const std::string& textureName);
     bool AddEnvMirror(const D3DVECTOR& cornerA, const D3DVECTOR& cornerB, const D3DVECTOR& cornerC,
                       const D3DVECTOR& cornerD, const std::string& frameModel);
+
+    // ---- Frame rendering (engine_frame.cpp, engine_overlay.cpp) ----
+    // Pass sets: bit 0 every object, 1 opaque, 2 transparent (drawn last,
+    // far first), 3 / 4 objects with InAllPasses set / clear. SkipKinds:
+    // bit k leaves kind k out.
+    HRESULT RenderFrame();
+    bool RenderScene(std::uint8_t passes, std::uint32_t skipKinds);
+    bool RenderShadowPass(std::uint8_t pass, std::uint32_t skipKinds);
+    bool DrawObject(const TObjectInfo& info);
+    void RenderSkyObjects();
+    bool RenderOverlay();
+    void AddText(const std::string& text, std::int32_t x, std::int32_t y, const float color[4]);
+    void SetClipFrustum(const D3DXMATRIX& view);
 
     // The application's message event while the engine is its handler.
     static void WindowMessageHook(void* engine, TMsg& msg, bool& handled);

@@ -19,6 +19,9 @@ public:
     // Frees the two textures and the surface (device lost).
     virtual HRESULT Release();
     void Update() {}
+    // The grid's ray test; false without a grid.
+    bool Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool flag, bool skipBoxTest,
+              TD3DVector& hitPoint, float& distance);
 
     float Height = 0;
     float SizeA = 0, SizeB = 0;

@@ -45,6 +45,14 @@ std::int32_t TD3DImage::AddAnimation(std::int32_t texture, bool loop, std::uint3
 
 bool TD3DImage::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, std::uint8_t& side,
                      TD3DVector& secondPoint, TD3DVector& hitPoint, float& distance) {
+    if (RayAnswer.Set) {
+        if (!RayAnswer.Hit) return false;
+        side = RayAnswer.Side;
+        secondPoint = RayAnswer.Point2;
+        hitPoint = RayAnswer.Point;
+        distance = RayAnswer.Distance;
+        return true;
+    }
     if (!IntersectRay(origin, target, distance)) return false;
     side = 0;
     hitPoint = secondPoint = WorldSphere.Center;

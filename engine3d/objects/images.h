@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine3d/core/renderobject.h"
+#include "engine3d/objects/stubray.h"
 
 class TD3DImage : public TRenderobject {
 public:
@@ -26,6 +27,7 @@ public:
     float Opacity = 1;
     bool Blending = false;
     TArrAnimInfo Animations;
+    TStubRayAnswer RayAnswer;
 
 protected:
     const char* ClassName = "TD3DImage";

@@ -71,6 +71,13 @@ REDUDE_STUB_RENDER_BODIES(TD3DObject)
 
 bool TD3DObject::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool,
                       std::int32_t& frameHit, TD3DVector& hitPoint, float& distance) {
+    if (RayAnswer.Set) {
+        if (!RayAnswer.Hit) return false;
+        frameHit = RayAnswer.Frame;
+        hitPoint = RayAnswer.Point;
+        distance = RayAnswer.Distance;
+        return true;
+    }
     if (!IntersectRay(origin, target, distance)) return false;
     frameHit = 0;
     hitPoint = WorldSphere.Center;
@@ -121,6 +128,12 @@ REDUDE_STUB_RENDER_BODIES(TD3DMD2)
 
 bool TD3DMD2::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool, bool,
                    TD3DVector& hitPoint, float& distance) {
+    if (RayAnswer.Set) {
+        if (!RayAnswer.Hit) return false;
+        hitPoint = RayAnswer.Point;
+        distance = RayAnswer.Distance;
+        return true;
+    }
     if (!IntersectRay(origin, target, distance)) return false;
     hitPoint = WorldSphere.Center;
     return true;

@@ -4,6 +4,7 @@
 
 #include "engine3d/core/d3dclasses.h"
 #include "engine3d/core/renderobject.h"
+#include "engine3d/objects/stubray.h"
 
 class TXFile : public TRefObject {
 public:
@@ -43,6 +44,7 @@ public:
               std::int32_t& frameHit, TD3DVector& hitPoint, float& distance);
 
     std::int32_t ModelIndex = -1;
+    TStubRayAnswer RayAnswer;
 };
 
 class TQuakeModel : public TRefObject {
@@ -72,6 +74,7 @@ public:
               TD3DVector& hitPoint, float& distance);
 
     std::int32_t SkinTexture = -1;
+    TStubRayAnswer RayAnswer;
     std::int32_t ModelIndex = -1;
     float ModelScale = 1;  // the uniform scale
 };

@@ -23,17 +23,25 @@ bool TD3DTerrain::BuildFromHeightMap(const QImage*, std::int32_t, const TSingleA
     return StubSwitches().TerrainsBuild;
 }
 
-bool TD3DTerrain::ContainsPoint(float, float) const {
-    return false;
+bool TD3DTerrain::ContainsPoint(float x, float z) const {
+    return Ground.Set && Ground.Contains(x, z);
 }
 
-bool TD3DTerrain::GetHeight(float& height, float, float) const {
+bool TD3DTerrain::GetHeight(float& height, float x, float z) const {
     height = 0;
-    return false;
+    if (!ContainsPoint(x, z)) return false;
+    height = Ground.Height;
+    return true;
 }
 
-bool TD3DTerrain::Pick(const D3DVECTOR&, const D3DVECTOR&, float&, float&, TD3DVector&, float&) {
-    return false;
+bool TD3DTerrain::Pick(const D3DVECTOR&, const D3DVECTOR&, float& cellU, float& cellV,
+                       TD3DVector& hitPoint, float& distance) {
+    if (!RayAnswer.Set || !RayAnswer.Hit) return false;
+    cellU = RayAnswer.CellU;
+    cellV = RayAnswer.CellV;
+    hitPoint = RayAnswer.Point;
+    distance = RayAnswer.Distance;
+    return true;
 }
 
 TD3DSkyDome::TD3DSkyDome(const std::string& textureName)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine3d/core/renderobject.h"
+#include "engine3d/objects/stubray.h"
 
 class QImage;
 
@@ -20,6 +21,9 @@ public:
     bool GetHeight(float& height, float x, float z) const;
     bool Pick(const D3DVECTOR& origin, const D3DVECTOR& target, float& cellU, float& cellV,
               TD3DVector& hitPoint, float& distance);
+
+    TStubRayAnswer RayAnswer;
+    TStubGround Ground;
 };
 
 class TD3DSkyDome : public TRenderobject {
