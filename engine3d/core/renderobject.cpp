@@ -31,6 +31,10 @@ TRenderobject::TRenderobject(std::int32_t index, std::uint8_t kind) {
 TRenderobject::~TRenderobject() {
     Effects.clear();
     FreeShadowVolumes();
+    // The base's own debug displays, whatever a subclass made of the calls.
+    TRenderobject::ShowBoundingBox(false);
+    TRenderobject::ShowBoundingSphere(false);
+    EnableDebugText(false);
     // Joints, body and geom go while Info, their user data, still exists.
     FreeJoints();
     RemoveLinkedObjects();
@@ -38,12 +42,6 @@ TRenderobject::~TRenderobject() {
 
 bool TRenderobject::CreateShadowVolume() {
     return false;
-}
-void TRenderobject::ShowBoundingBox(bool on) {
-    ShowBox = on;
-}
-void TRenderobject::ShowBoundingSphere(bool on) {
-    ShowSphere = on;
 }
 HRESULT TRenderobject::Release() {
     return S_OK;
@@ -59,53 +57,9 @@ void TRenderobject::GetObjectInfo(TObjectInfo& info) {
     info = Info;
 }
 
-void TRenderobject::SetMaterial(const D3DMATERIAL9& m) {
-    Material = m;
-    BaseMaterial = m;
-}
-
-void TRenderobject::SetTexture(std::int32_t index) {
-    TextureIndex = index;
-}
-void TRenderobject::LoadTexture(const std::string&) {}
-bool TRenderobject::SetNormalMap(std::int32_t index) {
-    NormalMapIndex = index;
-    UseNormalMap = index > -1;
-    return UseNormalMap;
-}
-void TRenderobject::LoadNormalMap(const std::string&) {}
-bool TRenderobject::SetHeightMap(std::int32_t index) {
-    HeightMapIndex = index;
-    UseHeightMap = index > -1;
-    return UseHeightMap;
-}
-void TRenderobject::LoadHeightMap(const std::string&) {}
-void TRenderobject::SetEnvironmentMap(std::int32_t index) {
-    EnvironmentMapIndex = index;
-}
-void TRenderobject::LoadEnvironmentMap(const std::string&) {}
-void TRenderobject::SetSpecular(bool on) {
-    Specular = on;
-}
-void TRenderobject::SetWireframe(bool on) {
-    Wireframe = on;
-}
-bool TRenderobject::AddEffect(std::uint8_t, const std::string&) {
-    return false;
-}
-void TRenderobject::UpdateEffectState() {
-    UseNormalMap = false;
-    Effects.clear();
-}
 std::int32_t TRenderobject::RenderShadowVolume() {
     return 0;
 }
-
-bool TRenderobject::UseEffect() const {
-    return !Effects.empty() && !(GameEngine && (GameEngine->RenderOptions & 32));
-}
-
-void TRenderobject::PrepareEffectParams() {}
 
 bool TRenderobject::BuildShadowVolumes(const void*, const void*, std::int32_t, std::int32_t) {
     return false;
@@ -114,10 +68,6 @@ bool TRenderobject::BuildShadowVolumes(const void*, const void*, std::int32_t, s
 void TRenderobject::FreeShadowVolumes() {
     for (TD3DShadowVolume* v : ShadowVolumes) delete v;
     ShadowVolumes.clear();
-}
-
-void TRenderobject::EnableDebugText(bool on) {
-    ShowDebugText = on;
 }
 
 void TRenderobject::BuildBoundingBoxLines() {

@@ -2,6 +2,7 @@
 // wrapper of the render-object base.
 #include "engine3d/core/renderobject.h"
 
+#include "engine3d/core/debugtext.h"
 #include "engine3d/core/engine.h"
 #include "engine3d/core/frustum.h"
 #include "engine3d/core/geometry.h"
@@ -200,6 +201,7 @@ std::int32_t TRenderobject::RenderEffects() {
     }
     RenderResult = Render();
     if (GameEngine) RenderTime = GameEngine->GetFrameTime() - start;
+    RefreshDebugText(*this);
     if (wireframe && device) device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     return RenderResult;
 }
