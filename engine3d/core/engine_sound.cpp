@@ -20,7 +20,7 @@ namespace {
 constexpr std::size_t MaxMediaName = 1023;
 
 std::string MediaPath(const std::string& fileName) {
-    return ResolvePath(fileName.substr(0, MaxMediaName));
+    return ResolvePath(ShortString(fileName, MaxMediaName));
 }
 
 const char* MidiErrorName(media::MidiError error) {
@@ -42,10 +42,7 @@ const char* MidiErrorName(media::MidiError error) {
 std::int32_t TEngine::AddSound(const std::string& name, std::int32_t volume) {
     if (!Media.DirectSound) return -1;
     if (!FileExists(ProgramFolder + "\\Sound\\" + name)) return -1;
-    std::int32_t index = -1;
-    const std::string key = UpperCase(name);
-    for (std::size_t i = 0; i < Sounds.size() && index < 0; ++i)
-        if (Sounds[i] && UpperCase(Sounds[i]->GetName()) == key) index = std::int32_t(i);
+    std::int32_t index = FindResource(&Sounds, name);
     if (index < 0) {
         std::int32_t slot = FindFreeSlot(&Sounds);
         if (slot < 0) slot = std::int32_t(Sounds.size());
@@ -61,8 +58,10 @@ std::int32_t TEngine::AddSound(const std::string& name, std::int32_t volume) {
         if (!sound) return -1;
         index = PlaceInList(Sounds, sound);
         if (OnLogText) OnLogText("Ok Sound " + name);
+        LogObject(19, index);
     }
     if (volume != 0) Sounds[std::size_t(index)]->SetVolume(volume);
+    LastObjectIndex = index;
     return index;
 }
 
