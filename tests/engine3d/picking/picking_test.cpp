@@ -3,6 +3,8 @@
 #include "tests/engine3d/cameras/camfixture.h"
 
 #include "engine3d/objects/images.h"
+#include "engine3d/objects/particles.h"
+#include "engine3d/objects/simpleobj.h"
 
 #include <stdexcept>
 
@@ -235,6 +237,32 @@ TEST_F(PickingTest, PickInsideTheHandlerAndAThrowingHandler) {
     handlerThrows = false;
     EXPECT_TRUE(engine->PickAt(true));
     EXPECT_EQ(listCalls, 3);
+}
+
+// Solids are tested against their mesh, particle systems by their bounds;
+// both give frame -1 and no cell values.
+TEST_F(PickingTest, SolidsAndParticleSystems) {
+    engine->SimpleObjects.push_back(new TSObjCube(0, D3DVECTOR{0, 0, 5.5f}, D3DVECTOR{0, 0, 0},
+                                                  D3DVECTOR{1, 1, 1}, 0xFFFFFFFF));
+    auto* particles = new TParticlesystem(0, D3DVECTOR{0, 0, 8}, 10, -1);
+    particles->LocalBox = MakeBoundingBox(-1, 1, -1, 1, -1, 1);
+    particles->UpdateMatrix();
+    engine->ParticleSystems.push_back(particles);
+    const std::uint32_t kinds = (1u << 11) | (1u << 12);
+    ASSERT_TRUE(PickRay(kinds, 100, true));
+    ASSERT_EQ(engine->PickHits.size(), 2u);
+    EXPECT_EQ(engine->PickHits[0].Info.Kind, 11);
+    EXPECT_NEAR(engine->PickHits[0].Distance, 5.0f, 1e-4);
+    EXPECT_NEAR(engine->PickHits[0].Point.z, 5.0f, 1e-4);
+    EXPECT_EQ(engine->PickHits[1].Info.Kind, 12);
+    EXPECT_NEAR(engine->PickHits[1].Distance, 8.0f, 1e-4);
+    for (const TCollisionInfo& h : engine->PickHits) {
+        EXPECT_EQ(h.Frame, -1);
+        EXPECT_EQ(h.CellU, 0);
+    }
+    particles->Pickable = false;
+    engine->SimpleObjects[0]->Pickable = false;
+    EXPECT_FALSE(PickRay(kinds, 100, true));
 }
 
 TEST(CollectHit, InsertsInDistanceOrderBehindEqualOnes) {
