@@ -2,6 +2,9 @@
 // constraint, the target camera and the follow update.
 #include "camfixture.h"
 
+#include "platform/d3d9/glwindow.h"
+
+#include <QGuiApplication>
 #include <cmath>
 
 namespace {
@@ -52,6 +55,29 @@ TEST_F(CameraEngineTest, ProjectionTakesTheAspectOfTheView) {
     D3DXMATRIX device;
     engine->Device->GetTransform(D3DTS_PROJECTION, &device);
     EXPECT_EQ(device._11, engine->Projection._11);
+}
+
+// With a render control the view is the control's size.
+TEST(CameraWindow, ControlOfTwiceItsHeightGivesAspectTwo) {
+    int argc = 1;
+    char arg0[] = "engine3d_cameras_tests";
+    char* argv[] = {arg0, nullptr};
+    QGuiApplication app(argc, argv);
+    D3D9NullSettings settings;
+    D3D9UseNullDevice(&settings);
+    GLWindow window;
+    window.resize(200, 100);
+    auto* engine = new TEngine();
+    engine->Init(&window);
+    ASSERT_TRUE(engine->Initialised);
+    RECT r{};
+    engine->GetViewSize(r);
+    EXPECT_EQ(r.right, 200);
+    EXPECT_EQ(r.bottom, 100);
+    EXPECT_NEAR(engine->Projection._22 / engine->Projection._11, 2.0f, 1e-5);
+    delete engine;
+    GameEngine = nullptr;
+    D3D9UseNullDevice(nullptr);
 }
 
 // The view built from the camera's axes is the one LookAt builds for the
