@@ -1,15 +1,69 @@
-// Stencil shadows: the shadow volume of one object and the full-screen quad
-// that darkens the stencil-marked pixels. Declared here with what the
-// engine's device-loss fan-outs call; the shadow pass fills them in.
+// Stencil shadows: the shadow volume of one object (its silhouette, as seen
+// from one light, pulled away from the light) and the full-screen quad that
+// darkens the stencil-marked pixels.
 #pragma once
 
 #include "engine3d/core/global.h"
 #include "platform/d3d9/d3d9.h"
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+struct ID3DXMesh;
+
+// A silhouette edge: two vertex indices of the source mesh.
+using TShadowEdge = std::pair<std::uint32_t, std::uint32_t>;
+
+// The edges of a triangle list that belong to exactly one lit face, in the
+// order an edge list gets them when each lit face adds (a, b), (b, c), (c, a)
+// and an edge found again takes out its entry by moving the last entry into
+// its place. Found through a hash of index pairs, so the cost grows with the
+// face count, not its square. A face is lit when N . (Light - centroid) >= 0
+// (N the left-handed face normal); with faceNormals, when
+// faceNormals[f] . Light >= 0, its indices then from faceIndices.
+std::vector<TShadowEdge> FindSilhouetteEdges(const void* vertices, const void* indices,
+                                             bool indices32, std::int32_t stride,
+                                             std::int32_t faceCount, const D3DVECTOR& light,
+                                             const D3DVECTOR* faceNormals = nullptr,
+                                             const void* faceIndices = nullptr);
+
 class TD3DShadowVolume {
 public:
-    virtual ~TD3DShadowVolume() = default;
-    bool Visible = false;
+    TD3DShadowVolume();
+    ~TD3DShadowVolume();
+    TD3DShadowVolume(const TD3DShadowVolume&) = delete;
+    TD3DShadowVolume& operator=(const TD3DShadowVolume&) = delete;
+
+    void SetTransform(const D3DXMATRIX& m);
+    void Reset(std::int32_t n) { VertexCount = n; }
+    // Rebuilds the volume for a light given in object space, unless the light
+    // moved by less than 0.01 and Force is off (False). True when rebuilt,
+    // also when the mesh could not be made. Range is not used. Indices are
+    // 16-bit triples unless indices32.
+    bool Build(const void* vertices, const void* indices, std::int32_t stride,
+               std::int32_t faceCount, const D3DVECTOR& light, float range, bool force,
+               const D3DVECTOR* faceNormals = nullptr, const void* faceIndices = nullptr,
+               bool indices32 = false);
+    // The mesh's face count (VertexCount without a mesh); 0 unless Active.
+    std::int32_t Render();
+    // Light + normalise(P - Light) * Length.
+    TD3DVector ExtrudePoint(const D3DVECTOR& p) const;
+
+    std::int32_t VertexCount = 0;
+    std::int32_t IndexCount = 0;
+    D3DXMATRIX World;
+    D3DXMATRIX InverseWorld;
+    TD3DVector LastLight{0, 0, 0};
+    ID3DXMesh* Mesh = nullptr;
+    bool Active = false;
+    // The silhouette of the last build.
+    std::vector<TShadowEdge> Edges;
+
+private:
+    void ReleaseMesh();
+    TD3DVector Light{0, 0, 0};
+    float Length = 1000000.0f;
 };
 
 class TD3DShadowQuad {
@@ -19,15 +73,19 @@ public:
     TD3DShadowQuad(const TD3DShadowQuad&) = delete;
     TD3DShadowQuad& operator=(const TD3DShadowQuad&) = delete;
 
-    // Builds the vertex buffer and records the state blocks.
+    // Builds the vertex buffer over the back buffer and records the state blocks.
     HRESULT Restore();
     // Releases the vertex buffer and both state blocks (device lost).
     HRESULT Release();
     void SetAlpha(std::uint8_t value);
+    // Darkens the pixels whose stencil value is 1 or more; DrawPrimitive's result.
     HRESULT Render();
 
     IDirect3DVertexBuffer9* VertexBuffer = nullptr;
     IDirect3DStateBlock9* DrawStates = nullptr;
     IDirect3DStateBlock9* SavedStates = nullptr;
     std::uint8_t Alpha = 80;
+
+private:
+    HRESULT RecordStateBlock(IDirect3DDevice9* device, IDirect3DStateBlock9** block);
 };
