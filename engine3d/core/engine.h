@@ -418,6 +418,28 @@ public:
     void AddText(const std::string& text, std::int32_t x, std::int32_t y, const float color[4]);
     void SetClipFrustum(const D3DXMATRIX& view);
 
+    // ---- Stencil shadows (shadowpass.cpp) ----
+    // On only with a depth-stencil format that has stencil bits.
+    void SetShadows(bool on);
+    void SetShadowAlpha(std::uint8_t alpha);
+    bool StencilShadowVolumes();
+    void RenderShadowVolumeLists();
+
+    // ---- Text bitmaps, screen texts, fade and fog (textbitmap.cpp, screentext.cpp) ----
+    // Width, Height -1: computed. Info.TextRect receives the text's area.
+    bool MakeTextBitmap(TTextInfo& info, QImage& bitmap, std::int32_t width, std::int32_t height);
+    std::int32_t AddScreenText(const std::string& fontName, const std::string& text,
+                               std::int32_t size, TColor colour, const D3DXVECTOR2& position,
+                               std::int32_t shadowOffset, std::int32_t fadeDelay,
+                               std::uint8_t alignment, float opacity, float fadeSpeed,
+                               std::int32_t value, TColor shadowColour, bool unique);
+    // False for an invalid slot and for one that holds no screen text.
+    bool FadeOutScreenText(std::int32_t index);
+    // Colour 0x00RRGGBB; Time <= 0 clears the screen from the colour.
+    void StartFade(std::uint32_t colour, float time);
+    float GetFadeAlpha();
+    void SetFog(bool on, TColor colour, float start, float end, bool rangeFog);
+
     // The application's message event while the engine is its handler.
     static void WindowMessageHook(void* engine, TMsg& msg, bool& handled);
 
