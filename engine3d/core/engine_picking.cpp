@@ -86,9 +86,8 @@ std::int32_t TEngine::CollectHit(TArrCollisionInfo& list, const TCollisionInfo& 
 }
 
 bool TEngine::PickRay(std::uint32_t kinds, const D3DVECTOR& origin, const D3DVECTOR& target,
-                      TD3DVector& hitPoint, TD3DVector& point2, float maxDistance,
-                      bool skipBoxTest, bool includeHidden, std::int16_t excludeIndex,
-                      std::uint8_t excludeKind) {
+                      TD3DVector& hitPoint, TD3DVector& point2, float maxDistance, bool skipBoxTest,
+                      bool includeHidden, std::int16_t excludeIndex, std::uint8_t excludeKind) {
     PickHits.clear();
     // The side byte is the last one an image test set, for every later kind.
     std::uint8_t side = 0;
@@ -96,12 +95,10 @@ bool TEngine::PickRay(std::uint32_t kinds, const D3DVECTOR& origin, const D3DVEC
         return excludeKind != 0 && excludeIndex != -1 && kind == excludeKind &&
                std::int32_t(index) == excludeIndex;
     };
-    auto shown = [&](const TRenderobject& o) {
-        return (o.Visible || includeHidden) && o.Pickable;
-    };
+    auto shown = [&](const TRenderobject& o) { return (o.Visible || includeHidden) && o.Pickable; };
     auto collect = [&](TRenderobject* object, std::uint8_t kind, std::size_t index, float distance,
-                       const TD3DVector& point, const TD3DVector& second, float cellU,
-                       float cellV, std::int32_t frame) {
+                       const TD3DVector& point, const TD3DVector& second, float cellU, float cellV,
+                       std::int32_t frame) {
         TCollisionInfo hit;
         if (object) {
             object->GetObjectInfo(hit.Info);
@@ -153,7 +150,8 @@ bool TEngine::PickRay(std::uint32_t kinds, const D3DVECTOR& origin, const D3DVEC
             if (!o || excluded(4, i) || !shown(*o)) continue;
             TD3DVector second{};
             float distance = 0;
-            if (o->Pick(origin, target, side, second, hitPoint, distance) && distance <= maxDistance)
+            if (o->Pick(origin, target, side, second, hitPoint, distance) &&
+                distance <= maxDistance)
                 collect(o, 4, i, distance, hitPoint, second, 0, 0, -1);
         }
     if (HasKind(kinds, 5)) rayKind(ImageArrays, 5);
@@ -173,7 +171,8 @@ bool TEngine::PickRay(std::uint32_t kinds, const D3DVECTOR& origin, const D3DVEC
             if (!o || excluded(8, i)) continue;
             TD3DVector second{};
             float distance = 0;
-            if (o->Pick(origin, target, side, second, hitPoint, distance) && distance <= maxDistance)
+            if (o->Pick(origin, target, side, second, hitPoint, distance) &&
+                distance <= maxDistance)
                 collect(o, 8, i, distance, hitPoint, second, 0, 0, -1);
         }
     if (HasKind(kinds, 11))
@@ -212,8 +211,12 @@ void TEngine::ScreenToWorld(POINT point, TD3DVector& nearPoint, TD3DVector& farP
     }
     RECT size{};
     GetViewSize(size);
-    D3DVIEWPORT9 viewport{0, 0, DWORD(std::max(size.right, 0)), DWORD(std::max(size.bottom, 0)),
-                          NearPlane == 1.0f ? 0.95f : NearPlane, FarPlane};
+    D3DVIEWPORT9 viewport{0,
+                          0,
+                          DWORD(std::max(size.right, 0)),
+                          DWORD(std::max(size.bottom, 0)),
+                          NearPlane == 1.0f ? 0.95f : NearPlane,
+                          FarPlane};
     const D3DVECTOR screen{float(point.x), float(point.y), 1.0f};
     D3DXVec3Unproject(&nearPoint, &screen, &viewport, &Projection, &View, &IdentityMatrix);
     viewport.MaxZ = 1.0f;
@@ -231,10 +234,9 @@ void TEngine::MouseRay(POINT point, TD3DVector& nearPoint, TD3DVector& farPoint)
     if (Device) Device->GetTransform(D3DTS_VIEW, &View);
     D3DXMATRIX m;
     if (!D3DXMatrixInverse(&m, nullptr, &View)) D3DXMatrixIdentity(&m);
-    const TD3DVector direction =
-        VecNormalize(TD3DVector(v.x * m._11 + v.y * m._21 + v.z * m._31,
-                                v.x * m._12 + v.y * m._22 + v.z * m._32,
-                                v.x * m._13 + v.y * m._23 + v.z * m._33));
+    const TD3DVector direction = VecNormalize(TD3DVector(v.x * m._11 + v.y * m._21 + v.z * m._31,
+                                                         v.x * m._12 + v.y * m._22 + v.z * m._32,
+                                                         v.x * m._13 + v.y * m._23 + v.z * m._33));
     const TD3DVector eye(m._41, m._42, m._43);
     nearPoint = eye + direction * NearPlane;
     farPoint = nearPoint + direction * FarPlane;

@@ -23,7 +23,7 @@ HRESULT TD3DWater::Release() {
     return S_OK;
 }
 
-bool TD3DWater::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool flag,
-                     bool skipBoxTest, TD3DVector& hitPoint, float& distance) {
+bool TD3DWater::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool flag, bool skipBoxTest,
+                     TD3DVector& hitPoint, float& distance) {
     return Grid && Grid->Pick(origin, target, flag, skipBoxTest, hitPoint, distance);
 }

@@ -9,10 +9,10 @@ struct TStubRayAnswer {
     bool Hit = false;
     float Distance = 0;
     TD3DVector Point{};
-    TD3DVector Point2{};  // images and 3D texts: the second point
+    TD3DVector Point2{};         // images and 3D texts: the second point
     float CellU = 0, CellV = 0;  // terrains
-    std::int32_t Frame = 0;  // X-file objects
-    std::uint8_t Side = 0;  // images and 3D texts
+    std::int32_t Frame = 0;      // X-file objects
+    std::uint8_t Side = 0;       // images and 3D texts
 };
 
 // A terrain's extent in the x-z plane (bounds inclusive) and its flat height.
@@ -20,5 +20,7 @@ struct TStubGround {
     bool Set = false;
     float MinX = 0, MaxX = 0, MinZ = 0, MaxZ = 0;
     float Height = 0;
-    bool Contains(float x, float z) const { return x >= MinX && x <= MaxX && z >= MinZ && z <= MaxZ; }
+    bool Contains(float x, float z) const {
+        return x >= MinX && x <= MaxX && z >= MinZ && z <= MaxZ;
+    }
 };

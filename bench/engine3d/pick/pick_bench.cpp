@@ -39,16 +39,16 @@ int main() {
         for (int file = 0; file < 8; ++file) {
             const auto index = std::int32_t(engine->SimpleObjects.size());
             const D3DCOLOR colour = (rank + file) % 2 ? 0xFFEEEEDD : 0xFF553311;
-            engine->SimpleObjects.push_back(new TSObjCube(index, D3DVECTOR{float(file), 0, float(rank)},
-                                                          D3DVECTOR{0, 0, 0}, D3DVECTOR{1, 0.1f, 1},
-                                                          colour));
+            engine->SimpleObjects.push_back(
+                new TSObjCube(index, D3DVECTOR{float(file), 0, float(rank)}, D3DVECTOR{0, 0, 0},
+                              D3DVECTOR{1, 0.1f, 1}, colour));
         }
     for (int rank : {0, 1, 6, 7})
         for (int file = 0; file < 8; ++file) {
             const auto index = std::int32_t(engine->SimpleObjects.size());
-            engine->SimpleObjects.push_back(new TSObjCube(index, D3DVECTOR{float(file), 0.55f, float(rank)},
-                                                          D3DVECTOR{0, 0, 0}, D3DVECTOR{0.5f, 1, 0.5f},
-                                                          0xFF808080));
+            engine->SimpleObjects.push_back(
+                new TSObjCube(index, D3DVECTOR{float(file), 0.55f, float(rank)}, D3DVECTOR{0, 0, 0},
+                              D3DVECTOR{0.5f, 1, 0.5f}, 0xFF808080));
         }
 
     std::mt19937 random(20260);

@@ -220,9 +220,7 @@ TEST_F(CameraEngineTest, FollowingCameraOrbitsAndKeepsItsDistance) {
     c.MaxDistance = 100.0f;
     engine->SetCurrentCameraPosition(D3DVECTOR{1, 5, -8}, true);
     ASSERT_TRUE(engine->UpdateCameraFollow(0));
-    auto lookError = [&] {
-        return VecLength(VecNormalize(c.TargetPoint - c.Position) - c.Look);
-    };
+    auto lookError = [&] { return VecLength(VecNormalize(c.TargetPoint - c.Position) - c.Look); };
     EXPECT_LT(lookError(), 1e-4);
 
     c.Speed = 5.0f;

@@ -55,8 +55,10 @@ TEST_F(UpdateTest, PhysicsRunsInFixedSteps) {
         double carried;
     } cases[] = {
         {"long frame clamped", {0.1}, {1}, 0.02},
-        {"short frames add up", {0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01},
-         {0, 0, 1, 0, 0, 1, 0, 0, 1, 0}, 0.01},
+        {"short frames add up",
+         {0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01},
+         {0, 0, 1, 0, 0, 1, 0, 0, 1, 0},
+         0.01},
         {"two long frames", {0.05, 0.05}, {1, 2}, 0.01},
     };
     for (const Case& c : cases) {
@@ -104,35 +106,47 @@ TEST_F(UpdateTest, InputBecomesCameraCommands) {
          {0, 0, 1},
          [] { return CameraKeys[0] && !CameraKeys[1]; }},
         {"down arrow", [] { CameraKeys[1] = true; }, {0, 0, -1}, [] { return !CameraKeys[0]; }},
-        {"wheel away", [] { MouseState.Wheel = 120; }, {0, 0, 1},
+        {"wheel away",
+         [] { MouseState.Wheel = 120; },
+         {0, 0, 1},
          [] { return MouseState.Wheel == 0; }},
-        {"wheel toward", [] { MouseState.Wheel = -120; }, {0, 0, -1},
+        {"wheel toward",
+         [] { MouseState.Wheel = -120; },
+         {0, 0, -1},
          [] { return MouseState.Wheel == 0; }},
         {"letter A", [] { CameraKeys[4] = true; }, {0, 1, 0}, [] { return true; }},
-        {"drag right", [] {
+        {"drag right",
+         [] {
              MouseState.RightDown = true;
              MouseState.PrevX = 10, MouseState.PrevY = 10;
              MouseState.X = 15, MouseState.Y = 12;
          },
-         {1, 0, 0}, [] { return MouseState.PrevX == 15 && MouseState.PrevY == 12; }},
-        {"drag of one pixel", [] {
+         {1, 0, 0},
+         [] { return MouseState.PrevX == 15 && MouseState.PrevY == 12; }},
+        {"drag of one pixel",
+         [] {
              MouseState.RightDown = true;
              MouseState.PrevX = 10, MouseState.PrevY = 10;
              MouseState.X = 11, MouseState.Y = 11;
          },
-         {0, 0, 0}, [] { return true; }},
-        {"drag up with the left button", [] {
+         {0, 0, 0},
+         [] { return true; }},
+        {"drag up with the left button",
+         [] {
              MouseState.RightDown = MouseState.LeftDown = true;
              MouseState.PrevX = 10, MouseState.PrevY = 10;
              MouseState.X = 11, MouseState.Y = 4;
          },
-         {0, 1, 0}, [] { return true; }},
-        {"drag up", [] {
+         {0, 1, 0},
+         [] { return true; }},
+        {"drag up",
+         [] {
              MouseState.RightDown = true;
              MouseState.PrevX = 10, MouseState.PrevY = 10;
              MouseState.X = 11, MouseState.Y = 4;
          },
-         {0, 0, 1}, [] { return true; }},
+         {0, 0, 1},
+         [] { return true; }},
     };
     for (const Case& c : cases) {
         TKamera& cam = Cam();
@@ -208,9 +222,9 @@ TEST_F(UpdateTest, SmoothFrameTimeFallsBackAfterAJump) {
     struct Step {
         double frame, smooth;
     } steps[] = {
-        {0.2, 0.2}, {0.2, 0.2}, {0.2, 0.2},
-        {0.3, 0.225},  // the mean while it stays near the frame time
-        {0.01, 0.01},  // the mean 0.182 is too far off: the frame time
+        {0.2, 0.2},   {0.2, 0.2},
+        {0.2, 0.2},   {0.3, 0.225},  // the mean while it stays near the frame time
+        {0.01, 0.01},                // the mean 0.182 is too far off: the frame time
     };
     for (const Step& st : steps) {
         EngineClockTest::AdvanceManual(st.frame);

@@ -95,9 +95,9 @@ TEST_F(PickingTest, MousePositionMustLieInTheView) {
     struct Case {
         std::int32_t x, y;
         bool picks;
-    } cases[] = {{100, 50, true},  {200, 50, true},  {100, 100, true}, {200, 100, true},
-                 {0, 0, true},     {201, 50, false}, {100, 101, false}, {-1, 50, false},
-                 {100, -1, false}};
+    } cases[] = {{100, 50, true},   {200, 50, true}, {100, 100, true},
+                 {200, 100, true},  {0, 0, true},    {201, 50, false},
+                 {100, 101, false}, {-1, 50, false}, {100, -1, false}};
     for (const Case& c : cases) {
         MouseState.X = c.x;
         MouseState.Y = c.y;
@@ -159,8 +159,8 @@ TEST_F(PickingTest, HiddenAndUnpickableObjects) {
         bool visible, pickable, includeHidden;
         bool objectHit, textHit;
     } cases[] = {
-        {true, true, false, true, true},    {false, true, false, false, true},
-        {false, true, true, true, true},    {true, false, true, false, true},
+        {true, true, false, true, true},   {false, true, false, false, true},
+        {false, true, true, true, true},   {true, false, true, false, true},
         {false, false, true, false, true},
     };
     TD3DObject* object = AddObject(Hit(3));
@@ -321,14 +321,14 @@ TEST_F(PickingTest, GroundHeight) {
         bool found;
         float height;
     } cases[] = {
-        {5, 5, 0, 0, true, 5.0f},           // the higher of two
-        {-5, -5, 0, 0, true, 2.0f},         // only the first
-        {35, 35, 0, 0, true, -3.0f},        // only the third, below zero
-        {25, 25, 0, 0, false, 0.0f},        // nothing there
-        {5, 5, 1u << 1, 0, true, 2.0f},     // include category 1 only
-        {5, 5, 0, 1u << 2, true, 2.0f},     // exclude category 2
-        {5, 5, 1u << 3, 0, false, 0.0f},    // no terrain of category 3 there
-        {10, 10, 0, 0, true, 5.0f},         // bounds inclusive
+        {5, 5, 0, 0, true, 5.0f},         // the higher of two
+        {-5, -5, 0, 0, true, 2.0f},       // only the first
+        {35, 35, 0, 0, true, -3.0f},      // only the third, below zero
+        {25, 25, 0, 0, false, 0.0f},      // nothing there
+        {5, 5, 1u << 1, 0, true, 2.0f},   // include category 1 only
+        {5, 5, 0, 1u << 2, true, 2.0f},   // exclude category 2
+        {5, 5, 1u << 3, 0, false, 0.0f},  // no terrain of category 3 there
+        {10, 10, 0, 0, true, 5.0f},       // bounds inclusive
     };
     for (const Case& c : cases) {
         float h = 99;
