@@ -2,6 +2,7 @@
 // wheel and drags as camera commands, speed decay and the fixed-step physics.
 #include "camfixture.h"
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -184,6 +185,36 @@ TEST_F(UpdateTest, SpeedRunsDownAfterTheKeys) {
     EXPECT_NEAR(cam.Speed, 5.0f - 3 * 15.0f * 0.02f, 1e-5);
     for (int i = 0; i < 10; ++i) Frame(0.02);
     EXPECT_EQ(cam.Speed, 0);
+}
+
+// A following camera orbits on the side arrows and glides on in its last
+// direction while it slows down.
+TEST_F(UpdateTest, FollowingCameraOrbitsAndGlides) {
+    TKamera& cam = Cam();
+    cam.Mode = 1;
+    cam.TargetPoint = TD3DVector(0, 0, 0);
+    cam.MinDistance = 1;
+    cam.MaxDistance = 100;
+    engine->SetCurrentCameraPosition(D3DVECTOR{0, 4, -6}, true);
+    Frame(0.02);
+    ASSERT_TRUE(engine->UpdateCameraFollow(0));
+    CameraKeys[2] = true;  // left arrow: orbit left
+    float yaw = cam.Rotation.y;
+    Frame(0.02);
+    EXPECT_EQ(cam.LastMoveCommand, 3);
+    EXPECT_NEAR(cam.Rotation.y - yaw, 0.1f * cam.Speed * 0.02f, 1e-5);
+    CameraKeys[2] = false;
+    for (int i = 0; i < 3; ++i) {
+        yaw = cam.Rotation.y;
+        Frame(0.02);
+        EXPECT_GT(cam.Rotation.y, yaw) << i;  // still gliding left
+        EXPECT_NEAR(std::hypot(cam.Position.x, cam.Position.z), 6.0f, 1e-4);
+    }
+    for (int i = 0; i < 10; ++i) Frame(0.02);
+    EXPECT_EQ(cam.Speed, 0);
+    yaw = cam.Rotation.y;
+    Frame(0.02);
+    EXPECT_EQ(cam.Rotation.y, yaw);
 }
 
 TEST_F(UpdateTest, FrameStatisticsAndTheLowFrameRateCall) {
