@@ -2,6 +2,7 @@
 // from a pixel, the ground height and the no-culling switch.
 #include "tests/engine3d/cameras/camfixture.h"
 
+#include "engine3d/core/water.h"
 #include "engine3d/objects/images.h"
 #include "engine3d/objects/particles.h"
 #include "engine3d/objects/simpleobj.h"
@@ -263,6 +264,30 @@ TEST_F(PickingTest, SolidsAndParticleSystems) {
     particles->Pickable = false;
     engine->SimpleObjects[0]->Pickable = false;
     EXPECT_FALSE(PickRay(kinds, 100, true));
+}
+
+// A water surface is hit through its grid and reported by kind and index only.
+TEST_F(PickingTest, WaterIsPickedThroughItsGrid) {
+    auto* water = new TD3DWater(D3DVECTOR{0, 0, 0}, 10, 10, "water.png");
+    engine->Waters.push_back(nullptr);
+    engine->Waters.push_back(water);
+    TD3DVector hit, second;
+    EXPECT_FALSE(engine->PickRay(1u << 10, D3DVECTOR{0, 5, 0}, D3DVECTOR{0, 4, 0}, hit, second, 100,
+                                 true, false, -1, 0));  // no grid yet
+    TSObjGrid grid(0, D3DVECTOR{0, 0, 0}, 10, 10, 0xFF0000FF);
+    water->Grid = &grid;
+    ASSERT_TRUE(engine->PickRay(1u << 10, D3DVECTOR{0, 5, 0}, D3DVECTOR{0, 4, 0}, hit, second, 100,
+                                true, false, -1, 0));
+    ASSERT_EQ(engine->PickHits.size(), 1u);
+    const TCollisionInfo& h = engine->PickHits[0];
+    EXPECT_EQ(h.Info.Kind, 10);
+    EXPECT_EQ(h.Info.Index, 1);
+    EXPECT_EQ(h.Info.Id, 0);
+    EXPECT_NEAR(h.Distance, 5.0f, 1e-2);
+    EXPECT_NEAR(hit.y, 0.0f, 1e-2);
+    EXPECT_FALSE(engine->PickRay(1u << 10, D3DVECTOR{0, 5, 0}, D3DVECTOR{0, 4, 0}, hit, second, 100,
+                                 true, false, 1, 10));  // excluded
+    water->Grid = nullptr;
 }
 
 TEST(CollectHit, InsertsInDistanceOrderBehindEqualOnes) {
