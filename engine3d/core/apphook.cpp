@@ -1,5 +1,7 @@
 #include "engine3d/core/apphook.h"
 
+#include "engine3d/core/virtualkeys.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -58,7 +60,7 @@ bool Translate(QObject* target, QEvent* e, TMsg& msg) {
         case QEvent::KeyRelease: {
             auto* k = static_cast<QKeyEvent*>(e);
             msg.message = e->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
-            msg.wParam = WPARAM(k->nativeVirtualKey());
+            msg.wParam = WPARAM(QtKeyToVirtualKey(k->key()));
             return true;
         }
         case QEvent::Resize:

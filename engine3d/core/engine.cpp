@@ -346,12 +346,6 @@ void TEngine::DestroyPhysicsWorld() {
     Space = nullptr;
 }
 
-void TEngine::WindowMessageHook(void* engine, TMsg& msg, bool& handled) {
-    handled = false;
-    auto* self = static_cast<TEngine*>(engine);
-    if (self && self->OnMessage) self->OnMessage(msg, handled);
-}
-
 std::int32_t TEngine::FindInPak(const std::string& name, TPakLocation* location) const {
     return FindPakEntry(PakIndex, name, location);
 }
