@@ -84,11 +84,13 @@ TD3DEnvMirror::~TD3DEnvMirror() {
 }
 
 std::int32_t TD3DEnvMirror::BeginReflection() {
-    Hidden = true;
-    return 1;
+    StubCall("TD3DEnvMirror", "BeginReflection", 0);
+    return ReflectionAnswer;
 }
 
-void TD3DEnvMirror::EndReflection() {}
+void TD3DEnvMirror::EndReflection() {
+    StubCall("TD3DEnvMirror", "EndReflection", 0);
+}
 
 std::int32_t TD3DEnvMirror::Render() {
     StubCall("TD3DEnvMirror", "Render", 0);

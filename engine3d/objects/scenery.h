@@ -62,4 +62,6 @@ public:
     std::string FrameModel;
     bool Usable = true;
     bool Hidden = true;
+    // What BeginReflection answers: 0 set up, 1 out of view, or an error code.
+    std::int32_t ReflectionAnswer = 1;
 };
