@@ -40,6 +40,9 @@ const char* MidiErrorName(media::MidiError error) {
 }  // namespace
 
 std::int32_t TEngine::AddSound(const std::string& name, std::int32_t volume) {
+    // Like every factory, a failure leaves -1 in LastObjectIndex, so that no
+    // caller reads an older sound's index.
+    LastObjectIndex = -1;
     if (!Media.DirectSound) return -1;
     if (!FileExists(ProgramFolder + "\\Sound\\" + name)) return -1;
     std::int32_t index = FindResource(&Sounds, name);

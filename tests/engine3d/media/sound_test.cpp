@@ -17,7 +17,9 @@ TEST_F(SoundTest, OneSoundPerNameAndTheSecondCallSetsItsVolume) {
     EXPECT_EQ(e.Sounds[0]->Volume, -2000);
     EXPECT_TRUE(media::NullMediaCalled("buffer.volume 0 -2000"));
     EXPECT_EQ(e.AddSound("boom.wav", 0), 1);  // the file is Boom.wav
+    EXPECT_EQ(LastObjectIndex, 1);
     EXPECT_EQ(e.AddSound("missing.wav", 0), -1);
+    EXPECT_EQ(LastObjectIndex, -1);
     EXPECT_EQ(e.Sounds.size(), 2u);
 }
 
