@@ -301,6 +301,8 @@ public:
     void FreeEnvMirror();
     void FreeBackground();
     void DestroyPhysicsWorld();
+    // The world, its hash space and contact group in Physics (engine_physics.cpp).
+    void CreatePhysicsWorld();
 
     // ---- Engine log and message box ----
     void Log(const std::string& text);
@@ -555,7 +557,7 @@ public:
     double TotalTime = 0;
     std::uint32_t GameData[4] = {};
     TFrustumPlanes FrustumPlanes{};
-    std::uint32_t ClipActive = 0;
+    const TD3DVector4* ClipActive = nullptr;  // clip plane of the water passes, null when none
     bool FogOn = false;
     D3DCOLOR ClearColour = 0xFF000000;
     std::uint8_t ShadowMode = 0;

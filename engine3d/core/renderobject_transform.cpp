@@ -150,6 +150,12 @@ void TRenderobject::UpdateBounds() {
 bool TRenderobject::IsVisible() {
     if (!Visible) return false;
     if (!GameEngine) return true;
+    if (const TD3DVector4* plane = GameEngine->ClipActive) {
+        auto inFront = [plane](const D3DVECTOR& p) {
+            return plane->x * p.x + plane->y * p.y + plane->z * p.z + plane->w >= 0;
+        };
+        return inFront(WorldBox.Min) || inFront(WorldBox.Max);
+    }
     if (GameEngine->RenderOptions & 2) return true;
     return SphereInFrustum(WorldSphere.Center, GameEngine->FrustumPlanes, WorldSphere.Radius) > 0 &&
            BoxInFrustum(WorldBox.Min, WorldBox.Max, GameEngine->FrustumPlanes);

@@ -54,9 +54,7 @@ protected:
         engine = new TEngine();
         engine->Init(nullptr);
         ASSERT_TRUE(engine->Initialised);
-        ::CreatePhysicsWorld(engine->Physics);
-        engine->World = engine->Physics.World;
-        engine->Space = engine->Physics.Space;
+        engine->CreatePhysicsWorld();
         SetDefaultContactParams(ContactParams);
     }
     void TearDown() override {

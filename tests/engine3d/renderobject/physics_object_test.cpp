@@ -318,10 +318,26 @@ TEST_F(PhysicsObjectTest, TriangleMeshFromSixteenAndThirtyTwoBitMeshes) {
 TEST_F(PhysicsObjectTest, CreationNeedsTheEngineWorld) {
     TTestObject* o = Make(Box(1, 1, 1));
     engine->DestroyPhysicsWorld();
+    engine->DestroyPhysicsWorld();
+    EXPECT_EQ(engine->World, nullptr);
+    EXPECT_EQ(engine->Space, nullptr);
     EXPECT_FALSE(o->CreatePhysics(2, true));
     EXPECT_FALSE(o->CreateTriMeshPhysics(true));
     EXPECT_EQ(o->Physics.Geom, nullptr);
     EXPECT_EQ(o->Body, nullptr);
+
+    // A new world after the old one closed the library (a new game after
+    // freeing all objects): bodies fall in it as before.
+    engine->CreatePhysicsWorld();
+    ASSERT_NE(engine->World, nullptr);
+    EXPECT_EQ(ActivePhysicsWorld, &engine->Physics);
+    TTestObject* ground = Make(Box(10, 0, 10));
+    ASSERT_TRUE(ground->CreatePhysics(1, false));
+    o->SetPosition(TD3DVector(0, 2, 0));
+    ASSERT_TRUE(o->CreatePhysics(2, true));
+    o->PhysicsDriven = true;
+    for (int i = 0; i < 100; ++i) Step({o});
+    EXPECT_NEAR(o->Position.y, 0.5f, 0.05f);
 }
 
 TEST_F(PhysicsObjectTest, TheShapeCubeShowsTheGeomAndSurvivesANewGeom) {

@@ -178,6 +178,22 @@ TEST_F(RayTest, VisibilityAgainstTheFrustum) {
     EXPECT_TRUE(o->IsVisible());
     o->Visible = false;
     EXPECT_FALSE(o->IsVisible());
+    o->Visible = true;
+
+    // A clip plane decides alone: y >= 1 here, the frustum is not asked.
+    const TD3DVector4 above(0, 1, 0, -1);
+    engine->ClipActive = &above;
+    engine->RenderOptions = 0;
+    struct Case {
+        float y;
+        bool visible;
+    };
+    const Case cases[] = {{-10, false}, {0.4f, false}, {0.5f, true}, {3, true}};
+    for (const Case& c : cases) {
+        o->SetPosition(TD3DVector(0, c.y, -10));  // behind the camera
+        EXPECT_EQ(o->IsVisible(), c.visible) << c.y;
+    }
+    engine->ClipActive = nullptr;
 }
 
 TEST_F(DrawTest, LightingFollowsTheLastObjectAndWireframeIsRestored) {
