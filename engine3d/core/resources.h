@@ -40,13 +40,26 @@ public:
     IDirect3DCubeTexture9* CubeTexture = nullptr;
 };
 
+// A texture projected into the scene (projector.cpp); the effect binder reads it.
 class TProjector {
 public:
     virtual ~TProjector() = default;
+    std::int32_t GetTextureIndex() const { return TextureIndex; }
+    TD3DVector GetPosition() const { return Position; }
+    TD3DVector GetDirection() const { return Direction; }
+    D3DXMATRIX GetProjection() const { return Projection; }
+    D3DXMATRIX GetView() const { return View; }
+    // Position and Target, then the matrices and the direction.
+    void SetPlacement(const D3DVECTOR& position, const D3DVECTOR& target);
+    void UpdateMatrices();
+    // The 22 values from Position to the last placement value, without the matrices.
+    void SavePlacement();
+    void RestorePlacement();
+
     std::int32_t TextureIndex = -1;
     TD3DVector Position{}, Target{}, Direction{};
     std::uint32_t Placement[13] = {};
     std::uint32_t Backup[22] = {};
-    float FieldOfView = 0;
+    float FieldOfView = 0.785398163f;  // pi / 4
     D3DXMATRIX Projection{}, View{};
 };
