@@ -208,7 +208,7 @@ class TNotation : public vcl::TCustomPanel {
   void ParseTagLineUnescaped(const QString& line);
   QString ConvertMoveText(const QString& laidOut) const;
 
-  // Parts.
+  // Child controls.
   TNotatPaintbox* paintBox_ = nullptr;
   TNotatScrollbar* scrollBar_ = nullptr;
   vcl::TMeasureCanvas measure_;
