@@ -1,6 +1,8 @@
-// The engine's sounds on the real backend: OpenAL's output, else its own
-// null output. Skipped when no device opens at all.
+// The engine's sounds and video on the real backend: OpenAL's output, else
+// its own null output, and Qt Multimedia. Skipped when no device opens.
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "engine3d/core/mediaobjects.h"
 #include "engine3d/objects/sound.h"
 #include "platform/d3d9/d3d9test.h"
+#include "platform/d3d9/glwindow.h"
 #include "tests/platform/media/mediatestdata.h"
 
 namespace {
@@ -18,6 +21,7 @@ namespace {
 // Before the backend is chosen.
 const bool environmentSet = [] {
     setenv("ALSOFT_DRIVERS", "pulse,null", 0);
+    if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     return true;
 }();
 
@@ -49,6 +53,41 @@ TEST(SoundEngineOpenAl, SoundsPlayOnTheDeviceAndEnd) {
         EXPECT_FALSE(engine.StopSound(shot));
         ASSERT_TRUE(engine.PlaySound(shot, false, true, 0));
         EXPECT_TRUE(engine.StopSound(shot));
+        GameEngine = nullptr;
+    }
+    SetMediaBackend(nullptr);
+    D3D9UseNullDevice(nullptr);
+}
+
+TEST(SoundEngineVideo, AnAviRunsInTheRenderControl) {
+    if (std::string(media::Backend().Name()) != "openal") GTEST_SKIP() << "no OpenAL output device";
+    int argc = 1;
+    char name[] = "engine3d_media_device_tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    const auto folder =
+        std::filesystem::path(REDUDE_TEST_OUTPUT_DIR) / "media" / "SoundEngineVideo";
+    std::filesystem::remove_all(folder);
+    mediatest::WriteFile(folder / "clip.avi", mediatest::TinyAvi(20));
+    const std::string clip = (folder / "clip.avi").string();
+    ProgramFolder = folder.string();
+    D3D9NullSettings settings;
+    D3D9UseNullDevice(&settings);
+    UsePlatformMedia();
+    {
+        TEngine engine;
+        GameEngine = &engine;
+        ASSERT_NE(engine.Media.VideoGraph, nullptr);
+        GLWindow window;
+        window.resize(160, 120);
+        window.show();
+        engine.RenderControl = &window;
+        if (!engine.CreateVideoGraph(clip)) GTEST_SKIP() << "no multimedia plug-in plays AVI";
+        EXPECT_TRUE(engine.PlayMedia(clip, 0, 0));
+        EXPECT_TRUE(engine.SetMusicVolume(-1000));
+        EXPECT_TRUE(engine.StopMedia());
+        EXPECT_FALSE(engine.StopMedia());
+        engine.RenderControl = nullptr;
         GameEngine = nullptr;
     }
     SetMediaBackend(nullptr);
