@@ -1,0 +1,237 @@
+// One frame on the null device: the order of the passes, which objects take
+// part in which pass, far-first drawing with image-array batches, removal of
+// finished objects, the frame time of a mirror frame and the statistics.
+#include "framefixture.h"
+
+namespace {
+
+using Object = Answering<TD3DObject>;
+
+TEST_F(FrameTest, PassesRunInOrderAroundTheMirror) {
+    struct Case {
+        const char* name;
+        bool mirror;
+        std::int32_t answer;
+        bool hidden;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"no mirror", false, 0, false,
+         {"TD3DObject.Update 0", "TD3DObject.Render 0", "TD3DObject.Update 1",
+          "TD3DObject.Render 1"}},
+        {"mirror pass", true, 0, false,
+         {"TD3DEnvMirror.BeginReflection 0", "TD3DObject.Render 0", "TD3DObject.Render 1",
+          "TD3DEnvMirror.EndReflection 0", "TD3DObject.Update 0", "TD3DObject.Render 0",
+          "TD3DEnvMirror.Render 0", "TD3DObject.Update 1", "TD3DObject.Render 1"}},
+        {"mirror out of view", true, 1, false,
+         {"TD3DEnvMirror.BeginReflection 0", "TD3DObject.Update 0", "TD3DObject.Render 0",
+          "TD3DEnvMirror.Render 0", "TD3DObject.Update 1", "TD3DObject.Render 1"}},
+        {"mirror error", true, std::int32_t(D3DERR_INVALIDCALL), false,
+         {"TD3DEnvMirror.BeginReflection 0", "TD3DObject.Update 0", "TD3DObject.Render 0",
+          "TD3DEnvMirror.Render 0", "TD3DObject.Update 1", "TD3DObject.Render 1"}},
+        {"hidden mirror", true, 0, true,
+         {"TD3DEnvMirror.BeginReflection 0", "TD3DEnvMirror.EndReflection 0",
+          "TD3DObject.Update 0", "TD3DObject.Render 0", "TD3DEnvMirror.Render 0",
+          "TD3DObject.Update 1", "TD3DObject.Render 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEngine& e = MakeInitialised();
+        auto* opaque = AddD3DObject<Object>(10);
+        AddD3DObject<Object>(10, 0.5f);
+        if (c.mirror) {
+            TD3DVector corners[4]{};
+            e.EnvMirror = new TD3DEnvMirror(corners, "");
+            e.EnvMirror->ReflectionAnswer = c.answer;
+            e.EnvMirror->Hidden = c.hidden;
+        }
+        ResetStubs();
+        EXPECT_EQ(e.RenderFrame(), 0);
+        EXPECT_EQ(Calls({"Update", "Render", "BeginReflection", "EndReflection"}), c.calls);
+        if (c.mirror && c.answer == 0 && !c.hidden) {
+            // Mirror pass without updates; the main pass with no options.
+            ASSERT_EQ(opaque->RenderOptionsSeen.size(), 2u);
+            EXPECT_EQ(opaque->RenderOptionsSeen[0], (1u << 0) | (1u << 5));
+            EXPECT_EQ(opaque->RenderOptionsSeen[1], 0u);
+        }
+        EXPECT_EQ(e.RenderOptions, 0u);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(FrameTest, TransparentObjectsComeLastFarthestFirst) {
+    TEngine& e = MakeInitialised();
+    AddD3DObject<Object>(5, 0.5f);   // 0: near, transparent
+    AddD3DObject<Object>(20, 0.5f);  // 1: far, transparent
+    AddD3DObject<Object>(30);        // 2: opaque, drawn at once
+    auto* figure = new Answering<TD3DMD2>(-1, -1, 1.0f, 0, 0);
+    figure->Transparency = 0.5f;
+    figure->SetPosition(D3DVECTOR{0, 0, 12});
+    e.MD2Objects.push_back(figure);
+    e.RenderFrame();
+    // A transparent figure is drawn in both passes, a transparent mesh only in
+    // the transparent one.
+    EXPECT_EQ(Calls({"Render"}),
+              (std::vector<std::string>{"TD3DObject.Render 2", "TD3DMD2.Render 0",
+                                        "TD3DObject.Render 1", "TD3DMD2.Render 0",
+                                        "TD3DObject.Render 0"}));
+}
+
+TEST_F(FrameTest, NeighbouringInstancesOfAnArrayDrawAsOneBatch) {
+    struct Case {
+        const char* name;
+        std::vector<float> a, b;  // instance distances of arrays A and B
+        std::vector<std::vector<TIntArray>> batches;  // of A, of B
+    } cases[] = {
+        {"A A A then B", {30, 20, 10}, {5}, {{{0, 1, 2}}, {{0}}}},
+        {"A B A", {30, 10}, {20}, {{{0}, {1}}, {{0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEngine& e = MakeInitialised();
+        BatchArray* arrays[2];
+        for (int k = 0; k < 2; ++k) {
+            arrays[k] = new BatchArray(k, {}, D3DVECTOR{0, 0, 10}, D3DVECTOR{1, 1, 1},
+                                       D3DVECTOR{0, 0, 0});
+            arrays[k]->TransparentFlag = true;
+            arrays[k]->WorldBox = MakeBoundingBox(-1, 1, -1, 1, 9, 11);
+            arrays[k]->WorldSphere = TBoundingSphere{{0, 0, 10}, 1.5f};
+            for (float d : k == 0 ? c.a : c.b)
+                arrays[k]->Instances.push_back(TImageInstance{{0, 0, d}, true, d});
+            e.ImageArrays.push_back(arrays[k]);
+        }
+        e.RenderFrame();
+        EXPECT_EQ(arrays[0]->Batches, c.batches[0]);
+        EXPECT_EQ(arrays[1]->Batches, c.batches[1]);
+        EXPECT_EQ(e.LastFrameStats.ImageArrays, std::int32_t(c.batches[0].size() + 1));
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(FrameTest, FinishedObjectsGoInTheFrameTheyFinish) {
+    TEngine& e = MakeInitialised();
+    auto* text2d = new TD2DText("", {}, D3DXVECTOR2{0, 0});
+    text2d->Finished = true;
+    e.Texts2D.push_back(text2d);
+    auto* text3d = new TD3DText(0, {}, TTextInfo{}, D3DVECTOR{0, 0, 10}, D3DVECTOR{1, 1, 1});
+    text3d->RemoveFlag = true;
+    e.Texts3D.push_back(text3d);
+    auto* font = new TD3DTextureFont(-1, 0, 0, D3DXVECTOR2{0, 0}, "x");
+    font->Finished = true;
+    e.TextureFonts.push_back(font);
+    auto* sprite = new TD3DSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF);
+    sprite->Finished = true;
+    e.Sprites.push_back(sprite);
+    auto* keeps = new TD3DSprite(1, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF);
+    e.Sprites.push_back(keeps);
+    e.RenderFrame();
+    EXPECT_EQ(e.Texts2D[0], nullptr);
+    EXPECT_EQ(e.Texts3D[0], nullptr);
+    EXPECT_EQ(e.TextureFonts[0], nullptr);
+    EXPECT_EQ(e.Sprites[0], nullptr);
+    EXPECT_EQ(e.Sprites[1], keeps);
+    // Each was drawn once before it went.
+    EXPECT_EQ(Calls({"Render"}).size(), 5u);
+}
+
+TEST_F(FrameTest, A3DTextIsUpdatedInBothPassesAndDrawnInTheOpaqueOne) {
+    TEngine& e = MakeInitialised();
+    e.Texts3D.push_back(new TD3DText(0, {}, TTextInfo{}, D3DVECTOR{0, 0, 10}, D3DVECTOR{1, 1, 1}));
+    e.RenderFrame();
+    EXPECT_EQ(Calls({"Update", "Render"}),
+              (std::vector<std::string>{"TD3DText.Update 0", "TD3DText.Render 0",
+                                        "TD3DText.Update 0"}));
+}
+
+TEST_F(FrameTest, AfterALongFrameTheMirrorFrameUpdatesSeeATenth) {
+    TEngine& e = MakeInitialised();
+    auto* o = AddD3DObject<Object>(10);
+    TD3DVector corners[4]{};
+    e.EnvMirror = new TD3DEnvMirror(corners, "");
+    e.EnvMirror->ReflectionAnswer = 0;
+    e.EnvMirror->Hidden = false;
+    e.FrameTime = 3.0;
+    e.RenderFrame();
+    ASSERT_EQ(o->FrameTimesSeen.size(), 1u);
+    EXPECT_DOUBLE_EQ(o->FrameTimesSeen[0], 0.1);
+}
+
+int updates = 0;
+void CountUpdate() {
+    ++updates;
+}
+
+TEST_F(FrameTest, StatisticsCountWhatWasDrawnAndSurviveAFailedPresent) {
+    TEngine& e = MakeInitialised();
+    updates = 0;
+    e.OnUpdate = &CountUpdate;
+    AddD3DObject<Object>(10)->Result = 100;
+    AddD3DObject<Object>(10)->Result = 0;  // nothing drawn: not counted
+    auto* figure = new Answering<TD3DMD2>(-1, -1, 1.0f, 0, 0);
+    figure->SetPosition(D3DVECTOR{0, 0, 10});
+    figure->Result = 50;
+    e.MD2Objects.push_back(figure);
+    auto* terrain = new Answering<TD3DTerrain>(D3DVECTOR{0, 0, 0}, 0, 0);
+    terrain->Result = 40;
+    e.Terrains.push_back(terrain);
+    auto* particles = new Answering<TParticlesystem>(0, D3DVECTOR{0, 0, 10}, 10, -1);
+    particles->Result = 10;
+    e.ParticleSystems.push_back(particles);
+    auto* hidden = new Answering<TD3DImage>(0, 4, TSingleArray{}, D3DVECTOR{0, 0, 10},
+                                            D3DVECTOR{1, 1, 1});
+    hidden->Result = -1;  // hidden: not counted
+    e.Images.push_back(hidden);
+    e.Texts2D.push_back(new TD2DText("", {}, D3DXVECTOR2{0, 0}));
+    e.TextureFonts.push_back(new TD3DTextureFont(-1, 0, 0, D3DXVECTOR2{0, 0}, "x"));
+    e.Sprites.push_back(new TD3DSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF));
+
+    EXPECT_EQ(e.RenderFrame(), 0);
+    const TFrameStats s = e.LastFrameStats;
+    EXPECT_EQ(s.Primitives, 100 + 50 + 40 + 10 + 6 + 4);
+    EXPECT_EQ(s.Objects, 5);  // mesh, figure, terrain, particle system, 2D text
+    EXPECT_EQ(s.D3DObjects, 1);
+    EXPECT_EQ(s.MD2Objects, 1);
+    EXPECT_EQ(s.Terrains, 1);
+    EXPECT_EQ(s.ParticleSystems, 1);
+    EXPECT_EQ(s.Particles, 2);  // a quarter of 10, truncated
+    EXPECT_EQ(s.Images, 0);
+    EXPECT_EQ(updates, 1);
+
+    static_cast<Object*>(e.D3DObjects[0])->Result = 7;
+    D3D9TestLoseDevice(e.Device);
+    EXPECT_EQ(e.RenderFrame(), 0);
+    EXPECT_EQ(e.LastFrameStats.Primitives, s.Primitives);
+    EXPECT_EQ(updates, 1);
+}
+
+TEST_F(FrameTest, ScreenTextsAccumulate) {
+    TEngine& e = MakeInitialised();
+    const float white[4] = {1, 1, 1, 1};
+    e.AddText("fps", 2, 3, white);
+    e.AddText("fps", 2, 3, white);
+    EXPECT_EQ(e.ScreenTexts.size(), 2u);
+    EXPECT_EQ(e.RenderFrame(), 0);
+    EXPECT_EQ(e.ScreenTexts.size(), 2u);
+    EXPECT_EQ(e.ScreenTexts[1].X, 2);
+    EXPECT_EQ(e.ScreenTexts[1].Y, 3);
+}
+
+TEST_F(FrameTest, NothingHappensBeforeInit) {
+    D3D9UseNullDevice(&settings);
+    engine = new TEngine();
+    EXPECT_EQ(engine->RenderFrame(), 0);
+}
+
+TEST_F(FrameTest, DrawObjectDrawsOnlyItsKinds) {
+    TEngine& e = MakeInitialised();
+    AddD3DObject<Object>(10)->Result = 3;
+    TObjectInfo info;
+    e.D3DObjects[0]->GetObjectInfo(info);
+    EXPECT_TRUE(e.DrawObject(info));
+    EXPECT_EQ(e.FrameStats.Primitives, 3);
+    info.Kind = 6;
+    EXPECT_FALSE(e.DrawObject(info));
+}
+
+}  // namespace
