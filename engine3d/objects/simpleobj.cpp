@@ -1,5 +1,6 @@
 #include "engine3d/objects/simpleobj.h"
 
+#include "engine3d/core/effectbinder.h"
 #include "engine3d/core/engine.h"
 #include "engine3d/objects/stubsupport.h"
 #include "platform/d3dx/d3dx9mesh.h"
@@ -14,11 +15,37 @@ TSimpleObj::~TSimpleObj() {
     if (Mesh) Mesh->Release();
 }
 
+namespace {
+
+// Through the record's effect: bind, select the technique by name and draw
+// the mesh in every pass.
+std::int32_t RenderWithEffect(TSimpleObj& o) {
+    if (!EffectParams.Prepared) o.PrepareEffectParams();
+    BindEffectParams(*GameEngine, &EffectParams, nullptr, false);
+    const TEffectFile* file = EffectFileAt(*GameEngine, EffectParams.EffectIndex);
+    ID3DXEffect* fx = file ? file->Effect : nullptr;
+    if (!fx) return 0;
+    D3DXHANDLE technique = fx->GetTechniqueByName(EffectParams.Technique.c_str());
+    UINT passes = 0;
+    if (!technique || FAILED(fx->SetTechnique(technique)) || FAILED(fx->Begin(&passes, 0)))
+        return 0;
+    for (UINT i = 0; i < passes; ++i) {
+        if (FAILED(fx->BeginPass(i))) continue;
+        o.Mesh->DrawSubset(0);
+        fx->EndPass();
+    }
+    fx->End();
+    return std::int32_t(o.Mesh->GetNumFaces());
+}
+
+}  // namespace
+
 std::int32_t TSimpleObj::Render() {
     StubCall(ClassName, "Render", Info.Index);
     IDirect3DDevice9* device = GameEngine ? GameEngine->Device : nullptr;
     if (!device || !Mesh) return 0;
     device->SetTransform(D3DTS_WORLD, &World);
+    if (UseEffect()) return RenderWithEffect(*this);
     device->SetMaterial(&Material);
     device->SetTexture(0, nullptr);
     Mesh->DrawSubset(0);
