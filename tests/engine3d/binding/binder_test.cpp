@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -412,4 +413,33 @@ TEST_F(BinderTest, ParallaxLightTakesTheFirstPlace) {
     ExpectNear(fx->Last("light.diffuse"), {1, 0.5f, 0, 1});
     ExpectNear(fx->Last("light.radius"), {25});
     ExpectNear(fx->Last("scaleBias"), {0.05f, -0.05f});
+}
+
+// A usable projector: its place, direction, matrices and texture, and its
+// placement values as ambient, diffuse and specular colours and spot power.
+TEST_F(BinderTest, ProjectorCodesReadTheProjector) {
+    std::int32_t index = -1;
+    TRecordingEffect* fx = Attach(3, "NormalMappingPointLightingProjected", &index);
+    auto* projector = new TProjector();
+    projector->Position = TD3DVector(0, 5, 0);
+    projector->Direction = TD3DVector(0, -1, 0);
+    projector->TextureIndex = AddTexture("slide");
+    D3DXMatrixTranslation(&projector->View, 1, 2, 3);
+    D3DXMatrixScaling(&projector->Projection, 2, 2, 2);
+    const float placement[13] = {0.1f, 0.1f, 0.1f, 1, 0.8f, 0.7f, 0.6f, 1, 1, 1, 1, 1, 8};
+    std::memcpy(projector->Placement, placement, sizeof placement);
+    engine->Projectors.push_back(projector);
+    TEffectParams p = Record(index);
+    p.ProjectorIndex = 0;
+    D3DXMatrixTranslation(&p.World, 1, 0, 0);
+    BindEffectParams(*engine, &p, nullptr, false);
+    ExpectNear(fx->Last("gLight.posW"), {0, 5, 0});
+    ExpectNear(fx->Last("gLight.dirW"), {0, -1, 0});
+    ExpectNear(fx->Last("gLightWVP"), {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 4, 4, 6, 1});
+    ASSERT_EQ(fx->On("gTex").size(), 1u);
+    EXPECT_EQ(fx->On("gTex")[0].texture, TextureAt(projector->TextureIndex));
+    ExpectNear(fx->Last("gLight.ambient"), {0.1f, 0.1f, 0.1f, 1});
+    ExpectNear(fx->Last("gLight.diffuse"), {0.8f, 0.7f, 0.6f, 1});
+    ExpectNear(fx->Last("gLight.spec"), {1, 1, 1, 1});
+    ExpectNear(fx->Last("gLight.spotPower"), {8});
 }
