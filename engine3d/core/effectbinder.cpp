@@ -215,7 +215,8 @@ private:
         // A plain parameter (the single light of the parallax effect) takes
         // the light source of place 0, as element 0 of the array would.
         if (entry.Handle)
-            if (const TLightSource* l = LightSourceAt(0)) SetLightMember(entry.Handle, entry.Code, *l);
+            if (const TLightSource* l = LightSourceAt(0))
+                SetLightMember(entry.Handle, entry.Code, *l);
         for (int i = 0; i < 5; ++i) {
             if (!entry.Elements[i]) continue;
             if (const TLightSource* l = LightSourceAt(i))

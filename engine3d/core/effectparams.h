@@ -18,15 +18,15 @@ constexpr std::int32_t TextureAlreadyBound = -100;
 // Value-initialised ({}) every field is zero, the texture references empty
 // and the technique name empty: the record the render objects start from.
 struct TEffectParams {
-    std::int32_t EffectIndex = 0;  // into TEngine::Effects; -1 binds nothing
-    float Scalars[5] = {};         // codes 0..4
-    BOOL BoolValue = FALSE;        // code 16
-    TD3DVector Vectors[5] = {};    // codes 5..9
-    D3DXVECTOR2 Pairs[3] = {};     // codes 27..29; the first is the parallax scale and bias
-    D3DCOLORVALUE Colours[3] = {};  // codes 13..15
-    D3DXMATRIX Matrices[3] = {};    // codes 10..12
-    D3DXMATRIX World{};             // codes 17..20, 71
-    D3DMATERIAL9 Material{};        // codes 32..36
+    std::int32_t EffectIndex = 0;     // into TEngine::Effects; -1 binds nothing
+    float Scalars[5] = {};            // codes 0..4
+    BOOL BoolValue = FALSE;           // code 16
+    TD3DVector Vectors[5] = {};       // codes 5..9
+    D3DXVECTOR2 Pairs[3] = {};        // codes 27..29; the first is the parallax scale and bias
+    D3DCOLORVALUE Colours[3] = {};    // codes 13..15
+    D3DXMATRIX Matrices[3] = {};      // codes 10..12
+    D3DXMATRIX World{};               // codes 17..20, 71
+    D3DMATERIAL9 Material{};          // codes 32..36
     std::int32_t TextureIndex = 0;    // code 54
     std::int32_t NormalMapIndex = 0;  // code 55
     std::int32_t HeightMapIndex = 0;  // code 56

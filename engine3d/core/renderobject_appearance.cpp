@@ -16,15 +16,13 @@ constexpr std::uint8_t OptionMapsOff = 1 << 4;
 constexpr std::uint8_t OptionEffectsOff = 1 << RenderMirrorPass;
 
 bool HoldsTexture(std::int32_t index) {
-    if (!GameEngine || index < 0 || std::size_t(index) >= GameEngine->Textures.size())
-        return false;
+    if (!GameEngine || index < 0 || std::size_t(index) >= GameEngine->Textures.size()) return false;
     const TTexture* t = GameEngine->Textures[std::size_t(index)];
     return t && t->Texture;
 }
 
 bool HoldsCubeMap(std::int32_t index) {
-    if (!GameEngine || index < 0 || std::size_t(index) >= GameEngine->CubeMaps.size())
-        return false;
+    if (!GameEngine || index < 0 || std::size_t(index) >= GameEngine->CubeMaps.size()) return false;
     const TCubicEnv* c = GameEngine->CubeMaps[std::size_t(index)];
     return c && c->CubeTexture;
 }

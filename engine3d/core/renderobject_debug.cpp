@@ -38,8 +38,8 @@ void TRenderobject::ShowBoundingBox(bool on) {
         return;
     }
     if (!GameEngine || EngineSlot(GameEngine->SimpleObjects, DebugBoxIndex)) return;
-    DebugBoxIndex = GameEngine->AddCube(Position, D3DVECTOR{0, 0, 0}, D3DVECTOR{1, 1, 1},
-                                        DebugColour, true);
+    DebugBoxIndex =
+        GameEngine->AddCube(Position, D3DVECTOR{0, 0, 0}, D3DVECTOR{1, 1, 1}, DebugColour, true);
     TSimpleObj* cube = EngineSlot(GameEngine->SimpleObjects, DebugBoxIndex);
     MakeDebugSolid(cube);
     FitObjectToBoxRec(cube, WorldBox);

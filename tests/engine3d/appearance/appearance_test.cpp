@@ -92,8 +92,10 @@ TEST_F(AppearanceTest, MapsKeepOnlyIndexesOfLiveTextures) {
     struct Case {
         const char* what;
         std::int32_t index, stored;
-    } cases[] = {{"none", -1, -1},         {"a live texture", kept, kept},
-                 {"beyond the list", 40, -1}, {"its device texture released", released, -1},
+    } cases[] = {{"none", -1, -1},
+                 {"a live texture", kept, kept},
+                 {"beyond the list", 40, -1},
+                 {"its device texture released", released, -1},
                  {"an emptied slot", emptied, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

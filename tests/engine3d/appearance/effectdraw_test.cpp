@@ -32,7 +32,8 @@ protected:
                       folder / "Shader" / "lights.fx");
         QImage orange(8, 8, QImage::Format_RGB32);
         orange.fill(0xFFFF8000);
-        ASSERT_TRUE(orange.save(QString::fromStdString((folder / "Textures" / "orange.bmp").string())));
+        ASSERT_TRUE(
+            orange.save(QString::fromStdString((folder / "Textures" / "orange.bmp").string())));
         ProgramFolder = folder.string();
 
         window = std::make_unique<GLWindow>();
@@ -67,17 +68,16 @@ protected:
 }  // namespace
 
 TEST_F(EffectDrawTest, PerPixelLightingLightsTheSideFacingTheLight) {
-    const std::int32_t index =
-        engine->AddSphere(D3DVECTOR{0, 0, 0}, 0xFFFFFFFF, 2, true, 32, 32);
+    const std::int32_t index = engine->AddSphere(D3DVECTOR{0, 0, 0}, 0xFFFFFFFF, 2, true, 32, 32);
     ASSERT_GE(index, 0);
     TSimpleObj& sphere = *engine->SimpleObjects[std::size_t(index)];
     ASSERT_TRUE(sphere.AddEffect(2, "PerPixelPointLighting"));
     sphere.LoadTexture("orange.bmp");
     ASSERT_GE(sphere.TextureIndex, 0);
     // A white point light on the left, a little in front.
-    const std::int32_t light = engine->AddLightSource(
-        D3DVECTOR{-4, 0, -2}, MakeColorValue(1, 1, 1, 1), MakeColorValue(0, 0, 0, 1),
-        MakeColorValue(0, 0, 0, 1), 0, 0, 30, 1);
+    const std::int32_t light =
+        engine->AddLightSource(D3DVECTOR{-4, 0, -2}, MakeColorValue(1, 1, 1, 1),
+                               MakeColorValue(0, 0, 0, 1), MakeColorValue(0, 0, 0, 1), 0, 0, 30, 1);
     sphere.LightIndices[0] = light;
 
     engine->Cameras[std::size_t(engine->CurrentCamera)]->Position = TD3DVector(0, 0, -3);

@@ -179,8 +179,8 @@ TEST_F(BinderTest, EachCodeSetsItsValue) {
              ExpectNear(fx.Last("gLight.dirW"), {0, 0, 0});
              ASSERT_EQ(fx.On("gTex").size(), 1u);
              EXPECT_EQ(fx.On("gTex")[0].texture, t.engine->DefaultTexture);
-             for (const char* n :
-                  {"gLightWVP", "gLight.ambient", "gLight.diffuse", "gLight.spec", "gLight.spotPower"})
+             for (const char* n : {"gLightWVP", "gLight.ambient", "gLight.diffuse", "gLight.spec",
+                                   "gLight.spotPower"})
                  EXPECT_TRUE(fx.On(n).empty()) << n;
          }},
         {"camera position with a fourth component 1", 8, "WaterEnvironment",
@@ -227,7 +227,8 @@ TEST_F(BinderTest, MatricesAreTheProductsAndInverses) {
     BindEffectParams(*engine, &p, nullptr, false);
     ExpectNear(fx->Last("world"), Of(p.World));
     ExpectNear(fx->Last("wvp"), {3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 2.5f, 2, 7.5f, 2, 8.75f, 8});
-    ExpectNear(fx->Last("worldIT"), {0.5f, 0, 0, -0.5f, 0, 0.5f, 0, -1, 0, 0, 0.5f, -1.5f, 0, 0, 0, 1});
+    ExpectNear(fx->Last("worldIT"),
+               {0.5f, 0, 0, -0.5f, 0, 0.5f, 0, -1, 0, 0, 0.5f, -1.5f, 0, 0, 0, 1});
     ExpectNear(fx->Last("viewI"), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -4, 1, -5, 1});
 }
 
@@ -245,10 +246,9 @@ TEST_F(BinderTest, SubsetTablesRebindTheirCodesOnly) {
     fx->calls.clear();
     p.TextureIndex = -1;
     BindEffectParams(*engine, &p, &subset, false);
-    EXPECT_EQ(fx->Names(),
-              (std::vector<std::string>{"material.ambient", "material.diffuse", "material.specular",
-                                        "material.emissive", "material.shininess",
-                                        "colorMapTexture"}));
+    EXPECT_EQ(fx->Names(), (std::vector<std::string>{"material.ambient", "material.diffuse",
+                                                     "material.specular", "material.emissive",
+                                                     "material.shininess", "colorMapTexture"}));
 
     file.GetParamsOfCodes(EffectCodes({77}), subset);
     ASSERT_TRUE(subset.empty());
@@ -286,13 +286,17 @@ TEST_F(BinderTest, NothingToBindLeavesTheRecord) {
 // The 26 view, time, ambient and light codes are suppressed once, in every
 // kind's table that has them.
 TEST_F(BinderTest, SkipViewParamsSuppressesItsCodesOnce) {
-    const std::set<int> skipped = {17, 18, 19, 20, 22, 23, 26, 30, 31, 37, 38, 39, 40, 41, 42,
-                                   43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53};
+    const std::set<int> skipped = {17, 18, 19, 20, 22, 23, 26, 30, 31, 37, 38, 39, 40,
+                                   41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53};
     engine->LightSources.push_back(Source(TD3DVector(0, 1, 0), MakeColorValue(1, 1, 1, 1), true));
     engine->AddLight("scene light");
     const std::pair<std::uint8_t, const char*> effects[] = {
-        {0, "Wave"}, {1, "PerVertexLighting"}, {2, "PerPixelPointLighting"},
-        {4, "ParallaxNormalMappingPointLighting"}, {5, "Water"}, {9, "Glass"}};
+        {0, "Wave"},
+        {1, "PerVertexLighting"},
+        {2, "PerPixelPointLighting"},
+        {4, "ParallaxNormalMappingPointLighting"},
+        {5, "Water"},
+        {9, "Glass"}};
     for (const auto& [kind, technique] : effects) {
         SCOPED_TRACE(technique);
         std::int32_t index = -1;
@@ -403,7 +407,8 @@ TEST_F(BinderTest, ParallaxLightTakesTheFirstPlace) {
     std::int32_t index = -1;
     TRecordingEffect* fx = Attach(4, "ParallaxNormalMappingPointLighting", &index);
     engine->LightSources.push_back(Source(TD3DVector(9, 9, 9), MakeColorValue(0, 0, 1, 1), true));
-    engine->LightSources.push_back(Source(TD3DVector(1, 6, -2), MakeColorValue(1, 0.5f, 0, 1), true));
+    engine->LightSources.push_back(
+        Source(TD3DVector(1, 6, -2), MakeColorValue(1, 0.5f, 0, 1), true));
     lights[0] = 1;
     lights[1] = 0;
     TEffectParams p = Record(index);
