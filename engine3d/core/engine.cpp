@@ -340,12 +340,6 @@ void TEngine::FreeBackground() {
     DestroyOne(Background);
 }
 
-void TEngine::DestroyPhysicsWorld() {
-    ::DestroyPhysicsWorld(Physics);
-    World = nullptr;
-    Space = nullptr;
-}
-
 std::int32_t TEngine::FindInPak(const std::string& name, TPakLocation* location) const {
     return FindPakEntry(PakIndex, name, location);
 }

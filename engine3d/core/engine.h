@@ -300,9 +300,10 @@ public:
     void FreeSkyObjects();
     void FreeEnvMirror();
     void FreeBackground();
-    void DestroyPhysicsWorld();
-    // The world, its hash space and contact group in Physics (engine_physics.cpp).
+    // The world, its hash space and contact group in Physics (engine_physics.cpp);
+    // True when a world existed and was destroyed.
     void CreatePhysicsWorld();
+    bool DestroyPhysicsWorld();
 
     // ---- Engine log and message box ----
     void Log(const std::string& text);

@@ -7,3 +7,10 @@ void TEngine::CreatePhysicsWorld() {
     World = Physics.World;
     Space = Physics.Space;
 }
+
+bool TEngine::DestroyPhysicsWorld() {
+    const bool destroyed = ::DestroyPhysicsWorld(Physics);
+    World = nullptr;
+    Space = nullptr;
+    return destroyed;
+}

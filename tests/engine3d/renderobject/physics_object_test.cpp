@@ -317,8 +317,8 @@ TEST_F(PhysicsObjectTest, TriangleMeshFromSixteenAndThirtyTwoBitMeshes) {
 
 TEST_F(PhysicsObjectTest, CreationNeedsTheEngineWorld) {
     TTestObject* o = Make(Box(1, 1, 1));
-    engine->DestroyPhysicsWorld();
-    engine->DestroyPhysicsWorld();
+    EXPECT_TRUE(engine->DestroyPhysicsWorld());
+    EXPECT_FALSE(engine->DestroyPhysicsWorld());
     EXPECT_EQ(engine->World, nullptr);
     EXPECT_EQ(engine->Space, nullptr);
     EXPECT_FALSE(o->CreatePhysics(2, true));
