@@ -57,14 +57,6 @@ void TRenderobject::GetObjectInfo(TObjectInfo& info) {
     info = Info;
 }
 
-std::int32_t TRenderobject::RenderShadowVolume() {
-    return 0;
-}
-
-bool TRenderobject::BuildShadowVolumes(const void*, const void*, std::int32_t, std::int32_t) {
-    return false;
-}
-
 void TRenderobject::FreeShadowVolumes() {
     for (TD3DShadowVolume* v : ShadowVolumes) delete v;
     ShadowVolumes.clear();
