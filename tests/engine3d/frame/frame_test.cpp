@@ -3,6 +3,9 @@
 // finished objects, the frame time of a mirror frame and the statistics.
 #include "framefixture.h"
 
+#include "engine3d/core/effectfile.h"
+#include "engine3d/core/effectlist.h"
+
 namespace {
 
 using Object = Answering<TD3DObject>;
@@ -215,6 +218,30 @@ TEST_F(FrameTest, ScreenTextsAccumulate) {
     EXPECT_EQ(e.ScreenTexts.size(), 2u);
     EXPECT_EQ(e.ScreenTexts[1].X, 2);
     EXPECT_EQ(e.ScreenTexts[1].Y, 3);
+}
+
+TEST_F(FrameTest, ThePostProcessQuadCopiesTheSceneOnceAfterTheOverlay) {
+    TEngine& e = MakeInitialised();
+    std::filesystem::create_directories(folder / "Shader");
+    std::filesystem::copy_file(
+        std::filesystem::path(REDUDE_SOURCE_DIR) / "assets" / "shaders" / "postprocess.fx",
+        folder / "Shader" / "postprocess.fx");
+    ASSERT_EQ(LoadEffect(e, 10, "PostProcess", true), 0);
+    ASSERT_NE(e.PostEffect, nullptr);
+    AddD3DObject<Object>(10);
+    e.Sprites.push_back(new TD3DSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF));
+    ResetStubs();
+    EXPECT_EQ(e.RenderFrame(), 0);
+    EXPECT_EQ(Calls({"Render"}),
+              (std::vector<std::string>{"TD3DObject.Render 0", "TD3DSprite.Render 0",
+                                        "TScreenQuad.Render 0"}));
+    // The back buffer is the target again.
+    IDirect3DSurface9 *target = nullptr, *back = nullptr;
+    ASSERT_EQ(e.Device->GetRenderTarget(0, &target), D3D_OK);
+    ASSERT_EQ(e.Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    EXPECT_EQ(target, back);
+    target->Release();
+    back->Release();
 }
 
 TEST_F(FrameTest, NothingHappensBeforeInit) {

@@ -159,6 +159,14 @@ TEST_F(MessageHookTest, WheelGivesTheSignOfTheTurn) {
     Init();
     Wheel(Other(), 120);
     EXPECT_GT(MouseState.Wheel, 0);
+    // One forward move in the next update, then the wheel is spent.
+    TKamera& cam = *engine->Cameras[std::size_t(engine->CurrentCamera)];
+    cam.Position = TD3DVector{0, 5, 0};
+    engine->SmoothFrameTime = 0.1;
+    engine->Update();
+    const float moved = cam.Position.z;
+    EXPECT_GT(moved, 0.0f);
+    EXPECT_EQ(MouseState.Wheel, 0);
     Wheel(Other(), -120);
     EXPECT_LT(MouseState.Wheel, 0);
 }
