@@ -3,6 +3,7 @@
 // the device-loss path, then statistics and the per-frame update.
 #include "engine3d/core/engine.h"
 
+#include "engine3d/core/effectbinder.h"
 #include "engine3d/core/effectfile.h"
 #include "engine3d/core/geometry.h"
 #include "engine3d/core/meshpool.h"
@@ -44,14 +45,6 @@ float SquaredDistance(const D3DVECTOR& a, const D3DVECTOR& b) {
 TD3DVector BoxCentre(const TBoundingBox& box) {
     return TD3DVector{(box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2,
                       (box.MinZ + box.MaxZ) / 2};
-}
-
-// Gives way to the effect binder: the post-process effect reads the
-// scene from its texture parameter.
-void BindPostProcessTexture(TEffectFile& post, IDirect3DTexture9* texture) {
-    constexpr std::uint8_t kSceneTexture = 65;
-    for (const TEffectParam& p : post.GetParams())
-        if (p.Code == kSceneTexture && p.Handle) post.Effect->SetTexture(p.Handle, texture);
 }
 
 }  // namespace
@@ -118,7 +111,12 @@ HRESULT TEngine::RenderFrame() {
         if (savedTarget) {
             Device->SetRenderTarget(0, savedTarget);
             savedTarget->Release();
-            BindPostProcessTexture(*PostEffect, PostTexture);
+            // The post-process effect reads the scene from its first texture.
+            EffectParams = TEffectParams{};
+            EffectParams.EffectIndex = 0;
+            EffectParams.Textures[0] = ComPtr<IDirect3DTexture9>(PostTexture);
+            EffectParams.Technique = PostEffect->GetFileName();
+            BindEffectParams(*this, &EffectParams, nullptr, true);
             ID3DXEffect* effect = PostEffect->Effect;
             if (effect && PostQuad &&
                 SUCCEEDED(effect->SetTechnique(PostEffect->GetFileName().c_str()))) {

@@ -235,6 +235,11 @@ TEST_F(FrameTest, ThePostProcessQuadCopiesTheSceneOnceAfterTheOverlay) {
     EXPECT_EQ(Calls({"Render"}),
               (std::vector<std::string>{"TD3DObject.Render 0", "TD3DSprite.Render 0",
                                         "TScreenQuad.Render 0"}));
+    // The scene texture reached the effect.
+    IDirect3DBaseTexture9* scene = nullptr;
+    ASSERT_EQ(e.PostEffect->Effect->GetTexture("sceneMapTexture", &scene), D3D_OK);
+    EXPECT_EQ(scene, static_cast<IDirect3DBaseTexture9*>(e.PostTexture));
+    if (scene) scene->Release();
     // The back buffer is the target again.
     IDirect3DSurface9 *target = nullptr, *back = nullptr;
     ASSERT_EQ(e.Device->GetRenderTarget(0, &target), D3D_OK);
