@@ -51,9 +51,13 @@ TD3DVector BoxCentre(const TBoundingBox& box) {
 
 HRESULT TEngine::RenderFrame() {
     if (!Initialised) return 0;
-    // Objects a failed restore left released are not drawn: the device is
-    // reset again first.
-    if (!DeviceObjectsValid) return ResetDevice();
+    // Released objects (a lost device, a failed restore) are not drawn: the
+    // device is reset again first; a device still lost ends the frame as
+    // the loss itself did.
+    if (!DeviceObjectsValid) {
+        const HRESULT hr = ResetDevice();
+        return hr == D3DERR_DEVICELOST ? 0 : hr;
+    }
     const double t0 = GetTime(5);
     RenderOptions = 0;
     FrameStats = TFrameStats{};

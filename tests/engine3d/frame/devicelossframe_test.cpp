@@ -21,6 +21,8 @@ TEST_F(LossFrameTest, ALostDeviceIsResetWithoutUpdate) {
     EXPECT_EQ(e.RenderFrame(), 0);
     EXPECT_EQ(updates, 0);
     EXPECT_FALSE(e.DeviceObjectsValid);  // released, the reset waits
+    EXPECT_EQ(e.RenderFrame(), 0);       // still lost: tried again
+    EXPECT_FALSE(e.DeviceObjectsValid);
     D3D9TestMakeResettable(e.Device);
     const UINT resets = D3D9GetTestStats(e.Device).resets;
     EXPECT_EQ(e.RenderFrame(), 0);
