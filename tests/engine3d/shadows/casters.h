@@ -7,6 +7,7 @@
 #include "engine3d/objects/images.h"
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/scenery.h"
+#include "engine3d/objects/light.h"
 #include "engine3d/objects/simpleobj.h"
 #include "platform/d3dx/d3dx9mesh.h"
 

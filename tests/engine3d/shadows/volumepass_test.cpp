@@ -1,9 +1,12 @@
-// The stencil count of the shadow volumes, as the device sees it.
+// The shadow pass and the stencil count of the shadow volumes, as the device
+// sees them.
 #include "shadowfixture.h"
 
 #include "casters.h"
 #include "engine3d/core/shadow.h"
 #include "statelog.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -121,6 +124,120 @@ TEST_F(VolumePassTest, TheShadowQuadDrawsBetweenItsTwoStateBlocks) {
     DWORD func = 0;
     e.Device->GetRenderState(D3DRS_STENCILFUNC, &func);
     EXPECT_NE(func, DWORD(D3DCMP_LESSEQUAL));
+}
+
+// The entries that show what the pass drew: objects, mirror, volumes, the
+// quad's state blocks and the two-sided switch.
+std::vector<std::string> Drawn() {
+    std::vector<std::string> out;
+    for (const std::string& s : CallLog().Entries)
+        if (s.find(".Render") != std::string::npos || s.find(".Update") != std::string::npos ||
+            s.rfind("Volume", 0) == 0 || s.rfind("Block.", 0) == 0 || s.rfind("Light ", 0) == 0 ||
+            s.find("TWOSIDEDSTENCILMODE") != std::string::npos)
+            out.push_back(s);
+    return out;
+}
+
+class ShadowPassTest : public VolumePassTest {
+protected:
+    // An opaque and a transparent solid, a mirror and one light.
+    TEngine& Scene(bool twoSided) {
+        TEngine& e = StartLogged(twoSided, false);
+        const TD3DVector o{0, 0, 5}, one{1, 1, 1};
+        auto* transparent = new TNotedCaster<TSObjCube>("glass", 1, o, o, one, 0x80FFFFFFu);
+        transparent->Transparency = 0.5f;
+        e.SimpleObjects = {new TNotedCaster<TSObjCube>("solid", 0, o, o, one, 0xFFFFFFFFu),
+                           transparent};
+        const TD3DVector corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+        e.EnvMirror = new TD3DEnvMirror(corners, "");
+        e.Lights = {new TD3DLight("lamp", 0)};
+        TLightSource s;
+        s.Enabled = true;
+        e.LightSources = {s};
+        e.ShadowQuad->Restore();  // its blocks log through the logging device
+        e.RenderOptions = 1u << RenderNoCulling;
+        return e;
+    }
+};
+
+TEST_F(ShadowPassTest, ModeZeroDrawsTheSceneCountsTheVolumesAndDarkens) {
+    struct Case {
+        bool twoSided;
+        std::vector<std::string> volumes;
+    } cases[] = {
+        {true, {"RS TWOSIDEDSTENCILMODE 1", "Volume solid", "Volume glass",
+                "RS TWOSIDEDSTENCILMODE 0"}},
+        {false, {"Volume solid", "Volume glass", "Volume solid", "Volume glass"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.twoSided);
+        TEngine& e = Scene(c.twoSided);
+        e.Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        e.Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+        CallLog().Clear();
+        EXPECT_TRUE(e.RenderShadowPass(0, 0));
+        EXPECT_EQ(Drawn(),
+                  Join({{"TSObjCube.Update 0", "TSObjCube.Render 0", "TD3DEnvMirror.Render 0",
+                         "TSObjCube.Update 1", "TSObjCube.Render 1"},
+                        c.volumes,
+                        {"Block.Capture", "Block.Apply", "Block.Apply"}}));
+        // What the pass puts back.
+        struct State {
+            D3DRENDERSTATETYPE state;
+            DWORD value;
+        } states[] = {{D3DRS_LIGHTING, FALSE},      {D3DRS_STENCILENABLE, FALSE},
+                      {D3DRS_ZWRITEENABLE, TRUE},   {D3DRS_ALPHABLENDENABLE, FALSE},
+                      {D3DRS_CULLMODE, D3DCULL_CW}, {D3DRS_TWOSIDEDSTENCILMODE, FALSE}};
+        for (const State& s : states) {
+            DWORD v = 0;
+            e.Device->GetRenderState(s.state, &v);
+            EXPECT_EQ(v, s.value) << RenderStateName(s.state);
+        }
+        EXPECT_EQ(e.RenderOptions, 0);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ShadowPassTest, ModeOneDrawsUnlitThenLitOutsideTheShadowsWithoutUpdatingAgain) {
+    TEngine& e = Scene(true);
+    e.ShadowMode = 1;
+    const DWORD ambient = 0x00203040;
+    e.Device->SetRenderState(D3DRS_AMBIENT, ambient);
+    CallLog().Clear();
+    EXPECT_TRUE(e.RenderShadowPass(0, 0));
+    // Pass 0 draws every object, each updated once, in the first drawing only.
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{
+                           "Light 0 off", "TSObjCube.Update 0", "TSObjCube.Render 0",
+                           "TSObjCube.Update 1", "TSObjCube.Render 1", "Light 0 on",
+                           "RS TWOSIDEDSTENCILMODE 1", "Volume solid", "Volume glass",
+                           "RS TWOSIDEDSTENCILMODE 0", "TSObjCube.Render 0",
+                           "TSObjCube.Render 1"}));
+    const auto& log = CallLog().Entries;
+    const auto second = std::find(log.begin(), log.end(), "RS TWOSIDEDSTENCILMODE 0");
+    ASSERT_NE(second, log.end());
+    for (const char* s : {"RS STENCILFUNC 5", "RS SHADEMODE 2", "RS LIGHTING 1"})
+        EXPECT_NE(std::find(second, log.end(), std::string(s)), log.end()) << s;
+    DWORD v = 0;
+    e.Device->GetRenderState(D3DRS_AMBIENT, &v);
+    EXPECT_EQ(v, ambient);
+    e.Device->GetRenderState(D3DRS_SPECULARENABLE, &v);
+    EXPECT_EQ(v, DWORD(TRUE));
+    EXPECT_TRUE(e.LightSources[0].Enabled);
+    EXPECT_EQ(e.RenderOptions, 0);
+}
+
+TEST_F(ShadowPassTest, OtherModesDrawNothing) {
+    TEngine& e = Scene(true);
+    e.ShadowMode = 2;
+    const UINT draws = D3D9GetTestStats(inner).drawCalls;
+    CallLog().Clear();
+    EXPECT_TRUE(e.RenderShadowPass(0, 0));
+    EXPECT_TRUE(Drawn().empty());
+    EXPECT_EQ(D3D9GetTestStats(inner).drawCalls, draws);
+    DWORD v = 0;
+    e.Device->GetRenderState(D3DRS_STENCILENABLE, &v);
+    EXPECT_EQ(v, DWORD(FALSE));
 }
 
 }  // namespace
