@@ -68,6 +68,22 @@ HRESULT TSimpleObj::Restore() {
     return S_OK;
 }
 
+bool TSimpleObj::CreateShadowVolume() {
+    if (!Mesh) return false;
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    if (FAILED(Mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices))) return false;
+    if (FAILED(Mesh->LockIndexBuffer(D3DLOCK_READONLY, &indices))) {
+        Mesh->UnlockVertexBuffer();
+        return false;
+    }
+    const bool ok = BuildShadowVolumes(vertices, indices, std::int32_t(Mesh->GetNumBytesPerVertex()),
+                                       std::int32_t(Mesh->GetNumFaces()));
+    Mesh->UnlockIndexBuffer();
+    Mesh->UnlockVertexBuffer();
+    return ok;
+}
+
 bool TSimpleObj::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool, bool skipBoxTest,
                       TD3DVector& hitPoint, float& distance) {
     if (!Visible || !Mesh) return false;

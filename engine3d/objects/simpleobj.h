@@ -14,6 +14,8 @@ public:
     void Update() override;
     HRESULT Release() override;
     HRESULT Restore() override;
+    // The volume of the solid's own mesh, so that solids cast shadows.
+    bool CreateShadowVolume() override;
     // Ray from origin through target against the mesh, in world space.
     bool Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool flag, bool skipBoxTest,
               TD3DVector& hitPoint, float& distance);

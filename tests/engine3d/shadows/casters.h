@@ -1,5 +1,5 @@
-// Shadow casters for the tests: a cube that builds its volume from its box
-// mesh, and stand-ins of the casting kinds (and of one that never casts)
+// Shadow casters for the tests: a cube (simple solids build their volume from
+// their box mesh), and stand-ins of the casting kinds (and of one that never casts)
 // that only note that the pass asked for their volume.
 #pragma once
 
@@ -13,25 +13,8 @@
 
 #include <string>
 
-class TCasterCube : public TSObjCube {
-public:
-    using TSObjCube::TSObjCube;
-    bool CreateShadowVolume() override {
-        if (!Mesh) return false;
-        void* vb = nullptr;
-        void* ib = nullptr;
-        if (FAILED(Mesh->LockVertexBuffer(D3DLOCK_READONLY, &vb))) return false;
-        if (FAILED(Mesh->LockIndexBuffer(D3DLOCK_READONLY, &ib))) {
-            Mesh->UnlockVertexBuffer();
-            return false;
-        }
-        const bool ok = BuildShadowVolumes(vb, ib, std::int32_t(Mesh->GetNumBytesPerVertex()),
-                                           std::int32_t(Mesh->GetNumFaces()));
-        Mesh->UnlockIndexBuffer();
-        Mesh->UnlockVertexBuffer();
-        return ok;
-    }
-};
+// Simple solids build their volume from their own mesh.
+using TCasterCube = TSObjCube;
 
 template <class Base>
 class TNotedCaster : public Base {
