@@ -250,9 +250,16 @@ bool TEngine::RenderScene(std::uint8_t passes, std::uint32_t skipKinds) {
 
     if (!skipped(10) && (Has(passes, 0) || Has(passes, 2))) {
         WorldIdentity(Device);
-        // The water's own reflection and refraction passes come with its class.
-        for (TD3DWater* w : Waters)
-            if (w && !noUpdate) w->Update();
+        for (TD3DWater* w : Waters) {
+            if (!w) continue;
+            if (!noUpdate) w->Update();
+            // Its reflection and refraction passes, then its surface.
+            const std::int32_t n = w->RenderPasses();
+            if (n > 0) {
+                FrameStats.Primitives += n;
+                FrameStats.Objects += 1;
+            }
+        }
     }
 
     if (!skipped(5))

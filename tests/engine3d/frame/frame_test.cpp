@@ -5,6 +5,8 @@
 
 #include "engine3d/core/effectfile.h"
 #include "engine3d/core/effectlist.h"
+#include "engine3d/core/water.h"
+#include "engine3d/objects/simpleobj.h"
 
 namespace {
 
@@ -206,6 +208,19 @@ TEST_F(FrameTest, StatisticsCountWhatWasDrawnAndSurviveAFailedPresent) {
     EXPECT_EQ(e.RenderFrame(), 0);
     EXPECT_EQ(e.LastFrameStats.Primitives, s.Primitives);
     EXPECT_EQ(updates, 1);
+}
+
+TEST_F(FrameTest, WaterDrawsItsPassesAndCountsAsOneObject) {
+    TEngine& e = MakeInitialised();
+    auto* water = new TD3DWater(TD3DVector{0, 0, 10}, 10, 20, "water.jpg");
+    water->Grid = new TSObjGrid(0, D3DVECTOR{0, 0, 10}, 10, 20, 0xFF050505);
+    e.Waters.push_back(water);
+    const std::int32_t expected = water->RenderPasses();
+    ASSERT_GT(expected, 0);
+
+    EXPECT_EQ(e.RenderFrame(), 0);
+    EXPECT_EQ(e.LastFrameStats.Primitives, expected);
+    EXPECT_EQ(e.LastFrameStats.Objects, 1);
 }
 
 TEST_F(FrameTest, ScreenTextsAccumulate) {
