@@ -10,6 +10,9 @@
 TD3DWater::TD3DWater(const D3DVECTOR& position, float sizeA, float sizeB,
                      const std::string& textureName)
     : Height(position.y), SizeA(sizeA), SizeB(sizeB), TextureName(textureName) {
+    // The surface itself is a grid of the water's size; it casts no shadow.
+    Grid = new TSObjGrid(0, position, sizeA, sizeB, 0xFF050505);
+    Grid->CastsShadow = false;
     ClipAbove = PlaneFromPointNormal(D3DVECTOR{0, -1, 0}, true, Height - 0.01f);
     ClipBelow = PlaneFromPointNormal(D3DVECTOR{0, -1, 0}, false, Height + 0.01f);
     Options[1] = true;

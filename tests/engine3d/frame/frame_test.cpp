@@ -6,7 +6,6 @@
 #include "engine3d/core/effectfile.h"
 #include "engine3d/core/effectlist.h"
 #include "engine3d/core/water.h"
-#include "engine3d/objects/simpleobj.h"
 
 namespace {
 
@@ -213,7 +212,6 @@ TEST_F(FrameTest, StatisticsCountWhatWasDrawnAndSurviveAFailedPresent) {
 TEST_F(FrameTest, WaterDrawsItsPassesAndCountsAsOneObject) {
     TEngine& e = MakeInitialised();
     auto* water = new TD3DWater(TD3DVector{0, 0, 10}, 10, 20, "water.jpg");
-    water->Grid = new TSObjGrid(0, D3DVECTOR{0, 0, 10}, 10, 20, 0xFF050505);
     e.Waters.push_back(water);
     const std::int32_t expected = water->RenderPasses();
     ASSERT_GT(expected, 0);

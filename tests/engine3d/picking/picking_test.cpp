@@ -272,10 +272,12 @@ TEST_F(PickingTest, WaterIsPickedThroughItsGrid) {
     engine->Waters.push_back(nullptr);
     engine->Waters.push_back(water);
     TD3DVector hit, second;
+    ASSERT_NE(water->Grid, nullptr);  // the water makes its own surface
+    TSObjGrid* grid = water->Grid;
+    water->Grid = nullptr;
     EXPECT_FALSE(engine->PickRay(1u << 10, D3DVECTOR{0, 5, 0}, D3DVECTOR{0, 4, 0}, hit, second, 100,
-                                 true, false, -1, 0));  // no grid yet
-    TSObjGrid grid(0, D3DVECTOR{0, 0, 0}, 10, 10, 0xFF0000FF);
-    water->Grid = &grid;
+                                 true, false, -1, 0));  // no grid
+    water->Grid = grid;
     ASSERT_TRUE(engine->PickRay(1u << 10, D3DVECTOR{0, 5, 0}, D3DVECTOR{0, 4, 0}, hit, second, 100,
                                 true, false, -1, 0));
     ASSERT_EQ(engine->PickHits.size(), 1u);
@@ -287,7 +289,6 @@ TEST_F(PickingTest, WaterIsPickedThroughItsGrid) {
     EXPECT_NEAR(hit.y, 0.0f, 1e-2);
     EXPECT_FALSE(engine->PickRay(1u << 10, D3DVECTOR{0, 5, 0}, D3DVECTOR{0, 4, 0}, hit, second, 100,
                                  true, false, 1, 10));  // excluded
-    water->Grid = nullptr;
 }
 
 TEST(CollectHit, InsertsInDistanceOrderBehindEqualOnes) {

@@ -95,7 +95,9 @@ TEST_F(EnginePartsTest, WaterSurfaceAndItsClipPlanes) {
     TEngine& e = MakeInitialised();
     const UINT resources = D3D9GetTestStats(e.Device).liveResources;
     auto* water = new TD3DWater(TD3DVector{0, 2, 0}, 10, 20, "water.jpg");
-    water->Grid = new TSObjGrid(0, D3DVECTOR{0, 2, 0}, 10, 20, 0xFF050505);
+    ASSERT_NE(water->Grid, nullptr);  // its surface, made by the water itself
+    EXPECT_EQ(water->Grid->Colour, 0xFF050505u);
+    EXPECT_FALSE(water->Grid->CastsShadow);
     EXPECT_FLOAT_EQ(water->Height, 2.0f);
     EXPECT_NE(water->Reflection, nullptr);  // a render target, not the named picture
     EXPECT_NE(water->Refraction, nullptr);
