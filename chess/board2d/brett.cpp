@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "chess/board2d/piecesheets.h"
+#include "platform/vcl/vclcursor.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ void ShowError(const QString& message) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), message, QMessageBox::Ok);
     box.exec();
 }
-
-// The hourglass while a sheet is built.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -102,7 +94,7 @@ void TBrett::SetFiguren(TFigurenset value) {
 }
 
 void TBrett::BuildSheet(int set) {
-    WaitCursor wait;
+    vcl::TWaitCursor wait;
     const board2d::TPieceRunTable& table = board2d::BuiltInPieceTable(set);
     const int s = table.Size;
     QImage sheet(12 * s, 2 * s, QImage::Format_RGB16);

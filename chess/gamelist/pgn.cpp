@@ -11,6 +11,7 @@
 #include "chess/gamelist/gamestarts.h"
 #include "platform/base/pascal.h"
 #include "platform/vcl/vclcanvas.h"
+#include "platform/vcl/vclcursor.h"
 
 // The list's rows: the items published to the view so far (indexing adds
 // items faster than the view needs to hear of them).
@@ -74,14 +75,6 @@ void ShowError(const QString& message) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), message, QMessageBox::Ok);
     box.exec();
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -170,7 +163,7 @@ void TPGN::LoadFile(const std::string& fileName) {
 }
 
 void TPGN::Index() {
-    WaitCursor wait;
+    vcl::TWaitCursor wait;
     cancel_ = cmNoCancel;
     TFilterRequestEvent heldFilter = std::move(OnFilterRequest);
     OnFilterRequest = nullptr;
@@ -364,7 +357,7 @@ void TPGN::OpenSelected() {
     int number = -1;
     std::string text;
     {
-        WaitCursor wait;
+        vcl::TWaitCursor wait;
         GetGame(ItemEntry(item), number, text);
     }
     if (!text.empty() && number != -1) OnPGNDblClick(this, text, number);
