@@ -73,27 +73,27 @@ common {
     }
 
     // Light of one source: .rgb lit by the texture (ambient and diffuse),
-    // the returned spec not.
-    vec3 Contribution(PointLight l, vec3 P, vec3 N, vec3 V, out vec3 spec) {
+    // the returned highlight not.
+    vec3 Contribution(PointLight l, vec3 P, vec3 N, vec3 V, out vec3 highlight) {
         vec3 L;
         float att = Reach(l, P, L);
         float ndl = max(dot(N, L), 0.0);
-        spec = l.specular.rgb * material.specular.rgb * Highlight(N, L, V) * att;
+        highlight = l.specular.rgb * material.specular.rgb * Highlight(N, L, V) * att;
         return (l.ambient.rgb * material.ambient.rgb + l.diffuse.rgb * material.diffuse.rgb * ndl) * att;
     }
 
     // The whole light model for `count` light sources, plus what `extra`
     // adds (the projector) to the lit and the specular part.
-    vec4 Shade(int count, vec3 P, vec3 N, vec4 texel, vec3 extraLit, vec3 extraSpec) {
+    vec4 Shade(int count, vec3 P, vec3 N, vec4 texel, vec3 extraLit, vec3 extraHighlight) {
         vec3 V = normalize(cameraPos - P);
         vec3 lit = material.emissive.rgb + globalAmbient.rgb * material.ambient.rgb + extraLit;
-        vec3 spec = extraSpec;
+        vec3 highlight = extraHighlight;
         for (int i = 0; i < count; ++i) {
             vec3 s;
             lit += Contribution(lights[i], P, N, V, s);
-            spec += s;
+            highlight += s;
         }
-        return vec4(clamp(lit, 0.0, 1.0) * texel.rgb + spec, material.diffuse.a * texel.a);
+        return vec4(clamp(lit, 0.0, 1.0) * texel.rgb + highlight, material.diffuse.a * texel.a);
     }
 
     // The normal from a tangent-space normal map; without a tangent frame
@@ -107,9 +107,9 @@ common {
     }
 
     // What the projector adds where gLightWVP puts its texture.
-    void Projected(vec4 clip, vec3 P, vec3 N, out vec3 lit, out vec3 spec) {
+    void Projected(vec4 clip, vec3 P, vec3 N, out vec3 lit, out vec3 highlight) {
         lit = vec3(0.0);
-        spec = vec3(0.0);
+        highlight = vec3(0.0);
         if (clip.w <= 1e-6) return;
         vec2 uv = vec2(clip.x / clip.w * 0.5 + 0.5, 0.5 - clip.y / clip.w * 0.5);
         if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) return;
@@ -121,7 +121,7 @@ common {
             spot = pow(max(dot(-L, normalize(gLight.dirW)), 0.0), gLight.spotPower);
         float ndl = max(dot(N, L), 0.0);
         lit = t * (gLight.ambient.rgb * material.ambient.rgb + gLight.diffuse.rgb * material.diffuse.rgb * ndl * spot);
-        spec = t * gLight.spec.rgb * material.specular.rgb * Highlight(N, L, normalize(cameraPos - P)) * spot;
+        highlight = t * gLight.spec.rgb * material.specular.rgb * Highlight(N, L, normalize(cameraPos - P)) * spot;
     }
 }
 

@@ -64,8 +64,8 @@ common {
         float ndl = max(dot(N, L), 0.0);
         vec3 lit = material.emissive.rgb + globalAmbient.rgb * material.ambient.rgb +
                    (light.ambient.rgb * material.ambient.rgb + light.diffuse.rgb * material.diffuse.rgb * ndl) * att;
-        vec3 spec = light.specular.rgb * material.specular.rgb * Highlight(N, L, V) * att;
-        return vec4(clamp(lit, 0.0, 1.0) * texel.rgb + spec, material.diffuse.a * texel.a);
+        vec3 highlight = light.specular.rgb * material.specular.rgb * Highlight(N, L, V) * att;
+        return vec4(clamp(lit, 0.0, 1.0) * texel.rgb + highlight, material.diffuse.a * texel.a);
     }
 }
 

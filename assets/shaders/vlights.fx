@@ -73,15 +73,15 @@ vertex PerVertex {
         }
         float ndl = max(dot(N, L), 0.0);
         vec3 V = normalize(-P);
-        vec3 spec = vec3(0.0);
+        vec3 highlight = vec3(0.0);
         if (ndl > 0.0) {
             float ndh = max(dot(N, normalize(L + V)), 0.0);
-            spec = light.specular.rgb * (material.shininess > 0.0 ? pow(ndh, material.shininess) : 1.0) * att;
+            highlight = light.specular.rgb * (material.shininess > 0.0 ? pow(ndh, material.shininess) : 1.0) * att;
         }
         vec3 lit = material.emissive.rgb + material.ambient.rgb * (globalAmbient.rgb + light.ambient.rgb * att) +
                    material.diffuse.rgb * light.diffuse.rgb * ndl * att;
         vDiffuse = vec4(clamp(lit, 0.0, 1.0), clamp(material.diffuse.a, 0.0, 1.0));
-        vSpecular = clamp(material.specular.rgb * spec, 0.0, 1.0);
+        vSpecular = clamp(material.specular.rgb * highlight, 0.0, 1.0);
     }
 }
 

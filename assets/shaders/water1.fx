@@ -83,9 +83,9 @@ fragment WaterColour {
         vec3 N = normalize(vec3(bump.x * 10.0, 1.0, bump.y * 10.0));
         float fresnel = clamp(1.0 - dot(V, N), 0.0, 1.0);
         vec3 L = dot(xLightDirection, xLightDirection) > 1e-12 ? normalize(-xLightDirection) : vec3(0.0, 1.0, 0.0);
-        float spec = pow(max(dot(reflect(-L, N), V), 0.0), 64.0);
+        float highlight = pow(max(dot(reflect(-L, N), V), 0.0), 64.0);
         vec3 dull = vec3(0.3, 0.3, 0.5);
-        fragColor = vec4(mix(mix(refr, refl, fresnel), dull, 0.2) + spec, 1.0);
+        fragColor = vec4(mix(mix(refr, refl, fresnel), dull, 0.2) + highlight, 1.0);
     }
 }
 
