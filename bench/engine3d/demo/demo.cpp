@@ -5,6 +5,7 @@
 #include "engine3d/core/global.h"
 #include "engine3d/objects/calllog.h"
 #include "platform/d3d9/glwindow.h"
+#include "platform/d3d9/surfaceimage.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -13,28 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-namespace {
-
-// The back buffer as a picture; null when it cannot be read.
-QImage BackBuffer(IDirect3DDevice9* device) {
-    IDirect3DSurface9* back = nullptr;
-    if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return {};
-    D3DSURFACE_DESC desc{};
-    back->GetDesc(&desc);
-    D3DLOCKED_RECT locked{};
-    QImage image;
-    if (SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-        image = QImage(static_cast<const uchar*>(locked.pBits), int(desc.Width), int(desc.Height),
-                       locked.Pitch, QImage::Format_RGB32)
-                    .copy();
-        back->UnlockRect();
-    }
-    back->Release();
-    return image;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     int frames = 100;
@@ -72,7 +51,7 @@ int main(int argc, char** argv) {
         PlaceDemoCamera(*engine, f);
         engine->RenderFrame();
         CallLog().Clear();  // the stand-ins' log would grow with every frame
-        if (f == frames - 1 && !shot.empty()) last = BackBuffer(engine->Device);
+        if (f == frames - 1 && !shot.empty()) last = BackBufferImage(engine->Device);
     }
     const TFrameStats& s = engine->LastFrameStats;
     std::printf("engine-demo: %d frames, %d primitives, %d objects (%d simple solids), "

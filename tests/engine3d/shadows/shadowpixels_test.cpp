@@ -5,6 +5,7 @@
 #include "engine3d/core/engine.h"
 #include "engine3d/core/shadow.h"
 #include "platform/d3d9/glwindow.h"
+#include "platform/d3d9/surfaceimage.h"
 
 #include <gtest/gtest.h>
 
@@ -79,20 +80,8 @@ protected:
         ASSERT_TRUE(engine->ShadowsOn);
     }
     QImage BackBuffer() {
-        IDirect3DSurface9* back = nullptr;
-        EXPECT_EQ(engine->Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
-        if (!back) return {};
-        D3DSURFACE_DESC desc{};
-        back->GetDesc(&desc);
-        D3DLOCKED_RECT locked{};
-        QImage image;
-        if (SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            image = QImage(static_cast<const uchar*>(locked.pBits), int(desc.Width),
-                           int(desc.Height), locked.Pitch, QImage::Format_RGB32)
-                        .copy();
-            back->UnlockRect();
-        }
-        back->Release();
+        const QImage image = BackBufferImage(engine->Device);
+        EXPECT_FALSE(image.isNull());
         return image;
     }
     QImage Frame() {
