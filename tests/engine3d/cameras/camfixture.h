@@ -7,6 +7,7 @@
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/scenery.h"
 #include "platform/d3d9/d3d9test.h"
+#include "tests/engine3d/testfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,7 @@ protected:
         EngineClockTest::Reset();
         EngineClockTest::SetManual(true);
         EngineClockTest::SetManualSeconds(100.0);
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::path(REDUDE_TEST_OUTPUT_DIR) / "cameras" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder / "Data");
-        ProgramFolder = folder.string();
+        folder = MakeTestProgramFolder("cameras");
         D3D9UseNullDevice(&settings);
         engine = new TEngine();
         engine->Init(nullptr);

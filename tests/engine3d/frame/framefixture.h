@@ -15,6 +15,7 @@
 #include "engine3d/objects/texts.h"
 #include "platform/d3d9/d3d9test.h"
 #include "platform/d3d9/devicecore.h"
+#include "tests/engine3d/testfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -128,12 +129,7 @@ class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetStubs();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::path(REDUDE_TEST_OUTPUT_DIR) / "frame" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder / "Data");
-        ProgramFolder = folder.string();
+        folder = MakeTestProgramFolder("frame");
         D3D9UseNullDevice(&settings);
     }
     void TearDown() override {

@@ -15,6 +15,7 @@
 #include "platform/d3d9/d3d9test.h"
 #include "platform/media/nullmedia.h"
 #include "tests/platform/media/mediatestdata.h"
+#include "tests/engine3d/testfolder.h"
 
 class MediaEngineTest : public ::testing::Test {
 protected:
@@ -22,12 +23,7 @@ protected:
         ResetStubs();
         media::ResetNullMedia();
         UsePlatformMedia();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::path(REDUDE_TEST_OUTPUT_DIR) / "media" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder / "Data");
-        ProgramFolder = folder.string();
+        folder = MakeTestProgramFolder("media");
         mediatest::WriteFile(folder / "Sound" / "shot.wav", mediatest::ToneWave(0.2));
         mediatest::WriteFile(folder / "Sound" / "Boom.wav", mediatest::ToneWave(0.5));
         mediatest::WriteFile(folder / "Music" / "song.mid", mediatest::OneNoteMidi());

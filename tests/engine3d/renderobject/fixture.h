@@ -6,6 +6,7 @@
 #include "engine3d/core/renderobject.h"
 #include "engine3d/objects/calllog.h"
 #include "platform/d3d9/d3d9test.h"
+#include "tests/engine3d/testfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -44,12 +45,7 @@ protected:
     void SetUp() override {
         ResetStubs();
         EngineClockTest::Reset();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::path(REDUDE_TEST_OUTPUT_DIR) / "renderobject" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder / "Data");
-        ProgramFolder = folder.string();
+        folder = MakeTestProgramFolder("renderobject");
         D3D9UseNullDevice(&settings);
         engine = new TEngine();
         engine->Init(nullptr);
