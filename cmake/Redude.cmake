@@ -71,6 +71,13 @@ macro(redude_add_children)
        ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT _children)
   foreach(_child IN LISTS _children)
+    # A sub-folder that is a component of its own (game/designs) is added by
+    # the top level, as are its tests/ and bench/ folders.
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${_child})
+    string(REGEX REPLACE "^(tests|bench)/" "" _rel "${_rel}")
+    if(_rel IN_LIST REDUDE_COMPONENTS)
+      continue()
+    endif()
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child}
        AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
       add_subdirectory(${_child})
