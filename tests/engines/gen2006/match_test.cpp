@@ -21,7 +21,7 @@ bool startPlayer(Player &p)
 {
     if (!p.process.start(enginePath(p.name))) return false;
     p.process.send("uci");
-    return p.process.waitFor("uciok", 10000);
+    return p.process.readUntil("uciok", nullptr, 10000);
 }
 
 // Plays the moves on our board; returns the side to move, or -1 when a move is illegal.
@@ -66,7 +66,7 @@ TEST(Match, ShortGamesAtFixedDepth)
         for (Player *p : {white, black}) {
             p->process.send("ucinewgame");
             p->process.send("isready");
-            ASSERT_TRUE(p->process.waitFor("readyok", 10000)) << p->name;
+            ASSERT_TRUE(p->process.readUntil("readyok", nullptr, 10000)) << p->name;
         }
         std::vector<std::string> moves = openings[g];
         int plies = 0;
@@ -83,7 +83,7 @@ TEST(Match, ShortGamesAtFixedDepth)
             p->process.send(cmd);
             p->process.send("go depth 3");
             std::string line;
-            ASSERT_TRUE(p->process.waitFor("bestmove", 30000, nullptr, &line)) << p->name << " game " << g;
+            ASSERT_TRUE(p->process.readUntil("bestmove", nullptr, 30000, &line)) << p->name << " game " << g;
             std::string best = line.substr(9);
             best = best.substr(0, best.find(' '));
             auto legal = legalMoves(side);

@@ -27,7 +27,7 @@ protected:
         engine.send(line);
         engine.send("isready");
         std::vector<std::string> seen;
-        EXPECT_TRUE(engine.waitFor("readyok", kTimeout, &seen)) << line;
+        EXPECT_TRUE(engine.readUntil("readyok", &seen, kTimeout)) << line;
         if (!seen.empty()) seen.pop_back();
         return seen;
     }
@@ -39,7 +39,7 @@ TEST_P(UciPipe, UciBlock)
     for (const char *cmd : {"uci", "UCI"}) {
         engine.send(cmd);
         std::vector<std::string> seen;
-        ASSERT_TRUE(engine.waitFor("uciok", kTimeout, &seen));
+        ASSERT_TRUE(engine.readUntil("uciok", &seen, kTimeout));
         std::vector<std::string> want = {
             "id name Brannic Sloam " + version(),
             "id author Orrin Vastmer",
@@ -115,7 +115,7 @@ TEST_P(UciPipe, MovesBeyondTheHistoryAreRefused)
         EXPECT_TRUE(l.rfind("info string game history full", 0) == 0 || l.rfind("Illegal move", 0) == 0) << l;
     engine.send("go depth 3");
     std::string best;
-    ASSERT_TRUE(engine.waitFor("bestmove", kTimeout, nullptr, &best));
+    ASSERT_TRUE(engine.readUntil("bestmove", nullptr, kTimeout, &best));
     // The board reached: the knight back on g1, the Black king on d8; the side flipped with
     // every token, refused ones too, so White is to move by the command's count.
     int side = setup("3k4/8/8/8/8/8/8/4K1N1 w - - 0 1");
@@ -128,7 +128,7 @@ TEST_P(UciPipe, QuitAndEndOfInput)
 {
     engine.send("quit");
     std::string line;
-    ASSERT_TRUE(engine.waitFor("info string Brannic Sloam is closing", kTimeout));
+    ASSERT_TRUE(engine.readUntil("info string Brannic Sloam is closing", nullptr, kTimeout));
     EXPECT_EQ(engine.waitExit(kTimeout), 0);
 
     EngineProcess second;

@@ -46,9 +46,9 @@ protected:
     bool startIn(const std::string &dir)
     {
         engine.kill();
-        if (!engine.start(enginePath(GetParam()), dir)) return false;
+        if (!engine.start(enginePath(GetParam()), dir.empty() ? engineFolder(GetParam()) : dir)) return false;
         engine.send("uci");
-        return engine.waitFor("uciok", kTimeout);
+        return engine.readUntil("uciok", nullptr, kTimeout);
     }
     // Runs a go command and returns the lines up to and including bestmove.
     std::vector<std::string> go(const std::string &position, const std::string &go, std::string *best)
@@ -57,7 +57,7 @@ protected:
         engine.send(go);
         std::vector<std::string> seen;
         std::string line;
-        EXPECT_TRUE(engine.waitFor("bestmove", kTimeout, &seen, &line)) << position << " / " << go;
+        EXPECT_TRUE(engine.readUntil("bestmove", &seen, kTimeout, &line)) << position << " / " << go;
         if (best) *best = line.empty() ? "" : bestOf(line);
         return seen;
     }
@@ -66,7 +66,7 @@ protected:
     {
         engine.send("isready");
         std::vector<std::string> seen;
-        engine.waitFor("readyok", ms, &seen);
+        engine.readUntil("readyok", &seen, ms);
         if (!seen.empty()) seen.pop_back();
         return seen;
     }
@@ -125,7 +125,7 @@ TEST_P(UciSearch, NoMoveToPlay)
     engine.send("position fen 6k1/5ppp/8/8/8/8/5PPP/r5K1 w - - 0 1");
     engine.send("go depth 3");
     std::vector<std::string> seen;
-    ASSERT_TRUE(engine.waitFor("No legal move found. Start a new game.", kTimeout, &seen));
+    ASSERT_TRUE(engine.readUntil("No legal move found. Start a new game.", &seen, kTimeout));
     auto after = drain(5000);
     EXPECT_NE(std::find(after.begin(), after.end(), "info string 0-1 {BrannicSloam claims White is mated}"),
               after.end());
@@ -135,7 +135,7 @@ TEST_P(UciSearch, NoMoveToPlay)
     engine.send("go depth 3");
     usleep(200000);
     engine.send("stop");
-    ASSERT_TRUE(engine.waitFor("No legal move found. Start a new game.", kTimeout));
+    ASSERT_TRUE(engine.readUntil("No legal move found. Start a new game.", nullptr, kTimeout));
     after = drain(5000);
     EXPECT_NE(std::find(after.begin(), after.end(), "info string 1/2-1/2 {BrannicSloam claims stalemate}"),
               after.end());
@@ -148,11 +148,11 @@ TEST_P(UciSearch, InfiniteUntilStopWithIsready)
     usleep(300000);
     engine.send("isready");
     std::vector<std::string> seen;
-    ASSERT_TRUE(engine.waitFor("readyok", 10000, &seen));
+    ASSERT_TRUE(engine.readUntil("readyok", &seen, 10000));
     for (auto &l : seen) EXPECT_NE(l.rfind("bestmove", 0), 0u) << "the search ended before stop";
     engine.send("stop");
     std::string line;
-    ASSERT_TRUE(engine.waitFor("bestmove", 10000, nullptr, &line));
+    ASSERT_TRUE(engine.readUntil("bestmove", nullptr, 10000, &line));
     EXPECT_TRUE(isLegal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "d2d4", bestOf(line)));
 }
 
@@ -164,7 +164,7 @@ TEST_P(UciSearch, PonderThenPonderhitOrStop)
         usleep(200000);
         engine.send(end);
         std::string line;
-        ASSERT_TRUE(engine.waitFor("bestmove", 10000, nullptr, &line)) << end;
+        ASSERT_TRUE(engine.readUntil("bestmove", nullptr, 10000, &line)) << end;
         EXPECT_TRUE(isLegal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4 e7e5", bestOf(line)));
     }
 }
@@ -181,7 +181,7 @@ TEST_P(UciSearch, ClockLimitsTheSearch)
         engine.send(c.go);
         std::string line;
         // The budget is at most a few seconds; ten are plenty.
-        ASSERT_TRUE(engine.waitFor("bestmove", 10000, nullptr, &line)) << c.go;
+        ASSERT_TRUE(engine.readUntil("bestmove", nullptr, 10000, &line)) << c.go;
         EXPECT_TRUE(isLegal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4", bestOf(line)));
     }
 }
@@ -197,7 +197,7 @@ TEST_P(UciSearch, StopBeforeTheFirstRootMove)
     engine.send("stop");
     std::vector<std::string> seen;
     std::string line;
-    ASSERT_TRUE(engine.waitFor("bestmove", kTimeout, &seen, &line));
+    ASSERT_TRUE(engine.readUntil("bestmove", &seen, kTimeout, &line));
     for (auto &l : seen) EXPECT_EQ(l.find("No legal move"), std::string::npos);
     EXPECT_TRUE(isLegal(fen, "", bestOf(line))) << line;
 }
@@ -213,7 +213,7 @@ TEST_P(UciSearch, SyntheticBook)
     ASSERT_TRUE(startIn(dir));
     engine.send("setoption name OwnBook value true");
     std::vector<std::string> seen;
-    ASSERT_TRUE(engine.waitFor("info string Opening book missing: brannicb.obk", kTimeout, &seen));
+    ASSERT_TRUE(engine.readUntil("info string Opening book missing: brannicb.obk", &seen, kTimeout));
     EXPECT_NE(std::find(seen.begin(), seen.end(), "info string Opening book found: brannicw.obk"), seen.end());
 
     std::string best;
@@ -233,7 +233,7 @@ TEST_P(UciSearch, SyntheticBook)
     // Switched off and on again, the books are reopened and reported again.
     engine.send("setoption name OwnBook value false");
     engine.send("setoption name OwnBook value true");
-    ASSERT_TRUE(engine.waitFor("info string Opening book found: brannicw.obk", kTimeout));
+    ASSERT_TRUE(engine.readUntil("info string Opening book found: brannicw.obk", nullptr, kTimeout));
     engine.kill();
     unlink((std::string(dir) + "/brannicw.obk").c_str());
     rmdir(dir);
@@ -246,7 +246,7 @@ TEST_P(UciSearch, ShippedBooks)
 #endif
     engine.send("setoption name OwnBook value true");
     std::vector<std::string> seen;
-    ASSERT_TRUE(engine.waitFor("info string Opening book found: brannicb.obk", kTimeout, &seen));
+    ASSERT_TRUE(engine.readUntil("info string Opening book found: brannicb.obk", &seen, kTimeout));
     for (const char *moves : {"", " moves e2e4", " moves d2d4 g8f6"}) {
         std::string best;
         auto lines = go(std::string("position startpos") + moves, "go depth 3", &best);

@@ -11,13 +11,15 @@
 #include "movegen.h"
 #include "uci.h"
 
+static const std::string kBrannic = enginePath("BrannicSloam");
+
 namespace {
 
 void skipBanner(EngineProcess &e)
 {
     ASSERT_TRUE(e.readUntil("Beta Testers", nullptr));
     std::string l;
-    ASSERT_TRUE(e.readLine(&l));
+    ASSERT_TRUE(e.readLine(l));
 }
 
 std::string field(const std::string &line, const std::string &key)
@@ -69,7 +71,7 @@ TEST(TimeBudget, WorkedExamples)
 
 TEST(SearchUci, DepthFiveRunsFiveIterations)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     skipBanner(e);
     e.send("position startpos moves e2e4");
     e.send("go depth 5");
@@ -83,7 +85,7 @@ TEST(SearchUci, DepthFiveRunsFiveIterations)
     std::string best = field(lines.back(), "bestmove");
     EXPECT_TRUE(legalIn("startpos moves e2e4", best)) << lines.back();
     std::string l;
-    ASSERT_TRUE(e.readLine(&l));
+    ASSERT_TRUE(e.readLine(l));
     EXPECT_EQ(l, ""); // an empty line follows bestmove
     std::string log = e.fileText("logfile.txt");
     EXPECT_NE(log.find("info string Depth is limited to 5 half moves"), std::string::npos);
@@ -92,7 +94,7 @@ TEST(SearchUci, DepthFiveRunsFiveIterations)
 
 TEST(SearchUci, MovetimeAnswersAfterAboutASecond)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     skipBanner(e);
     e.send("position startpos");
     auto t0 = std::chrono::steady_clock::now();
@@ -107,7 +109,7 @@ TEST(SearchUci, MovetimeAnswersAfterAboutASecond)
 
 TEST(SearchUci, ClockBudgetIsLogged)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     skipBanner(e);
     e.send("position startpos");
     // The budget is noted when "go" starts; "stop" then ends the search.
@@ -125,7 +127,7 @@ TEST(SearchUci, ClockBudgetIsLogged)
 
 TEST(SearchUci, InfiniteAnswersIsreadyAndStops)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     skipBanner(e);
     e.send("position startpos");
     e.send("go infinite");
@@ -153,7 +155,7 @@ TEST(SearchUci, InfiniteAnswersIsreadyAndStops)
 
 TEST(SearchUci, NodeLimitStopsOneNodePastIt)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     skipBanner(e);
     e.send("position startpos");
     e.send("go nodes 30000");
@@ -168,7 +170,7 @@ TEST(SearchUci, NodeLimitStopsOneNodePastIt)
 
 TEST(SearchUci, PonderThenPonderhit)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     skipBanner(e);
     e.send("position startpos moves e2e4");
     e.send("go ponder wtime 10000 btime 10000");
@@ -193,7 +195,7 @@ TEST(SearchUci, PonderThenPonderhit)
 
 TEST(SearchUci, MateInOneIsReported)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     skipBanner(e);
     e.send("position fen 6k1/5ppp/8/8/8/8/8/3R2K1 w - - 0 1");
     e.send("go depth 9");
@@ -215,25 +217,25 @@ TEST(SearchUci, NoLegalMoveAnswersTheNullMove)
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"},   // stalemate
         {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"},   // checkmate
     };
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     skipBanner(e);
     for (const Case &c : cases) {
         e.send(std::string("position fen ") + c.fen);
         e.send("go depth 4");
         std::string l;
-        ASSERT_TRUE(e.readLine(&l));
+        ASSERT_TRUE(e.readLine(l));
         EXPECT_EQ(l, "info string No legal move found. Start a new game.");
-        ASSERT_TRUE(e.readLine(&l));
+        ASSERT_TRUE(e.readLine(l));
         EXPECT_EQ(l, "");
-        ASSERT_TRUE(e.readLine(&l));
+        ASSERT_TRUE(e.readLine(l));
         EXPECT_EQ(l, "bestmove 0000");
-        ASSERT_TRUE(e.readLine(&l));
+        ASSERT_TRUE(e.readLine(l));
     }
 }
 
 TEST(SearchUci, MateDistanceAndSearchmoves)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     skipBanner(e);
     e.send("position startpos");
     e.send("go mate 3");
@@ -258,7 +260,7 @@ TEST(SelfPlay, FortyMovesASideAreLegal)
         "startpos moves d2d4 d7d5 c2c4 e7e6",
         "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
     };
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     skipBanner(e);
     for (const char *opening : openings) {
         std::string position = opening;
@@ -303,7 +305,7 @@ TEST(SearchUci, MalformedInputNeverStopsTheEngine)
         "setoption name Hash value",
         "setoption name Pawn Hash value -3",
     };
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     skipBanner(e);
     for (const char *l : lines) {
         e.send(l);
@@ -321,7 +323,7 @@ TEST(SearchUci, MalformedInputNeverStopsTheEngine)
 
 TEST(SearchUci, SingleLegalMoveStopsAfterIterationEight)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     skipBanner(e);
     e.send("position fen k7/8/8/8/8/8/1r6/K7 w - - 0 1");
     e.send("go wtime 100000 btime 100000");
@@ -339,7 +341,7 @@ TEST(SearchUci, SingleLegalMoveStopsAfterIterationEight)
 // ends it with its answer instead of leaving it waiting for "stop".
 TEST(SearchUci, PonderhitWhileWaitingAnswers)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     skipBanner(e);
     e.send("position fen 7k/8/8/8/8/8/r7/K7 w - - 0 1");
     e.send("go ponder wtime 100000 btime 100000");
@@ -354,7 +356,7 @@ TEST(SearchUci, PonderhitWhileWaitingAnswers)
 // The game ends its command lines with CR LF.
 TEST(SearchUci, CarriageReturnLineEnds)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     skipBanner(e);
     e.send("setoption name Hash value 8\r");
     e.send("position startpos moves e2e4 e7e5\r");

@@ -6,6 +6,8 @@
 
 #include "engine_process.h"
 
+static const std::string kBrannic = enginePath("BrannicSloam");
+
 static const char *optionNames[21] = {
     "Hash", "Pawn Hash", "Ponder", "Transposition Table", "Null Move Pruning", "Null Move Verification",
     "Null Move Fail High", "Internal Iterative Deepening", "Delta Pruning", "Delta Pruning Solid",
@@ -18,13 +20,13 @@ static const char *optionNames[21] = {
 static void readBanner(EngineProcess &e)
 {
     std::string l;
-    ASSERT_TRUE(e.readLine(&l));
+    ASSERT_TRUE(e.readLine(l));
     EXPECT_EQ(l, "Brannic Sloam 20080620 by Orrin Vastmer, Westermarch");
-    ASSERT_TRUE(e.readLine(&l));
+    ASSERT_TRUE(e.readLine(l));
     EXPECT_EQ(l, "Use Universal Chess Interface commands");
-    ASSERT_TRUE(e.readLine(&l));
+    ASSERT_TRUE(e.readLine(l));
     EXPECT_TRUE(startsWith(l, "Beta Testers: ")) << l;
-    ASSERT_TRUE(e.readLine(&l));
+    ASSERT_TRUE(e.readLine(l));
     EXPECT_EQ(l, "");
 }
 
@@ -38,7 +40,7 @@ static std::vector<std::string> uciReply(EngineProcess &e)
 
 TEST(UciLoop, BannerThenSilence)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     ASSERT_TRUE(e.started());
     readBanner(e);
     EXPECT_TRUE(e.silentFor(300));
@@ -46,7 +48,7 @@ TEST(UciLoop, BannerThenSilence)
 
 TEST(UciLoop, UciListsIdsAndTwentyOneOptions)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     readBanner(e);
     std::vector<std::string> lines = uciReply(e);
     ASSERT_EQ(lines.size(), 2u + 21u + 1u);
@@ -62,7 +64,7 @@ TEST(UciLoop, UciListsIdsAndTwentyOneOptions)
 
 TEST(UciLoop, SetOptionShowsInNextUci)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     readBanner(e);
     e.send("setoption name Speculation Level value 7");
     e.send("setoption name Hash value 2");         // stored, table kept
@@ -96,13 +98,13 @@ TEST(UciLoop, DispatchTable)
         {"position startpos moves e2e4 e7e5", nullptr},
         {"position startpos moves e2e4 e2e4", "info string Illegal move: e2e4"},
     };
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     readBanner(e);
     for (const Case &c : cases) {
         e.send(c.line);
         e.send("isready");
         std::string l;
-        ASSERT_TRUE(e.readLine(&l)) << c.line;
+        ASSERT_TRUE(e.readLine(l)) << c.line;
         EXPECT_EQ(l, c.reply ? c.reply : "readyok") << c.line;
         if (c.reply) {
             ASSERT_TRUE(e.readUntil("readyok", nullptr)) << c.line;
@@ -112,15 +114,15 @@ TEST(UciLoop, DispatchTable)
 
 TEST(UciLoop, QuitPrintsNothingAndLogs)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     readBanner(e);
     e.send("isready");
     e.send("quitting now");
     std::string l;
-    ASSERT_TRUE(e.readLine(&l));
+    ASSERT_TRUE(e.readLine(l));
     EXPECT_EQ(l, "readyok");
     EXPECT_EQ(e.waitExit(), 0);
-    EXPECT_FALSE(e.readLine(&l, 500));
+    EXPECT_FALSE(e.readLine(l, 500));
     std::string log = e.fileText("logfile.txt");
     const std::string note = "info string Brannic Sloam is quitting.\n";
     ASSERT_GE(log.size(), note.size());
@@ -130,7 +132,7 @@ TEST(UciLoop, QuitPrintsNothingAndLogs)
 
 TEST(UciLoop, EndOfInputActsAsQuit)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     readBanner(e);
     e.send("setoption name Hash value 8");
     e.closeInput();
@@ -144,14 +146,14 @@ TEST(UciLoop, EndOfInputActsAsQuit)
 
 TEST(UciLoop, HashSizeThatCannotBeHeldIsRefused)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     readBanner(e);
     e.send("setoption name Hash value 99999999");
     std::string l;
-    ASSERT_TRUE(e.readLine(&l));
+    ASSERT_TRUE(e.readLine(l));
     EXPECT_EQ(l, "info string Not enough memory to allocate transposition table.");
     e.send("setoption name Pawn Hash value 40");
-    ASSERT_TRUE(e.readLine(&l));
+    ASSERT_TRUE(e.readLine(l));
     EXPECT_EQ(l, "info string Not enough memory to allocate pawn table.");
     // The engine goes on with the old tables.
     e.send("position startpos");
@@ -163,13 +165,13 @@ TEST(UciLoop, HashSizeThatCannotBeHeldIsRefused)
 
 TEST(UciLoop, LongLineIsReadInPieces)
 {
-    EngineProcess e;
+    EngineProcess e(kBrannic);
     readBanner(e);
     // 4095 characters of a line, then "isready" as the next piece.
     e.send(std::string(4095, 'x') + "isready");
     std::string l;
-    ASSERT_TRUE(e.readLine(&l));
+    ASSERT_TRUE(e.readLine(l));
     EXPECT_EQ(l, "info string Unknown UCI command.");
-    ASSERT_TRUE(e.readLine(&l));
+    ASSERT_TRUE(e.readLine(l));
     EXPECT_EQ(l, "readyok");
 }
