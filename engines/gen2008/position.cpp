@@ -114,12 +114,10 @@ static const char *placementProblem(const char *p)
     return nullptr;
 }
 
-int setPosition(Position *pos, const char *text)
+// Sets a cleared position up from the text; 0 after printing the note of a
+// character the set-up cannot read.
+static int setUp(Position *pos, const char *text)
 {
-    if (const char *problem = placementProblem(text)) {
-        printLeveled(OUT_STDOUT | OUT_LOG, "info string FEN Error: %s\n", problem);
-        return 0;
-    }
     clearPosition(pos);
     const char *p = text;
     int rank = 7, file = 0;
@@ -138,8 +136,8 @@ int setPosition(Position *pos, const char *text)
         } else {
             const char *l = std::strchr("PNBRQKpnbrqk", ch);
             if (!l || ch == 0) {
-                printLeveled(OUT_STDOUT | OUT_LOG, "info string FEN Error 1!");
-                return -1;
+                printLeveled(OUT_STDOUT | OUT_LOG, "info string FEN Error 1!\n");
+                return 0;
             }
             int idx = int(l - "PNBRQKpnbrqk");
             putPiece(pos, idx / 6, idx % 6 + 1, rank * 8 + file);
@@ -153,8 +151,9 @@ int setPosition(Position *pos, const char *text)
     else if (side == 'b')
         pos->side = BLACK;
     else {
-        printLeveled(OUT_STDOUT | OUT_LOG, "info string FEN Error: %c\n", *p);
-        return -1;
+        // %.1s: the end of the text prints nothing rather than a zero byte.
+        printLeveled(OUT_STDOUT | OUT_LOG, "info string FEN Error: %.1s\n", p);
+        return 0;
     }
     p = skipSpace(p + 1);
     for (; *p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n'; p++) {
@@ -206,6 +205,21 @@ int setPosition(Position *pos, const char *text)
     if (pos->side == BLACK)
         pos->hashKey ^= sideKey;
     pos->keyHistory[0] = pos->hashKey;
+    return 1;
+}
+
+int setPosition(Position *pos, const char *text)
+{
+    if (const char *problem = placementProblem(text)) {
+        printLeveled(OUT_STDOUT | OUT_LOG, "info string FEN Error: %s\n", problem);
+        return 0;
+    }
+    // Set up apart, so that a refusal leaves no half-built board behind.
+    static Position work;
+    work = *pos;
+    if (!setUp(&work, text))
+        return 0;
+    *pos = work;
     return 1;
 }
 

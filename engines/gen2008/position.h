@@ -75,8 +75,8 @@ inline int pieceOn(const Position *pos, int sq) { return pos->square[sq]; }
 inline int colorOn(const Position *pos, int sq) { return (pos->colours[BLACK] >> sq) & 1; }
 
 void clearPosition(Position *pos);
-// Returns 1 when the text was taken, 0 when it was refused (the position is
-// then untouched) and -1 for the errors that leave a partial set-up.
+// Returns 1 when the text was taken, 0 when it was refused with an
+// "info string FEN Error" line (the position is then untouched).
 int setPosition(Position *pos, const char *text);
 void uciPosition(Position *pos, const char *text);
 Move parseMove(const MoveList *list, const char *text);

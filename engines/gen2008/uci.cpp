@@ -130,13 +130,14 @@ void uciGo(Position *pos, const char *text)
     SearchData *sd = &searchData;
     bool infinite = std::strstr(text, "infinite") != nullptr;
     bool ponder = std::strstr(text, "ponder") != nullptr;
-    int wtime = keywordValue(text, "wtime"), btime = keywordValue(text, "btime");
+    bool hasWtime, hasBtime, hasDepth, hasNodes, hasMate, hasMovetime;
+    int wtime = keywordValue(text, "wtime", &hasWtime), btime = keywordValue(text, "btime", &hasBtime);
     int winc = keywordValue(text, "winc"), binc = keywordValue(text, "binc");
     int movestogo = keywordValue(text, "movestogo");
-    int depth = keywordValue(text, "depth");
-    int nodes = keywordValue(text, "nodes");
-    int mate = keywordValue(text, "mate");
-    int movetime = keywordValue(text, "movetime");
+    int depth = keywordValue(text, "depth", &hasDepth);
+    int nodes = keywordValue(text, "nodes", &hasNodes);
+    int mate = keywordValue(text, "mate", &hasMate);
+    int movetime = keywordValue(text, "movetime", &hasMovetime);
 
     std::memset(sd, 0, sizeof *sd);
     const char *sm = std::strstr(text, "searchmoves");
@@ -186,9 +187,18 @@ void uciGo(Position *pos, const char *text)
     }
     int time = pos->side == WHITE ? wtime : btime;
     int inc = pos->side == WHITE ? winc : binc;
-    if (time > 0) {
-        int64_t mx, hard;
-        timeBudget(time, inc, movestogo, &mx, &hard);
+    bool hasTime = pos->side == WHITE ? hasWtime : hasBtime;
+    // A limit given as zero or less is spent (the clock has run out): the
+    // search gets no time at all, as with a clock too short for a budget,
+    // and stops at its first time check instead of waiting for "stop". A
+    // positive clock replaces the other limits anyway.
+    bool spent = (hasTime && time <= 0) ||
+                 (time <= 0 && ((hasMovetime && movetime <= 0) || (hasDepth && depth <= 0) ||
+                                (hasNodes && nodes <= 0) || (hasMate && mate <= 0)));
+    if (time > 0 || spent) {
+        int64_t mx = 0, hard = 0;
+        if (time > 0)
+            timeBudget(time, inc, movestogo, &mx, &hard);
         sd->timeLimited = 1;
         printLeveled(OUT_LOG, "info string Time is limited: ");
         printLeveled(OUT_LOG, "max = %d, ", int(mx));

@@ -107,6 +107,73 @@ TEST(SearchUci, MovetimeAnswersAfterAboutASecond)
     EXPECT_TRUE(legalIn("startpos", field(lines.back(), "bestmove")));
 }
 
+// A limit given as zero or less is spent: a legal move comes at once. A
+// bare "go" has no limit and answers only after "stop".
+TEST(SearchUci, SpentLimitsAnswerAtOnce)
+{
+    struct Case {
+        const char *position, *go;
+    } cases[] = {
+        {"startpos", "go wtime 0 btime 0"},
+        {"startpos", "go wtime -5 btime -5"},
+        {"startpos", "go movetime 0"},
+        {"startpos", "go depth 0"},
+        {"startpos", "go nodes 0"},
+        {"startpos moves e2e4", "go wtime 60000 btime 0 winc 1000 binc 1000"},
+        {"startpos moves e2e4", "go ponder wtime 0 btime 0"}, // answers on ponderhit
+    };
+    EngineProcess e(kBrannic);
+    skipBanner(e);
+    for (const Case &c : cases) {
+        e.send(std::string("position ") + c.position);
+        e.send("isready");
+        ASSERT_TRUE(e.readUntil("readyok"));
+        e.send(c.go);
+        if (std::string(c.go).find("ponder") != std::string::npos)
+            e.send("ponderhit");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(e.readUntil("bestmove", &lines, 1000)) << c.go;
+        EXPECT_TRUE(legalIn(c.position, field(lines.back(), "bestmove"))) << c.go << ": " << lines.back();
+    }
+    e.send("position startpos");
+    e.send("go");
+    std::vector<std::string> lines;
+    EXPECT_FALSE(e.readUntil("bestmove", &lines, 1000)) << "a bare go ended by itself";
+    e.send("stop");
+    ASSERT_TRUE(e.readUntil("bestmove", &lines, 10000));
+    EXPECT_TRUE(legalIn("startpos", field(lines.back(), "bestmove")));
+}
+
+// A refused FEN is noted on a line of its own, and the whole command is
+// dropped: the position before it stays, and so does its side to move.
+TEST(SearchUci, RefusedFenKeepsThePreviousPosition)
+{
+    struct Case {
+        const char *fen, *note;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K2X w - - 0 1 moves e7e5", "info string FEN Error 1!"},
+        {"4k3/8/8/8/8/8/8/4K3 x - - 0 1 moves e7e5", "info string FEN Error: x"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR - KQkq - 0 1", "info string FEN Error: -"},
+        {"4k3/8/8/8/8/8/8/8 w - - 0 1 moves e7e5", "info string FEN Error: each side needs one king"},
+    };
+    EngineProcess e(kBrannic);
+    skipBanner(e);
+    for (const Case &c : cases) {
+        e.send("position startpos moves e2e4");
+        e.send(std::string("position fen ") + c.fen);
+        e.send("isready");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(e.readUntil("readyok", &lines)) << c.fen;
+        EXPECT_EQ(lines, (std::vector<std::string>{c.note, "readyok"})) << c.fen;
+        e.send("go depth 1");
+        lines.clear();
+        ASSERT_TRUE(e.readUntil("bestmove", &lines)) << c.fen;
+        EXPECT_TRUE(legalIn("startpos moves e2e4", field(lines.back(), "bestmove"))) << c.fen << ": " << lines.back();
+        std::string empty;
+        ASSERT_TRUE(e.readLine(empty)); // the empty line after bestmove
+    }
+}
+
 TEST(SearchUci, ClockBudgetIsLogged)
 {
     EngineProcess e(kBrannic);
