@@ -30,6 +30,8 @@ struct SearchInfo {
     int root_eval;
     int seldepth;
     int ponder_option;
+    // 1 from a ponder or infinite "go" until "ponderhit" or "stop" comes: no answer before.
+    int held;
 };
 
 extern SearchInfo rsi;

@@ -74,12 +74,13 @@ void pv_fill(const int *pv, int side)
 
 static int64_t elapsed_ms() { return gettime() - rsi.start_time; }
 
-// Waits for "stop" or "quit" once the search has nothing more to do.
-static void wait_for_stop()
+// A ponder or infinite search that ended by itself waits here for "ponderhit" or "stop"
+// (or "quit"): a bestmove before them would answer a position not yet sent.
+static void wait_for_release()
 {
-    while (rsi.state != STATE_STOPPED) {
+    while (rsi.held) {
         check4input();
-        if (rsi.state == STATE_STOPPED) break;
+        if (!rsi.held) break;
         pollfd p = {0, POLLIN, 0};
         poll(&p, 1, 10);
     }
@@ -111,6 +112,7 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     rsi.target_time = now + target;
     rsi.max_time = now + maximum;
     rsi.state = infinite ? STATE_INFINITE : ponder ? STATE_PONDER : STATE_TIMED;
+    rsi.held = rsi.state != STATE_TIMED;
 
     reduced[0] = 0;
     nodes = qnodes = 0;
@@ -136,6 +138,7 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
         n = gen_evasions(side, 0);
         if (n == 0) {
             rsi.state = STATE_STOPPED;
+            rsi.held = 0;
             return;
         }
         if (n == 1) single = 1;
@@ -149,7 +152,7 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     rsi.best_changed = rsi.obvious_move = rsi.mate_iterations = 0;
     rsi.root_moves = n;
     int cpv[MAXPLY + 1];
-    bool ended_early = false;
+    bool no_legal_move = false;
     MoveEntry *end = M[0] + n;
 
     int d;
@@ -212,7 +215,7 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
         }
         if (rsi.state == STATE_STOPPED) break;
         if (searched == 0) {
-            ended_early = true;
+            no_legal_move = true;
             break;
         }
         rsi.root_moves = searched;
@@ -240,7 +243,9 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
             trans_seed(&tt, status->hash, res[0]);
         }
     }
-    if (ended_early && rsi.state != STATE_STOPPED) wait_for_stop();
+    // Without a legal move there is nothing to wait for: the answer comes at once.
+    if (no_legal_move) rsi.held = 0;
+    wait_for_release();
     rsi.state = STATE_STOPPED;
     // A search stopped before its first root move finished still answers with a legal
     // move: the first one in the list's order.

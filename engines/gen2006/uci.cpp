@@ -136,9 +136,13 @@ void position_command(const char *line, int *side)
         tok[n] = 0;
         for (int i = n; i < 5; i++) tok[i] = 0;
         int m = n >= 4 ? token_move(tok, *side) : 0;
-        // Game moves keep room in the history for a search below them.
-        if (m && hist_index() >= HISTORY_SIZE - 1 - MAXPLY) printf("info string game history full: %s refused\n", tok);
-        else if (!m || !domove(m, *side)) printf("Illegal move: %s\n", tok);
+        // Game moves keep room in the history for a search below them. The first move
+        // refused for that ends the list, so the side to move stays that of the board.
+        if (m && hist_index() >= HISTORY_SIZE - 1 - MAXPLY) {
+            printf("info string game history full: %s refused\n", tok);
+            return;
+        }
+        if (!m || !domove(m, *side)) printf("Illegal move: %s\n", tok);
         p = skip_ws(p);
         *side = 1 - *side;
     }
@@ -177,6 +181,8 @@ static void go_command(const char *line, int side)
         isgameover(1 - side);
     } else {
         puts("No legal move found. Start a new game.");
+        // A controller waits for a bestmove line: the null move answers.
+        puts("bestmove 0000");
         isgameover(side);
     }
 }
@@ -239,7 +245,10 @@ void check4input()
     char line[255];
     if (read_line(line, sizeof line) == 0) strcpy(line, "quit\n");
     if (is_cmd(line, "quit")) quit();
-    else if (is_cmd(line, "stop")) rsi.state = STATE_STOPPED;
+    else if (is_cmd(line, "stop")) {
+        rsi.state = STATE_STOPPED;
+        rsi.held = 0;
+    }
     else if (is_cmd(line, "ponderhit")) ponderhit();
     // The protocol wants "readyok" at any time; controllers wait for it.
     else if (is_cmd(line, "isready")) puts("readyok");
@@ -247,6 +256,7 @@ void check4input()
 
 void ponderhit()
 {
+    rsi.held = 0;
     int64_t elapsed = gettime() - rsi.start_time;
     int64_t target = rsi.target_time - rsi.start_time;
     int64_t maxd = rsi.max_time - rsi.start_time;

@@ -119,26 +119,45 @@ TEST_P(UciSearch, MateScoreAndClaims)
     }
 }
 
-TEST_P(UciSearch, NoMoveToPlay)
+// Without a legal move the answer is the null move, at once, whatever the limits; the
+// game-over claim follows.
+TEST_P(UciSearch, NoMoveToPlayAnswersTheNullMove)
 {
-    // Mated: the search returns at once.
-    engine.send("position fen 6k1/5ppp/8/8/8/8/5PPP/r5K1 w - - 0 1");
-    engine.send("go depth 3");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(engine.readUntil("No legal move found. Start a new game.", &seen, kTimeout));
-    auto after = drain(5000);
-    EXPECT_NE(std::find(after.begin(), after.end(), "info string 0-1 {BrannicSloam claims White is mated}"),
-              after.end());
+    struct Case {
+        const char *fen, *claim;
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/r5K1 w - - 0 1", "info string 0-1 {BrannicSloam claims White is mated}"},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "info string 1/2-1/2 {BrannicSloam claims stalemate}"},
+    };
+    for (auto &c : cases) {
+        for (const char *go : {"go depth 3", "go wtime 1000 btime 1000"}) {
+            engine.send(std::string("position fen ") + c.fen);
+            engine.send("isready");
+            ASSERT_TRUE(engine.readUntil("readyok", nullptr, kTimeout));
+            engine.send(go);
+            std::vector<std::string> seen;
+            ASSERT_TRUE(engine.readUntil("bestmove", &seen, 100)) << c.fen << " / " << go;
+            EXPECT_EQ(seen, (std::vector<std::string>{"No legal move found. Start a new game.", "bestmove 0000"}))
+                << c.fen << " / " << go;
+            auto after = drain(5000);
+            EXPECT_NE(std::find(after.begin(), after.end(), c.claim), after.end()) << c.fen << " / " << go;
+        }
+    }
+}
 
-    // Stalemate: the search waits for stop, then says so.
-    engine.send("position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    engine.send("go depth 3");
-    usleep(200000);
-    engine.send("stop");
-    ASSERT_TRUE(engine.readUntil("No legal move found. Start a new game.", nullptr, kTimeout));
-    after = drain(5000);
-    EXPECT_NE(std::find(after.begin(), after.end(), "info string 1/2-1/2 {BrannicSloam claims stalemate}"),
-              after.end());
+// A "go" whose limits are spent, or that gives none, answers at once with a legal move.
+TEST_P(UciSearch, SpentLimitsAnswerAtOnce)
+{
+    for (const char *go : {"go wtime 0 btime 0", "go wtime -5 btime -5", "go movetime 0", "go depth 0", "go"}) {
+        engine.send("position startpos moves e2e4");
+        engine.send("isready");
+        ASSERT_TRUE(engine.readUntil("readyok", nullptr, kTimeout));
+        engine.send(go);
+        std::string line;
+        ASSERT_TRUE(engine.readUntil("bestmove", nullptr, 1000, &line)) << go;
+        EXPECT_TRUE(isLegal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4", bestOf(line)))
+            << go << ": " << line;
+    }
 }
 
 TEST_P(UciSearch, InfiniteUntilStopWithIsready)
@@ -156,16 +175,21 @@ TEST_P(UciSearch, InfiniteUntilStopWithIsready)
     EXPECT_TRUE(isLegal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "d2d4", bestOf(line)));
 }
 
-TEST_P(UciSearch, PonderThenPonderhitOrStop)
+// While pondering no bestmove comes, even after the clock's budget has run out and the
+// search has ended: only "ponderhit" (then at once) or "stop" brings it.
+TEST_P(UciSearch, PonderAnswersOnlyAfterPonderhitOrStop)
 {
     for (const char *end : {"ponderhit", "stop"}) {
         engine.send("position startpos moves e2e4 e7e5");
         engine.send("go ponder wtime 2000 btime 2000");
-        usleep(200000);
+        std::vector<std::string> seen;
+        EXPECT_FALSE(engine.readUntil("bestmove", &seen, 3000)) << "a bestmove before " << end;
         engine.send(end);
         std::string line;
-        ASSERT_TRUE(engine.readUntil("bestmove", nullptr, 10000, &line)) << end;
-        EXPECT_TRUE(isLegal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4 e7e5", bestOf(line)));
+        ASSERT_TRUE(engine.readUntil("bestmove", nullptr, 1000, &line)) << end;
+        EXPECT_TRUE(isLegal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4 e7e5", bestOf(line)))
+            << end << ": " << line;
+        drain(5000);
     }
 }
 
