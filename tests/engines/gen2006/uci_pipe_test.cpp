@@ -100,28 +100,26 @@ TEST_P(UciPipe, RefusedPositionKeepsThePreviousOne)
     // The rest of the line is still read against the old position (Black to move).
 }
 
-// The game history is a fixed array: moves of the position command beyond what leaves
-// room for a search are refused, and the engine still searches the position reached.
+// The game history is a fixed array: the first move of the position command beyond what
+// leaves room for a search ends the list. The board and its side to move are those of
+// the moves taken, and the search plays from there.
 TEST_P(UciPipe, MovesBeyondTheHistoryAreRefused)
 {
-    std::string line = "position fen 4k3/8/8/8/8/8/8/4K1N1 w - - 0 1 moves";
-    const char *cycle[] = {"g1f3", "e8d8", "f3g1", "d8e8"};
-    for (int i = 0; i < 520; i++) line += std::string(" ") + cycle[i % 4];
-    auto out = exchange(line);
-    // 447 moves are taken; the rest is refused, each token for the other side in turn.
-    ASSERT_EQ(out.size(), 520u - 447u);
-    EXPECT_EQ(out[0], "info string game history full: d8e8 refused");
-    for (auto &l : out)
-        EXPECT_TRUE(l.rfind("info string game history full", 0) == 0 || l.rfind("Illegal move", 0) == 0) << l;
-    engine.send("go depth 3");
-    std::string best;
-    ASSERT_TRUE(engine.readUntil("bestmove", nullptr, kTimeout, &best));
-    // The board reached: the knight back on g1, the Black king on d8; the side flipped with
-    // every token, refused ones too, so White is to move by the command's count.
-    int side = setup("3k4/8/8/8/8/8/8/4K1N1 w - - 0 1");
-    auto legal = legalMoves(side);
-    std::string move = best.substr(9, 4);
-    EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << best;
+    const char *cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int count : {702, 703}) {
+        std::string line = "position startpos moves";
+        for (int i = 0; i < count; i++) line += std::string(" ") + cycle[i % 4];
+        // 447 moves are taken: the knights' dance stops with Black's knight on f6.
+        EXPECT_EQ(exchange(line), std::vector<std::string>{"info string game history full: f6g8 refused"});
+        engine.send("go depth 2");
+        std::string best;
+        ASSERT_TRUE(engine.readUntil("bestmove", nullptr, kTimeout, &best)) << count;
+        int side = setup("rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 3 2");
+        auto legal = legalMoves(side);
+        std::string move = best.substr(9, 4);
+        EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << count << ": " << best;
+        exchange("ucinewgame");
+    }
 }
 
 TEST_P(UciPipe, QuitAndEndOfInput)
