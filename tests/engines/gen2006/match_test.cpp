@@ -1,6 +1,7 @@
 // A short match through pipes: sloam065e37 against BrannicSloam when that engine is in
-// the program folder, else against itself. Every move must be legal by our generator,
-// and no game may hang.
+// the program folder, else against itself. Every game is played to its end by the rules:
+// every move must be legal by our generator, the side mated or stalemated answers the
+// null move, and no game may hang.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 namespace {
 
 const char *startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const int kMaxPlies = 400;
 
 struct Player {
     std::string name;
@@ -36,14 +38,17 @@ int replay(const std::vector<std::string> &moves)
     return side;
 }
 
-bool gameOver(int side)
+// How the game has ended by the rules on our board, or "" while it goes on.
+std::string gameEnd(int side)
 {
     using namespace sloam;
-    if (legalMoves(side).empty()) return true;
-    if (reps(2)) return true;
+    if (legalMoves(side).empty()) return king_attacked(side) ? "mate" : "stalemate";
+    if (status->fifty > 99) return "fifty moves";
+    if (reps(2)) return "repetition";
     bool heavy = false;
     for (int s = 0; s < 2; s++) heavy |= (pieces[s][PAWN] | pieces[s][ROOK] | pieces[s][QUEEN]) != 0;
-    return !heavy && bitcnt(pieces[WHITE][0]) <= 2 && bitcnt(pieces[BLACK][0]) <= 2;
+    if (!heavy && bitcnt(pieces[WHITE][0]) <= 2 && bitcnt(pieces[BLACK][0]) <= 2) return "material";
+    return "";
 }
 
 } // namespace
@@ -59,7 +64,6 @@ TEST(Match, ShortGamesAtFixedDepth)
 
     const std::vector<std::vector<std::string>> openings = {
         {"e2e4", "e7e5"}, {"d2d4", "d7d5"}, {"c2c4", "g8f6"}, {"e2e4", "c7c5"}};
-    int finished = 0;
     for (size_t g = 0; g < openings.size(); g++) {
         // Colours alternate: in even games our engine has White.
         Player *white = &players[g % 2], *black = &players[1 - g % 2];
@@ -69,14 +73,13 @@ TEST(Match, ShortGamesAtFixedDepth)
             ASSERT_TRUE(p->process.readUntil("readyok", nullptr, 10000)) << p->name;
         }
         std::vector<std::string> moves = openings[g];
-        int plies = 0;
-        for (; plies < 120; plies++) {
+        std::string end;
+        // The cap only stops a game that would never end: every game must end by the rules.
+        for (int plies = 0; plies < kMaxPlies && end.empty(); plies++) {
             int side = replay(moves);
             ASSERT_GE(side, 0) << "game " << g;
-            if (gameOver(side)) {
-                finished++;
-                break;
-            }
+            end = gameEnd(side);
+            if (!end.empty() && end != "mate" && end != "stalemate") break;
             Player *p = side == 0 ? white : black;
             std::string cmd = "position startpos moves";
             for (auto &m : moves) cmd += " " + m;
@@ -86,15 +89,20 @@ TEST(Match, ShortGamesAtFixedDepth)
             ASSERT_TRUE(p->process.readUntil("bestmove", nullptr, 30000, &line)) << p->name << " game " << g;
             std::string best = line.substr(9);
             best = best.substr(0, best.find(' '));
+            if (!end.empty()) {
+                // Mated or stalemated: the engine to move knows it has no move.
+                EXPECT_EQ(best, "0000") << p->name << " game " << g << " after" << cmd.substr(23);
+                break;
+            }
             auto legal = legalMoves(side);
             ASSERT_NE(std::find(legal.begin(), legal.end(), best), legal.end())
                 << p->name << " played " << best << " after" << cmd.substr(23);
             moves.push_back(best);
         }
-        if (plies == 120) finished++;
-        std::cout << "game " << g << ": " << moves.size() << " plies\n";
+        std::cout << "game " << g << ": " << moves.size() << " plies, " << (end.empty() ? "not ended" : end)
+                  << "\n";
+        EXPECT_FALSE(end.empty()) << "game " << g << " did not end in " << kMaxPlies << " plies";
     }
-    EXPECT_EQ(finished, int(openings.size()));
     for (Player &p : players) {
         p.process.send("quit");
         EXPECT_GE(p.process.waitExit(10000), 0) << p.name;
