@@ -287,16 +287,20 @@ TEST(SearchUci, NoLegalMoveAnswersTheNullMove)
     EngineProcess e(kBrannic);
     skipBanner(e);
     for (const Case &c : cases) {
-        e.send(std::string("position fen ") + c.fen);
-        e.send("go depth 4");
-        std::string l;
-        ASSERT_TRUE(e.readLine(l));
-        EXPECT_EQ(l, "info string No legal move found. Start a new game.");
-        ASSERT_TRUE(e.readLine(l));
-        EXPECT_EQ(l, "");
-        ASSERT_TRUE(e.readLine(l));
-        EXPECT_EQ(l, "bestmove 0000");
-        ASSERT_TRUE(e.readLine(l));
+        for (const char *go : {"go depth 3", "go wtime 1000 btime 1000"}) {
+            e.send(std::string("position fen ") + c.fen);
+            e.send("isready");
+            ASSERT_TRUE(e.readUntil("readyok"));
+            e.send(go);
+            std::vector<std::string> lines;
+            ASSERT_TRUE(e.readUntil("bestmove", &lines, 100)) << c.fen << " / " << go;
+            EXPECT_EQ(lines, (std::vector<std::string>{"info string No legal move found. Start a new game.", "",
+                                                       "bestmove 0000"}))
+                << c.fen << " / " << go;
+            std::string l;
+            ASSERT_TRUE(e.readLine(l));
+            EXPECT_EQ(l, "");
+        }
     }
 }
 
