@@ -193,6 +193,24 @@ TEST_P(UciSearch, PonderAnswersOnlyAfterPonderhitOrStop)
     }
 }
 
+// An infinite analysis that reaches its last iteration (at once with bare kings) keeps
+// its answer until "stop".
+TEST_P(UciSearch, InfiniteThatEndsByItselfWaitsForStop)
+{
+    engine.send("position fen 7k/8/8/8/8/8/8/K7 w - - 0 1");
+    engine.send("go infinite");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.readUntil("info depth 64 ", &seen, kTimeout));
+    engine.send("isready");
+    ASSERT_TRUE(engine.readUntil("readyok", &seen, kTimeout));
+    EXPECT_FALSE(engine.readUntil("bestmove", &seen, 500));
+    for (auto &l : seen) EXPECT_NE(l.rfind("bestmove", 0), 0u) << "a bestmove before stop";
+    engine.send("stop");
+    std::string line;
+    ASSERT_TRUE(engine.readUntil("bestmove", nullptr, 1000, &line));
+    EXPECT_TRUE(isLegal("7k/8/8/8/8/8/8/K7 w - - 0 1", "", bestOf(line))) << line;
+}
+
 TEST_P(UciSearch, ClockLimitsTheSearch)
 {
     struct Case {
