@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-multimedia-dev
   libode-dev libcal3d12-dev libassimp-dev libstb-dev
   libopenal-dev libfluidsynth-dev timgm6mb-soundfont
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev python3 iputils-ping
   clang libclang-rt-14-dev
   xvfb xauth libgl1-mesa-dri mesa-utils
   fonts-liberation fonts-dejavu-core
