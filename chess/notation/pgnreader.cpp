@@ -17,6 +17,14 @@ bool IsLetter(QChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 bool IsFile(QChar c) { return c >= 'a' && c <= 'h'; }
 bool IsRank(QChar c) { return c >= '1' && c <= '8'; }
 
+// Annotation glyphs ("!", "?!", ...), the only text a move token may carry
+// after its move; check and mate marks never reach the token.
+bool OnlyGlyphs(QStringView rest) {
+  for (QChar c : rest)
+    if (c != '!' && c != '?') return false;
+  return true;
+}
+
 int PieceFromLetter(QChar c) {
   switch (c.unicode()) {
     case 'B': return Bishop;
@@ -293,6 +301,8 @@ bool TNotation::ReadMoveToken(int& i) {
   int from = 0, to = 0;
   if (token[0] == 'O' || token[0] == '0') {
     bool castleLong = token.startsWith(QStringLiteral("O-O-O")) || token.startsWith(QStringLiteral("0-0-0"));
+    bool castleShort = token.startsWith(QStringLiteral("O-O")) || token.startsWith(QStringLiteral("0-0"));
+    if (!castleShort || !OnlyGlyphs(QStringView(token).mid(castleLong ? 5 : 3))) return false;
     from = side == 1 ? 25 : 95;
     to = castleLong ? (side == 1 ? 23 : 93) : (side == 1 ? 27 : 97);
     state_.Castling = castleLong ? 2 : 1;
@@ -321,7 +331,9 @@ bool TNotation::ReadMoveToken(int& i) {
       square += c;
     }
     int promotion = 0;
-    if (k < token.length() && token[k].isUpper()) promotion = PieceFromLetter(token[k]);
+    if (k < token.length() && token[k].isUpper()) promotion = PieceFromLetter(token[k++]);
+    // Anything but glyphs after the move ("Nf3Nf6" without a blank) is not dropped silently.
+    if (!OnlyGlyphs(QStringView(token).mid(k))) return false;
     if (square.length() < 2) return false;
     QChar fileChar = square[square.length() - 2], rankChar = square[square.length() - 1];
     if (!IsFile(fileChar) || !IsRank(rankChar)) return false;
@@ -366,16 +378,21 @@ bool TNotation::ReadMoveToken(int& i) {
         from = CellOf(square[1].unicode() - '0', square[0].unicode() - 'a' + 1);
         state_.Marks |= MarkFromFile | MarkFromRank;
       } else {
-        // No hint: the candidate that may leave its square without exposing
-        // the king to a queen, rook or bishop.
+        // No hint: the candidate whose move leaves the king safe from every
+        // queen, rook and bishop. Tried as the whole move, not as the piece
+        // lifted alone, so that with the king in check the piece that
+        // interposes or takes the checker is found and a pinned twin is not.
         std::vector<int> candidates = candidates_;
         from = candidates.front();
+        const int taken = board_[to];
         for (int cell : candidates) {
-          int piece = board_[cell];
+          const int piece = board_[cell];
           board_[cell] = Empty;
-          int king = FindKingCell(board_, side);
-          bool safe = king < 0 || (!FindAttackers(Queen, king, true) && !FindAttackers(Rook, king, true) &&
-                                   !FindAttackers(Bishop, king, true));
+          board_[to] = piece;
+          const int king = FindKingCell(board_, side);
+          const bool safe = king < 0 || (!FindAttackers(Queen, king, true) && !FindAttackers(Rook, king, true) &&
+                                         !FindAttackers(Bishop, king, true));
+          board_[to] = taken;
           board_[cell] = piece;
           if (safe) from = cell;
         }

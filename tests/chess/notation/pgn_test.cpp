@@ -2,8 +2,11 @@
 // faults (castling with zeros, escaped tag values, malformed move text) and a
 // read-write-read round trip over the fixture corpus.
 #include <QFile>
+#include <cctype>
 #include <gtest/gtest.h>
 
+#include "chess/fen.h"
+#include "chess/player.h"
 #include "moves.h"
 #include "platform/vcl/clipboard.h"
 
@@ -135,6 +138,83 @@ TEST(PgnReader, PieceMovesWithHintsAndPins) {
   }
 }
 
+// The same position with the colours swapped and the board turned.
+std::string Mirrored(const std::string& fen) {
+  const std::size_t blank = fen.find(' ');
+  std::string placement = fen.substr(0, blank), rows, row;
+  for (char c : placement + "/") {
+    if (c != '/') {
+      row += std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
+                                                         : static_cast<char>(std::toupper(c));
+      continue;
+    }
+    rows = rows.empty() ? row : row + "/" + rows;
+    row.clear();
+  }
+  return rows + (fen[blank + 1] == 'w' ? " b" : " w") + " - - 0 1";
+}
+
+std::string MirroredMove(std::string san) {
+  for (char& c : san)
+    if (c >= '1' && c <= '8') c = static_cast<char>('9' - c + '0');
+  return san;
+}
+
+// From cells of the legal moves of that piece kind to the cell, by the
+// built-in player's generator.
+std::vector<int> LegalFromCells(const std::string& fen, int kind, int to) {
+  TRedudebrett board = EmptyBoard;
+  TZug state;
+  uint16_t moveNumber = 1;
+  EXPECT_TRUE(FENToBoard(fen, board, state, moveNumber)) << fen;
+  TComputerPlayer p;
+  p.SetPositionFromBoard(board, state);
+  p.EngineGenerateMoves(1);
+  std::vector<int> from;
+  for (int i = p.PlyFirstMove[0]; i < p.PlyFirstMove[1]; ++i) {
+    const TMoveRecord m = p.MoveStack[static_cast<std::size_t>(i)];
+    const int mover = p.EngineSide;
+    if (m.To != to || std::abs(p.GameBoard[m.From]) != kind) continue;
+    p.EngineMakeMove(i, false);
+    if (!p.IsCellAttacked(mover == 1 ? p.WhiteKingCell : p.BlackKingCell, -mover)) from.push_back(m.From);
+    p.EngineUnmakeMove(i);
+  }
+  return from;
+}
+
+// With the king in check two pieces reach the cell, but one is pinned: the
+// move written without a hint is the one that interposes or takes.
+TEST(PgnReader, AmbiguousMoveInCheckIsTheLegalOne) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    int kind;
+  };
+  const Case cases[] = {
+      {"3k4/8/1n3n2/B7/8/8/8/3R3K b - - 0 1", "Nd7", Knight},   // interposes, b6 is pinned
+      {"k7/8/8/8/4r2b/2N3N1/8/4K3 w - - 0 1", "Nxe4", Knight},  // takes, g3 is pinned
+      {"k7/q7/8/8/7R/8/8/r2R2K1 w - - 0 1", "Rd4", Rook},
+      {"7R/1b6/8/3R3r/8/8/k7/7K w - - 0 1", "Rxh5", Rook},
+      {"1r5k/7b/8/6Q1/8/3Q4/8/1K6 w - - 0 1", "Qb5", Queen},
+      {"Rq2k3/8/8/1B6/7K/8/8/5q2 b - - 0 1", "Qxb5", Queen},
+  };
+  for (const Case& c : cases)
+    for (bool mirror : {false, true}) {
+      const std::string fen = mirror ? Mirrored(c.fen) : std::string(c.fen);
+      const std::string move = mirror ? MirroredMove(c.move) : std::string(c.move);
+      const std::string what = fen + " " + move;
+      Reader r;
+      const bool white = fen.find(" w ") != std::string::npos;
+      r.n.LoadPGN(QString::fromStdString("[FEN \"" + fen + "\"]\n\n1" + (white ? ". " : "... ") + move + " *"));
+      ASSERT_EQ(r.Main().size(), 1u) << what;
+      const TZug& read = r.Main()[0]->move;
+      const std::vector<int> legal = LegalFromCells(fen, c.kind, read.To);
+      ASSERT_EQ(legal.size(), 1u) << what;
+      EXPECT_EQ(read.From, legal[0]) << what;
+      EXPECT_TRUE(r.errors.empty()) << what;
+    }
+}
+
 TEST(PgnReader, StartsFromTheFenMoveNumber) {
   Reader r;
   r.n.LoadPGN("[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0\"]\n\n1. e4 e5 *");
@@ -188,6 +268,9 @@ TEST(PgnReader, FailuresKeepWhatWasRead) {
       {"1. e4 e5 2. N *", 2},        // a token of one letter
       {"1. e4 e5 2. ah9 *", 2},
       {"1. e4 e5 2. exd1 *", 2},
+      {"1.Nf3Nf62.Ng1 *", 0},        // moves without blanks are not one move
+      {"1. e4 e5 2. Nf3Nc6 *", 2},
+      {"1. e4 e5 2. Nf3 Nc6 3. O-Ox *", 4},
   };
   for (const Case& c : cases) {
     Reader r;
