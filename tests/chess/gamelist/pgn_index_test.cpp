@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -275,11 +277,34 @@ TEST_F(GameListTest, UnreadableAndForeignFiles) {
     EXPECT_FALSE(list->FileOpen());
 }
 
+// Root reads every file through the override capabilities; while this lives
+// the calling thread (capabilities are per thread on Linux) holds them no
+// more, so that root meets a file's permission bits like any other user.
+class WithoutReadOverride {
+public:
+    WithoutReadOverride() {
+        if (syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        dropped_ = syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutReadOverride() {
+        if (dropped_) syscall(SYS_capset, &header_, saved_);
+    }
+    bool Dropped() const { return dropped_; }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
+
 TEST_F(GameListTest, FileWithoutReadPermission) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     const PgnBuilder pgn = ManyGames(60);
     const std::string path = pgn.Write(dir, "locked.pgn");
     ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(path), QFileDevice::WriteOwner));
+    const WithoutReadOverride asUser;
+    ASSERT_TRUE(asUser.Dropped() || geteuid() != 0) << "root keeps its read override";
     list->LoadFile(path);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].startsWith("Cannot read the PGN file")) << messages[0].toStdString();
