@@ -60,7 +60,11 @@ constexpr int EndgameMaterial = 2600;
 constexpr int LazyMargin = 350;
 
 constexpr int MaxPly = 20;            // per-ply arrays 0..19
-constexpr int MoveStackSize = 1001;   // records 0..1000
+// The most moves a legal position holds.
+constexpr int MaxMovesPerPly = 218;
+// Plies 0..MaxPly - 2 generate lists (the search answers the last ply without
+// one); the slot after them is the guard whose writing raises the overflow.
+constexpr int MoveStackSize = (MaxPly - 1) * MaxMovesPerPly + 1;
 constexpr int MateScore = 32000;
 
 extern const char* const MoveStackOverflowText;

@@ -297,6 +297,26 @@ TEST(ThinkThread, MessagesOfTheSearchAreShownOnTheMainThread) {
   EXPECT_EQ(hooks.threads[0], std::this_thread::get_id());
 }
 
+// Lists of up to 218 moves at every ply of the deepest search fit the move
+// stack: a crowded set-up position at depth 5 and a legal position with 218
+// moves at the deepest strength level end without the overflow message.
+TEST(PlayerSearch, DeepSearchesOfCrowdedPositionsFitTheMoveStack) {
+  const std::pair<const char*, int> cases[] = {
+      {"qqqqkqqq/qqqq4/8/8/8/8/QQQQ4/QQQQKQQQ w - - 0 1", 5},
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", 9},
+  };
+  for (const auto& [fen, depth] : cases) {
+    RecordingHooks hooks;
+    TComputerPlayer p;
+    p.Hooks = &hooks;
+    SetFEN(p, fen);
+    search(p, depth);
+    EXPECT_TRUE(hooks.fatal.empty()) << fen;
+    EXPECT_FALSE(p.StackOverflow) << fen;
+    EXPECT_NE(p.MoveStack[0].From, 0) << fen;
+  }
+}
+
 TEST(PlayerMoves, OutOfBoundsMoveIsRefused) {
   RecordingHooks hooks;
   struct Messages : TNullGameHooks {
