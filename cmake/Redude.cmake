@@ -63,10 +63,12 @@ function(redude_gtest name)
     PROPERTIES ${props})
 endfunction()
 
-# redude_add_children(): add every direct sub-folder that has a CMakeLists.txt.
+# redude_add_children([skip...]): add every direct sub-folder that has a
+# CMakeLists.txt, except those named (added by hand, e.g. before the others).
 # Lets several people own sub-folders of one component without editing a
 # shared list.
 macro(redude_add_children)
+  set(_skip ${ARGN})
   file(GLOB _children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT _children)
@@ -78,7 +80,7 @@ macro(redude_add_children)
     if(_rel IN_LIST REDUDE_COMPONENTS)
       continue()
     endif()
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child}
+    if(NOT _child IN_LIST _skip AND IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child}
        AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
       add_subdirectory(${_child})
     endif()

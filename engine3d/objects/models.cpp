@@ -23,12 +23,9 @@ TXFile::TXFile(const std::string& name, const D3DVECTOR& scale, std::uint8_t loa
       AnimationSpeed(animationSpeed),
       MeshDetail(animationSpeed) {
     Loaded = StubSwitches().ModelsLoad;
-    StubCall("TXFile", "Create", 0);
 }
 
-TXFile::~TXFile() {
-    StubCall("TXFile", "Destroy", LogIndex);
-}
+TXFile::~TXFile() = default;
 
 void TXFile::GetExtent(bool scaled, TD3DVector& extent) const {
     extent = scaled ? ScaledExtent : Extent;
@@ -43,11 +40,10 @@ void TXFile::SetAnimationSpeed(float speed) {
 }
 
 HRESULT TXFile::RestoreDeviceObjects() {
-    return StubRestore("TXFile", LogIndex);
+    return S_OK;
 }
 
 HRESULT TXFile::InvalidateDeviceObjects() {
-    StubCall("TXFile", "Release", LogIndex);
     return S_OK;
 }
 
@@ -59,25 +55,28 @@ TD3DObject::TD3DObject(std::int32_t modelIndex, const D3DVECTOR& position,
     LocalBox = MakeBoundingBox(-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f);
     SetRotation(rotation);
     SetPosition(position);
-    StubCall("TD3DObject", "Create", index);
 }
 
 TD3DObject::~TD3DObject() {
     if (TXFile* model = EngineModel(GameEngine ? &GameEngine->XFiles : nullptr, ModelIndex)) model->Release();
-    StubCall("TD3DObject", "Destroy", Info.Index);
 }
 
-REDUDE_STUB_RENDER_BODIES(TD3DObject)
+std::int32_t TD3DObject::Render() {
+    return 0;
+}
+
+void TD3DObject::Update() {}
+
+HRESULT TD3DObject::Release() {
+    return S_OK;
+}
+
+HRESULT TD3DObject::Restore() {
+    return S_OK;
+}
 
 bool TD3DObject::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool,
                       std::int32_t& frameHit, TD3DVector& hitPoint, float& distance) {
-    if (RayAnswer.Set) {
-        if (!RayAnswer.Hit) return false;
-        frameHit = RayAnswer.Frame;
-        hitPoint = RayAnswer.Point;
-        distance = RayAnswer.Distance;
-        return true;
-    }
     if (!IntersectRay(origin, target, distance)) return false;
     frameHit = 0;
     hitPoint = WorldSphere.Center;

@@ -17,8 +17,8 @@ public:
     void SetAnimationSpeed(float speed);
     // The mesh detail ratio (the fifth value of the engine's X factories).
     void SetMeshDetail(float ratio) { MeshDetail = ratio; }
-    HRESULT RestoreDeviceObjects();
-    HRESULT InvalidateDeviceObjects();
+    virtual HRESULT RestoreDeviceObjects();
+    virtual HRESULT InvalidateDeviceObjects();
 
     bool Loaded = false;
     TD3DVector ModelScale{1, 1, 1};
@@ -27,7 +27,6 @@ public:
     std::uint16_t Options = 0;
     float AnimationSpeed = 0;
     float MeshDetail = 0;
-    std::int32_t LogIndex = -1;  // the slot the stand-in reports
 };
 
 class TD3DObject : public TRenderobject {
@@ -40,11 +39,10 @@ public:
     HRESULT Release() override;
     HRESULT Restore() override;
     std::int32_t GetModelIndex() const { return ModelIndex; }
-    bool Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool skipBoxTest,
-              std::int32_t& frameHit, TD3DVector& hitPoint, float& distance);
+    virtual bool Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool skipBoxTest,
+                      std::int32_t& frameHit, TD3DVector& hitPoint, float& distance);
 
     std::int32_t ModelIndex = -1;
-    TStubRayAnswer RayAnswer;
 };
 
 class TQuakeModel : public TRefObject {

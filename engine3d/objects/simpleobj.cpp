@@ -2,7 +2,6 @@
 
 #include "engine3d/core/effectbinder.h"
 #include "engine3d/core/engine.h"
-#include "engine3d/objects/stubsupport.h"
 #include "platform/d3dx/d3dx9mesh.h"
 
 TSimpleObj::TSimpleObj(std::int32_t index, D3DCOLOR colour)
@@ -11,7 +10,6 @@ TSimpleObj::TSimpleObj(std::int32_t index, D3DCOLOR colour)
 }
 
 TSimpleObj::~TSimpleObj() {
-    StubCall(ClassName, "Destroy", Info.Index);
     if (Mesh) Mesh->Release();
 }
 
@@ -41,7 +39,6 @@ std::int32_t RenderWithEffect(TSimpleObj& o) {
 }  // namespace
 
 std::int32_t TSimpleObj::Render() {
-    StubCall(ClassName, "Render", Info.Index);
     IDirect3DDevice9* device = GameEngine ? GameEngine->Device : nullptr;
     if (!device || !Mesh) return 0;
     device->SetTransform(D3DTS_WORLD, &World);
@@ -52,18 +49,13 @@ std::int32_t TSimpleObj::Render() {
     return std::int32_t(Mesh->GetNumFaces());
 }
 
-void TSimpleObj::Update() {
-    StubCall(ClassName, "Update", Info.Index);
-}
+void TSimpleObj::Update() {}
 
 HRESULT TSimpleObj::Release() {
-    StubCall(ClassName, "Release", Info.Index);
     return S_OK;
 }
 
 HRESULT TSimpleObj::Restore() {
-    HRESULT hr = StubRestore(ClassName, Info.Index);
-    if (FAILED(hr)) return hr;
     if (!Mesh && GameEngine && GameEngine->Device) CreateMesh(&Mesh);
     return S_OK;
 }
@@ -110,7 +102,6 @@ bool TSimpleObj::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool, bo
 TSObjCube::TSObjCube(std::int32_t index, const D3DVECTOR& position, const D3DVECTOR& rotation,
                      const D3DVECTOR& size, D3DCOLOR colour)
     : TSimpleObj(index, colour) {
-    ClassName = "TSObjCube";
     LocalBox = MakeBoundingBox(-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f);
     if (GameEngine && GameEngine->Device) CreateMesh(&Mesh);
     AutoUpdateMatrix = false;
@@ -119,7 +110,6 @@ TSObjCube::TSObjCube(std::int32_t index, const D3DVECTOR& position, const D3DVEC
     SetPosition(position);
     AutoUpdateMatrix = true;
     UpdateMatrix();
-    StubCall(ClassName, "Create", index);
 }
 
 HRESULT TSObjCube::CreateMesh(ID3DXMesh** mesh) {
@@ -129,7 +119,6 @@ HRESULT TSObjCube::CreateMesh(ID3DXMesh** mesh) {
 TSObjSphere::TSObjSphere(std::int32_t index, const D3DVECTOR& position, float scale,
                          D3DCOLOR colour, std::int32_t slices, std::int32_t stacks)
     : TSimpleObj(index, colour), Slices(slices), Stacks(stacks) {
-    ClassName = "TSObjSphere";
     LocalBox = MakeBoundingBox(-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f);
     if (GameEngine && GameEngine->Device) CreateMesh(&Mesh);
     AutoUpdateMatrix = false;
@@ -137,7 +126,6 @@ TSObjSphere::TSObjSphere(std::int32_t index, const D3DVECTOR& position, float sc
     SetPosition(position);
     AutoUpdateMatrix = true;
     UpdateMatrix();
-    StubCall(ClassName, "Create", index);
 }
 
 HRESULT TSObjSphere::CreateMesh(ID3DXMesh** mesh) {
@@ -148,7 +136,6 @@ HRESULT TSObjSphere::CreateMesh(ID3DXMesh** mesh) {
 TSObjGrid::TSObjGrid(std::int32_t index, const D3DVECTOR& position, float sizeA, float sizeB,
                      D3DCOLOR colour)
     : TSimpleObj(index, colour) {
-    ClassName = "TSObjGrid";
     LocalBox = MakeBoundingBox(-0.5f, 0.5f, 0, 0, -0.5f, 0.5f);
     if (GameEngine && GameEngine->Device) CreateMesh(&Mesh);
     AutoUpdateMatrix = false;
@@ -156,7 +143,6 @@ TSObjGrid::TSObjGrid(std::int32_t index, const D3DVECTOR& position, float sizeA,
     SetPosition(position);
     AutoUpdateMatrix = true;
     UpdateMatrix();
-    StubCall(ClassName, "Create", index);
 }
 
 HRESULT TSObjGrid::CreateMesh(ID3DXMesh** mesh) {

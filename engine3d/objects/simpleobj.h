@@ -22,7 +22,6 @@ public:
 
     ID3DXMesh* Mesh = nullptr;
     D3DCOLOR Colour = 0;
-    const char* ClassName = "TSimpleObj";  // as the call log names it
 
 protected:
     virtual HRESULT CreateMesh(ID3DXMesh** mesh) = 0;

@@ -181,7 +181,7 @@ TEST_F(CameraEngineTest, GroundConstraints) {
 // A target camera places itself from its target object and follows it only
 // when it moved by more than 0.001.
 TEST_F(CameraEngineTest, TargetCameraFollowsItsObject) {
-    auto* object = new TD3DObject(-1, D3DVECTOR{2, 0, 3}, D3DVECTOR{0, 0, 0}, 0, 0);
+    auto* object = new TRecordingD3DObject(-1, D3DVECTOR{2, 0, 3}, D3DVECTOR{0, 0, 0}, 0, 0);
     engine->D3DObjects.push_back(object);
     const D3DVECTOR start{0, 0, 0};
     engine->CenterCameraOn(1, &start, 2.0f, 50.0f, 100000);

@@ -7,7 +7,8 @@
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/scenery.h"
 #include "platform/d3d9/d3d9test.h"
-#include "tests/engine3d/testfolder.h"
+#include "tests/engine3d/support/recording.h"
+#include "tests/engine3d/support/testfolder.h"
 
 #include <gtest/gtest.h>
 

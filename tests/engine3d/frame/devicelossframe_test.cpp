@@ -84,7 +84,7 @@ TEST_F(LossFrameTest, AFailedBeginSceneStillPresents) {
     TEngine& e = MakeInitialised(true);
     updates = 0;
     e.OnUpdate = &CountUpdate;
-    AddD3DObject<Answering<TD3DObject>>(10);
+    AddD3DObject<Answering<TRecordingD3DObject>>(10);
     ASSERT_NE(scriptedD3D->Last, nullptr);
     scriptedD3D->Last->FailBeginScene = true;
     const UINT presents = D3D9GetTestStats(e.Device).presents;

@@ -9,7 +9,7 @@
 
 namespace {
 
-using Object = Answering<TD3DObject>;
+using Object = Answering<TRecordingD3DObject>;
 
 TEST_F(FrameTest, PassesRunInOrderAroundTheMirror) {
     struct Case {

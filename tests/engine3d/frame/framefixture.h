@@ -15,7 +15,8 @@
 #include "engine3d/objects/texts.h"
 #include "platform/d3d9/d3d9test.h"
 #include "platform/d3d9/devicecore.h"
-#include "tests/engine3d/testfolder.h"
+#include "tests/engine3d/support/recording.h"
+#include "tests/engine3d/support/testfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -155,8 +156,8 @@ protected:
     // Objects in front of the camera, which looks down +z from the origin.
     template <class T>
     T* AddD3DObject(float z, float transparency = 0) {
-        auto* o = new Answering<TD3DObject>(-1, D3DVECTOR{0, 0, z}, D3DVECTOR{0, 0, 0}, 0,
-                                            std::int32_t(engine->D3DObjects.size()));
+        auto* o = new Answering<TRecordingD3DObject>(-1, D3DVECTOR{0, 0, z}, D3DVECTOR{0, 0, 0}, 0,
+                                                     std::int32_t(engine->D3DObjects.size()));
         o->Transparency = transparency;
         engine->D3DObjects.push_back(o);
         return static_cast<T*>(o);

@@ -11,6 +11,7 @@
 #include "engine3d/objects/simpleobj.h"
 #include "engine3d/objects/sprites.h"
 #include "engine3d/objects/texts.h"
+#include "tests/engine3d/support/recording.h"
 
 namespace {
 
@@ -205,15 +206,15 @@ protected:
         TEngine& e = MakeInitialised();
         e.OnDeviceReset = CountReset;
         const D3DVECTOR zero{0, 0, 0};
-        auto* x = new TXFile("a.x", D3DVECTOR{1, 1, 1}, 0, 0, 1);
+        auto* x = new TRecordingXFile("a.x", D3DVECTOR{1, 1, 1}, 0, 0, 1);
         x->LogIndex = 0;
         e.XFiles.push_back(x);
         auto* q = new TQuakeModel();
         q->LogIndex = 0;
         e.MD2Models.push_back(q);
         e.Terrains.push_back(new TD3DTerrain(zero, 0, 5));
-        e.D3DObjects = {new TD3DObject(0, zero, zero, 5, 0), nullptr,
-                        new TD3DObject(0, zero, zero, 5, 2)};
+        e.D3DObjects = {new TRecordingD3DObject(0, zero, zero, 5, 0), nullptr,
+                        new TRecordingD3DObject(0, zero, zero, 5, 2)};
         e.MD2Objects.push_back(new TD3DMD2(-1, 0, 0, 5, 0));
         e.Images.push_back(new TD3DImage(0, 4, {}, zero, D3DVECTOR{1, 1, 1}));
         e.ImageArrays.push_back(new TImageArray(0, {}, zero, zero, zero));
@@ -225,7 +226,8 @@ protected:
         font->LogIndex = 0;
         e.TextureFonts.push_back(font);
         e.ParticleSystems.push_back(new TParticleFirework(0, zero, 10, -1));
-        e.SimpleObjects.push_back(new TSObjCube(0, zero, zero, D3DVECTOR{1, 1, 1}, 0xFF00FF00));
+        e.SimpleObjects.push_back(
+            new TRecordingCube(0, zero, zero, D3DVECTOR{1, 1, 1}, 0xFF00FF00));
         e.Sprites.push_back(
             new TD3DSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{10, 10}, 0, 0xFFFFFFFF));
         e.Lights.push_back(new TD3DLight("sun", 0));

@@ -1,7 +1,8 @@
 // The engine's life cycle on the null device: construction with and without
 // a pack file, Init, the standard states, FreeAllObjects and Destroy.
 #include "hubfixture.h"
-#include "pakwriter.h"
+#include "tests/engine3d/support/pakwriter.h"
+#include "tests/engine3d/support/recording.h"
 
 #include "engine3d/core/apphook.h"
 #include "engine3d/core/meshpool.h"
@@ -31,10 +32,12 @@ void CountCreated() {
 }
 
 TEST_F(LifecycleTest, ReadsThePackIndexWhenThereIsOne) {
-    WritePak((folder / "Data" / "data.pak").string(), {{"Textures\\wood.jpg", "0123456789", 7},
-                                                       {"a.x", "", 0},
-                                                       {"WOOD.JPG", "abc", 1},
-                                                       {"wood.jpg", "xyz", 2}});
+    fixtures::PakWriter()
+        .Add("Textures\\wood.jpg", QByteArray("0123456789"), 7)
+        .Add("a.x", QByteArray(), 0)
+        .Add("WOOD.JPG", QByteArray("abc"), 1)
+        .Add("wood.jpg", QByteArray("xyz"), 2)
+        .Save((folder / "Data" / "data.pak").string());
     TEngine& e = Make();
     ASSERT_EQ(e.PakIndex.size(), 4u);
     EXPECT_EQ(e.PakIndex[0].Name, "Textures\\wood.jpg");
@@ -69,7 +72,10 @@ TEST_F(LifecycleTest, MissingOrBrokenPackFilesGiveShortIndexes) {
         {105 + 4 + 105 + 2, 2},  // second record's data cut: indexed with its size
     };
     for (const auto& c : cases) {
-        WritePak(pak, {{"one", "1234", 0}, {"two", "5678", 0}}, c.cut);
+        fixtures::PakWriter()
+            .Add("one", QByteArray("1234"))
+            .Add("two", QByteArray("5678"))
+            .Save(pak, c.cut);
         TEngine& e = Make();
         EXPECT_EQ(e.PakIndex.size(), c.entries) << "cut at " << c.cut;
         delete engine;
@@ -213,7 +219,8 @@ TEST_F(LifecycleTest, SetRenderStatesLeavesTheStandardTable) {
 
 TEST_F(LifecycleTest, FreeAllObjectsCallsTheGameBeforeAnyDestructor) {
     TEngine& e = MakeInitialised();
-    e.D3DObjects.push_back(new TD3DObject(-1, D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, 5, 0));
+    e.D3DObjects.push_back(
+        new TRecordingD3DObject(-1, D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, 5, 0));
     e.Terrains.push_back(new TD3DTerrain(D3DVECTOR{0, 0, 0}, 0, 5));
     e.SkyDome = new TD3DSkyDome("sky.jpg");
     CallLog().Clear();
@@ -243,7 +250,7 @@ TEST_F(LifecycleTest, FreeAllObjectsCallsTheGameBeforeAnyDestructor) {
 TEST_F(LifecycleTest, DestroyFreesWhatIsLeftWhenStillInitialised) {
     TEngine& e = MakeInitialised();
     e.SimpleObjects.push_back(
-        new TSObjCube(0, D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, D3DVECTOR{1, 1, 1}, 0xFFFF0000));
+        new TRecordingCube(0, D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, D3DVECTOR{1, 1, 1}, 0xFFFF0000));
     e.Sounds.push_back(new TD3DSound(0, "click.wav"));
     CallLog().Clear();
     delete engine;

@@ -38,7 +38,7 @@ TEST_F(SimpleSolidTest, SolidsDrawAndPickTheirMesh) {
         TD3DVector point{};
         float distance = -1;
         bool hit = c.solid->Pick(c.from, c.to, false, false, point, distance);
-        EXPECT_EQ(hit, c.hit) << c.solid->ClassName << " from " << c.from.x << "," << c.from.y
+        EXPECT_EQ(hit, c.hit) << "solid " << c.solid->Info.Index << " from " << c.from.x << "," << c.from.y
                               << "," << c.from.z;
         if (hit && c.hit) {
             EXPECT_NEAR(distance, c.distance, 0.05f);

@@ -15,7 +15,7 @@
 #include "platform/d3d9/d3d9test.h"
 #include "platform/media/nullmedia.h"
 #include "tests/platform/media/mediatestdata.h"
-#include "tests/engine3d/testfolder.h"
+#include "tests/engine3d/support/testfolder.h"
 
 class MediaEngineTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "engine3d/objects/images.h"
 #include "engine3d/objects/particles.h"
 #include "engine3d/objects/simpleobj.h"
+#include "tests/engine3d/support/recording.h"
 
 #include <stdexcept>
 
@@ -50,9 +51,9 @@ protected:
         MouseState.X = 100;
         MouseState.Y = 50;
     }
-    TD3DObject* AddObject(const TStubRayAnswer& answer) {
+    TRecordingD3DObject* AddObject(const TStubRayAnswer& answer) {
         auto index = std::int32_t(engine->D3DObjects.size());
-        auto* o = new TD3DObject(-1, D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, 0, index);
+        auto* o = new TRecordingD3DObject(-1, D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, 0, index);
         o->RayAnswer = answer;
         engine->D3DObjects.push_back(o);
         return o;
@@ -216,7 +217,7 @@ TEST_F(PickingTest, HandlersGetTheNearestAndTheSortedList) {
 
     // Nothing hit: no handler call, and the last pick stays.
     for (TD3DImage* i : engine->Images) i->RayAnswer = miss;
-    for (TD3DObject* o : engine->D3DObjects) o->RayAnswer = miss;
+    for (TD3DObject* o : engine->D3DObjects) static_cast<TRecordingD3DObject*>(o)->RayAnswer = miss;
     engine->Terrains[0]->RayAnswer = miss;
     EXPECT_FALSE(engine->PickAt(true));
     EXPECT_EQ(listCalls, 1);

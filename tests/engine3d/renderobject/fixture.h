@@ -6,7 +6,7 @@
 #include "engine3d/core/renderobject.h"
 #include "engine3d/objects/calllog.h"
 #include "platform/d3d9/d3d9test.h"
-#include "tests/engine3d/testfolder.h"
+#include "tests/engine3d/support/testfolder.h"
 
 #include <gtest/gtest.h>
 

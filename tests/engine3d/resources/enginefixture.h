@@ -1,5 +1,5 @@
-// An engine on the null device in a program folder of its own, with the
-// stand-in scene objects reset.
+// An engine on the null device in a program folder of its own; its models
+// and X-model objects are the recording classes.
 #pragma once
 
 #include "engine3d/core/engine.h"
@@ -13,16 +13,20 @@
 
 #include <memory>
 
-#include "fixtures.h"
+#include "tests/engine3d/support/pakwriter.h"
+#include "tests/engine3d/support/pictures.h"
+#include "tests/engine3d/support/recording.h"
+#include "tests/engine3d/support/testfolder.h"
 
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetStubs();
-        RegisterStubClasses();
+        RegisterRecordingClasses();
     }
     void TearDown() override {
         engine.reset();
+        RegisterStubClasses();
         GameEngine = nullptr;
         D3D9UseNullDevice(nullptr);
     }

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "fixtures.h"
+#include "tests/engine3d/support/testfolder.h"
 
 using namespace fixtures;
 

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
+#include "tests/engine3d/support/pakwriter.h"
+#include "tests/engine3d/support/testfolder.h"
 
 using namespace fixtures;
 

@@ -1,6 +1,6 @@
 // Shadow casters for the tests: a cube (simple solids build their volume from
-// their box mesh), and stand-ins of the casting kinds (and of one that never casts)
-// that only note that the pass asked for their volume.
+// their box mesh), and casting kinds (and one that never casts) that only
+// note that the pass asked for their volume.
 #pragma once
 
 #include "engine3d/objects/calllog.h"
@@ -10,6 +10,7 @@
 #include "engine3d/objects/light.h"
 #include "engine3d/objects/simpleobj.h"
 #include "platform/d3dx/d3dx9mesh.h"
+#include "tests/engine3d/support/recording.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 
 #include "casters.h"
 #include "engine3d/core/shadow.h"
-#include "statelog.h"
+#include "tests/engine3d/support/statelog.h"
 
 #include <algorithm>
 
@@ -84,9 +84,9 @@ TEST_F(VolumePassTest, StatesOfTheCountingModes) {
         TEngine& e = StartLogged(c.twoSided, c.depthFail);
         const TD3DVector o{0, 0, 0}, one{1, 1, 1};
         e.Terrains = {new TNotedCaster<TD3DTerrain>("terrain", o, 0, std::uint8_t(0))};
-        e.D3DObjects = {new TNotedCaster<TD3DObject>("object", -1, o, o, std::uint8_t(0), 0)};
+        e.D3DObjects = {new TNotedCaster<TRecordingD3DObject>("object", -1, o, o, std::uint8_t(0), 0)};
         e.MD2Objects = {new TNotedCaster<TD3DMD2>("md2", -1, -1, 1.0f, std::uint8_t(0), 0)};
-        e.SimpleObjects = {new TNotedCaster<TSObjCube>("solid", 0, o, o, one, 0xFFFFFFFFu)};
+        e.SimpleObjects = {new TNotedCaster<TRecordingCube>("solid", 0, o, o, one, 0xFFFFFFFFu)};
         // Kinds that never cast are not asked.
         e.Images = {new TNotedCaster<TD3DImage>("image", 0, std::uint8_t(4), TSingleArray{}, o, one)};
         e.Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
@@ -144,9 +144,9 @@ protected:
     TEngine& Scene(bool twoSided) {
         TEngine& e = StartLogged(twoSided, false);
         const TD3DVector o{0, 0, 5}, one{1, 1, 1};
-        auto* transparent = new TNotedCaster<TSObjCube>("glass", 1, o, o, one, 0x80FFFFFFu);
+        auto* transparent = new TNotedCaster<TRecordingCube>("glass", 1, o, o, one, 0x80FFFFFFu);
         transparent->Transparency = 0.5f;
-        e.SimpleObjects = {new TNotedCaster<TSObjCube>("solid", 0, o, o, one, 0xFFFFFFFFu),
+        e.SimpleObjects = {new TNotedCaster<TRecordingCube>("solid", 0, o, o, one, 0xFFFFFFFFu),
                            transparent};
         const TD3DVector corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
         e.EnvMirror = new TD3DEnvMirror(corners, "");

@@ -1,5 +1,5 @@
 // A device that hands every call on to another one and writes the calls a
-// shadow test cares about into the stand-ins' call log, so that state
+// drawing test cares about into the call log, so that state
 // changes and object drawings appear in one sequence: "RS ZWRITEENABLE 0",
 // "World", "FVF 2", "Draw", "Block.Apply", "Block.Capture", "Light 0 off".
 #pragma once

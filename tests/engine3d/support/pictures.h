@@ -1,0 +1,45 @@
+// Small pictures made in memory for texture, picture and pixel tests, and
+// their encoded bytes.
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+
+namespace fixtures {
+
+inline QByteArray Encode(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A picture of one colour with a marker pixel at (0, 0).
+inline QImage Picture(int w, int h, QColor fill, QColor marker = QColor(1, 2, 3)) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(fill);
+    image.setPixelColor(0, 0, marker);
+    return image;
+}
+
+inline QByteArray Bmp(int w, int h, QColor fill, QColor marker = QColor(1, 2, 3)) {
+    return Encode(Picture(w, h, fill, marker), "BMP");
+}
+
+inline QByteArray Jpeg(int w, int h, QColor fill) {
+    return Encode(Picture(w, h, fill, fill), "JPEG");
+}
+
+// A checker of two colours in squares of Cell pixels, for textures that
+// must show on a surface.
+inline QImage Checker(int w, int h, int cell, QColor a, QColor b) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.setPixelColor(x, y, ((x / cell + y / cell) % 2) ? b : a);
+    return image;
+}
+
+}  // namespace fixtures

@@ -1,0 +1,90 @@
+// Recording subclasses of the scene-object classes that the engine-core
+// tests watch: each writes "Class.Operation index" into the call log under
+// its base class's name (constructor as Create, destructor as Destroy) and
+// answers restores as the failure switches say, so that a test can check
+// what the engine called and in which order. The real classes record
+// nothing.
+#pragma once
+
+#include "engine3d/objects/calllog.h"
+#include "engine3d/objects/models.h"
+#include "engine3d/objects/simpleobj.h"
+#include "engine3d/objects/stubray.h"
+
+#include <cstdint>
+#include <string>
+
+// The model resource, loaded or not as StubSwitches().ModelsLoad says
+// whatever its file holds; reports LogIndex.
+class TRecordingXFile : public TXFile {
+public:
+    TRecordingXFile(const std::string& name, const D3DVECTOR& scale, std::uint8_t loadMode,
+                    std::uint16_t options, float detail);
+    ~TRecordingXFile() override;
+    HRESULT RestoreDeviceObjects() override;
+    HRESULT InvalidateDeviceObjects() override;
+
+    std::int32_t LogIndex = -1;
+};
+
+// An X-model object that draws nothing (its Render reports 0), whose Update
+// does nothing else, and whose picks answer RayAnswer while it is set,
+// otherwise the world box (frame 0, the point the box's centre). Without a
+// model its local box is -0.5 .. 0.5.
+class TRecordingD3DObject : public TD3DObject {
+public:
+    TRecordingD3DObject(std::int32_t modelIndex, const D3DVECTOR& position,
+                        const D3DVECTOR& rotation, std::uint8_t infoTag, std::int32_t index);
+    ~TRecordingD3DObject() override;
+    std::int32_t Render() override;
+    void Update() override;
+    HRESULT Release() override;
+    HRESULT Restore() override;
+    bool Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool skipBoxTest,
+              std::int32_t& frameHit, TD3DVector& hitPoint, float& distance) override;
+
+    TStubRayAnswer RayAnswer;
+};
+
+// A simple solid that records around its own drawing, restore and release;
+// its Update does nothing else.
+template <class Solid>
+class TRecordingSolid : public Solid {
+public:
+    template <class... Args>
+    explicit TRecordingSolid(Args&&... args) : Solid(std::forward<Args>(args)...) {
+        CallLog().Add(Name(), "Create", this->Info.Index);
+    }
+    ~TRecordingSolid() override { CallLog().Add(Name(), "Destroy", this->Info.Index); }
+    std::int32_t Render() override {
+        CallLog().Add(Name(), "Render", this->Info.Index);
+        return Solid::Render();
+    }
+    void Update() override { CallLog().Add(Name(), "Update", this->Info.Index); }
+    HRESULT Release() override {
+        CallLog().Add(Name(), "Release", this->Info.Index);
+        return Solid::Release();
+    }
+    HRESULT Restore() override {
+        CallLog().Add(Name(), "Restore", this->Info.Index);
+        if (StubSwitches().FailRestore.count(Name())) return E_FAIL;
+        return Solid::Restore();
+    }
+    static const char* Name();
+};
+
+using TRecordingCube = TRecordingSolid<TSObjCube>;
+using TRecordingSphere = TRecordingSolid<TSObjSphere>;
+
+template <>
+inline const char* TRecordingSolid<TSObjCube>::Name() {
+    return "TSObjCube";
+}
+template <>
+inline const char* TRecordingSolid<TSObjSphere>::Name() {
+    return "TSObjSphere";
+}
+
+// The engine's makers of models, X-model objects, cubes and spheres make
+// the recording classes (RegisterStubClasses puts the real ones back).
+void RegisterRecordingClasses();
