@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth libgl1-mesa-dri mesa-utils
   fonts-liberation fonts-dejavu-core
+  stockfish
 )
 
 SUDO=""
