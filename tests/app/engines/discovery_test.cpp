@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QImage>
+
 #include <chrono>
 #include <filesystem>
 
@@ -11,6 +13,7 @@
 #include "app/engines/enginelog.h"
 #include "app/engines/enginesearch.h"
 #include "engine3d/core/global.h"
+#include "platform/vcl/vclbitmap.h"
 #include "enginetestkit.h"
 
 namespace fs = std::filesystem;
@@ -147,6 +150,48 @@ TEST(EngineDiscovery, LogFilesGoToTheDataFolderWhenTheProgramFolderHasNone) {
     EmptyEngineLogFile(-1);
     EXPECT_TRUE(fs::is_regular_file(data + "/Quendal/Engines/-1.log"));
     ::unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
+
+namespace {
+
+void SaveBmp(const std::string& path, QColor colour) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "BMP"));
+}
+
+TEST(EngineDiscovery, TheLogoIsFoundByTheStemOrAsLogoBmp) {
+    TempProgramFolder pf;
+    struct Case {
+        const char* program;  // below Engines/
+        const char* picture;  // written beside it, or null
+        bool broken;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"a/Brannic.x", "BRANN_big.BMP", false, true},  // first five letters, any case
+        {"b/engine", "Logo.bmp", false, true},
+        {"c/engine", "engin.bmp", true, false},  // broken: none
+        {"d/engine", nullptr, false, false},
+        {"rooted", "logo.bmp", false, false},  // not for the Engines folder itself
+    };
+    for (const Case& c : cases) {
+        const std::string path = InstallFake(pf, c.program, {});
+        if (c.picture) {
+            const std::string picture = fs::path(path).parent_path() / c.picture;
+            if (c.broken)
+                WriteFile(picture, "BM not a picture");
+            else
+                SaveBmp(picture, Qt::red);
+        }
+        TChessEngine engine(path);
+        EXPECT_EQ(engine.Logo != nullptr, c.expected) << c.program;
+        if (engine.Logo) {
+            EXPECT_EQ(engine.Logo->Width(), 4) << c.program;
+        }
+    }
 }
 
 }  // namespace
