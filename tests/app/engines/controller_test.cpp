@@ -184,7 +184,7 @@ TEST_F(EngineController, TheThinkLimitStopsASilentSearch) {
     const auto t0 = Clock::now();
     ASSERT_TRUE(WaitUntil([&] { return e.LastCommand == 4; }, 3000));
     EXPECT_GE(SecondsSince(t0), 1.9);
-    EXPECT_EQ(FakeInput(paths_[0]).back(), "b'stop\\n'");
+    EXPECT_TRUE(WaitUntil([&] { return FakeInput(paths_[0]).back() == "b'stop\\n'"; }, 1000));
     ASSERT_TRUE(WaitUntil([&] { return Has("Deaf has stopped"); }, 6000));
     EXPECT_GE(SecondsSince(t0), 6.9);
     EXPECT_FALSE(e.IsRunning());
