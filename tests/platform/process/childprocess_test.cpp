@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +10,11 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,8 +43,13 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
     return true;
 }
 
+// Running or stopped; a zombie that its new parent has not reaped yet counts
+// as gone.
 bool Alive(pid_t pid) {
-    return ::kill(pid, 0) == 0;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
 class ChildProcessTest : public ::testing::Test {
@@ -215,6 +223,39 @@ TEST_F(ChildProcessTest, DestroyingTheObjectLeavesNoChild) {
         pid = p.Pid();
     }
     EXPECT_FALSE(Alive(pid));
+}
+
+// Run by the next test as a program of its own: starts a child, tells its
+// pid and ends at once, as a crashing game would.
+TEST_F(ChildProcessTest, DeathOfTheParentHelper) {
+    if (!std::getenv("REDUDE_PDEATH_HELPER")) GTEST_SKIP() << "run by ChildDiesWithItsParent";
+    TChildProcess p;
+    ASSERT_TRUE(p.Start(Script("orphan", "exec sleep 300\n"), dir_));
+    std::printf("PID %d\n", static_cast<int>(p.Pid()));
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+TEST_F(ChildProcessTest, ChildDiesWithItsParent) {
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    ::setenv("REDUDE_PDEATH_HELPER", "1", 1);
+    ::setenv("GTEST_FILTER", "ChildProcessTest.DeathOfTheParentHelper", 1);
+    TChildProcess parent;
+    std::vector<std::string> lines;
+    bool finished = false;
+    parent.OnLine = [&](const std::string& l) { lines.push_back(l); };
+    parent.OnFinished = [&] { finished = true; };
+    const bool started = parent.Start(self, dir_);
+    ::unsetenv("REDUDE_PDEATH_HELPER");
+    ::unsetenv("GTEST_FILTER");
+    ASSERT_TRUE(started) << parent.LastError();
+    ASSERT_TRUE(WaitUntil([&] { return finished; }, 20000));
+    pid_t orphan = 0;
+    for (const std::string& l : lines)
+        if (l.rfind("PID ", 0) == 0) orphan = std::stoi(l.substr(4));
+    ASSERT_GT(orphan, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(orphan); }, 5000));
 }
 
 }  // namespace
