@@ -1,10 +1,11 @@
 // sloam_bench [DEPTH [FILE]] (and sloam_bench_e35): the bench signature of
 // the build. Searches every position of the positions file to a fixed depth
-// with the engine's own driver, after "ucinewgame" has emptied its tables,
-// and prints the nodes of each search, then the total with the nodes per
-// second. The total is the signature: any change of the search tree changes
-// it. The driver runs as for "go infinite" up to the depth, so that no time
-// rule of a timed search can cut a position short on a slow machine.
+// with the engine's own driver, as "go depth DEPTH" does, after "ucinewgame"
+// has emptied its tables, and prints the nodes of each search, then the total
+// with the nodes per second. The total is the signature: any change of the
+// search tree changes it. A depth search still keeps the time rules of a timed
+// search (an easy move after 18 s, most of the target after 54 s): the
+// positions and depths stay far below them.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
         auto t0 = std::chrono::steady_clock::now();
         {
             BenchSilence quiet;
-            sloam::think(1, 0, 0, 0, 0, 0, 0, depth, 0, 0, sloam::result, side);
+            sloam::think(0, 0, 0, 0, 0, 0, 0, depth, 0, 0, sloam::result, side);
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         total += sloam::nodes;
