@@ -36,11 +36,13 @@ endfunction()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# redude_gtest(name SOURCES a.cpp b.cpp LIBS x y [ENV "A=1;B=2"] [TIMEOUT s])
+# redude_gtest(name SOURCES a.cpp b.cpp LIBS x y [ENV "A=1;B=2"] [TIMEOUT s]
+#              [PREFIX p])
 # One test executable; each TEST becomes its own ctest case, discovered when
-# ctest runs (so tests that need a display are listed under xvfb too).
+# ctest runs (so tests that need a display are listed under xvfb too). PREFIX
+# goes before each case's name (a second build of the same tests).
 function(redude_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;PREFIX" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   redude_warnings(${name})
@@ -58,6 +60,7 @@ function(redude_gtest name)
     list(APPEND props ENVIRONMENT "${ARG_ENV}")
   endif()
   gtest_discover_tests(${name}
+    TEST_PREFIX "${ARG_PREFIX}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})

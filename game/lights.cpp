@@ -1,0 +1,11 @@
+#include "game/lights.h"
+
+#include "game/messages.h"
+
+namespace game {
+
+void SetupLights() {
+    if (!DeviceReady()) return;
+}
+
+}  // namespace game

@@ -1,0 +1,45 @@
+// The game's objects in the engine and its hook-up: the handlers installed
+// on the engine, the objects every scene needs (light, figures, glyphs,
+// sounds, the 2D-board overlay), and the small appliers of the options panel.
+#pragma once
+
+#include <cstdint>
+
+#include "engine3d/core/global.h"
+#include "platform/vcl/vclbitmap.h"
+
+namespace game {
+
+// Engine sound indexes, -1 not loaded; 0 until the sounds are loaded.
+extern std::int32_t Move1Sound, Move2Sound, Move3Sound;
+extern std::int32_t Check1Sound, Check2Sound, Check3Sound, Check4Sound, Check5Sound;
+extern std::int32_t ButtonSound, CaptureSound, LaserSound, ImpactSound, PlasmaSound;
+extern std::int32_t PromotionSound, CollisionSound;
+extern std::int32_t EnvSound1, EnvSound2, EnvSound3, EnvSound4, EnvSound5;
+extern std::int32_t SpiderSound;
+
+// Side glyphs shown with status and centre messages; empty when missing.
+extern vcl::TBitmap WhiteGlyph;
+extern vcl::TBitmap BlackGlyph;
+
+extern vcl::TBitmap Board2DOverlayBitmap;
+extern bool Board2DOverlayDirty;
+extern std::int32_t Board2DOverlayId;  // the overlay sprite, -1 none
+extern bool PerPixelLighting;
+// The object the board stands on (Index -1: none).
+extern TObjectInfo TableObject;
+
+// The engine's device is ready: the game installs its handlers.
+void InstallEngineHandlers();
+// Everything the game needs in the scene, the environment and the game
+// state; False (after a message box) when anything failed.
+bool CreateGameObjects();
+void ApplySoundVolume();
+bool UpdateBoardMirror();
+void ToggleControlPanel();
+void UpdateBoardCoordinates();
+void CreateFontBitmap();
+// The overlay sprite takes the 2D board's picture (per-frame update).
+void RefreshBoard2DOverlay();
+
+}  // namespace game

@@ -1,0 +1,7 @@
+#include "game/options.h"
+
+namespace game {
+
+TGameOptions GameOptions;
+
+}  // namespace game
