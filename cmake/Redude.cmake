@@ -57,7 +57,10 @@ function(redude_gtest name)
   endif()
   set(props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_ENV)
-    list(APPEND props ENVIRONMENT "${ARG_ENV}")
+    # Through `cmake -E env`: a list in the ENVIRONMENT property passes only its
+    # first variable through test discovery.
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${ARG_ENV}")
   endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${ARG_PREFIX}"
