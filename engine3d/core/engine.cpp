@@ -147,6 +147,8 @@ TEngine::~TEngine() {
     DestroyList(Materials);
     DestroyList(XFiles);
     DestroyList(Effects);
+    DestroyList(Cal3DObjects);
+    DestroyList(Cal3DModels);
     if (GameEngine == this) GameEngine = nullptr;
 }
 
@@ -292,6 +294,9 @@ void TEngine::FreeAllObjects() {
     LightSources.clear();
     LoggedObjects.clear();
 
+    // The objects give their models' references back while the models live.
+    DestroyList(Cal3DObjects);
+    DestroyList(Cal3DModels);
     DestroyList(D3DObjects);
     DestroyList(MD2Objects);
     DestroyList(MD2Models);

@@ -51,6 +51,7 @@ class TSoundStream;
 class TXFile;
 class QImage;
 class TQuakeModel;
+class TRefObject;
 struct TParticleParams;
 
 // ---- Records of the engine unit ------------------------------------------------
@@ -211,6 +212,8 @@ public:
     static bool IsDepthFormatSupported(D3DFORMAT depth, D3DFORMAT adapterFormat,
                                        D3DFORMAT backBufferFormat);
     float GetShaderVersion(bool pixelShader) const;
+    // Copies of the adapter records the device enumeration filled.
+    void GetAdapterInfos(std::vector<TAdapterRecord>& infos) const;
     double GetTime(std::uint8_t mode);
     double GetFrameTime() { return GetTime(5); }
     HRESULT CreateSoundDevice();
@@ -552,6 +555,12 @@ public:
     std::vector<TD3DWater*> Waters;
     std::vector<TD3DText*> Texts3D;
     std::vector<TEffectFile*> Effects;
+    // Cal3D models and the objects that draw them, as base pointers so that
+    // the core does not depend on Cal3D (faultreport/d3dcal3d.h). The device
+    // passes visit the objects only; FreeAllObjects destroys the objects,
+    // then the models.
+    std::vector<TRefObject*> Cal3DModels;
+    std::vector<TRenderobject*> Cal3DObjects;
     TD3DMeshPool* MeshPool = nullptr;
     double FrameTime = 0;
     double SmoothFrameTime = 0;

@@ -19,6 +19,8 @@
 #include "engine3d/objects/sprites.h"
 #include "engine3d/objects/texts.h"
 
+#include <algorithm>
+
 namespace {
 
 // The Direct3D object the callbacks ask while a device is being made.
@@ -132,6 +134,10 @@ float TEngine::GetShaderVersion(bool pixelShader) const {
     return float(D3DSHADER_VERSION_MAJOR(v)) + float(D3DSHADER_VERSION_MINOR(v)) / 10.0f;
 }
 
+void TEngine::GetAdapterInfos(std::vector<TAdapterRecord>& infos) const {
+    infos.assign(Adapters, Adapters + std::clamp(AdapterCount, 0, MaxAdapters));
+}
+
 void TEngine::ReleasePostTexture() {
     if (PostTexture) PostTexture->Release();
     PostTexture = nullptr;
@@ -221,6 +227,7 @@ void TEngine::ReleaseDeviceObjects() {
     EachSlot(Sprites, [](TD3DSprite* o) { o->InvalidateDeviceObjects(); });
     EachSlot(Lights, [](TD3DLight* o) { o->InvalidateDeviceObjects(); });
     EachSlot(Effects, [](TEffectFile* o) { o->Release(); });
+    EachSlot(Cal3DObjects, [](TRenderobject* o) { o->Release(); });
     if (PostEffect) PostEffect->Release();
 }
 
@@ -242,6 +249,7 @@ HRESULT TEngine::RestoreDeviceObjects() {
         RestoreSlots(Sprites, [](TD3DSprite* o) { return o->RestoreDeviceObjects(); }) &&
         RestoreSlots(Lights, [](TD3DLight* o) { return o->RestoreDeviceObjects(); }) &&
         RestoreSlots(Effects, [](TEffectFile* o) { return o->Restore(); }) &&
+        RestoreSlots(Cal3DObjects, [](TRenderobject* o) { return o->Restore(); }) &&
         !(PostEffect && FAILED(PostEffect->Restore()));
     if (!ok) return 1;
     if (EnvMirror) EnvMirror->RestoreDeviceObjects();
