@@ -21,6 +21,8 @@ namespace game {
 FakeMainWindow::FakeMainWindow()
     : board_(std::make_unique<TBrett>()), notation_(std::make_unique<TNotation>()) {
     Buttons[TButton::Stop].Visible = false;
+    // A built-in piece set, so that the board's picture shows the position.
+    board_->SetFiguren(F32);
     board_->OnMoveTry = [this](TBrett* sender, bool& legal) {
         const TZug z = sender->GetZug();
         legal = Board2DMoveTry(z.From, z.To);

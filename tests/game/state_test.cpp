@@ -7,6 +7,8 @@
 #include "game/board3d.h"
 #include "game/host/fakemainwindow.h"
 #include "game/moves.h"
+#include "game/objects.h"
+#include "game/options.h"
 #include "game/state.h"
 #include "game_fixture.h"
 
@@ -110,4 +112,40 @@ TEST_F(GameTest, CastlingRightsOfTheRecordedMove) {
         ASSERT_TRUE(window->Notation().GetCurrentZug(z));
         EXPECT_EQ(z.CastlingRights, row.Rights);
     }
+}
+
+TEST_F(GameTest, GameObjectsWithoutADevice) {
+    struct TRow {
+        std::uint8_t SetW, SetS;
+        bool AnimMD2Down, UseStatic, UseAnim, PhysicsOn;
+    };
+    const TRow rows[] = {
+        {0, 0, true, true, false, true},  // static sets: either switch
+        {0, 6, true, false, true, true},
+        {6, 7, true, true, false, false},  // animated: UseODEAnim
+        {6, 7, true, false, true, true},
+        {6, 7, false, true, false, true},  // animations off
+        {11, 7, true, false, false, false},
+    };
+    for (const TRow& r : rows) {
+        GameOptions.SetFigW = r.SetW;
+        GameOptions.SetFigS = r.SetS;
+        GameOptions.UseODEStatic = r.UseStatic;
+        GameOptions.UseODEAnim = r.UseAnim;
+        GameOptions.Environment = 3;
+        window->SetButtonDown(TButton::AnimMD2, r.AnimMD2Down);
+        GameObjectsReady = false;
+        ASSERT_TRUE(CreateGameObjects());
+        EXPECT_TRUE(GameObjectsReady);
+        EXPECT_EQ(GameOptions.PhysicsOn, r.PhysicsOn) << int(r.SetW) << "/" << int(r.SetS);
+        EXPECT_EQ(window->SceneChooserIndex, 3);
+        EXPECT_TRUE(Figures.empty());
+    }
+    // A failing step: a message box, and the objects are not ready.
+    GameOptions.TexBrett = 13;
+    GameObjectsReady = false;
+    EXPECT_FALSE(CreateGameObjects());
+    EXPECT_FALSE(GameObjectsReady);
+    EXPECT_EQ(window->Messages.back(), "Error in CreateGameObjects");
+    GameOptions.TexBrett = 0;
 }
