@@ -14,6 +14,7 @@
 #include "game/options.h"
 #include "game/state.h"
 #include "game_fixture.h"
+#include "platform/base/log.h"
 #include "platform/d3d9/d3d9test.h"
 
 using namespace game;
@@ -218,4 +219,24 @@ TEST_F(ComputerTest, NoLegalMoveForTheComputerEndsTheGame) {
     EXPECT_EQ(window->Labels[TMessageLabelId::Message].Last.Caption, "The game is a draw!");
     EXPECT_FALSE(IsComputerThinking());
     EXPECT_EQ(NotationMoves(), 19);
+}
+
+TEST_F(ComputerTest, OnlyALegalMoveReachesTheBoard) {
+    Players[0].IsComputer = true;
+    std::vector<std::string> log;
+    SetDebugSink([&](std::string_view text) { log.emplace_back(text); });
+    TMoveRecord wrong;
+    wrong.From = 35;
+    wrong.To = 65;  // e2e5
+    GamePlayer().MoveStack[0] = wrong;
+    FinishComputerMove();
+    SetDebugSink(nullptr);
+    EXPECT_EQ(NotationMoves(), 1);
+    TZug z{};
+    ASSERT_TRUE(window->Notation().GetCurrentZug(z));
+    EXPECT_FALSE(z.From == 35 && z.To == 65);
+    EXPECT_EQ(GamePlayer().GameBoard[65], Empty);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("e2e5 is not legal"), std::string::npos);
+    EXPECT_TRUE(SideSwitched);
 }
