@@ -113,10 +113,15 @@ struct TAdapterRecord {
 
 constexpr std::int32_t MaxAdapters = 9;
 
-// Render-option members (TEngine::RenderOptions bits).
-constexpr std::uint8_t RenderNoUpdate = 0;  // drawn without their per-frame Update
-constexpr std::uint8_t RenderNoCulling = 1;  // every frustum test passes
-constexpr std::uint8_t RenderMirrorPass = 5;
+// Render-option members (TEngine::RenderOptions bits): the debug flags
+// every draw honours.
+constexpr std::uint8_t RenderNoUpdate = 0;           // drawn without their per-frame Update
+constexpr std::uint8_t RenderNoCulling = 1;          // every frustum test passes
+constexpr std::uint8_t RenderNoTransparency = 2;     // everything drawn opaque, in one pass
+constexpr std::uint8_t RenderNoEnvironmentMaps = 3;  // cube maps left out
+constexpr std::uint8_t RenderNoNormalMaps = 4;       // normal and height maps left out
+constexpr std::uint8_t RenderNoEffects = 5;          // fixed-function only
+constexpr std::uint8_t RenderMirrorPass = RenderNoEffects;  // what the mirror pass sets
 
 // ---- Globals of the engine unit ---------------------------------------------------
 
@@ -337,8 +342,9 @@ public:
     HRESULT CreateTextureFromMemory(QImage& bitmap, bool useColorKey, TColor colorKey,
                                     IDirect3DTexture9*& texture, D3DXIMAGE_INFO& info,
                                     std::uint8_t placementMode);
+    // Detail: the meshes' reduction ratio (not above 0: 1).
     std::int32_t LoadXFile(const std::string& name, const D3DVECTOR& scale, std::uint8_t loadMode,
-                           std::uint16_t options, float animationSpeed);
+                           std::uint16_t options, float detail);
     std::int32_t LoadMD2File(const std::string& name);
     std::int32_t AddMaterial(const std::string& name, const D3DMATERIAL9& material);
     std::int32_t AddCubicEnv(const std::string& name, bool renderTarget);
@@ -367,7 +373,7 @@ public:
     std::int32_t AddD3DObject(const std::string& fileName, const D3DVECTOR& position,
                               const D3DVECTOR& rotation, const D3DVECTOR& scale,
                               std::uint8_t category, std::uint8_t loadMode, std::uint16_t options,
-                              float animationSpeed, const std::string& textureName);
+                              float detail, const std::string& textureName);
     std::int32_t AddD3DObjectEx(const D3DVECTOR& position, const D3DVECTOR& rotation,
                                 const D3DVECTOR& scale, const std::string& fileName,
                                 const std::string& textureName);

@@ -75,9 +75,9 @@ void TEngine::ShowMessage(const std::string& text) {
 std::int32_t TEngine::AddD3DObject(const std::string& fileName, const D3DVECTOR& position,
                                    const D3DVECTOR& rotation, const D3DVECTOR& scale,
                                    std::uint8_t category, std::uint8_t loadMode,
-                                   std::uint16_t options, float animationSpeed,
+                                   std::uint16_t options, float detail,
                                    const std::string& textureName) {
-    std::int32_t model = LoadXFile(fileName, scale, loadMode, options, animationSpeed);
+    std::int32_t model = LoadXFile(fileName, scale, loadMode, options, detail);
     if (model < 0) return Result(-1);
     std::int32_t slot = PlaceInList(D3DObjects, static_cast<TD3DObject*>(nullptr));
     TD3DObject* object = ObjectClasses().D3DObject(model, position, rotation, category, slot);

@@ -139,8 +139,8 @@ bool TEngine::PickRay(std::uint32_t kinds, const D3DVECTOR& origin, const D3DVEC
             TD3DObject* o = D3DObjects[i];
             if (!o || excluded(1, i) || !shown(*o)) continue;
             std::int32_t frame = -1;
-            float distance = 0;
-            if (o->Pick(origin, target, skipBoxTest, frame, hitPoint, distance) &&
+            float u = 0, v = 0, distance = 0;
+            if (o->Pick(origin, target, u, v, distance, hitPoint, frame, skipBoxTest) &&
                 distance < maxDistance)
                 collect(o, 1, i, distance, hitPoint, hitPoint, 0, 0, frame);
         }
@@ -271,8 +271,9 @@ bool TEngine::GetGroundHeight(float& height, std::uint32_t kinds, float x, float
         for (TD3DObject* o : D3DObjects) {
             std::int32_t frame = -1;
             TD3DVector hit{};
-            float distance = 0;
-            if (o && candidate(*o) && o->Pick(top, bottom, true, frame, hit, distance)) take(hit.y);
+            float u = 0, v = 0, distance = 0;
+            if (o && candidate(*o) && o->Pick(top, bottom, u, v, distance, hit, frame, true))
+                take(hit.y);
         }
     if (all || HasKind(kinds, 2))
         for (TD3DMD2* o : MD2Objects) {

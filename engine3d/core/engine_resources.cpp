@@ -89,26 +89,26 @@ std::int32_t TEngine::FindResource(const std::vector<TMaterial*>*, const std::st
 }
 
 std::int32_t TEngine::LoadXFile(const std::string& name, const D3DVECTOR& scale,
-                                std::uint8_t loadMode, std::uint16_t options,
-                                float animationSpeed) {
+                                std::uint8_t loadMode, std::uint16_t options, float detail) {
     // Skinned and tree meshes are one model per object.
     if (loadMode != 2 && loadMode != 3) {
         std::int32_t found = FindResource(&XFiles, name);
         if (found >= 0) {
+            // The one shared model takes the new scale for all its users.
             TXFile* model = XFiles[std::size_t(found)];
-            TD3DVector extent{};
-            model->GetExtent(true, extent);
-            model->SetScale(TD3DVector(SafeDivide(scale.x, extent.x), SafeDivide(scale.y, extent.y),
-                                       SafeDivide(scale.z, extent.z)));
-            model->SetMeshDetail(animationSpeed);
+            TD3DVector initial{};
+            model->GetScale(true, initial);
+            model->SetScale(TD3DVector(SafeDivide(scale.x, initial.x),
+                                       SafeDivide(scale.y, initial.y),
+                                       SafeDivide(scale.z, initial.z)));
+            model->SetMeshDetail(detail);
             LastObjectIndex = found;
             return found;
         }
     }
-    if (animationSpeed <= 0) animationSpeed = 1.0f;
+    if (detail <= 0) detail = 1.0f;
     std::int32_t slot = PlaceInList(XFiles, static_cast<TXFile*>(nullptr));
-    XFiles[std::size_t(slot)] =
-        ObjectClasses().XFile(name, scale, loadMode, options, animationSpeed);
+    XFiles[std::size_t(slot)] = ObjectClasses().XFile(name, scale, loadMode, options, detail);
     if (!XFiles[std::size_t(slot)]->Loaded) {
         if (DeveloperBuild) ShowMessage("Can not create xFile!");
         DropSlot(XFiles, slot);

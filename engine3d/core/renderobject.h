@@ -103,8 +103,9 @@ public:
     bool UseEffect() const;
     // Fills the engine's effect-parameter record for this object.
     void PrepareEffectParams();
+    // Indices32: the index buffer holds 32-bit indices, else 16-bit ones.
     bool BuildShadowVolumes(const void* vertices, const void* indices, std::int32_t stride,
-                            std::int32_t faceCount);
+                            std::int32_t faceCount, bool indices32 = false);
     void FreeShadowVolumes();
     // ShowDebugText(On); the field of that name keeps the state.
     void EnableDebugText(bool on);

@@ -11,9 +11,9 @@
 namespace {
 
 // Render-option bits of the pass being drawn.
-constexpr std::uint8_t OptionEnvironmentMapsOff = 1 << 3;
-constexpr std::uint8_t OptionMapsOff = 1 << 4;
-constexpr std::uint8_t OptionEffectsOff = 1 << RenderMirrorPass;
+constexpr std::uint8_t OptionEnvironmentMapsOff = 1 << RenderNoEnvironmentMaps;
+constexpr std::uint8_t OptionMapsOff = 1 << RenderNoNormalMaps;
+constexpr std::uint8_t OptionEffectsOff = 1 << RenderNoEffects;
 
 bool HoldsTexture(std::int32_t index) {
     if (!GameEngine || index < 0 || std::size_t(index) >= GameEngine->Textures.size()) return false;

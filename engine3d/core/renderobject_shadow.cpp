@@ -19,7 +19,8 @@ struct TShadowLight {
 }  // namespace
 
 bool TRenderobject::BuildShadowVolumes(const void* vertices, const void* indices,
-                                       std::int32_t stride, std::int32_t faceCount) {
+                                       std::int32_t stride, std::int32_t faceCount,
+                                       bool indices32) {
     TEngine* engine = GameEngine;
     if (!engine) return false;
     const std::size_t sources = engine->LightSources.size();
@@ -61,7 +62,8 @@ bool TRenderobject::BuildShadowVolumes(const void* vertices, const void* indices
         }
         TD3DShadowVolume* volume = ShadowVolumes[0];
         volume->SetTransform(World);
-        volume->Build(vertices, indices, stride, faceCount, local, light.Range, Moved);
+        volume->Build(vertices, indices, stride, faceCount, local, light.Range, Moved, nullptr,
+                      nullptr, indices32);
         volume->Active = true;
     } else {
         ShadowVolumes[0]->Active = false;

@@ -18,7 +18,7 @@
 
 struct TObjectClasses {
     std::function<TXFile*(const std::string& name, const D3DVECTOR& scale, std::uint8_t loadMode,
-                          std::uint16_t options, float animationSpeed)>
+                          std::uint16_t options, float detail)>
         XFile;  // kind 15
     std::function<TD3DObject*(std::int32_t model, const D3DVECTOR& position,
                               const D3DVECTOR& rotation, std::uint8_t category, std::int32_t index)>

@@ -3,13 +3,14 @@
 
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/sprites.h"
+#include "tests/engine3d/support/recording.h"
 
 namespace {
 
 using IdsTest = NullEngineTest;
 
 TD3DObject* Obj(float x) {
-    return new TD3DObject(-1, D3DVECTOR{x, 0, 0}, D3DVECTOR{0, 0, 0}, 5, 0);
+    return new TRecordingD3DObject(-1, D3DVECTOR{x, 0, 0}, D3DVECTOR{0, 0, 0}, 5, 0);
 }
 
 TEST_F(IdsTest, DecodingTable) {

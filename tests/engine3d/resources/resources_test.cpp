@@ -81,11 +81,11 @@ TEST_F(SharedModels, ObjectsOfOneXFileShareTheModel) {
 TEST_F(SharedModels, LoadingAgainRescalesForEveryUser) {
     TEngine& e = Start();
     ASSERT_EQ(AddX(e, "box.x"), 0);
-    e.XFiles[0]->ScaledExtent = TD3DVector(2, 4, 0);
+    e.XFiles[0]->InitialScale = TD3DVector(2, 4, 0);
     ASSERT_EQ(e.AddD3DObject("box.x", Origin, Origin, TD3DVector(4, 2, 3), 5, 1, 0, 0.5f, ""), 1);
     ASSERT_EQ(e.XFiles.size(), 1u);
     EXPECT_TRUE(
-        VecEqual(e.XFiles[0]->ModelScale, TD3DVector(2, 0.5f, 0)));  // division by zero gives 0
+        VecEqual(e.XFiles[0]->CurrentScale, TD3DVector(2, 0.5f, 0)));  // division by zero gives 0
     EXPECT_FLOAT_EQ(e.XFiles[0]->MeshDetail, 0.5f);
     EXPECT_EQ(e.XFiles[0]->RefCount(), 2);
 }
@@ -102,7 +102,7 @@ TEST_F(SharedModels, SkinnedAndTreeMeshesAreNeverShared) {
     // A speed not above 0 becomes 1.0.
     ASSERT_GE(e.AddD3DObjectEx(Origin, Origin, One, "editor.x", ""), 0);
     EXPECT_FLOAT_EQ(e.XFiles.back()->MeshDetail, 1.0f);
-    EXPECT_EQ(e.XFiles.back()->LoadMode, 3);
+    EXPECT_EQ(e.XFiles.back()->Mode, 3);
     EXPECT_EQ(e.D3DObjects.back()->Info.Category, 5);
 }
 

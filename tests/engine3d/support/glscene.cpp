@@ -25,6 +25,9 @@ TGLScene::TGLScene(int width, int height) {
     window_ = std::make_unique<GLWindow>();
     window_->resize(width, height);
     window_->show();
+    // The window's first resize lands now, not in a frame: a reset there
+    // would drop the lights and states a scene sets.
+    for (int i = 0; i < 3; ++i) QGuiApplication::processEvents();
     engine_ = std::make_unique<TEngine>();
     engine_->Init(window_.get());
     if (!engine_->Initialised) return;
@@ -76,7 +79,6 @@ void TGLScene::AddLight(const D3DVECTOR& position, const D3DVECTOR& direction,
 
 QImage TGLScene::Frame() {
     if (!Ready()) return {};
-    QGuiApplication::processEvents();
     engine_->RenderFrame();
     return BackBufferImage(engine_->Device);
 }

@@ -28,11 +28,9 @@ TRecordingD3DObject::TRecordingD3DObject(std::int32_t modelIndex, const D3DVECTO
                                          const D3DVECTOR& rotation, std::uint8_t infoTag,
                                          std::int32_t index)
     : TD3DObject(modelIndex, position, rotation, infoTag, index) {
-    if (ModelIndex < 0) {
-        LocalBox = MakeBoundingBox(-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f);
-        BuildBoundingBoxLines();
-        UpdateMatrix();
-    }
+    LocalBox = MakeBoundingBox(-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f);
+    BuildBoundingBoxLines();
+    UpdateMatrix();
     CallLog().Add("TD3DObject", "Create", index);
 }
 
@@ -59,17 +57,17 @@ HRESULT TRecordingD3DObject::Restore() {
     return StubSwitches().FailRestore.count("TD3DObject") ? E_FAIL : S_OK;
 }
 
-bool TRecordingD3DObject::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool,
-                               std::int32_t& frameHit, TD3DVector& hitPoint, float& distance) {
+bool TRecordingD3DObject::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, float&, float&,
+                               float& distance, TD3DVector& hitPoint, std::int32_t& subHit, bool) {
     if (RayAnswer.Set) {
         if (!RayAnswer.Hit) return false;
-        frameHit = RayAnswer.Frame;
+        subHit = RayAnswer.Frame;
         hitPoint = RayAnswer.Point;
         distance = RayAnswer.Distance;
         return true;
     }
     if (!IntersectRay(origin, target, distance)) return false;
-    frameHit = 0;
+    subHit = 0;
     hitPoint = WorldSphere.Center;
     return true;
 }

@@ -29,8 +29,8 @@ public:
 
 // An X-model object that draws nothing (its Render reports 0), whose Update
 // does nothing else, and whose picks answer RayAnswer while it is set,
-// otherwise the world box (frame 0, the point the box's centre). Without a
-// model its local box is -0.5 .. 0.5.
+// otherwise the world box (sub-hit 0, the point the box's centre). Its local
+// box is -0.5 .. 0.5.
 class TRecordingD3DObject : public TD3DObject {
 public:
     TRecordingD3DObject(std::int32_t modelIndex, const D3DVECTOR& position,
@@ -40,8 +40,8 @@ public:
     void Update() override;
     HRESULT Release() override;
     HRESULT Restore() override;
-    bool Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool skipBoxTest,
-              std::int32_t& frameHit, TD3DVector& hitPoint, float& distance) override;
+    bool Pick(const D3DVECTOR& origin, const D3DVECTOR& target, float& u, float& v, float& distance,
+              TD3DVector& hitPoint, std::int32_t& subHit, bool meshOnly) override;
 
     TStubRayAnswer RayAnswer;
 };

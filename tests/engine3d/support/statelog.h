@@ -86,6 +86,8 @@ public:
         return n;
     }
     bool Logging = true;
+    // Draws as "Draw <start index> <primitive count>".
+    bool DrawDetail = false;
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
         Log("RS " + RenderStateName(state) + " " + std::to_string(value));
@@ -101,7 +103,7 @@ public:
     }
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT minIndex, UINT numVertices,
                                  UINT startIndex, UINT count) override {
-        Log("Draw");
+        Log(DrawDetail ? "Draw " + std::to_string(startIndex) + " " + std::to_string(count) : "Draw");
         return inner_->DrawIndexedPrimitive(type, base, minIndex, numVertices, startIndex, count);
     }
     HRESULT SetFVF(DWORD fvf) override {

@@ -152,6 +152,43 @@ XMesh XBox(const TD3DVector& min, const TD3DVector& max, const std::vector<XMate
     return m;
 }
 
+XMesh XStrip(const std::vector<XMaterial>& materials) {
+    XMesh m;
+    m.Materials = materials;
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        const float x = float(i);
+        const auto first = std::uint32_t(m.Positions.size());
+        for (const auto& c : {std::array<float, 2>{0, 0}, {0, 1}, {1, 1}, {1, 0}}) {
+            m.Positions.push_back(TD3DVector(x + c[0], c[1], 0));
+            m.Normals.push_back(TD3DVector(0, 0, -1));
+            m.TexCoords.push_back({c[0], 1 - c[1]});
+        }
+        // Clockwise seen from -z.
+        m.Faces.push_back({first, first + 1, first + 2});
+        m.Faces.push_back({first, first + 2, first + 3});
+        m.FaceMaterials.push_back(std::uint32_t(i));
+        m.FaceMaterials.push_back(std::uint32_t(i));
+    }
+    return m;
+}
+
+XMesh XJoin(const XMesh& a, const XMesh& b) {
+    XMesh m = a;
+    const auto base = std::uint32_t(a.Positions.size());
+    const auto materials = std::uint32_t(a.Materials.size());
+    m.Positions.insert(m.Positions.end(), b.Positions.begin(), b.Positions.end());
+    m.Normals.insert(m.Normals.end(), b.Normals.begin(), b.Normals.end());
+    m.TexCoords.insert(m.TexCoords.end(), b.TexCoords.begin(), b.TexCoords.end());
+    m.Materials.insert(m.Materials.end(), b.Materials.begin(), b.Materials.end());
+    m.FaceMaterials.resize(a.Faces.size(), 0);
+    for (std::size_t f = 0; f < b.Faces.size(); ++f) {
+        m.Faces.push_back({b.Faces[f][0] + base, b.Faces[f][1] + base, b.Faces[f][2] + base});
+        m.FaceMaterials.push_back(materials +
+                                  (f < b.FaceMaterials.size() ? b.FaceMaterials[f] : 0));
+    }
+    return m;
+}
+
 std::string XMeshFile(const XMesh& mesh) {
     std::string out = Header;
     WriteMesh(out, "", mesh);

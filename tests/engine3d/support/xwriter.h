@@ -41,11 +41,21 @@ struct XMesh {
 XMesh XBox(const TD3DVector& min, const TD3DVector& max, const std::vector<XMaterial>& materials,
            int side = 1, bool oneSubsetPerSide = false);
 
+// One unit quad per material in a row along x (quad i from x = i to i + 1,
+// y 0 to 1, at z = 0, facing -z), quad i its own subset i: a mesh of as many
+// subsets as materials, drawn one quad per subset.
+XMesh XStrip(const std::vector<XMaterial>& materials);
+
+// A's vertices and faces followed by B's (B's faces keep their own subsets,
+// moved past A's materials).
+XMesh XJoin(const XMesh& a, const XMesh& b);
+
+// Written as a frame transform, meshes, then child frames.
 struct XFrame {
     std::string Name;  // empty: a frame without a name
-    D3DXMATRIX Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::vector<XMesh> Meshes;
     std::vector<XFrame> Children;
+    D3DXMATRIX Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
 // A file whose only top-level object is the mesh.

@@ -119,10 +119,10 @@ TEST_F(XWriterTest, BoxesLoadWithOutwardClockwiseFaces) {
 }
 
 TEST_F(XWriterTest, FrameTreesKeepNamesMatricesAndFileOrder) {
-    XFrame root{"Scene", {}, {}, {}};
+    XFrame root{"Scene", {}, {}};
     root.Matrix._42 = 2;
-    XFrame a{"A", {}, {XBox({0, 0, 0}, {1, 1, 1}, {ColourMaterial(0xFFFFFFFF)})}, {}};
-    XFrame b{"", {}, {}, {}};
+    XFrame a{"A", {XBox({0, 0, 0}, {1, 1, 1}, {ColourMaterial(0xFFFFFFFF)})}, {}};
+    XFrame b{"", {}, {}};
     root.Children = {a, b};
     const std::string text = XFrameFile({root});
     ID3DXFile* file = nullptr;

@@ -1,0 +1,114 @@
+// X models on the OpenGL device (128 x 128, under xvfb-run): a red cube
+// under a point light, its dark side with the object's own highlighted
+// material, a translucent cube over the blue background, and a textured cube
+// through "PerPixelPointLighting". Skipped without a display or GL 3.3 core
+// context.
+#include "engine3d/core/engine.h"
+#include "engine3d/objects/models.h"
+#include "engine3d/objects/objectclasses.h"
+#include "tests/engine3d/support/glscene.h"
+#include "tests/engine3d/support/pictures.h"
+#include "tests/engine3d/support/testfolder.h"
+#include "tests/engine3d/support/xwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace fixtures;
+
+namespace {
+
+constexpr int kSize = 128;
+
+class XModelPixelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
+        RegisterStubClasses();
+        folder = MakeTestProgramFolder("models-gl");
+        std::filesystem::create_directories(folder / "Textures");
+        std::filesystem::create_directories(folder / "Shader");
+        std::filesystem::copy_file(
+            std::filesystem::path(REDUDE_SOURCE_DIR) / "assets" / "shaders" / "lights.fx",
+            folder / "Shader" / "lights.fx");
+        scene = std::make_unique<TGLScene>(kSize, kSize);
+        ASSERT_TRUE(scene->Ready());
+        scene->Engine().ClearColour = 0xFF0000FF;
+        // The cube at (0, 2, 0) turned by 45 degrees, a point light on the left.
+        scene->LookAt(D3DVECTOR{0, 2, -6}, D3DVECTOR{0, 2, 0});
+        scene->AddLight(D3DVECTOR{-6, 2, -2}, D3DVECTOR{1, 0, 0}, D3DCOLORVALUE{1, 1, 1, 1},
+                        D3DCOLORVALUE{0.1f, 0.1f, 0.1f, 1}, D3DLIGHT_POINT, 40);
+    }
+    void TearDown() override { scene.reset(); }
+    TD3DObject& Cube(const XMaterial& material) {
+        const std::string name = "cube" + std::to_string(count++) + ".x";
+        EXPECT_TRUE(WriteBytes((folder / "Data" / name).string(),
+                               XMeshFile(XBox({-1, -1, -1}, {1, 1, 1}, {material}))));
+        const std::int32_t index =
+            scene->Engine().AddD3DObject(name, D3DVECTOR{0, 2, 0}, D3DVECTOR{0, 0.7853982f, 0},
+                                         D3DVECTOR{1, 1, 1}, 5, 0, 0, 1.0f, "");
+        EXPECT_GE(index, 0);
+        TD3DObject& o = *scene->Engine().D3DObjects[std::size_t(index)];
+        o.AllowSpecular = false;
+        return o;
+    }
+    // Pixels on the left and right faces of the turned cube.
+    static QRgb Left(const QImage& i) { return i.pixel(kSize / 2 - 14, kSize / 2); }
+    static QRgb Right(const QImage& i) { return i.pixel(kSize / 2 + 14, kSize / 2); }
+    static int Luma(QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); }
+
+    std::filesystem::path folder;
+    std::unique_ptr<TGLScene> scene;
+    int count = 0;
+};
+
+TEST_F(XModelPixelTest, ARedCubeIsLitOnTheSideOfTheLight) {
+    TD3DObject& cube = Cube(ColourMaterial(0xFFFF0000));
+    const QImage image = scene->Frame();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(qBlue(image.pixel(2, 2)), 255) << "background";
+    const QRgb lit = Left(image), dark = Right(image);
+    EXPECT_GT(qRed(lit), qRed(dark) + 60);
+    EXPECT_GT(qRed(lit), 120);
+    EXPECT_LT(qGreen(lit) + qBlue(lit), 30);
+    EXPECT_LT(qRed(dark), 60);
+
+    // The object's own material, highlighted: the dark side glows red.
+    cube.OwnMaterial = true;
+    cube.SetHighlight(true);
+    const QRgb glowing = Right(scene->Frame());
+    EXPECT_GT(qRed(glowing), 110);
+    EXPECT_LT(qGreen(glowing) + qBlue(glowing), 80);
+}
+
+TEST_F(XModelPixelTest, AHalfTransparentCubeShowsHalfTheBackground) {
+    Cube(ColourMaterial(0x80FF0000));
+    scene->Frame();  // the first frame finds the translucent subset
+    const QRgb c = Left(scene->Frame());
+    EXPECT_NEAR(qBlue(c), 128, 12);
+    EXPECT_GT(qRed(c), 50);
+    EXPECT_EQ(qBlue(scene->Frame().pixel(2, 2)), 255);
+}
+
+TEST_F(XModelPixelTest, PerPixelLightingLightsAndTexturesTheCube) {
+    Checker(32, 32, 4, QColor(255, 255, 255), QColor(255, 128, 0))
+        .save(QString::fromStdString((folder / "Textures" / "checker.bmp").string()), "BMP");
+    TD3DObject& cube = Cube(ColourMaterial(0xFFFFFFFF, "checker.bmp"));
+    ASSERT_TRUE(cube.AddEffect(2, "PerPixelPointLighting"));
+    cube.LightIndices[0] = 0;
+    const QImage image = scene->Frame();
+    EXPECT_GT(Luma(Left(image)), Luma(Right(image)) + 100);
+    // Both colours of the checker show on the lit face.
+    int whiteish = 0, orange = 0;
+    for (int x = kSize / 2 - 28; x < kSize / 2 - 4; ++x)
+        for (int y = kSize / 2 - 12; y < kSize / 2 + 12; ++y) {
+            const QRgb p = image.pixel(x, y);
+            if (qBlue(p) > 100) ++whiteish;
+            if (qRed(p) > 100 && qBlue(p) < 40) ++orange;
+        }
+    EXPECT_GT(whiteish, 20);
+    EXPECT_GT(orange, 20);
+}
+
+}  // namespace
