@@ -1,6 +1,8 @@
-// engine-demo --frames N --shot FILE.png: the demo scene drawn through the
-// engine's frame in a window; writes the last frame as a PNG and prints the
-// frame statistics.
+// engine-demo [--frames N] [--shot FILE.png] [--size W H] [--lights]
+// [--shadows pieces|all]: the demo scene drawn through the engine's frame in
+// a window, optionally lit through lights.fx and with stencil shadows; writes
+// the last frame as a PNG and prints the frame statistics and the frames per
+// second of the whole run.
 #include "bench/engine3d/demo/demoscene.h"
 #include "engine3d/core/global.h"
 #include "engine3d/objects/calllog.h"
@@ -10,21 +12,33 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
-    int frames = 100;
-    std::string shot;
+    int frames = 100, width = 640, height = 480;
+    bool lights = false;
+    std::string shot, shadows;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
             frames = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc) {
             shot = argv[++i];
+        } else if (!std::strcmp(argv[i], "--size") && i + 2 < argc) {
+            width = std::max(16, std::atoi(argv[++i]));
+            height = std::max(16, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--lights")) {
+            lights = true;
+        } else if (!std::strcmp(argv[i], "--shadows") && i + 1 < argc &&
+                   (!std::strcmp(argv[i + 1], "pieces") || !std::strcmp(argv[i + 1], "all"))) {
+            shadows = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: engine-demo [--frames N] [--shot FILE.png]\n");
+            std::fprintf(stderr,
+                         "usage: engine-demo [--frames N] [--shot FILE.png] [--size W H] "
+                         "[--lights] [--shadows pieces|all]\n");
             return 2;
         }
     }
@@ -35,7 +49,8 @@ int main(int argc, char** argv) {
     }
     GLWindow window;
     window.setTitle("engine-demo");
-    window.resize(640, 480);
+    window.resize(width, height);
+    ProgramFolder = REDUDE_PROGRAM_DIR;  // lights.fx in its Shader folder
     window.show();
     auto* engine = new TEngine();
     engine->Init(&window);
@@ -45,19 +60,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     BuildDemoScene(*engine);
+    if (lights && !UseDemoLighting(*engine))
+        std::fprintf(stderr, "engine-demo: lights.fx not found below %s\n", REDUDE_PROGRAM_DIR);
+    if (!shadows.empty() && !UseDemoShadows(*engine, shadows == "all"))
+        std::fprintf(stderr, "engine-demo: no stencil buffer, no shadows\n");
     QImage last;
+    const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) {
-        QGuiApplication::processEvents();
-        PlaceDemoCamera(*engine, f);
-        engine->RenderFrame();
+        RunDemoFrame(*engine, f);
         CallLog().Clear();  // the stand-ins' log would grow with every frame
         if (f == frames - 1 && !shot.empty()) last = BackBufferImage(engine->Device);
     }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const TFrameStats& s = engine->LastFrameStats;
-    std::printf("engine-demo: %d frames, %d primitives, %d objects (%d simple solids), "
-                "render %.3f ms, statistics %.3f ms, update %.3f ms, %.1f fps\n",
-                frames, s.Primitives, s.Objects, s.SimpleObjects, s.RenderTime * 1000,
-                s.StatisticsTime * 1000, s.UpdateTime * 1000, double(engine->FPS));
+    std::printf(
+        "engine-demo: %d frames, %d primitives, %d objects (%d simple solids), "
+        "render %.3f ms, statistics %.3f ms, update %.3f ms, %.1f fps (%.1f over the "
+        "run)\n",
+        frames, s.Primitives, s.Objects, s.SimpleObjects, s.RenderTime * 1000,
+        s.StatisticsTime * 1000, s.UpdateTime * 1000, double(engine->FPS), frames / seconds);
     int rc = 0;
     if (!shot.empty() && (last.isNull() || !last.save(QString::fromStdString(shot), "PNG"))) {
         std::fprintf(stderr, "engine-demo: cannot write %s\n", shot.c_str());

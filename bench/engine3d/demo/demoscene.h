@@ -3,8 +3,15 @@
 #pragma once
 
 #include "engine3d/core/engine.h"
+#include "engine3d/objects/simpleobj.h"
+
+#include <QGuiApplication>
 
 #include <cmath>
+#include <cstddef>
+
+// The first 64 simple solids are the squares, the next 32 the pieces.
+constexpr std::size_t DemoSquares = 64, DemoPieces = 32;
 
 inline void BuildDemoScene(TEngine& e) {
     for (int rank = 0; rank < 8; ++rank)
@@ -37,6 +44,23 @@ inline void BuildDemoScene(TEngine& e) {
     e.FieldOfView = 0.8f;
 }
 
+// Every solid lit per pixel through lights.fx (the file must lie in the
+// Shader folder of ProgramFolder).
+inline bool UseDemoLighting(TEngine& e) {
+    bool all = true;
+    for (TSimpleObj* o : e.SimpleObjects)
+        if (o) all = o->AddEffect(2, "PerPixelPointLighting") && all;
+    return all;
+}
+
+// Stencil shadows from the pieces, and from the squares too when told.
+inline bool UseDemoShadows(TEngine& e, bool squaresCast) {
+    for (std::size_t i = 0; i < e.SimpleObjects.size(); ++i)
+        if (TSimpleObj* o = e.SimpleObjects[i]) o->CastsShadow = squaresCast || i >= DemoSquares;
+    e.SetShadows(true);
+    return e.ShadowsOn;
+}
+
 // The camera on a circle around the board, looking at its centre.
 inline void PlaceDemoCamera(TEngine& e, int frame) {
     if (e.CurrentCamera < 0 || std::size_t(e.CurrentCamera) >= e.Cameras.size()) return;
@@ -46,4 +70,11 @@ inline void PlaceDemoCamera(TEngine& e, int frame) {
     cam.Position = TD3DVector{radius * std::sin(angle), height, -radius * std::cos(angle)};
     // Looking toward the centre: the yaw turns +z toward it, the pitch down.
     cam.Rotation = TD3DVector{std::atan2(height, radius), -angle, 0};
+}
+
+// One frame as the game loop runs it: the window's events, then the frame.
+inline void RunDemoFrame(TEngine& e, int frame) {
+    QGuiApplication::processEvents();
+    PlaceDemoCamera(e, frame);
+    e.RenderFrame();
 }

@@ -1,0 +1,76 @@
+// shadow_frame_bench: the demo scene at 1024 x 768 drawn through RenderFrame
+// with lights.fx on every solid and stencil shadows from the 32 pieces; 300
+// frames after 30 of warm-up, as frames per second, the process's CPU time
+// per frame (all its threads, the rasteriser's included) and its peak
+// resident set.
+#include "bench/engine3d/demo/demoscene.h"
+#include "engine3d/core/global.h"
+#include "platform/d3d9/glwindow.h"
+
+#include <QGuiApplication>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double PeakMegabytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    constexpr int Width = 1024, Height = 768, WarmUp = 30, Frames = 300;
+    QGuiApplication app(argc, argv);
+    if (!D3D9LayerAvailable()) {
+        std::printf("shadow_frame_bench: no OpenGL 3.3 core context\n");
+        return 1;
+    }
+    ProgramFolder = REDUDE_PROGRAM_DIR;  // lights.fx in its Shader folder
+    GLWindow window;
+    window.setTitle("shadow_frame_bench");
+    window.resize(Width, Height);
+    window.show();
+    auto* engine = new TEngine();
+    engine->Init(&window);
+    if (!engine->Initialised) {
+        std::printf("shadow_frame_bench: no device\n");
+        delete engine;
+        return 1;
+    }
+    BuildDemoScene(*engine);
+    if (!UseDemoLighting(*engine)) {
+        std::printf("shadow_frame_bench: lights.fx not found below %s\n", REDUDE_PROGRAM_DIR);
+        delete engine;
+        return 1;
+    }
+    if (!UseDemoShadows(*engine, false)) {
+        std::printf("shadow_frame_bench: no stencil buffer\n");
+        delete engine;
+        return 1;
+    }
+    for (int f = 0; f < WarmUp; ++f) RunDemoFrame(*engine, f);
+    const double cpu0 = ProcessSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < Frames; ++f) RunDemoFrame(*engine, WarmUp + f);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = ProcessSeconds() - cpu0;
+    std::printf("shadow_frame_bench: %.1f fps, %.2f ms CPU per frame, %.1f MB peak\n",
+                Frames / seconds, cpu * 1000 / Frames, PeakMegabytes());
+    engine->FreeAllObjects();
+    delete engine;
+    return 0;
+}
