@@ -255,7 +255,12 @@ TD3DShadowQuad::~TD3DShadowQuad() {
 HRESULT TD3DShadowQuad::RecordStateBlock(IDirect3DDevice9* device, IDirect3DStateBlock9** block) {
     HRESULT hr = device->BeginStateBlock();
     if (FAILED(hr)) return hr;
-    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    // The quad lies at depth 1 and passes only where a surface was drawn: the
+    // cleared background is never darkened, whatever counts the open far ends
+    // of the volumes left there.
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -293,10 +298,10 @@ HRESULT TD3DShadowQuad::Restore() {
     // holds every centre of the back buffer strictly inside, edges included.
     const float x0 = -0.5f, y0 = -0.5f, x1 = float(w) - 0.5f, y1 = float(h) - 0.5f;
     const D3DCOLOR colour = D3DCOLOR(Alpha) << 24;
-    const TXYZRHWVertex quad[4] = {{x0, y1, 0, 1, colour},
-                                   {x0, y0, 0, 1, colour},
-                                   {x1, y1, 0, 1, colour},
-                                   {x1, y0, 0, 1, colour}};
+    const TXYZRHWVertex quad[4] = {{x0, y1, 1, 1, colour},
+                                   {x0, y0, 1, 1, colour},
+                                   {x1, y1, 1, 1, colour},
+                                   {x1, y0, 1, 1, colour}};
     void* data = nullptr;
     if (FAILED(hr = VertexBuffer->Lock(0, 0, &data, 0))) {
         Release();

@@ -78,7 +78,8 @@ public:
     // Releases the vertex buffer and both state blocks (device lost).
     HRESULT Release();
     void SetAlpha(std::uint8_t value);
-    // Darkens the pixels whose stencil value is 1 or more; DrawPrimitive's result.
+    // Darkens the pixels whose stencil value is 1 or more and whose depth is
+    // below 1 (a surface was drawn there); DrawPrimitive's result.
     HRESULT Render();
 
     IDirect3DVertexBuffer9* VertexBuffer = nullptr;

@@ -28,8 +28,13 @@ void TEngine::RenderShadowVolumeLists() {
 bool TEngine::StencilShadowVolumes() {
     if (!Device) return true;
     IDirect3DDevice9* d = Device;
-    DWORD cull = D3DCULL_CCW;
+    DWORD cull = D3DCULL_CCW, clamp = FALSE;
     d->GetRenderState(D3DRS_CULLMODE, &cull);
+    d->GetRenderState(D3DRS_DEPTHCLAMPENABLE, &clamp);
+    // No volume is cut by the near or far plane: what lies beyond them stays
+    // at the end of the depth range, where the less-or-equal test still
+    // passes the far ends over the cleared background.
+    d->SetRenderState(D3DRS_DEPTHCLAMPENABLE, TRUE);
     // The volumes leave the colour buffer as it is.
     d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -71,6 +76,7 @@ bool TEngine::StencilShadowVolumes() {
         }
     }
     d->SetRenderState(D3DRS_CULLMODE, cull);
+    d->SetRenderState(D3DRS_DEPTHCLAMPENABLE, clamp);
     d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);

@@ -336,8 +336,12 @@ enum D3DRENDERSTATETYPE : DWORD {
     D3DRS_SRCBLENDALPHA = 207,
     D3DRS_DESTBLENDALPHA = 208,
     D3DRS_BLENDOPALPHA = 209,
+    // The layer's own, beyond Direct3D 9's states: TRUE clamps depth to the
+    // viewport's range instead of clipping at the near and far planes (as
+    // Direct3D 10 does without its depth clip). FALSE at first.
+    D3DRS_DEPTHCLAMPENABLE = 210,
 };
-constexpr DWORD D3D9_RENDERSTATE_COUNT = 210;  // one past the last render state
+constexpr DWORD D3D9_RENDERSTATE_COUNT = 211;  // one past the last render state
 
 enum D3DZBUFFERTYPE : DWORD { D3DZB_FALSE = 0, D3DZB_TRUE = 1, D3DZB_USEW = 2 };
 enum D3DFILLMODE : DWORD { D3DFILL_POINT = 1, D3DFILL_WIREFRAME = 2, D3DFILL_SOLID = 3 };

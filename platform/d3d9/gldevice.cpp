@@ -795,7 +795,7 @@ namespace slot {
 enum {
     kDepthTest, kDepthFunc, kDepthMask, kBlend, kBlendFunc, kBlendEq, kBlendColor, kCull, kFill, kStencilTest,
     kStencilFront, kStencilBack, kStencilOpFront, kStencilOpBack, kStencilMask, kColorMask, kScissorTest, kScissor,
-    kPolygonOffset, kViewport, kDepthRange, kPointSize, kProgram, kVertexSetup,
+    kPolygonOffset, kViewport, kDepthRange, kPointSize, kProgram, kVertexSetup, kDepthClamp,
 };
 }
 
@@ -840,6 +840,18 @@ HRESULT GLDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
 
 static std::uint32_t Bits(float f) { return D3D9FloatState(f); }
 
+// Source factor zero and target factor one, added (or the source taken from
+// the target), for colour and alpha alike.
+static bool KeepsTarget(const DWORD* rs) {
+    auto keeps = [](DWORD src, DWORD dst, DWORD op) {
+        return src == D3DBLEND_ZERO && dst == D3DBLEND_ONE &&
+               (op == D3DBLENDOP_ADD || op == D3DBLENDOP_REVSUBTRACT);
+    };
+    if (!keeps(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], rs[D3DRS_BLENDOP])) return false;
+    return !rs[D3DRS_SEPARATEALPHABLENDENABLE] ||
+           keeps(rs[D3DRS_SRCBLENDALPHA], rs[D3DRS_DESTBLENDALPHA], rs[D3DRS_BLENDOPALPHA]);
+}
+
 void GLDevice::ApplyRenderState() {
     const DWORD* rs = state_.rs;
     SurfaceImpl* depth = static_cast<SurfaceImpl*>(depthStencil_.get());
@@ -850,8 +862,16 @@ void GLDevice::ApplyRenderState() {
     Cached(slot::kDepthFunc, {rs[D3DRS_ZFUNC], 0, 0, 0}, [&] { gl_->glDepthFunc(Compare(rs[D3DRS_ZFUNC])); });
     Cached(slot::kDepthMask, {rs[D3DRS_ZWRITEENABLE] != 0, 0, 0, 0},
            [&] { gl_->glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE); });
+    const bool clamp = rs[D3DRS_DEPTHCLAMPENABLE] != FALSE;
+    Cached(slot::kDepthClamp, {clamp, 0, 0, 0},
+           [&] { clamp ? gl_->glEnable(GL_DEPTH_CLAMP) : gl_->glDisable(GL_DEPTH_CLAMP); });
 
     bool blend = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
+    // Blending that keeps the target as it is (zero times the source plus one
+    // times the target) writes no colour at all: the rasteriser then neither
+    // reads nor writes the colour buffer.
+    const bool keepTarget = blend && KeepsTarget(rs);
+    if (keepTarget) blend = false;
     Cached(slot::kBlend, {blend, 0, 0, 0}, [&] { blend ? gl_->glEnable(GL_BLEND) : gl_->glDisable(GL_BLEND); });
     if (blend) {
         GLenum s, d, sa, da;
@@ -914,7 +934,7 @@ void GLDevice::ApplyRenderState() {
         Cached(slot::kStencilMask, {rs[D3DRS_STENCILWRITEMASK], 0, 0, 0},
                [&] { gl_->glStencilMask(rs[D3DRS_STENCILWRITEMASK]); });
     }
-    DWORD cw = rs[D3DRS_COLORWRITEENABLE];
+    DWORD cw = keepTarget ? 0 : rs[D3DRS_COLORWRITEENABLE];
     Cached(slot::kColorMask, {cw, 0, 0, 0}, [&] {
         gl_->glColorMask(cw & 1 ? GL_TRUE : GL_FALSE, cw & 2 ? GL_TRUE : GL_FALSE, cw & 4 ? GL_TRUE : GL_FALSE,
                          cw & 8 ? GL_TRUE : GL_FALSE);

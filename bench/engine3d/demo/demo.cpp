@@ -4,6 +4,7 @@
 // the last frame as a PNG and prints the frame statistics and the frames per
 // second of the whole run.
 #include "bench/engine3d/demo/demoscene.h"
+#include "bench/engine3d/demo/processclock.h"
 #include "engine3d/core/global.h"
 #include "engine3d/objects/calllog.h"
 #include "platform/d3d9/glwindow.h"
@@ -65,21 +66,31 @@ int main(int argc, char** argv) {
     if (!shadows.empty() && !UseDemoShadows(*engine, shadows == "all"))
         std::fprintf(stderr, "engine-demo: no stencil buffer, no shadows\n");
     QImage last;
-    const auto start = std::chrono::steady_clock::now();
+    // The run's figures leave out the first 30 frames (programs, buffers) of a
+    // longer run.
+    const int warmUp = frames > 60 ? 30 : 0;
+    double cpu0 = ProcessCpuSeconds();
+    auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) {
+        if (f == warmUp) {
+            cpu0 = ProcessCpuSeconds();
+            start = std::chrono::steady_clock::now();
+        }
         RunDemoFrame(*engine, f);
         CallLog().Clear();  // the stand-ins' log would grow with every frame
         if (f == frames - 1 && !shot.empty()) last = BackBufferImage(engine->Device);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = ProcessCpuSeconds() - cpu0;
     const TFrameStats& s = engine->LastFrameStats;
     std::printf(
-        "engine-demo: %d frames, %d primitives, %d objects (%d simple solids), "
-        "render %.3f ms, statistics %.3f ms, update %.3f ms, %.1f fps (%.1f over the "
-        "run)\n",
+        "engine-demo: %d frames, %d primitives, %d objects (%d simple solids), render "
+        "%.3f ms, statistics %.3f ms, update %.3f ms, %.1f fps; over the run %.1f fps, "
+        "%.2f ms CPU per frame, %.1f MB peak\n",
         frames, s.Primitives, s.Objects, s.SimpleObjects, s.RenderTime * 1000,
-        s.StatisticsTime * 1000, s.UpdateTime * 1000, double(engine->FPS), frames / seconds);
+        s.StatisticsTime * 1000, s.UpdateTime * 1000, double(engine->FPS),
+        (frames - warmUp) / seconds, cpu * 1000 / (frames - warmUp), PeakResidentMegabytes());
     int rc = 0;
     if (!shot.empty() && (last.isNull() || !last.save(QString::fromStdString(shot), "PNG"))) {
         std::fprintf(stderr, "engine-demo: cannot write %s\n", shot.c_str());

@@ -4,32 +4,14 @@
 // per frame (all its threads, the rasteriser's included) and its peak
 // resident set.
 #include "bench/engine3d/demo/demoscene.h"
+#include "bench/engine3d/demo/processclock.h"
 #include "engine3d/core/global.h"
 #include "platform/d3d9/glwindow.h"
 
 #include <QGuiApplication>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
-#include <ctime>
-
-namespace {
-
-double ProcessSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double PeakMegabytes() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     constexpr int Width = 1024, Height = 768, WarmUp = 30, Frames = 300;
@@ -62,14 +44,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (int f = 0; f < WarmUp; ++f) RunDemoFrame(*engine, f);
-    const double cpu0 = ProcessSeconds();
+    const double cpu0 = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < Frames; ++f) RunDemoFrame(*engine, WarmUp + f);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = ProcessSeconds() - cpu0;
+    const double cpu = ProcessCpuSeconds() - cpu0;
     std::printf("shadow_frame_bench: %.1f fps, %.2f ms CPU per frame, %.1f MB peak\n",
-                Frames / seconds, cpu * 1000 / Frames, PeakMegabytes());
+                Frames / seconds, cpu * 1000 / Frames, PeakResidentMegabytes());
     engine->FreeAllObjects();
     delete engine;
     return 0;

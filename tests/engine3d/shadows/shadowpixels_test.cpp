@@ -79,6 +79,16 @@ protected:
         engine->SetShadows(true);
         ASSERT_TRUE(engine->ShadowsOn);
     }
+    // The pixel of a world point in the current camera's view.
+    QPoint PixelOf(const TD3DVector& p) {
+        D3DXMATRIX viewProjection;
+        D3DXMatrixMultiply(&viewProjection, &engine->View, &engine->Projection);
+        D3DXVECTOR3 ndc;
+        D3DXVec3TransformCoord(&ndc, &p, &viewProjection);
+        const QSize size = window->size();
+        return QPoint(int((ndc.x + 1) / 2 * float(size.width())),
+                      int((1 - ndc.y) / 2 * float(size.height())));
+    }
     QImage BackBuffer() {
         const QImage image = BackBufferImage(engine->Device);
         EXPECT_FALSE(image.isNull());
@@ -88,11 +98,12 @@ protected:
         EXPECT_EQ(engine->RenderFrame(), 0);
         return BackBuffer();
     }
-    // White everywhere with stencil 1, then the quad alone.
-    QImage QuadOverMarkedBuffer() {
+    // White everywhere with stencil 1 and the given depth (below 1: as if a
+    // surface were drawn everywhere), then the quad alone.
+    QImage QuadOverMarkedBuffer(float depth = 0.5f) {
         IDirect3DDevice9* d = engine->Device;
         d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFFFFFFFF,
-                 1.0f, 1);
+                 depth, 1);
         d->BeginScene();
         EXPECT_EQ(engine->ShadowQuad->Render(), S_OK);
         d->EndScene();
@@ -102,6 +113,18 @@ protected:
     std::unique_ptr<GLWindow> window;
     std::unique_ptr<TEngine> engine;
 };
+
+// The far-plane scene: the cube stands a little before the far plane, the
+// light low in front of it and to the right, so that its shadow runs back
+// and to the left along the floor and its volume on past the far plane.
+constexpr float FarPlaneDistance = 12;
+const TD3DVector CubeCentre{0, 0.55f, 9}, LowLight{2, 0.8f, 6};
+// On the floor, on the line from the light through a point inside the cube.
+const TD3DVector ShadowOnFloor = [] {
+    const TD3DVector d = TD3DVector{0, 0.3f, 9} - LowLight;
+    const float t = (0.05f - LowLight.y) / d.y;
+    return LowLight + d * t;
+}();
 
 // Left of the cube on the wall lies its shadow (x about -2 there); right of
 // it the wall is lit.
@@ -128,6 +151,49 @@ TEST_F(ShadowPixelTest, ACubeDarkensAPatchOfTheWallBehindIt) {
     EXPECT_EQ(qRed(Frame().pixel(ShadowX, MidY)), 255);
 }
 
+// A floor that runs out past the far plane, a cube on it lit from low in
+// front, so that its volume rises behind it into the background and passes
+// the far plane; the background is grey, so that darkening would show.
+TEST_F(ShadowPixelTest, TheBackgroundBehindAndBeyondACasterAtTheFarPlaneStaysClear) {
+    engine->ClearColour = 0xFF8090A0;
+    engine->SetProjection(0.1f, FarPlaneDistance, 0.9f);
+    TKamera& camera = *engine->Cameras[0];
+    camera.Position = TD3DVector{0, 3, 0};
+    camera.Rotation = TD3DVector{0.2f, 0, 0};  // a little down
+    auto* floor = new TFlat<TSObjCube>(0, D3DVECTOR{0, 0, 12}, D3DVECTOR{12, 0.1f, 16});
+    floor->CastsShadow = false;
+    auto* cube = new TFlat<TCasterCube>(1, CubeCentre, D3DVECTOR{1, 1, 1});
+    engine->SimpleObjects = {floor, cube};
+    TLightSource light;
+    light.Position = LowLight;
+    light.Range = 100;
+    light.Enabled = true;
+    engine->LightSources = {light};
+    cube->LightIndices[0] = 0;
+
+    const QImage plain = Frame();
+    engine->SetShadows(true);
+    ASSERT_TRUE(engine->ShadowsOn);
+    const QImage shadowed = Frame();
+    ASSERT_EQ(plain.size(), shadowed.size());
+    const QRgb clear = plain.pixel(0, 0);
+    ASSERT_EQ(clear & 0xFFFFFF, 0x8090A0u);
+    int background = 0, darkened = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) == clear) {
+                ++background;
+                darkened += shadowed.pixel(x, y) != clear;
+            }
+    EXPECT_GT(background, plain.width() * plain.height() / 5);
+    EXPECT_EQ(darkened, 0);
+    // The shadow on the floor behind the cube, and the lit floor beside it.
+    const QPoint inShadow = PixelOf(ShadowOnFloor), lit = PixelOf(TD3DVector{3, 0.05f, 8});
+    EXPECT_NEAR(qRed(shadowed.pixel(inShadow)), 255 - 80, 2);
+    EXPECT_EQ(qRed(plain.pixel(inShadow)), 255);
+    EXPECT_EQ(qRed(shadowed.pixel(lit)), 255);
+}
+
 TEST_F(ShadowPixelTest, TheQuadCoversEveryPixelAlsoAfterAResize) {
     engine->SetShadowAlpha(255);
     for (const QSize size : {QSize(128, 128), QSize(96, 72)}) {
@@ -147,6 +213,10 @@ TEST_F(ShadowPixelTest, TheQuadCoversEveryPixelAlsoAfterAResize) {
                                QPoint(size.width() - 1, size.height() - 1)})
             EXPECT_EQ(img.pixel(p) & 0xFFFFFF, 0u) << p.x() << "," << p.y();
     }
+    // Where nothing was drawn (depth 1) the marks darken nothing.
+    const QImage background = QuadOverMarkedBuffer(1.0f);
+    for (const QPoint p : {QPoint(0, 0), QPoint(40, 30), QPoint(95, 71)})
+        EXPECT_EQ(background.pixel(p) & 0xFFFFFF, 0xFFFFFFu) << p.x() << "," << p.y();
 }
 
 }  // namespace

@@ -48,15 +48,24 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 }
 
 TEST_F(VolumePassTest, StatesOfTheCountingModes) {
-    const std::vector<std::string> setup = {
-        "RS ZWRITEENABLE 0",  "RS ALPHABLENDENABLE 1", "RS SRCBLEND 1",
-        "RS DESTBLEND 2",     "RS LIGHTING 0",         "RS STENCILENABLE 1",
-        "RS STENCILFUNC 8",   "RS SHADEMODE 1",        "RS STENCILPASS 1",
-        "RS STENCILFAIL 1",   "RS STENCILREF 1",       "RS STENCILMASK 4294967295",
-        "RS STENCILWRITEMASK 4294967295"};
-    const std::vector<std::string> restore = {"RS CULLMODE 3",        "RS ALPHABLENDENABLE 0",
-                                              "RS SRCBLEND 2",        "RS DESTBLEND 2",
-                                              "RS SHADEMODE 2",       "RS ZWRITEENABLE 1"};
+    // The clamp keeps every volume whole at the near and far planes.
+    const std::vector<std::string> setup = {"RS DEPTHCLAMPENABLE 1",
+                                            "RS ZWRITEENABLE 0",
+                                            "RS ALPHABLENDENABLE 1",
+                                            "RS SRCBLEND 1",
+                                            "RS DESTBLEND 2",
+                                            "RS LIGHTING 0",
+                                            "RS STENCILENABLE 1",
+                                            "RS STENCILFUNC 8",
+                                            "RS SHADEMODE 1",
+                                            "RS STENCILPASS 1",
+                                            "RS STENCILFAIL 1",
+                                            "RS STENCILREF 1",
+                                            "RS STENCILMASK 4294967295",
+                                            "RS STENCILWRITEMASK 4294967295"};
+    const std::vector<std::string> restore = {
+        "RS CULLMODE 3",  "RS DEPTHCLAMPENABLE 0", "RS ALPHABLENDENABLE 0", "RS SRCBLEND 2",
+        "RS DESTBLEND 2", "RS SHADEMODE 2",        "RS ZWRITEENABLE 1"};
     struct Case {
         const char* name;
         bool twoSided, depthFail;
@@ -185,9 +194,10 @@ TEST_F(ShadowPassTest, ModeZeroDrawsTheSceneCountsTheVolumesAndDarkens) {
         struct State {
             D3DRENDERSTATETYPE state;
             DWORD value;
-        } states[] = {{D3DRS_LIGHTING, FALSE},      {D3DRS_STENCILENABLE, FALSE},
-                      {D3DRS_ZWRITEENABLE, TRUE},   {D3DRS_ALPHABLENDENABLE, FALSE},
-                      {D3DRS_CULLMODE, D3DCULL_CW}, {D3DRS_TWOSIDEDSTENCILMODE, FALSE}};
+        } states[] = {{D3DRS_LIGHTING, FALSE},        {D3DRS_STENCILENABLE, FALSE},
+                      {D3DRS_ZWRITEENABLE, TRUE},     {D3DRS_ALPHABLENDENABLE, FALSE},
+                      {D3DRS_CULLMODE, D3DCULL_CW},   {D3DRS_TWOSIDEDSTENCILMODE, FALSE},
+                      {D3DRS_DEPTHCLAMPENABLE, FALSE}};
         for (const State& s : states) {
             DWORD v = 0;
             e.Device->GetRenderState(s.state, &v);

@@ -318,6 +318,67 @@ TEST_F(PixelTest, TwoSidedStencilCountsOverlappingVolumes) {
     for (const Case& c : cases) EXPECT_EQ(img.at(c.x, 30) & 0xFFFFFF, c.color) << "x " << c.x;
 }
 
+// The layer's depth clamp keeps what lies beyond the far or before the near
+// plane instead of cutting it off, at the depth range's end.
+TEST_F(PixelTest, DepthClampKeepsWhatLiesOutsideTheDepthRange) {
+    struct Case {
+        float z;
+        BOOL clamp;
+        D3DCOLOR expected;
+    } cases[] = {{1.5f, FALSE, 0x000000}, {1.5f, TRUE, 0xFFFFFF},  {-0.5f, FALSE, 0x000000},
+                 {-0.5f, TRUE, 0xFFFFFF}, {0.5f, FALSE, 0xFFFFFF}};
+    for (const Case& c : cases) {
+        Clear(0xFF000000);
+        dev->SetRenderState(D3DRS_DEPTHCLAMPENABLE, c.clamp);
+        TLVertex v[4];
+        FillRect(v, 7.5f, 7.5f, 55.5f, 55.5f, 0xFFFFFFFF, c.z);
+        dev->SetFVF(kTLFVF);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex));
+        EXPECT_EQ(ReadBackBuffer(dev).at(32, 32) & 0xFFFFFF, c.expected)
+            << "z " << c.z << " clamp " << c.clamp;
+    }
+    // Clamped far ends pass a less-or-equal test against the cleared depth of
+    // 1, and fail it where a surface lies before them.
+    Clear(0xFF000000);
+    dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+    dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    Rect(0, 0, 32, kSize, 0xFFFFFFFF);
+    dev->SetRenderState(D3DRS_DEPTHCLAMPENABLE, TRUE);
+    TLVertex v[4];
+    FillRect(v, -0.5f, -0.5f, 63.5f, 63.5f, 0xFF00FF00, 3.0f);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex));
+    const Image img = ReadBackBuffer(dev);
+    EXPECT_EQ(img.at(16, 32) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(img.at(48, 32) & 0xFFFFFF, 0x00FF00u);
+}
+
+// Blending by zero and one keeps the target's colour and still counts the
+// stencil, as the shadow volumes draw.
+TEST_F(PixelTest, BlendingByZeroAndOneKeepsTheColourAndCountsTheStencil) {
+    Clear(0xFF3060A0);
+    dev->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    Rect(0, 0, 32, kSize, 0xFFFFFFFF);
+    Rect(16, 0, kSize, kSize, 0xFFFFFFFF);
+    const Image kept = ReadBackBuffer(dev);
+    for (UINT x : {8u, 24u, 48u}) EXPECT_EQ(kept.at(x, 30) & 0xFFFFFF, 0x3060A0u) << "x " << x;
+    // Other factors blend again.
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    dev->SetRenderState(D3DRS_STENCILREF, 2);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    Rect(0, 0, kSize, kSize, 0xFF00FF00);
+    const Image counted = ReadBackBuffer(dev);
+    struct Case { UINT x; D3DCOLOR colour; };  // counts 1, 2, 1
+    const Case cases[] = {{8, 0x3060A0}, {24, 0x00FF00}, {48, 0x3060A0}};
+    for (const Case& c : cases) EXPECT_EQ(counted.at(c.x, 30) & 0xFFFFFF, c.colour) << "x " << c.x;
+}
+
 TEST_F(PixelTest, RenderTargetIsReadBackAndSampledTopRowFirst) {
     IDirect3DTexture9* rt = nullptr;
     ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
