@@ -11,6 +11,12 @@ function(redude_warnings target)
   target_compile_options(${target} PRIVATE ${REDUDE_WARNINGS})
 endfunction()
 
+# redude_engine_speed(target): the engines' search code is compiled with -O3
+# in the optimised configurations; the build stays portable (no -march).
+function(redude_engine_speed target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O3>)
+endfunction()
+
 # redude_program(target): place an executable in the program folder.
 function(redude_program target)
   set_target_properties(${target} PROPERTIES

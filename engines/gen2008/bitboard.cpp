@@ -23,8 +23,6 @@ uint64_t castleKey[16];
 uint64_t epKey[64];
 uint64_t pieceKey[2][8][64];
 
-int lsbTable[64];
-
 static uint64_t seed = 0xABCDEF0123456789ull;
 
 uint64_t rand64()
@@ -34,15 +32,6 @@ uint64_t rand64()
 }
 
 void resetRand64() { seed = 0xABCDEF0123456789ull; }
-
-// Index of the fold-and-multiply bit scan for a one-bit set.
-static int scanIndex(int sq)
-{
-    Bitboard b = Bitboard(1) << sq;
-    Bitboard x = b ^ (b - 1);
-    uint32_t f = uint32_t(x) ^ uint32_t(x >> 32);
-    return int((f * 0x78291ACFu) >> 26);
-}
 
 static const int kingSteps[8] = {-9, -1, 7, 8, 9, 1, -7, -8};
 static const int knightSteps[8] = {-17, -10, 6, 15, 17, 10, -6, -15};
@@ -143,10 +132,8 @@ void initAttackTables()
     std::memset(slideAttacks, 0, sizeof slideAttacks);
     std::memset(xrayAttacks, 0, sizeof xrayAttacks);
 
-    for (int s = 0; s < 64; s++) {
+    for (int s = 0; s < 64; s++)
         bitMask[s] = Bitboard(1) << s;
-        lsbTable[scanIndex(s)] = s;
-    }
 
     buildSliding();
 

@@ -31,38 +31,36 @@ void initAttackTables();
 uint64_t rand64();
 void resetRand64();
 
-extern int lsbTable[64];
+// The lowest set bit (the square that the fold-and-multiply scan gives),
+// by the compiler's bit scan.
+inline int lsb(Bitboard b) { return __builtin_ctzll(b); }
 
 inline int popLsb(Bitboard &b)
 {
-    Bitboard x = b ^ (b - 1);
-    uint32_t f = uint32_t(x) ^ uint32_t(x >> 32);
-    int sq = lsbTable[(f * 0x78291ACFu) >> 26];
+    int sq = lsb(b);
     b &= b - 1;
     return sq;
 }
 
-inline int lsb(Bitboard b) { return popLsb(b); }
-
+// The parallel bit count, on the whole 64 bits at once.
 inline int popCount(Bitboard b)
 {
-    uint32_t a = uint32_t(b), c = uint32_t(b >> 32);
-    a = a - ((a >> 1) & 0x55555555u);
-    c = c - ((c >> 1) & 0x55555555u);
-    a = (a & 0x33333333u) + ((a >> 2) & 0x33333333u);
-    c = (c & 0x33333333u) + ((c >> 2) & 0x33333333u);
-    a = (a + (a >> 4)) & 0x0F0F0F0Fu;
-    c = (c + (c >> 4)) & 0x0F0F0F0Fu;
-    return int(((a + c) * 0x01010101u) >> 24);
+    b = b - ((b >> 1) & 0x5555555555555555ull);
+    b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return int((b * 0x0101010101010101ull) >> 56);
 }
 
 // 6-bit occupancy indexes (kept in bits 1 to 6) of the four line kinds.
 inline int rankIndex(int sq, Bitboard occ) { return int((occ >> (8 * rankOf(sq))) & 0x7E); }
+// The file's ranks 2 to 7 in the order 5, 3, 7, 2, 6, 4: the file moved to
+// file a, its upper half folded beside the lower one, and four shifts that
+// bring each rank to its bit.
 inline int fileIndex(int sq, Bitboard occ)
 {
-    Bitboard x = occ >> fileOf(sq);
-    return int(((x >> 32) & 1) << 1 | ((x >> 16) & 1) << 2 | ((x >> 48) & 1) << 3 |
-               ((x >> 8) & 1) << 4 | ((x >> 40) & 1) << 5 | ((x >> 24) & 1) << 6);
+    Bitboard x = (occ >> fileOf(sq)) & 0x0101010101010101ull;
+    uint32_t f = uint32_t(x) | (uint32_t(x >> 32) << 1);
+    return int((f | f >> 4 | f >> 14 | f >> 18) & 0x7E);
 }
 inline int diagIndex(int kind, int sq, Bitboard occ)
 {

@@ -6,6 +6,16 @@
 #include "material.h"
 #include "options.h"
 
+// The population count of the evaluation: the processor's instruction when
+// HW is set (the caller has checked that it exists), else the portable one.
+template <bool HW> static inline int bitCount(Bitboard b)
+{
+    if constexpr (HW)
+        return __builtin_popcountll(b);
+    else
+        return popCount(b);
+}
+
 static const int rankScale[9] = {0, 0, 0, 0, 13, 34, 77, 128, 0}; // by relative rank 1..8
 
 int scaleByRank(int a, int b, int r) { return a + (b - a) * rankScale[r] / 128; }
@@ -60,16 +70,14 @@ static int zonePattern(int c, Bitboard pawns, int firstFile)
     int pattern = 0;
     for (int i = 0; i < 4; i++) {
         int rank = c == WHITE ? 1 + i : 6 - i;
-        for (int j = 0; j < 3; j++)
-            if (pawns & bitMask[rank * 8 + firstFile + j])
-                pattern |= 1 << (i * 3 + j);
+        pattern |= int((pawns >> (rank * 8 + firstFile)) & 7) << (i * 3);
     }
     return pattern;
 }
 
 static const int zoneFirstFile[3] = {0, 3, 5};
 
-static void pawnStructure(const Position *pos, int c, int *mg, int *eg, Bitboard *passed)
+template <bool HW> static void pawnStructure(const Position *pos, int c, int *mg, int *eg, Bitboard *passed)
 {
     Bitboard own = piecesOf(pos, PAWN, c), enemy = piecesOf(pos, PAWN, c ^ 1);
     Bitboard all = own | enemy;
@@ -106,10 +114,10 @@ static void pawnStructure(const Position *pos, int c, int *mg, int *eg, Bitboard
         if (open && !passed_) {
             Bitboard adjFront = frontSpan(c, adj & rankMaskOf(sq));
             Bitboard adjBehind = adj & ~adjFront;
-            int against = popCount(adjFront & enemy);
-            int support = popCount(adjBehind & own);
-            int attackers = popCount(pawnAttacks[sq][c] & enemy);
-            int defenders = popCount(pawnAttacks[sq][c ^ 1] & own);
+            int against = bitCount<HW>(adjFront & enemy);
+            int support = bitCount<HW>(adjBehind & own);
+            int attackers = bitCount<HW>(pawnAttacks[sq][c] & enemy);
+            int defenders = bitCount<HW>(pawnAttacks[sq][c ^ 1] & own);
             candidate = against <= support && attackers <= defenders;
         }
         if (doubled) { mg[c] -= 8; eg[c] -= 10; }
@@ -132,7 +140,7 @@ static void pawnStructure(const Position *pos, int c, int *mg, int *eg, Bitboard
     }
 }
 
-PawnEntry *evalPawns(Position *pos, int *mg, int *eg)
+template <bool HW> static PawnEntry *pawnsWith(Position *pos, int *mg, int *eg)
 {
     PawnEntry *e = &pos->pawnTable[uint32_t(pos->pawnKey) & pos->pawnMask];
     uint32_t lock = uint32_t(pos->pawnKey >> 32);
@@ -143,8 +151,8 @@ PawnEntry *evalPawns(Position *pos, int *mg, int *eg)
     }
     int pm[2] = {0, 0}, pe[2] = {0, 0};
     Bitboard passed = 0;
-    pawnStructure(pos, WHITE, pm, pe, &passed);
-    pawnStructure(pos, BLACK, pm, pe, &passed);
+    pawnStructure<HW>(pos, WHITE, pm, pe, &passed);
+    pawnStructure<HW>(pos, BLACK, pm, pe, &passed);
     e->passed = passed;
     e->lock = lock;
     e->mg = pm[WHITE] - pm[BLACK];
@@ -194,7 +202,7 @@ int passerEscorted(const Position *pos, int sq, int c)
     return 1;
 }
 
-void evalPieces(Position *pos, const PawnEntry *entry, int *mg, int *eg, int info)
+template <bool HW> static void piecesWith(Position *pos, const PawnEntry *entry, int *mg, int *eg, int info)
 {
     Bitboard occ = pos->occupancy;
     Bitboard queens = pos->pieces[QUEEN - 1];
@@ -215,7 +223,7 @@ void evalPieces(Position *pos, const PawnEntry *entry, int *mg, int *eg, int inf
             Bitboard a = knightAttacks[sq];
             att[c][KNIGHT] |= a;
             mob[c][KNIGHT] |= a;
-            int m = popCount(a & ~own);
+            int m = bitCount<HW>(a & ~own);
             mg[c] += m;
             eg[c] += 4 * m;
         }
@@ -229,7 +237,7 @@ void evalPieces(Position *pos, const PawnEntry *entry, int *mg, int *eg, int inf
             att[c][BISHOP] |= bishopAttacks(sq, occ);
             Bitboard a = bishopAttacks(sq, o);
             mob[c][BISHOP] |= a;
-            int m = popCount(a & ~own);
+            int m = bitCount<HW>(a & ~own);
             mg[c] += 5 * m;
             eg[c] += 4 * m;
         }
@@ -249,7 +257,7 @@ void evalPieces(Position *pos, const PawnEntry *entry, int *mg, int *eg, int inf
             att[c][ROOK] |= rookAttacks(sq, occ);
             Bitboard a = rookAttacks(sq, o);
             mob[c][ROOK] |= a;
-            int m = popCount(a & ~own);
+            int m = bitCount<HW>(a & ~own);
             mg[c] += 3 * m;
             eg[c] += 2 * m;
             if (!(fileMask[sq] & piecesOf(pos, PAWN, c))) {
@@ -283,7 +291,7 @@ void evalPieces(Position *pos, const PawnEntry *entry, int *mg, int *eg, int inf
             Bitboard a = queenAttacks(sq, occ);
             att[c][QUEEN] |= a;
             mob[c][QUEEN] |= a;
-            int m = popCount(a & ~own);
+            int m = bitCount<HW>(a & ~own);
             mg[c] += 2 * m;
             eg[c] += m;
             if ((bitMask[sq] & seventh) && seventhBonus) {
@@ -305,13 +313,13 @@ void evalPieces(Position *pos, const PawnEntry *entry, int *mg, int *eg, int inf
         Bitboard Q = mob[c][QUEEN], R = mob[c][ROOK], B = mob[c][BISHOP], N = mob[c][KNIGHT];
         Bitboard S = att[c][KING] | att[c][ROOK] | att[c][BISHOP] | att[c][KNIGHT] | att[c][PAWN];
         Bitboard S2 = att[c][KING] | att[c][QUEEN] | att[c][BISHOP] | att[c][KNIGHT] | att[c][PAWN];
-        int units = (popCount(Q & Z) / 2 + popCount(Q & Z & S) + popCount(Q & Z & U)) * 5;
-        units += (popCount(R & Z) / 2 + popCount(R & Z & S2) + popCount(R & Z & U)) * 3;
-        units += 2 * popCount(N & Z) + 2 * popCount(B & Z);
+        int units = (bitCount<HW>(Q & Z) / 2 + bitCount<HW>(Q & Z & S) + bitCount<HW>(Q & Z & U)) * 5;
+        units += (bitCount<HW>(R & Z) / 2 + bitCount<HW>(R & Z & S2) + bitCount<HW>(R & Z & U)) * 3;
+        units += 2 * bitCount<HW>(N & Z) + 2 * bitCount<HW>(B & Z);
         Bitboard rl = rookAttacks(k, occ) & U, bl = bishopAttacks(k, occ) & U, nl = knightAttacks[k] & U;
-        units += 2 * popCount(rl & att[c][QUEEN]) + popCount(rl & att[c][ROOK]);
-        units += 2 * popCount(bl & att[c][QUEEN]) + popCount(bl & att[c][BISHOP]);
-        units += popCount(nl & att[c][KNIGHT]);
+        units += 2 * bitCount<HW>(rl & att[c][QUEEN]) + bitCount<HW>(rl & att[c][ROOK]);
+        units += 2 * bitCount<HW>(bl & att[c][QUEEN]) + bitCount<HW>(bl & att[c][BISHOP]);
+        units += bitCount<HW>(nl & att[c][KNIGHT]);
         const int16_t *zone = entry->kingZone + them * 3;
         int v = zone[zoneOf(k)];
         int m = v;
@@ -353,26 +361,34 @@ void evalPieces(Position *pos, const PawnEntry *entry, int *mg, int *eg, int inf
 }
 
 static inline bool on(Bitboard b, int sq) { return (b >> sq) & 1; }
+static inline bool moreThanOne(Bitboard b) { return (b & (b - 1)) != 0; }
+static inline bool moreThanTwo(Bitboard b)
+{
+    b &= b - 1;
+    return (b & (b - 1)) != 0;
+}
 
-void evaluateTerms(Position *pos, int *mgOut, int *egOut, int *infoOut)
+template <bool HW> static void termsWith(Position *pos, int *mgOut, int *egOut, int *infoOut)
 {
     int mg[2] = {pos->mgScore[WHITE], pos->mgScore[BLACK]};
     int eg[2] = {pos->egScore[WHITE], pos->egScore[BLACK]};
-    int n[2][7];
-    for (int c = 0; c < 2; c++)
-        for (int k = PAWN; k <= QUEEN; k++)
-            n[c][k] = popCount(piecesOf(pos, k, c));
-    int balance, info;
+    // The table covers up to one queen and two rooks, bishops and knights
+    // a side (set-up refuses more than eight pawns and no move adds one);
+    // within it the position's running signatures index it directly.
     bool inTable = true;
     for (int c = 0; c < 2; c++)
-        if (n[c][QUEEN] > 1 || n[c][ROOK] > 2 || n[c][BISHOP] > 2 || n[c][KNIGHT] > 2 || n[c][PAWN] > 8)
+        if (moreThanOne(piecesOf(pos, QUEEN, c)) || moreThanTwo(piecesOf(pos, ROOK, c)) ||
+            moreThanTwo(piecesOf(pos, BISHOP, c)) || moreThanTwo(piecesOf(pos, KNIGHT, c)))
             inTable = false;
+    int balance, info;
     if (inTable) {
-        int ws = materialSignature(n[0][PAWN], n[0][KNIGHT], n[0][BISHOP], n[0][ROOK], n[0][QUEEN]);
-        int bs = materialSignature(n[1][PAWN], n[1][KNIGHT], n[1][BISHOP], n[1][ROOK], n[1][QUEEN]);
-        balance = materialBalance[ws][bs];
-        info = materialInfo[ws][bs];
+        balance = materialBalance[pos->material[WHITE]][pos->material[BLACK]];
+        info = materialInfo[pos->material[WHITE]][pos->material[BLACK]];
     } else {
+        int n[2][7];
+        for (int c = 0; c < 2; c++)
+            for (int k = PAWN; k <= QUEEN; k++)
+                n[c][k] = bitCount<HW>(piecesOf(pos, k, c));
         balance = 100 * (n[0][PAWN] - n[1][PAWN]) + 325 * (n[0][KNIGHT] + n[0][BISHOP] - n[1][KNIGHT] - n[1][BISHOP]) +
                   500 * (n[0][ROOK] - n[1][ROOK]) + 975 * (n[0][QUEEN] - n[1][QUEEN]);
         if (n[0][BISHOP] >= 2) balance += 50;
@@ -387,8 +403,8 @@ void evaluateTerms(Position *pos, int *mgOut, int *egOut, int *infoOut)
     mg[WHITE] += balance;
     eg[WHITE] += balance;
 
-    PawnEntry *entry = evalPawns(pos, mg, eg);
-    evalPieces(pos, entry, mg, eg, info);
+    PawnEntry *entry = pawnsWith<HW>(pos, mg, eg);
+    piecesWith<HW>(pos, entry, mg, eg, info);
 
     mg[pos->side] += 20;
     eg[pos->side] += 10;
@@ -418,10 +434,10 @@ void evaluateTerms(Position *pos, int *mgOut, int *egOut, int *infoOut)
     *infoOut = info;
 }
 
-int evaluate(Position *pos)
+template <bool HW> static inline int evaluateWith(Position *pos)
 {
     int mgd, egd, info;
-    evaluateTerms(pos, &mgd, &egd, &info);
+    termsWith<HW>(pos, &mgd, &egd, &info);
     if (info & 1) {
         egd /= 2;
         Bitboard bishops = pos->pieces[BISHOP - 1];
@@ -432,3 +448,30 @@ int evaluate(Position *pos)
     int p = info / 16;
     return (mgd * p + egd * (24 - p)) / 24;
 }
+
+// The evaluation compiled twice, the whole of it inlined into each: once for
+// any processor and once with the population-count instruction, which
+// evaluate() takes where the processor has it. Both give the same values.
+__attribute__((flatten)) static int evaluatePortable(Position *pos) { return evaluateWith<false>(pos); }
+__attribute__((target("popcnt"), flatten)) static int evaluatePopcnt(Position *pos)
+{
+    return evaluateWith<true>(pos);
+}
+
+int evaluate(Position *pos)
+{
+    if (__builtin_cpu_supports("popcnt"))
+        return evaluatePopcnt(pos);
+    return evaluatePortable(pos);
+}
+
+int evaluateAnyCpu(Position *pos) { return evaluatePortable(pos); }
+
+PawnEntry *evalPawns(Position *pos, int *mg, int *eg) { return pawnsWith<false>(pos, mg, eg); }
+
+void evalPieces(Position *pos, const PawnEntry *entry, int *mg, int *eg, int info)
+{
+    piecesWith<false>(pos, entry, mg, eg, info);
+}
+
+void evaluateTerms(Position *pos, int *mgOut, int *egOut, int *infoOut) { termsWith<false>(pos, mgOut, egOut, infoOut); }

@@ -5,6 +5,9 @@
 #include "position.h"
 
 int evaluate(Position *pos);
+// The same evaluation without the processor's population-count instruction,
+// which evaluate() uses where it exists.
+int evaluateAnyCpu(Position *pos);
 // The unblended differences for the side to move and the material info.
 void evaluateTerms(Position *pos, int *mg, int *eg, int *info);
 PawnEntry *evalPawns(Position *pos, int *mg, int *eg);

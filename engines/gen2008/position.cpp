@@ -528,6 +528,9 @@ void makeMove(Position *pos, UndoInfo *undo, Move move)
     pos->historyCount++;
     pos->keyHistory[pos->historyCount] = pos->hashKey;
     pos->side = x;
+    // A new pawn key: the evaluation's pawn entry starts loading now.
+    if (pos->pawnKey != undo->pawnKey && pos->pawnTable)
+        __builtin_prefetch(pos->pawnTable + (uint32_t(pos->pawnKey) & pos->pawnMask));
 }
 
 void unmakeMove(Position *pos, UndoInfo *undo)

@@ -57,6 +57,14 @@ static bool isRepetition(const Position *pos)
     return false;
 }
 
+// A child searched by a main search probes the table at once: its bucket
+// starts loading while the child's entry steps run.
+static inline void prefetchChildEntry(const Position *pos)
+{
+    if (pos->trans)
+        transPrefetch(pos->trans, pos->transMask, pos->hashKey);
+}
+
 static inline bool atLimit(const Position *pos) { return pos->ply >= MAX_PLY - 1 || pos->historyCount >= KEY_HISTORY - 1; }
 
 static inline void noteDepth(const Position *pos, SearchData *sd)
@@ -405,6 +413,8 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
         int childFlags = n == 1 ? (flags ^ 1) : 3;
         UndoInfo u;
         makeMove(pos, &u, m);
+        if (gives || d > 0)
+            prefetchChildEntry(pos);
         int s = searchChild(pos, sd, beta, d, childPv, childFlags, gives);
         if (sd->status != STATUS_STOPPED && d <= depth - 2 && s >= beta)
             s = searchChild(pos, sd, beta, depth - 1, childPv, 0, gives);
@@ -466,6 +476,8 @@ int checkEvasionSearch(Position *pos, SearchData *sd, int beta, int depth, Move 
         int childFlags = n == 1 ? (flags ^ 1) : ((flags & 2) | 1);
         UndoInfo u;
         makeMove(pos, &u, m);
+        if (gives || d > 0)
+            prefetchChildEntry(pos);
         int s = searchChild(pos, sd, beta, d, childPv, childFlags, gives);
         unmakeMove(pos, &u);
         if (sd->status == STATUS_STOPPED)
@@ -553,6 +565,8 @@ int pvSearch(Position *pos, SearchData *sd, int alpha, int beta, int depth, Move
         int gives = sd->inCheck[ply + 1];
         UndoInfo u;
         makeMove(pos, &u, m);
+        if (gives || d > 0)
+            prefetchChildEntry(pos);
         int s;
         if (n == 1) {
             s = d <= 0 ? -quiescence(pos, sd, -beta, -alpha, 0, childPv) : -pvSearch(pos, sd, -beta, -alpha, d, childPv);
@@ -705,6 +719,8 @@ void iterativeDeepening(Position *pos, SearchData *sd)
             int gives = sd->inCheck[1];
             UndoInfo u;
             makeMove(pos, &u, m);
+            if (gives || d > 0)
+                prefetchChildEntry(pos);
             int s;
             if (d == 0) {
                 s = -quiescence(pos, sd, -INF_SCORE, -alpha, 0, childPv);

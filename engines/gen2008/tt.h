@@ -41,6 +41,13 @@ void transFree(Position *pos);
 void transClear(Position *pos);
 void transNewDate(Position *pos, int date);
 TransEntry *transProbe(Position *pos);
+// Starts loading the bucket of a key that a search node will probe.
+inline void transPrefetch(const TransEntry *table, uint64_t mask, uint64_t key)
+{
+    const TransEntry *b = table + (uint32_t(key) & mask);
+    __builtin_prefetch(b);
+    __builtin_prefetch(b + 3);
+}
 void transStore(Position *pos, int depth, uint32_t move, int lower, int upper, int threat);
 int transHashfull(const Position *pos);
 

@@ -6,6 +6,7 @@
 
 #include "engine_fixture.h"
 #include "evaluate.h"
+#include "movegen.h"
 #include "tt.h"
 
 // The same position with the colours exchanged and the board flipped.
@@ -131,4 +132,35 @@ TEST(Evaluate, PasserAgainstBareKing)
     int far = eval("k7/4P3/8/8/8/8/8/4K3 w - -");
     int near = eval("4k3/4P3/8/8/8/8/8/K7 w - -");
     EXPECT_GT(far - near, 600);
+}
+
+// evaluate() takes the population-count instruction where the processor has
+// it; along random games (promotions and bare kings among them) it must give
+// exactly what the portable evaluation gives.
+TEST(Evaluate, EveryProcessorGivesTheSameValues)
+{
+    const char *starts[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/1P4k1/8/8/8/8/5Kp1/8 w - - 0 1",
+    };
+    uint32_t seed = 12345;
+    int compared = 0;
+    for (const char *fen : starts) {
+        for (int game = 0; game < 20; game++) {
+            Position *pos = testPosition(fen);
+            for (int ply = 0; ply < 120; ply++) {
+                ASSERT_EQ(evaluate(pos), evaluateAnyCpu(pos)) << positionToFen(pos);
+                compared++;
+                MoveList list;
+                generateLegalMoves(pos, &list);
+                if (list.count == 0)
+                    break;
+                seed = seed * 1664525u + 1013904223u;
+                UndoInfo u;
+                makeMove(pos, &u, list.moves[(seed >> 8) % uint32_t(list.count)].move);
+            }
+        }
+    }
+    EXPECT_GT(compared, 2000);
 }
