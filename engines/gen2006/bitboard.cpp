@@ -29,7 +29,6 @@ BITBOARD passedpawnmask[2][64];
 BITBOARD dirA[16][64];
 int direction[64][64];
 int runto[64][64];
-int foldedTable[64];
 
 const int castlemask[64] = {
     13, 15, 15, 15, 12, 15, 15, 14,
@@ -95,26 +94,6 @@ int getshiftmask(int o, int sq)
     return 0;
 }
 
-int bitcnt(BITBOARD b)
-{
-    uint32_t h[2] = {uint32_t(b), uint32_t(b >> 32)};
-    int n = 0;
-    for (uint32_t x : h) {
-        x = x - ((x >> 1) & 0x55555555u);
-        x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
-        x = (x + (x >> 4)) & 0x0F0F0F0Fu;
-        n += int((x * 0x01010101u) >> 24);
-    }
-    return n;
-}
-
-int fastlsb(BITBOARD b)
-{
-    BITBOARD t = b ^ (b - 1);
-    uint32_t folded = uint32_t(t) ^ uint32_t(t >> 32);
-    return foldedTable[(folded * 0x78291ACFu) >> 26];
-}
-
 int getpiece(BITBOARD b, int side)
 {
     if (empty[R000] & b) return NONE;
@@ -156,13 +135,6 @@ BITBOARD attackbit2(int sq, int side)
     return ((p[ROOK] | p[QUEEN]) & rookslide(sq)) | ((p[BISHOP] | p[QUEEN]) & bishopslide(sq)) |
            (p[KNIGHT] & knightmoves[sq]) | (p[PAWN] & pawncaps[sq][1 - side]) |
            (p[KING] & kingmoves[sq]);
-}
-
-int getdir_index(int dir)
-{
-    for (int i = 1; i <= 8; i++)
-        if (kingd[i] == dir) return i;
-    return 0;
 }
 
 // The slide along the line of dir, kept to the ray of dir.
@@ -322,12 +294,6 @@ void initarr()
     }
 
     build_r045();
-    for (int i = 0; i < 64; i++) {
-        BITBOARD b = BITBOARD(1) << i;
-        BITBOARD t = b ^ (b - 1);
-        uint32_t folded = uint32_t(t) ^ uint32_t(t >> 32);
-        foldedTable[(folded * 0x78291ACFu) >> 26] = i;
-    }
 
     rndseed = 1;
     zobcolor = zobkey();

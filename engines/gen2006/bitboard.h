@@ -26,7 +26,6 @@ extern BITBOARD dirA[16][64];
 extern int direction[64][64];
 extern int runto[64][64];
 extern const int castlemask[64];
-extern int foldedTable[64];
 extern const int knightd[9];
 extern const int kingd[9];
 
@@ -47,8 +46,23 @@ int turn000to090(int sq);
 int turn045to135(int sq);
 BITBOARD getbitmask(int o, int sq);
 int getshiftmask(int o, int sq);
-int bitcnt(BITBOARD b);
-int fastlsb(BITBOARD b);
+// The number of set bits, by parallel counting over the whole 64 bits.
+inline int bitcnt(BITBOARD b)
+{
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((b * 0x0101010101010101ULL) >> 56);
+}
+// The evaluation's counting functions are compiled twice, once for processors
+// with a population-count instruction, and take that form where it exists;
+// in them popcount64 is that one instruction. Both forms count alike.
+#define EVAL_CLONES __attribute__((target_clones("popcnt", "default")))
+__attribute__((always_inline)) inline int popcount64(BITBOARD b) { return __builtin_popcountll(b); }
+
+// The lowest set bit of a non-empty set (the index that the folded-table
+// scan gives), by the compiler's bit scan.
+inline int fastlsb(BITBOARD b) { return __builtin_ctzll(b); }
 int getpiece(BITBOARD b, int side);
 int getcolor(BITBOARD b);
 bool isatt(int side, BITBOARD b);
@@ -81,7 +95,11 @@ inline void toggle_empty(int sq)
 }
 
 // The index i (1..8) of dir in kingd, 0 for any other value.
-int getdir_index(int dir);
+inline int getdir_index(int dir)
+{
+    static const signed char index[19] = {1, 8, 7, 0, 0, 0, 0, 0, 2, 0, 6, 0, 0, 0, 0, 0, 3, 4, 5};
+    return unsigned(dir + 9) < 19 ? index[dir + 9] : 0;
+}
 
 } // namespace sloam
 

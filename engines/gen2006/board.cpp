@@ -2,7 +2,9 @@
 #include "board.h"
 
 #include "bitboard.h"
+#include "evalcache.h"
 #include "pst.h"
+#include "tt.h"
 
 namespace sloam {
 
@@ -187,6 +189,14 @@ int domove(int move, int side)
     if (old->epsq != -1) h ^= zobepsq[old->epsq];
     n->hash = h;
     n->pawnhash ^= pawndelta;
+    // The next node looks the new keys up: their entries start loading now.
+    if (tt.table) {
+        const TransEntry *b = tt.table + (uint32_t(h) & tt.mask);
+        __builtin_prefetch(b);
+        __builtin_prefetch(b + 3);
+    }
+    if (ct.table) __builtin_prefetch(ct.table + (uint32_t(h) & ct.mask));
+    if (pawndelta && pt.table) __builtin_prefetch(pt.table + (uint32_t(n->pawnhash) & pt.mask));
     return 1;
 }
 

@@ -86,7 +86,7 @@ void eval_patterns(int c, int mg[2], int eg[2])
 
 namespace {
 
-void pieces_terms(int c, const int attacking[2], int mg[2], int eg[2])
+EVAL_CLONES void pieces_terms(int c, const int attacking[2], int mg[2], int eg[2])
 {
     int o = 1 - c;
     BITBOARD own = pieces[c][0];
@@ -100,7 +100,7 @@ void pieces_terms(int c, const int attacking[2], int mg[2], int eg[2])
     while (b) {
         int s = fastlsb(b);
         b &= b - 1;
-        int m = bitcnt(rookslide(s) & ~own);
+        int m = popcount64(rookslide(s) & ~own);
         mg[c] += 2 * m - 14;
         eg[c] += 2 * (2 * m - 14);
         if (!(pieces[c][PAWN] & filemask[s])) {
@@ -123,7 +123,7 @@ void pieces_terms(int c, const int attacking[2], int mg[2], int eg[2])
     while (b) {
         int s = fastlsb(b);
         b &= b - 1;
-        int m = bitcnt(bishopslide(s) & ~own);
+        int m = popcount64(bishopslide(s) & ~own);
         mg[c] += 5 * m - 30;
         eg[c] += 5 * m - 30;
     }
@@ -132,12 +132,12 @@ void pieces_terms(int c, const int attacking[2], int mg[2], int eg[2])
     while (b) {
         int s = fastlsb(b);
         b &= b - 1;
-        int m = bitcnt(knightmoves[s] & ~own);
+        int m = popcount64(knightmoves[s] & ~own);
         mg[c] += 4 * m - 16;
         eg[c] += 4 * m - 16;
         if (!(pieces[o][PAWN] & passedpawnmask[c][s] & ~filemask[s])) {
             int bonus = pst[c][KNIGHT][s].mg / 2;
-            int times = bitcnt(pieces[c][PAWN] & pawncaps[s][o]);
+            int times = popcount64(pieces[c][PAWN] & pawncaps[s][o]);
             int front = c == WHITE ? s + 8 : s - 8;
             int r = c == WHITE ? rank_of(s) : 7 - rank_of(s);
             if (r <= 5 && (pieces[o][PAWN] & bitmask000[front])) times++;
@@ -174,9 +174,10 @@ int eval(int side, int, int)
     }
 
     int attacking[2];
-    for (int c = 0; c < 2; c++)
-        attacking[c] = pieces[c][QUEEN] &&
-                       bitcnt(pieces[c][KNIGHT] | pieces[c][BISHOP] | pieces[c][ROOK] | pieces[c][QUEEN]) >= 2;
+    for (int c = 0; c < 2; c++) {
+        BITBOARD officers = pieces[c][KNIGHT] | pieces[c][BISHOP] | pieces[c][ROOK] | pieces[c][QUEEN];
+        attacking[c] = pieces[c][QUEEN] && (officers & (officers - 1)) != 0;
+    }
 
     for (int c = 0; c < 2; c++) eval_patterns(c, mg, eg);
     mg[side] += 20;

@@ -19,10 +19,11 @@ struct Count {
     bool is(int P, int N, int B, int R, int Q) const { return p == P && n == N && b == B && r == R && q == Q; }
 };
 
-Count count_of(int c)
+// Inlined into both forms of material_comp_info.
+__attribute__((always_inline)) inline Count count_of(int c)
 {
-    return {bitcnt(pieces[c][PAWN]), bitcnt(pieces[c][KNIGHT]), bitcnt(pieces[c][BISHOP]),
-            bitcnt(pieces[c][ROOK]), bitcnt(pieces[c][QUEEN])};
+    return {popcount64(pieces[c][PAWN]), popcount64(pieces[c][KNIGHT]), popcount64(pieces[c][BISHOP]),
+            popcount64(pieces[c][ROOK]), popcount64(pieces[c][QUEEN])};
 }
 
 inline bool dark(int sq) { return ((file_of(sq) + rank_of(sq)) & 1) == 0; }
@@ -118,6 +119,8 @@ int material_code(const Count &w, const Count &b)
         {25, {0, 0, 0, 1, 0}, {1, 0, 0, 1, 0}}, {26, {1, 0, 1, 0, 0}, {0, 0, 1, 0, 0}},
         {27, {0, 0, 1, 0, 0}, {1, 0, 1, 0, 0}},
     };
+    // Every listed combination has at most three units besides the kings.
+    if (w.total() + b.total() > 3) return 0;
     for (auto &c : codes)
         if (w.is(c.w[0], c.w[1], c.w[2], c.w[3], c.w[4]) && b.is(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4]))
             return c.code;
@@ -285,7 +288,7 @@ static int krpkr_draw(const int *list)
     return 0;
 }
 
-int material_comp_info(int scale[2], int mg[2], int eg[2], int *phase, int side)
+EVAL_CLONES int material_comp_info(int scale[2], int mg[2], int eg[2], int *phase, int side)
 {
     Count c[2] = {count_of(WHITE), count_of(BLACK)};
     *phase = ((c[0].n + c[0].b + 2 * c[0].r + 4 * c[0].q + c[1].n + c[1].b + 2 * c[1].r + 4 * c[1].q) * 256 + 12) / 24;

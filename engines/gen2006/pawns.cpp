@@ -32,7 +32,7 @@ BITBOARD adjacent_files(int sq)
 // Enemy pawn attacks a square, from the point of view of colour c.
 inline bool enemy_pawn_attacks(int c, int sq) { return on_board(sq) && (pieces[1 - c][PAWN] & pawncaps[sq][c]); }
 
-void pawn_terms(int c, int s, int *mg, int *eg, BITBOARD *passed)
+EVAL_CLONES void pawn_terms(int c, int s, int *mg, int *eg, BITBOARD *passed)
 {
     int o = 1 - c;
     BITBOARD own = pieces[c][PAWN], enemy = pieces[o][PAWN];
@@ -43,7 +43,7 @@ void pawn_terms(int c, int s, int *mg, int *eg, BITBOARD *passed)
     if (is_passed) *passed |= bitmask000[s];
     bool candidate = false;
     if (unopposed && !is_passed)
-        candidate = bitcnt(own & pawncaps[s][o]) - bitcnt(enemy & pawncaps[s][c]) >= 0;
+        candidate = popcount64(own & pawncaps[s][o]) - popcount64(enemy & pawncaps[s][c]) >= 0;
 
     bool isolated = !(own & adjacent_files(s));
     if (isolated) {
@@ -95,22 +95,30 @@ int first_behind(int c, int sq)
     return fastlsb(behind);
 }
 
+// Rank distance to the nearest pawn of the set ahead of square on its file,
+// looking at the second to seventh ranks only; 0 when there is none.
+int nearest_ahead(int square, int colour, BITBOARD pawns)
+{
+    const BITBOARD inner = 0x00FFFFFFFFFFFF00ULL;
+    BITBOARD ahead = pawns & passedpawnmask[colour][square] & filemask[square] & inner;
+    if (!ahead) return 0;
+    int s = colour == WHITE ? fastlsb(ahead) : 63 - __builtin_clzll(ahead);
+    int d = rank_of(s) - rank_of(square);
+    return d < 0 ? -d : d;
+}
+
 } // namespace
 
 int shelter(int square, int colour)
 {
-    int step = colour == WHITE ? 8 : -8;
-    for (int s = square + step, d = 1; s >= 8 && s <= 55; s += step, d++)
-        if (pieces[colour][PAWN] & bitmask000[s]) return d < 7 ? sheltertable[d] : 36;
-    return 36;
+    int d = nearest_ahead(square, colour, pieces[colour][PAWN]);
+    return d ? sheltertable[d] : 36;
 }
 
 int storm(int square, int colour)
 {
-    int step = colour == WHITE ? 8 : -8;
-    for (int s = square + step, d = 1; s >= 8 && s <= 55; s += step, d++)
-        if (pieces[1 - colour][PAWN] & bitmask000[s]) return d == 2 ? 60 : d == 3 ? 30 : d == 4 ? 10 : 0;
-    return 0;
+    int d = nearest_ahead(square, colour, pieces[1 - colour][PAWN]);
+    return d == 2 ? 60 : d == 3 ? 30 : d == 4 ? 10 : 0;
 }
 
 const PawnEntry *pawn_entry()
@@ -201,26 +209,46 @@ void passed_pawns(const PawnEntry *e, int mg[2], int eg[2], int side)
     }
 }
 
-void king_safety(const int attacking[2], int mg[2])
+EVAL_CLONES void king_safety(const int attacking[2], int mg[2])
 {
     for (int k = 0; k < 2; k++) {
         int o = 1 - k;
         if (!attacking[o]) continue;
         int ksq = fastlsb(pieces[k][KING]);
-        int count = 0, weight = 0;
+        // Attacks on the squares next to the king, summed over the attacking
+        // pieces: a piece reaches a square exactly when the square's lines
+        // (or knight and pawn steps) reach the piece.
         BITBOARD zone = kingmoves[ksq];
-        while (zone) {
-            int z = fastlsb(zone);
-            zone &= zone - 1;
-            BITBOARD rs = rookslide(z), bs = bishopslide(z);
-            int q = bitcnt(pieces[o][QUEEN] & (rs | bs));
-            int rk = bitcnt(pieces[o][ROOK] & rs);
-            int bi = bitcnt(pieces[o][BISHOP] & bs);
-            int kn = bitcnt(pieces[o][KNIGHT] & knightmoves[z]);
-            int pw = bitcnt(pieces[o][PAWN] & pawncaps[z][k]);
-            count += q + rk + bi + kn;
-            weight += 9 * q + 5 * rk + 3 * bi + 3 * kn + pw;
+        const BITBOARD *op = pieces[o];
+        int count = 0, weight = 0;
+        for (BITBOARD b = op[QUEEN]; b; b &= b - 1) {
+            int s = fastlsb(b);
+            int n = popcount64((rookslide(s) | bishopslide(s)) & zone);
+            count += n;
+            weight += 9 * n;
         }
+        for (BITBOARD b = op[ROOK]; b; b &= b - 1) {
+            int n = popcount64(rookslide(fastlsb(b)) & zone);
+            count += n;
+            weight += 5 * n;
+        }
+        for (BITBOARD b = op[BISHOP]; b; b &= b - 1) {
+            int n = popcount64(bishopslide(fastlsb(b)) & zone);
+            count += n;
+            weight += 3 * n;
+        }
+        for (BITBOARD b = op[KNIGHT]; b; b &= b - 1) {
+            int n = popcount64(knightmoves[fastlsb(b)] & zone);
+            count += n;
+            weight += 3 * n;
+        }
+        // Each pawn's two capture squares, as the pawns shifted left and right.
+        const BITBOARD file_a = 0x0101010101010101ULL, file_h = file_a << 7;
+        BITBOARD p = op[PAWN];
+        if (o == WHITE)
+            weight += popcount64(((p & ~file_a) << 7) & zone) + popcount64(((p & ~file_h) << 9) & zone);
+        else
+            weight += popcount64(((p & ~file_h) >> 7) & zone) + popcount64(((p & ~file_a) >> 9) & zone);
         mg[k] -= weight * atkweight[count > 15 ? 15 : count] * 10 / 256;
 
         int f = file_of(ksq);
