@@ -389,11 +389,17 @@ public:
                               std::int32_t scaleV);
     std::int32_t AddImageArray(const D3DVECTOR& a, const D3DVECTOR& b, const D3DVECTOR& c,
                                const TSingleArray& values, float swayA, float swayB);
+    // A terrain whose build fails or raises is freed and gives -1.
     std::int32_t AddTerrain(const std::string& textureName, const D3DVECTOR& position,
-                            const TSingleArray& gridValues, std::uint8_t infoTag);
+                            std::uint8_t cols, std::uint8_t rows, float cellSizeX,
+                            float cellSizeZ, float tileU, float tileV, bool centered,
+                            std::uint8_t infoTag);
     std::int32_t AddTerrainFromBitmap(const std::string& heightMapName,
                                       const std::string& textureName, const D3DVECTOR& position,
-                                      const TSingleArray& values, std::uint8_t infoTag);
+                                      float heightScale, float scaleX, float scaleZ,
+                                      std::int32_t stepX, std::int32_t stepZ, float tileU,
+                                      float tileV, bool fixedGrid, bool centered,
+                                      std::uint8_t infoTag);
     std::int32_t AddCube(const D3DVECTOR& position, const D3DVECTOR& rotation,
                          const D3DVECTOR& size, D3DCOLOR colour, bool solid);
     std::int32_t AddCubeBetween(const D3DVECTOR& a, const D3DVECTOR& b, D3DCOLOR colour,

@@ -37,6 +37,29 @@ std::string NextSpriteFrameName() {
     return "Sprite(" + std::to_string(++counter) + ")";
 }
 
+// The build runs in the slot; one that fails or raises leaves the slot
+// empty again (the last slot of the list goes).
+template <class Build>
+std::int32_t PlaceTerrain(TEngine& e, const D3DVECTOR& position, std::uint8_t infoTag,
+                          const std::string& textureName, Build&& build) {
+    std::int32_t slot = TEngine::PlaceInList(e.Terrains, static_cast<TD3DTerrain*>(nullptr));
+    TD3DTerrain* terrain = ObjectClasses().Terrain(position, infoTag, slot);
+    e.Terrains[std::size_t(slot)] = terrain;
+    std::int32_t texture = textureName.empty() ? -1 : e.LoadTexture(textureName, false, 0);
+    bool built = false;
+    try {
+        built = build(*terrain, texture);
+    } catch (const std::exception& error) {
+        if (e.OnLogText) e.OnLogText(error.what());
+    }
+    if (!built) {
+        DropSlot(e.Terrains, slot);
+        return Result(-1);
+    }
+    e.LogObject(9, slot);
+    return Result(slot);
+}
+
 }  // namespace
 
 // ---- Services ------------------------------------------------------------------
@@ -112,23 +135,22 @@ std::int32_t TEngine::AddMD2Object(const std::string& fileName, const std::strin
 }
 
 std::int32_t TEngine::AddTerrain(const std::string& textureName, const D3DVECTOR& position,
-                                 const TSingleArray& gridValues, std::uint8_t infoTag) {
-    std::int32_t slot = PlaceInList(Terrains, static_cast<TD3DTerrain*>(nullptr));
-    TD3DTerrain* terrain = ObjectClasses().Terrain(position, slot, infoTag);
-    Terrains[std::size_t(slot)] = terrain;
-    std::int32_t texture = textureName.empty() ? -1 : LoadTexture(textureName, false, 0);
-    if (!terrain->BuildGrid(gridValues, 1.0f, texture)) {
-        DropSlot(Terrains, slot);
-        return Result(-1);
-    }
-    LogObject(9, slot);
-    return Result(slot);
+                                 std::uint8_t cols, std::uint8_t rows, float cellSizeX,
+                                 float cellSizeZ, float tileU, float tileV, bool centered,
+                                 std::uint8_t infoTag) {
+    return PlaceTerrain(*this, position, infoTag, textureName,
+                        [&](TD3DTerrain& t, std::int32_t texture) {
+                            return t.BuildGrid(cols, rows, cellSizeX, cellSizeZ, texture, tileU,
+                                               tileV, centered, 1.0f);
+                        });
 }
 
 std::int32_t TEngine::AddTerrainFromBitmap(const std::string& heightMapName,
                                            const std::string& textureName,
-                                           const D3DVECTOR& position, const TSingleArray& values,
-                                           std::uint8_t infoTag) {
+                                           const D3DVECTOR& position, float heightScale,
+                                           float scaleX, float scaleZ, std::int32_t stepX,
+                                           std::int32_t stepZ, float tileU, float tileV,
+                                           bool fixedGrid, bool centered, std::uint8_t infoTag) {
     std::string name = ExtractFileName(heightMapName);
     if (!FileExists(ProgramFolder + "\\Textures\\" + name) &&
         !FileExists(ProgramFolder + "\\" + name) && FindInPak(name) < 0)
@@ -136,17 +158,12 @@ std::int32_t TEngine::AddTerrainFromBitmap(const std::string& heightMapName,
     QImage* loaded = nullptr;
     LoadBitmapFile(loaded, name, false, 0xFF0000);
     std::unique_ptr<QImage> bitmap(loaded);  // freed whatever the build gives
-    std::int32_t slot = PlaceInList(Terrains, static_cast<TD3DTerrain*>(nullptr));
-    TD3DTerrain* terrain = ObjectClasses().Terrain(position, slot, infoTag);
-    Terrains[std::size_t(slot)] = terrain;
-    std::int32_t texture = textureName.empty() ? -1 : LoadTexture(textureName, false, 0);
-    bool built = bitmap && terrain->BuildFromHeightMap(bitmap.get(), texture, values);
-    if (!built) {
-        DropSlot(Terrains, slot);
-        return Result(-1);
-    }
-    LogObject(9, slot);
-    return Result(slot);
+    return PlaceTerrain(
+        *this, position, infoTag, textureName, [&](TD3DTerrain& t, std::int32_t texture) {
+            return bitmap &&
+                   t.BuildFromHeightMap(bitmap.get(), texture, tileU, tileV, heightScale, scaleX,
+                                        scaleZ, stepX, stepZ, fixedGrid, centered);
+        });
 }
 
 std::int32_t TEngine::AddCube(const D3DVECTOR& position, const D3DVECTOR& rotation,

@@ -131,8 +131,11 @@ bool TEngine::PickRay(std::uint32_t kinds, const D3DVECTOR& origin, const D3DVEC
             TD3DTerrain* o = Terrains[i];
             if (!o || excluded(9, i) || !shown(*o)) continue;
             float u = 0, v = 0, distance = 0;
-            if (o->Pick(origin, target, u, v, hitPoint, distance) && distance < maxDistance)
-                collect(o, 9, i, distance, hitPoint, hitPoint, u, v, -1);
+            std::int32_t col = 0, row = 0;
+            // A terrain hit carries the cell's column and row.
+            if (o->Pick(origin, target, u, v, distance, hitPoint, col, row) &&
+                distance < maxDistance)
+                collect(o, 9, i, distance, hitPoint, hitPoint, float(col), float(row), -1);
         }
     if (HasKind(kinds, 1))
         for (std::size_t i = 0; i < D3DObjects.size(); ++i) {
@@ -265,7 +268,7 @@ bool TEngine::GetGroundHeight(float& height, std::uint32_t kinds, float x, float
     if (all || HasKind(kinds, 9))
         for (TD3DTerrain* o : Terrains) {
             float h = 0;
-            if (o && candidate(*o) && o->GetHeight(h, x, z)) take(h);
+            if (o && candidate(*o) && o->GetHeight(x, z, h)) take(h);
         }
     if (all || HasKind(kinds, 1))
         for (TD3DObject* o : D3DObjects) {

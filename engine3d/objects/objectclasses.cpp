@@ -10,8 +10,8 @@ void RegisterStubClasses() {
     c.MD2 = [](std::int32_t s, std::int32_t m, float a, std::uint8_t v, std::int32_t i) {
         return new TD3DMD2(s, m, a, v, i);
     };
-    c.Terrain = [](const D3DVECTOR& p, std::int32_t i, std::uint8_t cat) {
-        return new TD3DTerrain(p, i, cat);
+    c.Terrain = [](const D3DVECTOR& p, std::uint8_t tag, std::int32_t i) {
+        return new TD3DTerrain(p, tag, i);
     };
     c.SkyDome = [](const std::string& t) { return new TD3DSkyDome(t); };
     c.Cube = [](std::int32_t i, const D3DVECTOR& p, const D3DVECTOR& r, const D3DVECTOR& s,

@@ -28,8 +28,8 @@ struct TObjectClasses {
                            std::uint8_t value,
                            std::int32_t index)>
         MD2;  // kind 2
-    std::function<TD3DTerrain*(const D3DVECTOR& position, std::int32_t index,
-                               std::uint8_t category)>
+    std::function<TD3DTerrain*(const D3DVECTOR& position, std::uint8_t infoTag,
+                               std::int32_t index)>
         Terrain;                                                      // kind 9
     std::function<TD3DSkyDome*(const std::string& texture)> SkyDome;  // kind 22
     std::function<TSObjCube*(std::int32_t index, const D3DVECTOR& position,

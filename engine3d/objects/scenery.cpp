@@ -2,48 +2,6 @@
 
 #include "engine3d/objects/stubsupport.h"
 
-TD3DTerrain::TD3DTerrain(const D3DVECTOR& position, std::int32_t index, std::uint8_t category)
-    : TRenderobject(index, 9) {
-    Info.Category = category;
-    SetPosition(position);
-    StubCall("TD3DTerrain", "Create", index);
-}
-
-TD3DTerrain::~TD3DTerrain() {
-    StubCall("TD3DTerrain", "Destroy", Info.Index);
-}
-
-REDUDE_STUB_RENDER_BODIES(TD3DTerrain)
-
-bool TD3DTerrain::BuildGrid(const TSingleArray&, float, std::int32_t) {
-    return StubSwitches().TerrainsBuild;
-}
-
-bool TD3DTerrain::BuildFromHeightMap(const QImage*, std::int32_t, const TSingleArray&) {
-    return StubSwitches().TerrainsBuild;
-}
-
-bool TD3DTerrain::ContainsPoint(float x, float z) const {
-    return Ground.Set && Ground.Contains(x, z);
-}
-
-bool TD3DTerrain::GetHeight(float& height, float x, float z) const {
-    height = 0;
-    if (!ContainsPoint(x, z)) return false;
-    height = Ground.Height;
-    return true;
-}
-
-bool TD3DTerrain::Pick(const D3DVECTOR&, const D3DVECTOR&, float& cellU, float& cellV,
-                       TD3DVector& hitPoint, float& distance) {
-    if (!RayAnswer.Set || !RayAnswer.Hit) return false;
-    cellU = RayAnswer.CellU;
-    cellV = RayAnswer.CellV;
-    hitPoint = RayAnswer.Point;
-    distance = RayAnswer.Distance;
-    return true;
-}
-
 TD3DSkyDome::TD3DSkyDome(const std::string& textureName)
     : TRenderobject(0, 22), TextureName(textureName) {
     StubCall("TD3DSkyDome", "Create", 0);

@@ -1,30 +1,9 @@
-// Terrains (kind 9), the sky dome (kind 22), the background (kind 18) and
-// the planar mirror: stand-ins that record their calls.
+// The sky dome (kind 22), the background (kind 18) and the planar mirror:
+// stand-ins that record their calls. Terrains (kind 9) are in terrain.h.
 #pragma once
 
 #include "engine3d/core/renderobject.h"
-#include "engine3d/objects/stubray.h"
-
-class QImage;
-
-class TD3DTerrain : public TRenderobject {
-public:
-    TD3DTerrain(const D3DVECTOR& position, std::int32_t index, std::uint8_t category);
-    ~TD3DTerrain() override;
-    std::int32_t Render() override;
-    void Update() override;
-    HRESULT Release() override;
-    HRESULT Restore() override;
-    bool BuildGrid(const TSingleArray& gridValues, float heightScale, std::int32_t texture);
-    bool BuildFromHeightMap(const QImage* bitmap, std::int32_t texture, const TSingleArray& values);
-    bool ContainsPoint(float x, float z) const;
-    bool GetHeight(float& height, float x, float z) const;
-    bool Pick(const D3DVECTOR& origin, const D3DVECTOR& target, float& cellU, float& cellV,
-              TD3DVector& hitPoint, float& distance);
-
-    TStubRayAnswer RayAnswer;
-    TStubGround Ground;
-};
+#include "engine3d/objects/terrain.h"
 
 class TD3DSkyDome : public TRenderobject {
 public:

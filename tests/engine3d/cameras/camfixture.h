@@ -49,10 +49,10 @@ protected:
         engine->Update();
     }
     // A flat terrain over the rectangle at Height, in the engine's list.
-    TD3DTerrain* AddTerrain(float minX, float maxX, float minZ, float maxZ, float height,
-                            std::uint8_t category = 0) {
+    TRecordingTerrain* AddTerrain(float minX, float maxX, float minZ, float maxZ, float height,
+                                  std::uint8_t category = 0) {
         auto index = std::int32_t(engine->Terrains.size());
-        auto* t = new TD3DTerrain(D3DVECTOR{0, 0, 0}, index, category);
+        auto* t = new TRecordingTerrain(D3DVECTOR{0, 0, 0}, category, index);
         t->LocalBox = MakeBoundingBox(minX, maxX, height, height, minZ, maxZ);
         t->UpdateMatrix();
         t->Ground = TStubGround{true, minX, maxX, minZ, maxZ, height};

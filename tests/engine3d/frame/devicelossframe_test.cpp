@@ -54,7 +54,7 @@ TEST_F(LossFrameTest, AFailedRestoreDrawsNothingUntilAResetSucceeds) {
     TEngine& e = MakeInitialised();
     updates = 0;
     e.OnUpdate = &CountUpdate;
-    e.Terrains.push_back(new TD3DTerrain(D3DVECTOR{0, 0, 0}, 0, 0));
+    e.Terrains.push_back(new TRecordingTerrain(D3DVECTOR{0, 0, 0}, 0, 0));
     StubSwitches().FailRestore.insert("TD3DTerrain");
     D3D9TestLoseDevice(e.Device);
     D3D9TestMakeResettable(e.Device);

@@ -176,7 +176,7 @@ TEST_F(FrameTest, StatisticsCountWhatWasDrawnAndSurviveAFailedPresent) {
     figure->SetPosition(D3DVECTOR{0, 0, 10});
     figure->Result = 50;
     e.MD2Objects.push_back(figure);
-    auto* terrain = new Answering<TD3DTerrain>(D3DVECTOR{0, 0, 0}, 0, 0);
+    auto* terrain = new Answering<TRecordingTerrain>(D3DVECTOR{0, 0, 0}, 0, 0);
     terrain->Result = 40;
     e.Terrains.push_back(terrain);
     auto* particles = new Answering<TParticlesystem>(0, D3DVECTOR{0, 0, 10}, 10, -1);

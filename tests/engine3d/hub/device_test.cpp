@@ -212,7 +212,7 @@ protected:
         auto* q = new TQuakeModel();
         q->LogIndex = 0;
         e.MD2Models.push_back(q);
-        e.Terrains.push_back(new TD3DTerrain(zero, 0, 5));
+        e.Terrains.push_back(new TRecordingTerrain(zero, 5, 0));
         e.D3DObjects = {new TRecordingD3DObject(0, zero, zero, 5, 0), nullptr,
                         new TRecordingD3DObject(0, zero, zero, 5, 2)};
         e.MD2Objects.push_back(new TD3DMD2(-1, 0, 0, 5, 0));

@@ -221,7 +221,7 @@ TEST_F(LifecycleTest, FreeAllObjectsCallsTheGameBeforeAnyDestructor) {
     TEngine& e = MakeInitialised();
     e.D3DObjects.push_back(
         new TRecordingD3DObject(-1, D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, 5, 0));
-    e.Terrains.push_back(new TD3DTerrain(D3DVECTOR{0, 0, 0}, 0, 5));
+    e.Terrains.push_back(new TRecordingTerrain(D3DVECTOR{0, 0, 0}, 5, 0));
     e.SkyDome = new TD3DSkyDome("sky.jpg");
     CallLog().Clear();
     gOrder.clear();

@@ -218,7 +218,7 @@ TEST_F(PickingTest, HandlersGetTheNearestAndTheSortedList) {
     // Nothing hit: no handler call, and the last pick stays.
     for (TD3DImage* i : engine->Images) i->RayAnswer = miss;
     for (TD3DObject* o : engine->D3DObjects) static_cast<TRecordingD3DObject*>(o)->RayAnswer = miss;
-    engine->Terrains[0]->RayAnswer = miss;
+    static_cast<TRecordingTerrain*>(engine->Terrains[0])->RayAnswer = miss;
     EXPECT_FALSE(engine->PickAt(true));
     EXPECT_EQ(listCalls, 1);
     EXPECT_EQ(engine->LastPick.Distance, 3);

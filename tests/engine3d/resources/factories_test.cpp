@@ -25,6 +25,14 @@ std::int32_t Cube(TEngine& e) {
     return e.AddCube(Origin, Origin, One, 0xFFFFFFFF, true);
 }
 
+std::int32_t Grid(TEngine& e, std::uint8_t infoTag) {
+    return e.AddTerrain("", Origin, 2, 2, 1, 1, 1, 1, false, infoTag);
+}
+
+std::int32_t HeightMap(TEngine& e, const std::string& name, std::uint8_t infoTag) {
+    return e.AddTerrainFromBitmap(name, "", Origin, 1, 1, 1, 2, 2, 1, 1, false, false, infoTag);
+}
+
 }  // namespace
 
 TEST_F(Factories, FreeSlotsFirstThenAppend) {
@@ -173,17 +181,17 @@ TEST_F(Factories, SkyDomeAndMirrorAreSingle) {
 TEST_F(Factories, TerrainsThatFailToBuildLeaveNoObject) {
     folder.Write("Textures/height.bmp", Bmp(8, 8, QColor(0, 0, 40)));
     TEngine& e = Start();
-    ASSERT_EQ(e.AddTerrain("", Origin, {}, 5), 0);
+    ASSERT_EQ(Grid(e, 5), 0);
     EXPECT_EQ(e.Terrains[0]->Info.Category, 5);
-    ASSERT_EQ(e.AddTerrainFromBitmap("Maps\\height.bmp", "", Origin, {}, 3), 1);
-    EXPECT_EQ(e.AddTerrainFromBitmap("nowhere.bmp", "", Origin, {}, 3), -1);
+    ASSERT_EQ(HeightMap(e, "Maps\\height.bmp", 3), 1);
+    EXPECT_EQ(HeightMap(e, "nowhere.bmp", 3), -1);
     EXPECT_EQ(e.Terrains.size(), 2u);
 
     StubSwitches().TerrainsBuild = false;
-    EXPECT_EQ(e.AddTerrain("", Origin, {}, 5), -1);
+    EXPECT_EQ(Grid(e, 5), -1);
     EXPECT_EQ(e.Terrains.size(), 2u);  // the last slot goes again
     ASSERT_TRUE(e.RemoveObject(9, 0));
-    EXPECT_EQ(e.AddTerrainFromBitmap("height.bmp", "", Origin, {}, 3), -1);
+    EXPECT_EQ(HeightMap(e, "height.bmp", 3), -1);
     ASSERT_EQ(e.Terrains.size(), 2u);
     EXPECT_EQ(e.Terrains[0], nullptr);  // a slot inside the list stays empty
     EXPECT_EQ(LastObjectIndex, -1);
@@ -192,7 +200,7 @@ TEST_F(Factories, TerrainsThatFailToBuildLeaveNoObject) {
 TEST_F(Factories, HeightMapsComeFromTheEnginesPack) {
     PakWriter().Add("dunes.bmp", Bmp(8, 4, QColor(0, 0, 90))).Save(folder.PakPath());
     TEngine& e = Start();
-    EXPECT_EQ(e.AddTerrainFromBitmap("Maps\\dunes.bmp", "", Origin, {}, 3), 0);
+    EXPECT_EQ(HeightMap(e, "Maps\\dunes.bmp", 3), 0);
     // The picture loaders use the pack of the engine that exists.
     QImage picture;
     EXPECT_TRUE(LoadPictureFile(picture, "dunes.bmp", false, 0));

@@ -172,7 +172,7 @@ TEST_F(Removal, ProjectorRemovalClearsTheObjectsFirst) {
     ASSERT_EQ(AddX(e, "a.x"), 0);
     ASSERT_EQ(e.AddCube(Origin, Origin, One, 0xFFFFFFFF, true), 0);
     ASSERT_EQ(e.AddCube(Origin, Origin, One, 0xFFFFFFFF, true), 1);
-    ASSERT_EQ(e.AddTerrain("", Origin, {}, 0), 0);
+    ASSERT_EQ(e.AddTerrain("", Origin, 2, 2, 1, 1, 1, 1, false, 0), 0);
     e.D3DObjects[0]->ProjectorIndex = 1;
     e.SimpleObjects[0]->ProjectorIndex = 1;
     e.SimpleObjects[1]->ProjectorIndex = 0;

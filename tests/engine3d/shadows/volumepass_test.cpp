@@ -92,7 +92,7 @@ TEST_F(VolumePassTest, StatesOfTheCountingModes) {
         SCOPED_TRACE(c.name);
         TEngine& e = StartLogged(c.twoSided, c.depthFail);
         const TD3DVector o{0, 0, 0}, one{1, 1, 1};
-        e.Terrains = {new TNotedCaster<TD3DTerrain>("terrain", o, 0, std::uint8_t(0))};
+        e.Terrains = {new TNotedCaster<TRecordingTerrain>("terrain", o, std::uint8_t(0), 0)};
         e.D3DObjects = {new TNotedCaster<TRecordingD3DObject>("object", -1, o, o, std::uint8_t(0), 0)};
         e.MD2Objects = {new TNotedCaster<TD3DMD2>("md2", -1, -1, 1.0f, std::uint8_t(0), 0)};
         e.SimpleObjects = {new TNotedCaster<TRecordingCube>("solid", 0, o, o, one, 0xFFFFFFFFu)};

@@ -72,6 +72,77 @@ bool TRecordingD3DObject::Pick(const D3DVECTOR& origin, const D3DVECTOR& target,
     return true;
 }
 
+TRecordingTerrain::TRecordingTerrain(const D3DVECTOR& position, std::uint8_t infoTag,
+                                     std::int32_t index)
+    : TD3DTerrain(position, infoTag, index) {
+    CallLog().Add("TD3DTerrain", "Create", index);
+}
+
+TRecordingTerrain::~TRecordingTerrain() {
+    CallLog().Add("TD3DTerrain", "Destroy", Info.Index);
+}
+
+std::int32_t TRecordingTerrain::Render() {
+    CallLog().Add("TD3DTerrain", "Render", Info.Index);
+    return 0;
+}
+
+void TRecordingTerrain::Update() {
+    CallLog().Add("TD3DTerrain", "Update", Info.Index);
+}
+
+HRESULT TRecordingTerrain::Release() {
+    CallLog().Add("TD3DTerrain", "Release", Info.Index);
+    return TD3DTerrain::Release();
+}
+
+HRESULT TRecordingTerrain::Restore() {
+    CallLog().Add("TD3DTerrain", "Restore", Info.Index);
+    if (StubSwitches().FailRestore.count("TD3DTerrain")) return E_FAIL;
+    return TD3DTerrain::Restore();
+}
+
+bool TRecordingTerrain::BuildFromHeightMap(const QImage* bitmap, std::int32_t textureIndex,
+                                           float tileU, float tileV, float heightScale,
+                                           float scaleX, float scaleZ, std::int32_t stepX,
+                                           std::int32_t stepZ, bool fixedGrid, bool centered) {
+    return StubSwitches().TerrainsBuild &&
+           TD3DTerrain::BuildFromHeightMap(bitmap, textureIndex, tileU, tileV, heightScale, scaleX,
+                                           scaleZ, stepX, stepZ, fixedGrid, centered);
+}
+
+bool TRecordingTerrain::BuildGrid(std::uint8_t cols, std::uint8_t rows, float cellSizeX,
+                                  float cellSizeZ, std::int32_t textureIndex, float tileU,
+                                  float tileV, bool centered, float heightScale) {
+    return StubSwitches().TerrainsBuild &&
+           TD3DTerrain::BuildGrid(cols, rows, cellSizeX, cellSizeZ, textureIndex, tileU, tileV,
+                                  centered, heightScale);
+}
+
+bool TRecordingTerrain::ContainsPoint(float x, float z) const {
+    return Ground.Set ? Ground.Contains(x, z) : TD3DTerrain::ContainsPoint(x, z);
+}
+
+bool TRecordingTerrain::GetHeight(float x, float z, float& height) const {
+    if (!Ground.Set) return TD3DTerrain::GetHeight(x, z, height);
+    if (!Ground.Contains(x, z)) return false;
+    height = Ground.Height;
+    return true;
+}
+
+bool TRecordingTerrain::Pick(const D3DVECTOR& origin, const D3DVECTOR& through, float& u, float& v,
+                             float& distance, TD3DVector& hitPoint, std::int32_t& col,
+                             std::int32_t& row) {
+    if (!RayAnswer.Set)
+        return TD3DTerrain::Pick(origin, through, u, v, distance, hitPoint, col, row);
+    if (!RayAnswer.Hit) return false;
+    col = std::int32_t(RayAnswer.CellU);
+    row = std::int32_t(RayAnswer.CellV);
+    hitPoint = RayAnswer.Point;
+    distance = RayAnswer.Distance;
+    return true;
+}
+
 void RegisterRecordingClasses() {
     TObjectClasses& c = ObjectClasses();
     c.XFile = [](const std::string& n, const D3DVECTOR& s, std::uint8_t m, std::uint16_t o,
@@ -79,6 +150,9 @@ void RegisterRecordingClasses() {
     c.D3DObject = [](std::int32_t m, const D3DVECTOR& p, const D3DVECTOR& r, std::uint8_t tag,
                      std::int32_t i) -> TD3DObject* {
         return new TRecordingD3DObject(m, p, r, tag, i);
+    };
+    c.Terrain = [](const D3DVECTOR& p, std::uint8_t tag, std::int32_t i) -> TD3DTerrain* {
+        return new TRecordingTerrain(p, tag, i);
     };
     c.Cube = [](std::int32_t i, const D3DVECTOR& p, const D3DVECTOR& r, const D3DVECTOR& s,
                 D3DCOLOR col) -> TSObjCube* { return new TRecordingCube(i, p, r, s, col); };

@@ -10,6 +10,7 @@
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/simpleobj.h"
 #include "engine3d/objects/stubray.h"
+#include "engine3d/objects/terrain.h"
 
 #include <cstdint>
 #include <string>
@@ -44,6 +45,35 @@ public:
               TD3DVector& hitPoint, std::int32_t& subHit, bool meshOnly) override;
 
     TStubRayAnswer RayAnswer;
+};
+
+// A terrain that draws nothing (its Render reports 0) and whose Update does
+// nothing else; its builds give False while StubSwitches().TerrainsBuild is
+// off, its picks answer RayAnswer while it is set (CellU and CellV the
+// column and row), and its extent and height come from Ground while that is
+// set. Otherwise it is the real terrain.
+class TRecordingTerrain : public TD3DTerrain {
+public:
+    TRecordingTerrain(const D3DVECTOR& position, std::uint8_t infoTag, std::int32_t index);
+    ~TRecordingTerrain() override;
+    std::int32_t Render() override;
+    void Update() override;
+    HRESULT Release() override;
+    HRESULT Restore() override;
+    bool BuildFromHeightMap(const QImage* bitmap, std::int32_t textureIndex, float tileU,
+                            float tileV, float heightScale, float scaleX, float scaleZ,
+                            std::int32_t stepX, std::int32_t stepZ, bool fixedGrid,
+                            bool centered) override;
+    bool BuildGrid(std::uint8_t cols, std::uint8_t rows, float cellSizeX, float cellSizeZ,
+                   std::int32_t textureIndex, float tileU, float tileV, bool centered,
+                   float heightScale) override;
+    bool ContainsPoint(float x, float z) const override;
+    bool GetHeight(float x, float z, float& height) const override;
+    bool Pick(const D3DVECTOR& origin, const D3DVECTOR& through, float& u, float& v,
+              float& distance, TD3DVector& hitPoint, std::int32_t& col, std::int32_t& row) override;
+
+    TStubRayAnswer RayAnswer;
+    TStubGround Ground;
 };
 
 // A simple solid that records around its own drawing, restore and release;
@@ -85,6 +115,6 @@ inline const char* TRecordingSolid<TSObjSphere>::Name() {
     return "TSObjSphere";
 }
 
-// The engine's makers of models, X-model objects, cubes and spheres make
-// the recording classes (RegisterStubClasses puts the real ones back).
+// The engine's makers of models, X-model objects, terrains, cubes and
+// spheres make the recording classes (RegisterStubClasses puts the real ones back).
 void RegisterRecordingClasses();
