@@ -330,9 +330,10 @@ void TD3DTerrain::ComputeNormals() {
 }
 
 void TD3DTerrain::SetHeightScale(float value) {
+    HeightScale = value;
+    if (Vertices.empty()) return;
     for (std::size_t k = 0; k < Vertices.size() && k < Samples.size(); ++k)
         Vertices[k].Position.y = value * Samples[k];
-    HeightScale = value;
     for (std::size_t k = 0; k < Vertices.size(); ++k)
         ExtendLocalBox(LocalBox, Vertices[k].Position, k == 0);
     FinishGeometry();
