@@ -42,6 +42,31 @@ void ExtendLocalBox(TBoundingBox& box, const D3DVECTOR& p, bool first) {
     box.MaxZ = std::max(box.MaxZ, p.z);
 }
 
+// Tu1, Tv1, Tu2, Tv2 of a grid point.
+struct TexCoords {
+    float Tu1, Tv1, Tu2, Tv2;
+};
+
+// The vertices of grid points (i, j), i outer and j inner, at HeightScale
+// times their sample, which is kept unscaled. The local box starts afresh:
+// a smaller grid must not keep the old bounds.
+template <class Sample, class Coords>
+void FillVertices(TD3DTerrain& t, Sample&& sample, D3DCOLOR colour, Coords&& coords) {
+    const std::size_t count = std::size_t(t.Cols + 1) * std::size_t(t.Rows + 1);
+    t.Vertices.reserve(count);
+    t.Samples.assign(count, 0);
+    for (std::int32_t i = 0; i <= t.Cols; ++i)
+        for (std::int32_t j = 0; j <= t.Rows; ++j) {
+            const float s = sample(i, j);
+            t.Samples[t.Vertices.size()] = s;
+            const TD3DVector p(float(i) * t.CellSizeX, t.HeightScale * s, float(j) * t.CellSizeZ);
+            ExtendLocalBox(t.LocalBox, p, t.Vertices.empty());
+            const TexCoords c = coords(i, j);
+            t.Vertices.push_back(
+                MakeTerrainVertex(p, TD3DVector(0, 1, 0), colour, c.Tu1, c.Tv1, c.Tu2, c.Tv2));
+        }
+}
+
 TSimpleObj* MarkerOf(const TTerrainCell& cell) {
     if (!GameEngine || !TEngine::IsValidSlot(&GameEngine->SimpleObjects, cell.MarkerObject))
         return nullptr;
@@ -131,14 +156,7 @@ bool TD3DTerrain::BuildFromHeightMap(const QImage* bitmap, std::int32_t textureI
     const float sx = scaleX == 0 ? 1.0f : scaleX;
     const float sz = scaleZ == 0 ? 1.0f : scaleZ;
 
-    Vertices.clear();
-    Indices.clear();
-    VertexCount = IndexCount = 0;
-    TextureIndex = textureIndex;
-    TileU = tileU;
-    TileV = tileV;
-    HeightScale = heightScale;
-    SetCentered(false);  // the old extent undoes an earlier centring
+    StartBuild(textureIndex, tileU, tileV, heightScale);
     SizeX = float(w) * sx;
     SizeZ = float(h) * sz;
     Cols = std::int32_t(cols);
@@ -175,19 +193,10 @@ bool TD3DTerrain::BuildFromHeightMap(const QImage* bitmap, std::int32_t textureI
         return Heights[std::size_t(x)][std::size_t(y)];
     };
 
-    const std::size_t count = std::size_t(Cols + 1) * std::size_t(Rows + 1);
-    Vertices.reserve(count);
-    Samples.assign(count, 0);
-    for (std::int32_t i = 0; i <= Cols; ++i)
-        for (std::int32_t j = 0; j <= Rows; ++j) {
-            const float s = sample(i, j);
-            Samples[Vertices.size()] = s;
-            const TD3DVector p(float(i) * CellSizeX, HeightScale * s, float(j) * CellSizeZ);
-            ExtendLocalBox(LocalBox, p, Vertices.empty());
-            Vertices.push_back(MakeTerrainVertex(
-                p, TD3DVector(0, 1, 0), OpaqueWhite, float(i) / float(Cols) * TileU,
-                float(j) / float(Rows) * TileV, float(i) / 4, float(Rows - j) / 4));
-        }
+    FillVertices(*this, sample, OpaqueWhite, [this](std::int32_t i, std::int32_t j) {
+        return TexCoords{float(i) / float(Cols) * TileU, float(j) / float(Rows) * TileV,
+                         float(i) / 4, float(Rows - j) / 4};
+    });
     FillCells(false);
     FinishBuild(centered);
     return true;
@@ -197,18 +206,11 @@ bool TD3DTerrain::BuildGrid(std::uint8_t cols, std::uint8_t rows, float cellSize
                             std::int32_t textureIndex, float tileU, float tileV, bool centered,
                             float heightScale) {
     if (!GridFits(cols, rows) || !PositiveSize(cellSizeX) || !PositiveSize(cellSizeZ)) return false;
-    Vertices.clear();
-    Indices.clear();
-    VertexCount = IndexCount = 0;
+    StartBuild(textureIndex, tileU, tileV, heightScale);
     Cols = cols;
     Rows = rows;
     CellSizeX = cellSizeX;
     CellSizeZ = cellSizeZ;
-    TileU = tileU;
-    TileV = tileV;
-    HeightScale = heightScale;
-    TextureIndex = textureIndex;
-    SetCentered(false);
     SizeX = float(Cols) * CellSizeX;
     SizeZ = float(Rows) * CellSizeZ;
 
@@ -224,23 +226,25 @@ bool TD3DTerrain::BuildGrid(std::uint8_t cols, std::uint8_t rows, float cellSize
         if (iz < 0 || std::size_t(iz) >= column.size()) return 0;
         return column[std::size_t(iz)];
     };
-    const std::size_t count = std::size_t(Cols + 1) * std::size_t(Rows + 1);
-    Vertices.reserve(count);
-    Samples.assign(count, 0);
-    // The box starts afresh: a smaller grid must not keep the old bounds.
-    for (std::int32_t i = 0; i <= Cols; ++i)
-        for (std::int32_t j = 0; j <= Rows; ++j) {
-            const float s = sample(i, j);
-            Samples[Vertices.size()] = s;
-            const TD3DVector p(float(i) * CellSizeX, HeightScale * s, float(j) * CellSizeZ);
-            ExtendLocalBox(LocalBox, p, Vertices.empty());
-            Vertices.push_back(
-                MakeTerrainVertex(p, TD3DVector(0, 1, 0), DarkGrey, float(i) / float(Cols) * TileU,
-                                  1 - float(j) / float(Rows) * TileV, float(i), float(Rows - j)));
-        }
+    FillVertices(*this, sample, DarkGrey, [this](std::int32_t i, std::int32_t j) {
+        return TexCoords{float(i) / float(Cols) * TileU, 1 - float(j) / float(Rows) * TileV,
+                         float(i), float(Rows - j)};
+    });
     FillCells(true);
     FinishBuild(centered);
     return true;
+}
+
+void TD3DTerrain::StartBuild(std::int32_t textureIndex, float tileU, float tileV,
+                             float heightScale) {
+    Vertices.clear();
+    Indices.clear();
+    VertexCount = IndexCount = 0;
+    TextureIndex = textureIndex;
+    TileU = tileU;
+    TileV = tileV;
+    HeightScale = heightScale;
+    SetCentered(false);  // the old extent undoes an earlier centring
 }
 
 void TD3DTerrain::FillCells(bool keepHighlight) {

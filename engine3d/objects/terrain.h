@@ -259,6 +259,8 @@ private:
     std::int32_t StartMarkerEffect();
     void ReleaseBuffers();
     void ReleaseStateBlocks();
+    // The arrays emptied, the values stored, an earlier centring undone.
+    void StartBuild(std::int32_t textureIndex, float tileU, float tileV, float heightScale);
     // The cell records of the grid just built: Highlight kept when KeepHighlight.
     void FillCells(bool keepHighlight);
     // Shared tail of both builders.
