@@ -1,0 +1,146 @@
+// Writes the static piece sets' X models into Data/.
+//
+//   piece_models_generate pieces-static --out DIR --manifest FILE --made FILE
+//   piece_models_generate --preview DIR
+//
+// With --preview the sets are drawn by the software rasterizer into PNG
+// pictures (front and side views of each set) for looking at, and their
+// sizes and triangle counts are printed.
+#include "assets/common/generator.h"
+#include "assets/common/raster.h"
+#include "assets/piecemodels/pieceset.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+#include <cstdlib>
+
+namespace {
+
+using namespace assets;
+
+// Every piece is made on its own (a few at a time), then all are written in
+// table order; the files do not depend on the threads.
+bool WritePieces(Output& out) {
+    const auto& specs = pieces::PieceSpecs();
+    std::vector<std::string> texts(specs.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < specs.size(); i = next++)
+            texts[i] = pieces::PieceXFile(specs[i].set, specs[i].kind);
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (std::thread& t : pool) t.join();
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        if (!out.Write(std::string("Data/") + specs[i].file, QByteArray::fromStdString(texts[i])))
+            return false;
+    return true;
+}
+
+QImage ShadeView(const RasterBuffer& buf, int ss) {
+    const RasterView& v = buf.View();
+    QImage img(v.width / ss, v.height / ss, QImage::Format_RGB32);
+    const Vec3 key = Normalize(Vec3{-0.55f, 0.75f, -0.45f});
+    const Vec3 fill = Normalize(Vec3{0.7f, 0.2f, -0.3f});
+    const Vec3 eye = v.Toward();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            float r = 0, g = 0, b = 0;
+            for (int sy = 0; sy < ss; ++sy)
+                for (int sx = 0; sx < ss; ++sx) {
+                    const RasterSample& s = buf.At(x * ss + sx, y * ss + sy);
+                    if (!s.hit) {
+                        const float t = float(y) / float(img.height());
+                        r += 0.30f + 0.1f * t, g += 0.32f + 0.1f * t, b += 0.36f + 0.1f * t;
+                        continue;
+                    }
+                    const Vec3 n = s.normal;
+                    const float d = std::max(0.0f, Dot(n, key)), f = std::max(0.0f, Dot(n, fill));
+                    const Vec3 h = Normalize(key + eye);
+                    const float sp = std::pow(std::max(0.0f, Dot(n, h)), 60.0f);
+                    const float rim = std::pow(1 - std::max(0.0f, Dot(n, eye)), 3.0f) * 0.25f;
+                    const Vec3 base = s.tag ? Vec3{0.25f, 0.16f, 0.1f} : Vec3{0.86f, 0.80f, 0.68f};
+                    const float light = 0.16f + 0.78f * d + 0.22f * f + rim;
+                    r += base.x * light + 0.55f * sp;
+                    g += base.y * light + 0.55f * sp;
+                    b += base.z * light + 0.55f * sp;
+                }
+            const float n = float(ss * ss);
+            auto c = [&](float value) { return int(Clamp(value / n, 0, 1) * 255 + 0.5f); };
+            img.setPixel(x, y, qRgb(c(r), c(g), c(b)));
+        }
+    return img;
+}
+
+int Preview(const char* dir, int only) {
+    QDir().mkpath(dir);
+    const int ss = 2;
+    for (int set = 0; set < pieces::kSets; ++set) {
+        if (only >= 0 && set != only) continue;
+        std::vector<Mesh> meshes;
+        for (int kind = 0; kind < pieces::kKinds; ++kind)
+            meshes.push_back(pieces::BuildPieceDesign(set, kind));
+        for (int view = 0; view < 3; ++view) {
+            const float yaw = view == 0 ? 0.35f : (view == 1 ? 1.5708f : 3.14159f);
+            RasterView rv =
+                RasterView::Orbit({0, 95, 0}, yaw, 0.2f, 0.4f / float(ss), 1400 * ss, 560 * ss);
+            RasterBuffer buf(rv);
+            for (int kind = 0; kind < pieces::kKinds; ++kind) {
+                Mesh m = meshes[std::size_t(kind)];
+                // Lay the pieces out along the view's right axis.
+                const float offset = (float(kind) - 2.5f) * 90;
+                Translate(m, rv.right * offset);
+                buf.Draw(m, 0);
+            }
+            const QString name = QString("%1/set%2_view%3.png").arg(dir).arg(set).arg(view);
+            ShadeView(buf, ss).save(name);
+        }
+        for (int kind = 0; kind < pieces::kKinds; ++kind) {
+            const pieces::PieceSpec& spec = pieces::Spec(set, kind);
+            Mesh m = meshes[std::size_t(kind)];
+            Scale(m, pieces::UnitsPerSquare(spec.s) / 100);
+            const Box3 b = Bounds(m);
+            const float sq = pieces::UnitsPerSquare(spec.s);
+            const Topology t = CheckTopology(m, 1e-4f * sq, 1e-9f * sq * sq);
+            std::printf(
+                "%-12s %5zu tris  height %.3f (%.2f)  width %.3f x %.3f  open %zu over %zu flip "
+                "%zu degen %zu  vol %.0f\n",
+                spec.file, m.TriangleCount(), b.Size().y / sq, spec.height, b.Size().x / sq,
+                b.Size().z / sq, t.openEdges, t.overusedEdges, t.flippedPairs, t.degenerate,
+                SignedVolume(m));
+        }
+    }
+    // A close look at a set's knight, bishop and king.
+    for (int kind : {pieces::Knight, pieces::Bishop, pieces::King}) {
+        const Mesh m = pieces::BuildPieceDesign(only < 0 ? 2 : only, kind);
+        for (int view = 0; view < 3; ++view) {
+            const float yaw = view * 1.2f - 0.5f;
+            RasterView rv =
+                RasterView::Orbit({0, 75, 0}, yaw, 0.15f, 0.12f / float(ss), 600 * ss, 800 * ss);
+            RasterBuffer buf(rv);
+            buf.Draw(m, 0);
+            ShadeView(buf, ss).save(QString("%1/close%2_%3.png").arg(dir).arg(kind).arg(view));
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && !std::strcmp(argv[1], "--preview")) {
+        QGuiApplication app(argc, argv);
+        return Preview(argv[2], argc > 3 ? std::atoi(argv[3]) : -1);
+    }
+    return RunGenerator(argc, argv, {{"pieces-static", WritePieces}});
+}
