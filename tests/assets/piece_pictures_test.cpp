@@ -1,5 +1,6 @@
 // The 2D piece pictures: made again and compared with the build's, their
-// sizes and key, and each sheet on the 2D board in the start position.
+// sizes and key, and each of the build's sheets on the 2D board in the start
+// position.
 #include <gtest/gtest.h>
 
 #include "chess/board.h"
@@ -34,31 +35,23 @@ protected:
             static char* argv[] = {name, nullptr};
             new QApplication(argc, argv);
         }
-        dir_ = new QTemporaryDir();
-        ASSERT_TRUE(dir_->isValid());
-        for (const char* category : {"sheets-2d", "glyphs"}) {
-            const std::string cmd = std::string(PIECE_PICTURES_GENERATE) + " " + category +
-                                    " --out " + dir_->path().toStdString() + " --manifest " +
-                                    MANIFEST_DIR + "/" + category + ".txt > /dev/null 2>&1";
-            runResult_ |= std::system(cmd.c_str());
-        }
     }
-    static void TearDownTestSuite() {
-        delete dir_;
-        dir_ = nullptr;
+    // The build's copy in the program folder.
+    static QString Built(const QString& name) {
+        return QString(REDUDE_PROGRAM_DIR) + "/Textures/" + name;
     }
-    static QString Made(const QString& name) {
-        return QDir(dir_->path()).filePath("Textures/" + name);
-    }
-    static QTemporaryDir* dir_;
-    static int runResult_;
 };
 
-QTemporaryDir* PiecePictures::dir_ = nullptr;
-int PiecePictures::runResult_ = 0;
-
 TEST_F(PiecePictures, FilesAreRowsOfKeyedCellsMadeAlike) {
-    ASSERT_EQ(runResult_, 0);
+    // A second run into a temporary folder.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* category : {"sheets-2d", "glyphs"}) {
+        const std::string cmd = std::string(PIECE_PICTURES_GENERATE) + " " + category + " --out " +
+                                dir.path().toStdString() + " --manifest " + MANIFEST_DIR + "/" +
+                                category + ".txt > /dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << category;
+    }
     struct Case {
         const char* file;
         int cells;
@@ -75,9 +68,9 @@ TEST_F(PiecePictures, FilesAreRowsOfKeyedCellsMadeAlike) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const QByteArray bytes = ReadAll(Made(c.file));
+        const QByteArray bytes = ReadAll(QDir(dir.path()).filePath(QString("Textures/") + c.file));
         ASSERT_GT(bytes.size(), 54);
-        EXPECT_TRUE(bytes == ReadAll(QString(REDUDE_PROGRAM_DIR) + "/Textures/" + c.file));
+        EXPECT_TRUE(bytes == ReadAll(Built(c.file)));
         EXPECT_EQ(bytes.mid(0, 2), QByteArray("BM"));
         EXPECT_EQ(int(std::uint8_t(bytes[28])), 24);  // bits per pixel
         QImage image;
@@ -99,7 +92,6 @@ TEST_F(PiecePictures, FilesAreRowsOfKeyedCellsMadeAlike) {
 
 // The board draws its squares and each sheet's pieces, key left out.
 TEST_F(PiecePictures, SheetsOnTheBoardShowNoKeyAndTheSquareAroundAPawn) {
-    ASSERT_EQ(runResult_, 0);
     struct Case {
         QString white, black;  // black empty: one sheet with both rows side by side
     };
@@ -112,10 +104,11 @@ TEST_F(PiecePictures, SheetsOnTheBoardShowNoKeyAndTheSquareAroundAPawn) {
     board.SetGrundstellung(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.white.toStdString());
-        QImage sheet = QImage(Made(c.white)).convertToFormat(QImage::Format_RGB32);
+        QImage sheet = QImage(Built(c.white)).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(sheet.isNull());
         if (!c.black.isEmpty()) {
             // The game joins the two rows of a creature class side by side.
-            const QImage black(Made(c.black));
+            const QImage black(Built(c.black));
             QImage joined(sheet.width() + black.width(), sheet.height(), QImage::Format_RGB32);
             QPainter p(&joined);
             p.drawImage(0, 0, sheet);
