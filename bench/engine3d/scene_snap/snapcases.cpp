@@ -2,11 +2,24 @@
 // own (case_<name>.cpp) and one line here, kept in name order.
 #include "bench/engine3d/scene_snap/snapcase.h"
 
+void SnapAssetPieces(TSnapContext& c);
+void SnapAssetSet0(TSnapContext& c);
+void SnapAssetSet1(TSnapContext& c);
+void SnapAssetSet2(TSnapContext& c);
+void SnapAssetSet3(TSnapContext& c);
+void SnapAssetSet4(TSnapContext& c);
 void SnapLitCube(TSnapContext& c);
 void SnapSolids(TSnapContext& c);
 
 const std::vector<TSnapCase>& SnapCases() {
     static const std::vector<TSnapCase> cases{
+        {"asset_pieces", "set 2 in the start position on a plain board, the game's start camera",
+         SnapAssetPieces},
+        {"asset_set0", "set 0 \"Tallo\": White's six and Black's six in a row", SnapAssetSet0},
+        {"asset_set1", "set 1 \"Jaspa\": White's six and Black's six in a row", SnapAssetSet1},
+        {"asset_set2", "set 2 \"Klassisch\": White's six and Black's six in a row", SnapAssetSet2},
+        {"asset_set3", "set 3 \"Royal\": White's six and Black's six in a row", SnapAssetSet3},
+        {"asset_set4", "set 4 \"Aegypten\": White's six and Black's six in a row", SnapAssetSet4},
         {"lit_cube", "a red X-model cube under a point light on its left", SnapLitCube},
         {"solids", "a cube and a textured sphere as simple solids under a light", SnapSolids},
     };
