@@ -75,8 +75,25 @@ inline Bitboard rankAttacks(int sq, Bitboard occ) { return slideAttacks[LINE_RAN
 inline Bitboard fileAttacks(int sq, Bitboard occ) { return slideAttacks[LINE_FILE][sq * 128 + fileIndex(sq, occ)]; }
 inline Bitboard diagonalAttacks(int sq, Bitboard occ) { return slideAttacks[LINE_DIAG][sq * 128 + diagIndex(0, sq, occ)]; }
 inline Bitboard antiDiagonalAttacks(int sq, Bitboard occ) { return slideAttacks[LINE_ANTI][sq * 128 + diagIndex(1, sq, occ)]; }
-inline Bitboard rookAttacks(int sq, Bitboard occ) { return rankAttacks(sq, occ) | fileAttacks(sq, occ); }
-inline Bitboard bishopAttacks(int sq, Bitboard occ) { return diagonalAttacks(sq, occ) | antiDiagonalAttacks(sq, occ); }
+// Rook and bishop attacks in one lookup each: the occupancy of the square's
+// lines (their end squares left out) times a multiplier that gives every such
+// occupancy a slot of its own. The slots hold the unions of the line tables'
+// sets, so the result is the rank and file (or both diagonals) read apart.
+struct SlideMagic {
+    Bitboard mask;
+    Bitboard multiplier;
+    const Bitboard *attacks;
+    int shift;
+};
+extern SlideMagic rookMagic[64];
+extern SlideMagic bishopMagic[64];
+
+inline Bitboard magicAttacks(const SlideMagic &m, Bitboard occ)
+{
+    return m.attacks[((occ & m.mask) * m.multiplier) >> m.shift];
+}
+inline Bitboard rookAttacks(int sq, Bitboard occ) { return magicAttacks(rookMagic[sq], occ); }
+inline Bitboard bishopAttacks(int sq, Bitboard occ) { return magicAttacks(bishopMagic[sq], occ); }
 inline Bitboard queenAttacks(int sq, Bitboard occ) { return rookAttacks(sq, occ) | bishopAttacks(sq, occ); }
 
 inline Bitboard rankXray(int sq, Bitboard occ) { return xrayAttacks[LINE_RANK][sq * 128 + rankIndex(sq, occ)]; }

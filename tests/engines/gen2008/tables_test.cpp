@@ -91,6 +91,28 @@ TEST(SlidingTables, AgreeWithRayWalks)
     }
 }
 
+// The one-lookup rook and bishop attacks give, for every occupancy of every
+// square's lines, the union of the line tables' sets.
+TEST(SlidingTables, MagicLookupsAgreeWithTheLineTables)
+{
+    initEngineTables();
+    for (int s = 0; s < 64; s++) {
+        for (const SlideMagic *m : {&rookMagic[s], &bishopMagic[s]}) {
+            Bitboard occ = 0;
+            do {
+                Bitboard full = occ | ~(m->mask | bitMask[s]); // the edges occupied as well
+                for (Bitboard o : {occ, full}) {
+                    if (m == &rookMagic[s])
+                        ASSERT_EQ(rookAttacks(s, o), rankAttacks(s, o) | fileAttacks(s, o)) << s;
+                    else
+                        ASSERT_EQ(bishopAttacks(s, o), diagonalAttacks(s, o) | antiDiagonalAttacks(s, o)) << s;
+                }
+                occ = (occ - m->mask) & m->mask;
+            } while (occ);
+        }
+    }
+}
+
 TEST(StepTables, DirectionsBetweenAndSteps)
 {
     initEngineTables();
