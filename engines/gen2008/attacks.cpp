@@ -46,15 +46,22 @@ int squaresAttacked(const Position *pos, int c, Bitboard set)
 static Bitboard lonePieces(const Position *pos, int k, int slider, int own)
 {
     Bitboard result = 0;
-    Bitboard s = rookXray(k, pos->occupancy) & rookLike(pos, slider);
-    while (s) {
-        int q = popLsb(s);
-        result |= between[q][k] & pos->colours[own];
+    // Without such a slider anywhere on the king's lines there is nothing to
+    // look behind.
+    Bitboard rooks = rookLike(pos, slider), bishops = bishopLike(pos, slider);
+    if (rooks & (fileMask[k] | (Bitboard(0xFF) << (8 * rankOf(k))))) {
+        Bitboard s = rookXray(k, pos->occupancy) & rooks;
+        while (s) {
+            int q = popLsb(s);
+            result |= between[q][k] & pos->colours[own];
+        }
     }
-    s = bishopXray(k, pos->occupancy) & bishopLike(pos, slider);
-    while (s) {
-        int q = popLsb(s);
-        result |= between[q][k] & pos->colours[own];
+    if (bishops & (diagonalMask[0][k] | diagonalMask[1][k])) {
+        Bitboard s = bishopXray(k, pos->occupancy) & bishops;
+        while (s) {
+            int q = popLsb(s);
+            result |= between[q][k] & pos->colours[own];
+        }
     }
     return result;
 }
