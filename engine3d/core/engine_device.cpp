@@ -223,7 +223,7 @@ void TEngine::ReleaseDeviceObjects() {
     EachSlot(Texts3D, [](TD3DText* o) { o->Release(); });
     EachSlot(TextureFonts, [](TD3DTextureFont* o) { o->InvalidateDeviceObjects(); });
     EachSlot(ParticleSystems, [](TParticlesystem* o) { o->Release(); });
-    EachSlot(SimpleObjects, [](TSimpleObj* o) { o->Release(); });
+    EachSlot(SimpleObjects, [](TSimpleObj* o) { o->InvalidateMesh(); });
     EachSlot(Sprites, [](TD3DSprite* o) { o->InvalidateDeviceObjects(); });
     EachSlot(Lights, [](TD3DLight* o) { o->InvalidateDeviceObjects(); });
     EachSlot(Effects, [](TEffectFile* o) { o->Release(); });
@@ -245,7 +245,7 @@ HRESULT TEngine::RestoreDeviceObjects() {
         RestoreSlots(Texts3D, [](TD3DText* o) { return o->Restore(); }) &&
         RestoreSlots(TextureFonts, [](TD3DTextureFont* o) { return o->RestoreDeviceObjects(); }) &&
         RestoreSlots(ParticleSystems, [](TParticlesystem* o) { return o->Restore(); }) &&
-        RestoreSlots(SimpleObjects, [](TSimpleObj* o) { return o->Restore(); }) &&
+        RestoreSlots(SimpleObjects, [](TSimpleObj* o) { return o->RestoreMesh(); }) &&
         RestoreSlots(Sprites, [](TD3DSprite* o) { return o->RestoreDeviceObjects(); }) &&
         RestoreSlots(Lights, [](TD3DLight* o) { return o->RestoreDeviceObjects(); }) &&
         RestoreSlots(Effects, [](TEffectFile* o) { return o->Restore(); }) &&

@@ -182,8 +182,8 @@ bool TEngine::PickRay(std::uint32_t kinds, const D3DVECTOR& origin, const D3DVEC
         for (std::size_t i = 0; i < SimpleObjects.size(); ++i) {
             TSimpleObj* o = SimpleObjects[i];
             if (!o || excluded(11, i) || !shown(*o)) continue;
-            float distance = 0;
-            if (o->Pick(origin, target, false, skipBoxTest, hitPoint, distance) &&
+            float u = 0, v = 0, distance = 0;
+            if (o->Pick(origin, target, u, v, distance, hitPoint, skipBoxTest, false) &&
                 distance <= maxDistance)
                 collect(o, 11, i, distance, hitPoint, hitPoint, 0, 0, -1);
         }

@@ -6,6 +6,7 @@
 #include "engine3d/core/geometry.h"
 #include "engine3d/core/shadow.h"
 #include "engine3d/objects/light.h"
+#include "platform/d3dx/d3dx9mesh.h"
 
 namespace {
 
@@ -71,6 +72,22 @@ bool TRenderobject::BuildShadowVolumes(const void* vertices, const void* indices
     }
     Moved = false;
     return true;
+}
+
+bool TRenderobject::BuildShadowVolumes(ID3DXMesh* mesh) {
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    if (!mesh || FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices))) return false;
+    if (FAILED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &indices))) {
+        mesh->UnlockVertexBuffer();
+        return false;
+    }
+    const bool ok = BuildShadowVolumes(
+        vertices, indices, std::int32_t(mesh->GetNumBytesPerVertex()),
+        std::int32_t(mesh->GetNumFaces()), (mesh->GetOptions() & D3DXMESH_32BIT) != 0);
+    mesh->UnlockIndexBuffer();
+    mesh->UnlockVertexBuffer();
+    return ok;
 }
 
 std::int32_t TRenderobject::RenderShadowVolume() {

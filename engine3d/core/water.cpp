@@ -10,9 +10,9 @@
 TD3DWater::TD3DWater(const D3DVECTOR& position, float sizeA, float sizeB,
                      const std::string& textureName)
     : Height(position.y), SizeA(sizeA), SizeB(sizeB), TextureName(textureName) {
-    // The surface itself is a grid of the water's size; it casts no shadow.
-    Grid = new TSObjGrid(0, position, sizeA, sizeB, 0xFF050505);
-    Grid->CastsShadow = false;
+    // The surface itself is one grid cell of the water's size; grids cast no
+    // shadow.
+    Grid = new TSObjGrid(-1, position, 1, 1, sizeA, sizeB, 0xFF050505);
     ClipAbove = PlaneFromPointNormal(D3DVECTOR{0, -1, 0}, true, Height - 0.01f);
     ClipBelow = PlaneFromPointNormal(D3DVECTOR{0, -1, 0}, false, Height + 0.01f);
     Options[1] = true;
@@ -25,7 +25,6 @@ TD3DWater::~TD3DWater() {
     Grid = nullptr;
 }
 
-
 HRESULT TD3DWater::LoadTextures() {
     Release();
     TEngine* engine = GameEngine;
@@ -36,8 +35,8 @@ HRESULT TD3DWater::LoadTextures() {
     const UINT w = mode.Width ? mode.Width : 512, h = mode.Height ? mode.Height : 512;
     HRESULT hr = S_OK;
     if (Options[1]) {
-        hr = device->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
-                                   D3DPOOL_DEFAULT, &Reflection, nullptr);
+        hr = device->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                   &Reflection, nullptr);
     } else {
         const std::int32_t index = engine->LoadTexture(TextureName, false, 0);
         if (TEngine::IsValidSlot(&engine->Textures, index) &&
@@ -125,7 +124,8 @@ std::int32_t TD3DWater::RenderPasses() {
     return n;
 }
 
-bool TD3DWater::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool flag,
-                     bool skipBoxTest, TD3DVector& hitPoint, float& distance) {
-    return Grid && Grid->Pick(origin, target, flag, skipBoxTest, hitPoint, distance);
+bool TD3DWater::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, bool flag, bool skipBoxTest,
+                     TD3DVector& hitPoint, float& distance) {
+    float u = 0, v = 0;
+    return Grid && Grid->Pick(origin, target, u, v, distance, hitPoint, skipBoxTest, flag);
 }

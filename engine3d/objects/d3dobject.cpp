@@ -7,6 +7,8 @@
 #include "engine3d/core/geometry.h"
 #include "engine3d/core/physics.h"
 #include "engine3d/core/resources.h"
+#include "engine3d/objects/engineaccess.h"
+#include "engine3d/objects/objectray.h"
 #include "platform/d3dx/d3dx9mesh.h"
 
 namespace {
@@ -87,18 +89,11 @@ void TD3DObject::UpdateModelBounds() {
         // Each mesh's box, its corners moved by its own frame's matrix.
         bool first = true;
         EachMeshFrame(model, [&](TD3DFrame& f) {
-            ID3DXMesh* mesh = f.Mesh->Mesh;
-            void* vertices = nullptr;
-            if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices)) || !vertices) return;
-            D3DXVECTOR3 min, max;
-            const bool ok = SUCCEEDED(D3DXComputeBoundingBox(
-                static_cast<const D3DXVECTOR3*>(vertices), mesh->GetNumVertices(),
-                mesh->GetNumBytesPerVertex(), &min, &max));
-            mesh->UnlockVertexBuffer();
-            if (!ok) return;
+            TBoundingBox box;
+            if (!MeshBoundingBox(f.Mesh->Mesh, box)) return;
             D3DXVECTOR3 a, b;
-            D3DXVec3TransformCoord(&a, &min, &f.Matrix);
-            D3DXVec3TransformCoord(&b, &max, &f.Matrix);
+            D3DXVec3TransformCoord(&a, &box.Min, &f.Matrix);
+            D3DXVec3TransformCoord(&b, &box.Max, &f.Matrix);
             if (first) {
                 LocalBox.Min = a;
                 LocalBox.Max = b;
@@ -172,18 +167,8 @@ bool TD3DObject::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, float& u
                       float& distance, TD3DVector& hitPoint, std::int32_t& subHit, bool meshOnly) {
     subHit = -1;
     if (!Visible) return false;
-    D3DXVECTOR3 o, t;
-    D3DXVec3TransformCoord(&o, &origin, &InverseWorld);
-    D3DXVec3TransformCoord(&t, &target, &InverseWorld);
-    const D3DXVECTOR3 dir = VecNormalize(t - o);
-    if (!meshOnly && !PointInBox(o, LocalBox)) {
-        bool boxHit = false;
-        for (int i = 0; i < 12 && !boxHit; ++i)
-            boxHit = D3DXIntersectTri(&BoxTriangles[3 * i], &BoxTriangles[3 * i + 1],
-                                      &BoxTriangles[3 * i + 2], &o, &dir, nullptr, nullptr,
-                                      nullptr) != 0;
-        if (!boxHit) return false;
-    }
+    const TObjectRay ray = ObjectRay(*this, origin, target);
+    if (!meshOnly && !RayMeetsLocalBox(*this, ray)) return false;
     distance = -1;
     TXFile* model = Model();
     if (!model) return false;
@@ -194,8 +179,8 @@ bool TD3DObject::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, float& u
             D3DXMATRIX inverse;
             if (!D3DXMatrixInverse(&inverse, nullptr, &f.Matrix)) return;
             D3DXVECTOR3 fo, ft;
-            D3DXVec3TransformCoord(&fo, &o, &inverse);
-            D3DXVec3TransformCoord(&ft, &t, &inverse);
+            D3DXVec3TransformCoord(&fo, &ray.Origin, &inverse);
+            D3DXVec3TransformCoord(&ft, &ray.Target, &inverse);
             const D3DXVECTOR3 fd = VecNormalize(ft - fo);
             BOOL hit = FALSE;
             float fu = 0, fv = 0, fdist = 0;
@@ -208,14 +193,10 @@ bool TD3DObject::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, float& u
             if (distance < 0 || h.Distance < distance) distance = h.Distance;
     } else {
         bool hit = false;
-        subHit = model->IntersectRay(o, dir, hit, u, v, distance);
+        subHit = model->IntersectRay(ray.Origin, ray.Direction, hit, u, v, distance);
     }
     if (distance <= -1) return false;
-    const D3DXVECTOR3 local = o + dir * distance;
-    D3DXVECTOR3 world;
-    D3DXVec3TransformCoord(&world, &local, &World);
-    hitPoint = world;
-    distance = VecLength(world - origin);
+    WorldHit(*this, ray, distance, origin, hitPoint, distance);
     return true;
 }
 
@@ -229,21 +210,8 @@ TD3DFrame* TD3DObject::FindModelFrame(const std::string& name) {
 bool TD3DObject::CreateShadowVolume() {
     TXFile* model = Model();
     if (!Visible || !CastsShadow || !GameEngine || !GameEngine->ShadowsOn || !model) return false;
-    ID3DXMesh* mesh = model->GetRootMesh();
-    if (!mesh) return false;
-    void* vertices = nullptr;
-    void* indices = nullptr;
-    if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices))) return false;
-    if (FAILED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &indices))) {
-        mesh->UnlockVertexBuffer();
-        return false;
-    }
-    const bool ok = BuildShadowVolumes(
-        vertices, indices, std::int32_t(mesh->GetNumBytesPerVertex()),
-        std::int32_t(mesh->GetNumFaces()), (mesh->GetOptions() & D3DXMESH_32BIT) != 0);
-    mesh->UnlockIndexBuffer();
-    mesh->UnlockVertexBuffer();
-    return ok;
+    // A frame tree has no root mesh and casts no shadow.
+    return BuildShadowVolumes(model->GetRootMesh());
 }
 
 // One geometry for the whole tree: the meshes joined in the model's space.
@@ -336,11 +304,7 @@ void TD3DObject::MoveBy(const D3DVECTOR& offset) {
 
 void TD3DObject::LoadModelTexture(std::int32_t index, const std::string& name) {
     if (!name.empty() && GameEngine) index = GameEngine->LoadTexture(name, false, 0);
-    const bool loaded = GameEngine && index >= 0 &&
-                        std::size_t(index) < GameEngine->Textures.size() &&
-                        GameEngine->Textures[std::size_t(index)] &&
-                        GameEngine->Textures[std::size_t(index)]->Texture;
-    ModelTexture = loaded ? index : -1;
+    ModelTexture = EngineTexture(index) ? index : -1;
 }
 
 void TD3DObject::SetHighlight(bool on) {

@@ -317,18 +317,7 @@ ID3DXMesh* TXFile::GetRootMesh() const {
 void TXFile::GetBoundingBox(TBoundingBox& box) const {
     box = TBoundingBox{};
     if (Mode != 0 && Mode != 1) return;
-    ID3DXMesh* mesh = GetRootMesh();
-    if (!mesh) return;
-    void* vertices = nullptr;
-    if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices)) || !vertices) return;
-    D3DXVECTOR3 min, max;
-    if (SUCCEEDED(D3DXComputeBoundingBox(static_cast<const D3DXVECTOR3*>(vertices),
-                                         mesh->GetNumVertices(), mesh->GetNumBytesPerVertex(), &min,
-                                         &max))) {
-        box.Min = min;
-        box.Max = max;
-    }
-    mesh->UnlockVertexBuffer();
+    MeshBoundingBox(GetRootMesh(), box);
 }
 
 bool TXFile::IsTransparent() {

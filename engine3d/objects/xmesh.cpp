@@ -6,6 +6,7 @@
 #include "engine3d/core/meshtangents.h"
 #include "engine3d/core/pakread.h"
 #include "engine3d/core/resources.h"
+#include "engine3d/objects/engineaccess.h"
 #include "platform/base/paths.h"
 #include "platform/d3dx/d3dx9mesh.h"
 #include "platform/d3dx/meshhelpers.h"
@@ -30,30 +31,6 @@ const D3DVERTEXELEMENT9 TangentElements[] = {
 // Material, colour-map and normal-map codes: what changes from subset to subset.
 const TEffectCodes SubsetCodes = EffectCodes({32, 33, 34, 35, 36, 54, 55});
 
-template <class T>
-void ReleaseAndClear(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
-}
-
-IDirect3DDevice9* Device() {
-    return GameEngine ? GameEngine->Device : nullptr;
-}
-
-IDirect3DTexture9* EngineTexture(std::int32_t index) {
-    if (!GameEngine || index < 0 || std::size_t(index) >= GameEngine->Textures.size())
-        return nullptr;
-    const TTexture* t = GameEngine->Textures[std::size_t(index)];
-    return t ? t->Texture : nullptr;
-}
-
-IDirect3DCubeTexture9* EngineCubeMap(std::int32_t index) {
-    if (!GameEngine || index < 0 || std::size_t(index) >= GameEngine->CubeMaps.size())
-        return nullptr;
-    const TCubicEnv* c = GameEngine->CubeMaps[std::size_t(index)];
-    return c ? c->CubeTexture : nullptr;
-}
-
 bool NoTransparency() {
     return GameEngine && (GameEngine->RenderOptions & OptionNoTransparency);
 }
@@ -70,6 +47,21 @@ bool PassDraws(int pass, float alpha, bool blend, bool noTransparency, bool& ski
 
 }  // namespace
 
+bool MeshBoundingBox(ID3DXMesh* mesh, TBoundingBox& box) {
+    void* data = nullptr;
+    if (!mesh || FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data)) || !data) return false;
+    D3DXVECTOR3 min, max;
+    const bool ok = SUCCEEDED(D3DXComputeBoundingBox(static_cast<const D3DXVECTOR3*>(data),
+                                                     mesh->GetNumVertices(),
+                                                     mesh->GetNumBytesPerVertex(), &min, &max));
+    mesh->UnlockVertexBuffer();
+    if (ok) {
+        box.Min = min;
+        box.Max = max;
+    }
+    return ok;
+}
+
 TD3DMesh::TD3DMesh() = default;
 
 TD3DMesh::~TD3DMesh() {
@@ -78,7 +70,7 @@ TD3DMesh::~TD3DMesh() {
 }
 
 HRESULT TD3DMesh::LoadSource(const std::string& name) {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = EngineDevice();
     if (!device) return E_FAIL;
     const std::string path =
         name.find('\\') == std::string::npos ? ProgramFolder + "\\Data\\" + name : name;
@@ -121,7 +113,7 @@ HRESULT TD3DMesh::Load(const std::string& name, std::uint16_t options, float det
 
 HRESULT TD3DMesh::LoadFromXof(ID3DXFileData* data, std::uint16_t options, float detail) {
     RecordStateBlocks();
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = EngineDevice();
     if (!device) return E_FAIL;
     ID3DXBuffer* effects = nullptr;
     DWORD count = 0;
@@ -195,7 +187,7 @@ void TD3DMesh::ReleaseStateBlocks() {
 
 void TD3DMesh::RecordStateBlocks() {
     ReleaseStateBlocks();
-    IDirect3DDevice9* d = Device();
+    IDirect3DDevice9* d = EngineDevice();
     if (!d) return;
     // The texture states of a fixed-function draw.
     if (SUCCEEDED(d->BeginStateBlock())) {
@@ -242,7 +234,7 @@ void TD3DMesh::RecordStateBlocks() {
 
 bool TD3DMesh::CreateDrawMesh() {
     ReleaseAndClear(Mesh);
-    IDirect3DDevice9* d = Device();
+    IDirect3DDevice9* d = EngineDevice();
     if (!SourceMesh || !d) return false;
     if (FAILED(SourceMesh->CloneMeshFVF(0, SourceMesh->GetFVF(), d, &Mesh)) || !Mesh) {
         Mesh = nullptr;
@@ -271,7 +263,7 @@ HRESULT TD3DMesh::InvalidateDeviceObjects() {
 }
 
 bool TD3DMesh::BuildTangentCopy() {
-    IDirect3DDevice9* d = Device();
+    IDirect3DDevice9* d = EngineDevice();
     IDirect3DVertexDeclaration9* decl = nullptr;
     if (!d || FAILED(d->CreateVertexDeclaration(TangentElements, &decl)) || !decl) return false;
     ID3DXMesh* copy = nullptr;
@@ -294,7 +286,7 @@ bool TD3DMesh::SetTangents(bool on) {
     if (on == HasTangents) return true;
     for (TVectorarray& a : TangentWork) a.clear();
     D3DCAPS9 caps{};
-    IDirect3DDevice9* d = Device();
+    IDirect3DDevice9* d = EngineDevice();
     if (d) d->GetDeviceCaps(&caps);
     const DWORD needed = D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X;
     if (!on || (caps.TextureOpCaps & needed) != needed) {
@@ -342,7 +334,7 @@ void TD3DMesh::SetSubsetTexture(std::int32_t texture, std::int32_t subset) {
 }
 
 bool TD3DMesh::SaveToFile(const std::string& name) {
-    IDirect3DDevice9* d = Device();
+    IDirect3DDevice9* d = EngineDevice();
     if (!SourceMesh || !d) return false;
     if (Materials.size() > 1001) return false;
     ID3DXMesh* copy = nullptr;
@@ -382,7 +374,7 @@ void TD3DMesh::Clear() {
 // ---- Drawing ----------------------------------------------------------------------
 
 void TD3DMesh::BindTextures(std::int32_t first, std::int32_t cubeMap, std::int32_t secondTexture) {
-    IDirect3DDevice9* d = Device();
+    IDirect3DDevice9* d = EngineDevice();
     DWORD next = 0;
     if (first >= 0) {
         d->SetTexture(0, EngineTexture(first));
@@ -411,7 +403,7 @@ void TD3DMesh::BindTextures(std::int32_t first, std::int32_t cubeMap, std::int32
 std::int32_t TD3DMesh::Render(bool blend, std::int32_t texture, std::int32_t cubeMap,
                               std::int32_t normalMap, std::int32_t secondTexture,
                               const D3DMATERIAL9* material, TEffectParams* params) {
-    if (!Mesh || !Device()) return 0;
+    if (!Mesh || !EngineDevice()) return 0;
     HasTransparent = false;
     if (NoTransparency()) blend = false;
     if (params) return RenderEffect(blend, texture, material, *params);
@@ -421,7 +413,7 @@ std::int32_t TD3DMesh::Render(bool blend, std::int32_t texture, std::int32_t cub
 std::int32_t TD3DMesh::RenderFixed(bool blend, std::int32_t texture, std::int32_t cubeMap,
                                    std::int32_t normalMap, std::int32_t secondTexture,
                                    const D3DMATERIAL9* material) {
-    IDirect3DDevice9* d = Device();
+    IDirect3DDevice9* d = EngineDevice();
     const bool noTransparency = NoTransparency();
     if (SavedStates) SavedStates->Capture();
     if (TextureStates) TextureStates->Apply();
@@ -482,7 +474,7 @@ std::int32_t TD3DMesh::RenderFixed(bool blend, std::int32_t texture, std::int32_
 
 std::int32_t TD3DMesh::RenderEffect(bool blend, std::int32_t texture, const D3DMATERIAL9* material,
                                     TEffectParams& params) {
-    IDirect3DDevice9* d = Device();
+    IDirect3DDevice9* d = EngineDevice();
     TEffectFile* file = EffectFileAt(*GameEngine, params.EffectIndex);
     ID3DXEffect* fx = file ? file->Effect : nullptr;
     if (!fx) return 0;

@@ -16,6 +16,10 @@ struct ID3DXBuffer;
 struct ID3DXFileData;
 struct TEffectParams;
 
+// The box of every vertex of Mesh (its buffer locked read-only); false
+// when the lock fails, Box unchanged.
+bool MeshBoundingBox(ID3DXMesh* mesh, TBoundingBox& box);
+
 class TD3DMesh {
 public:
     TD3DMesh();

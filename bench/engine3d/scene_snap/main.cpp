@@ -67,11 +67,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scene-snap: no case \"%s\" (--list shows them)\n", name.c_str());
         return 2;
     }
-    // Without a display Qt would abort before the layer could say so.
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    std::unique_ptr<QGuiApplication> app;
-    if (display) app = std::make_unique<QGuiApplication>(argc, argv);
-    if (!display || !D3D9LayerAvailable()) {
+    const std::unique_ptr<QGuiApplication> app = fixtures::MakeGLApplication(argc, argv);
+    if (!app) {
         std::fprintf(stderr, "scene-snap: no OpenGL 3.3 core context\n");
         return 1;
     }

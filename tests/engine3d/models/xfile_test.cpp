@@ -31,11 +31,15 @@ TEST_F(ModelResourceTest, ModelsAreFoundInTheDataFolderThenThePack) {
         bool loads;
         float size;
     } cases[] = {
-        {"box.x", 0, true, 1},          {"packed.x", 0, true, 2},
+        // clang-format off
+        {"box.x", 0, true, 1},
+        {"packed.x", 0, true, 2},
         {"Models\\cube.x", 0, true, 3},  // used as it is: not a file, so the pack's
-        {"missing.x", 0, false, 0},     {"missing.x", 1, false, 0},  // a frame tree found nowhere
-        {"box.x", 2, false, 0},  // skinned and tree models are not made here
+        {"missing.x", 0, false, 0},
+        {"missing.x", 1, false, 0},      // a frame tree found nowhere
+        {"box.x", 2, false, 0},          // skinned and tree models are not made here
         {"box.x", 3, false, 0},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));

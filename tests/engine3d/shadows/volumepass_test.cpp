@@ -153,10 +153,14 @@ protected:
     TEngine& Scene(bool twoSided) {
         TEngine& e = StartLogged(twoSided, false);
         const TD3DVector o{0, 0, 5}, one{1, 1, 1};
+        // The solids' own state blocks stay out of the log.
+        auto& log = *static_cast<TStateLogDevice*>(e.Device);
+        log.Logging = false;
         auto* transparent = new TNotedCaster<TRecordingCube>("glass", 1, o, o, one, 0x80FFFFFFu);
         transparent->Transparency = 0.5f;
         e.SimpleObjects = {new TNotedCaster<TRecordingCube>("solid", 0, o, o, one, 0xFFFFFFFFu),
                            transparent};
+        log.Logging = true;
         const TD3DVector corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
         e.EnvMirror = new TD3DEnvMirror(corners, "");
         e.Lights = {new TD3DLight("lamp", 0)};

@@ -21,6 +21,13 @@ bool HaveGLDisplay() {
     return D3D9LayerAvailable();
 }
 
+std::unique_ptr<QGuiApplication> MakeGLApplication(int& argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return nullptr;
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    if (!D3D9LayerAvailable()) return nullptr;
+    return app;
+}
+
 TGLScene::TGLScene(int width, int height) {
     window_ = std::make_unique<GLWindow>();
     window_->resize(width, height);

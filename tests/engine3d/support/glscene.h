@@ -6,6 +6,7 @@
 #include "engine3d/core/engine.h"
 #include "platform/d3d9/glwindow.h"
 
+#include <QGuiApplication>
 #include <QImage>
 
 #include <memory>
@@ -15,6 +16,10 @@ namespace fixtures {
 // True when a display and an OpenGL 3.3 core context are there; makes the
 // one QGuiApplication the windows need when there is none yet.
 bool HaveGLDisplay();
+
+// The application of a program that draws on the OpenGL device; null
+// without a display (Qt would abort) or an OpenGL 3.3 core context.
+std::unique_ptr<QGuiApplication> MakeGLApplication(int& argc, char** argv);
 
 class TGLScene {
 public:

@@ -122,8 +122,9 @@ public:
         return inner_->SetTextureStageState(stage, type, value);
     }
     HRESULT EndStateBlock(IDirect3DStateBlock9** block) override {
+        // Blocks recorded while logging is off stay out of the log for good.
         HRESULT hr = inner_->EndStateBlock(block);
-        if (SUCCEEDED(hr) && block && *block) *block = new TLoggedStateBlock(*block);
+        if (Logging && SUCCEEDED(hr) && block && *block) *block = new TLoggedStateBlock(*block);
         return hr;
     }
 
