@@ -1,0 +1,152 @@
+#include "app/mainwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+#include "app/engines/chessengine.h"
+#include "app/engines/enginehost.h"
+#include "app/engines/enginelog.h"
+#include "app/nethandover.h"
+#include "app/shelllog.h"
+#include "app/splash.h"
+#include "app/widgets.h"
+#include "chess/board2d/brett.h"
+#include "chess/notation/notation.h"
+#include "engine3d/core/apphook.h"
+#include "engine3d/core/engine.h"
+#include "game/computer.h"
+#include "game/host/mainwindowport.h"
+
+TFMain* MainForm = nullptr;
+bool QuitFlag = true;
+HWND MainWindowHandle = nullptr;
+std::array<TSpeedButton*, 12> SetUpButtons{};
+bool Layout2DPending = false;
+bool Resize3DPending = false;
+std::int32_t FPS = 0;
+TBoardSetupState BoardSetupState;
+bool& SetupActive = BoardSetupState.SetupActive;
+std::int8_t& SetupPiece = BoardSetupState.SetupPieceChoice;
+bool& SetupTouched = BoardSetupState.SetupPickUpPending;
+std::string NetStatusText;
+
+TFMain::TFMain() : QWidget(nullptr) {
+    MainForm = this;
+    setObjectName("FMain");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0, 0, 0));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    BuildViews();
+    BuildControlPanel();
+    BuildOptionsPanel();
+    BuildFilePanel();
+
+    Timer2DMsg.setInterval(2000);
+    QObject::connect(&Timer2DMsg, &QTimer::timeout, this, [this] { Timer2DMsgTimer(); });
+    TStart.setInterval(500);
+    QObject::connect(&TStart, &QTimer::timeout, this, [this] {
+        TStart.stop();
+        GameLoop();
+    });
+    CreateMessageWindowOfMain();
+    FormCreate();
+}
+
+TFMain::~TFMain() {
+    if (!closed_) FormClose();
+    delete Splash;
+    Splash = nullptr;
+    DestroyMessageWindow(MainWindowHandle);
+    MainWindowHandle = nullptr;
+    if (game::HasMainWindow() && &game::MainWindow() == this) game::SetMainWindow(nullptr);
+    if (ApplicationOnMessage().Data == this) ApplicationOnMessage() = TMessageEvent{};
+    MainForm = nullptr;
+}
+
+void TFMain::CreateMessageWindowOfMain() {
+    MainWindowHandle = CreateMessageWindow([this](UINT message, WPARAM w, LPARAM l) -> LRESULT {
+        auto it = messageHandlers_.find(message);
+        if (it == messageHandlers_.end()) return 0;
+        try {
+            it->second(w, l);
+        } catch (const std::exception& e) {
+            ShellLog("message " + std::to_string(message) + ": " + e.what());
+        }
+        return 0;
+    });
+    SetMessageHandler(MsgSearchDone, [this](WPARAM, LPARAM) { ThinkThreadDone(); });
+}
+
+void TFMain::SetMessageHandler(UINT message, std::function<void(WPARAM, LPARAM)> handler) {
+    messageHandlers_[message] = std::move(handler);
+}
+
+void TFMain::AlignPanels() {
+    const int panelWidth = pControl->width();
+    pControl->setGeometry(width() - panelWidth, 0, panelWidth, height());
+    const QRect view(0, 0, std::max(0, width() - panelWidth), height());
+    p2D->setGeometry(view);
+    pOut->setGeometry(view);
+    if (pOutContainer) pOutContainer->setGeometry(pOut->rect());
+    if (bExit) bExit->move(bExit->x(), pControl->height() - bExit->height() - 8);
+    if (pSetFigures)
+        pSetFigures->resize(pSetFigures->width(), std::max(0, pControl->height() - 18));
+}
+
+void TFMain::CentrePanel(QWidget* panel) {
+    const int left = (width() - pControl->width() - panel->width()) / 2;
+    const int top = (height() - panel->height()) / 2;
+    panel->move(std::max(0, left), std::max(0, top));
+}
+
+void TFMain::resizeEvent(QResizeEvent*) {
+    AlignPanels();
+    Layout2DPending = true;
+}
+
+void TFMain::showEvent(QShowEvent*) {
+    FormShow();
+}
+
+void TFMain::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    // The close question comes with the settings; until then a close request
+    // while the game runs ends the loop after its pass.
+    if (!QuitFlag) {
+        QuitFlag = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+    FormClose();
+}
+
+void TFMain::FormClose() {
+    if (closed_) return;
+    closed_ = true;
+    try {
+        game::EndSearchThread();
+        FreeEngines();
+        if (GameEngine) {
+            if (GameEngine->Initialised) GameEngine->FreeAllObjects();
+            delete GameEngine;
+            GameEngine = nullptr;
+        }
+        FreeEngineLogWindow();
+        FreeGameLock();
+    } catch (const std::exception& e) {
+        ShellLog(std::string("shut-down: ") + e.what());
+    }
+    QCoreApplication::quit();
+}
+
+void TFMain::Timer2DMsgTimer() {
+    lb2DMessage->hide();
+    Timer2DMsg.stop();
+}

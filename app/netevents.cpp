@@ -1,0 +1,164 @@
+// The network events the game loop acts on: the opponent's move, a new game,
+// the colour chosen, a chat text and a received game. All run under GameLock;
+// whatever the peer sent is checked first and a bad event is dropped.
+#include <QComboBox>
+#include <QString>
+
+#include <mutex>
+
+#include "app/engines/chessengine.h"
+#include "app/mainwindow.h"
+#include "app/nethandover.h"
+#include "app/shellhooks.h"
+#include "app/shelllog.h"
+#include "app/widgets.h"
+#include "chess/board2d/brett.h"
+#include "chess/notation/notation.h"
+#include "chess/player.h"
+#include "engine3d/core/engine.h"
+#include "game/board3d.h"
+#include "game/clock.h"
+#include "game/messages.h"
+#include "game/moves.h"
+#include "game/objects.h"
+#include "game/options.h"
+#include "game/state.h"
+
+namespace {
+
+constexpr TColor White = 0xFFFFFF;
+constexpr TColor Black = 0x000000;
+
+// The loop's messages: at height 30, the hide timer started, no glyph.
+void NetMessage(const std::string& text, int size, TColor colour) {
+    game::ShowCenterMessage(text, size, 30, colour, 0, 0, nullptr);
+}
+
+std::string MoveText(const TNetMove& m) {
+    return std::to_string(m.From) + "," + std::to_string(m.To) + "," + std::to_string(m.Promotion);
+}
+
+}  // namespace
+
+void TFMain::HandleNetEvent() {
+    if (!GameLock) return;
+    std::lock_guard<TCriticalSection> lock(*GameLock);
+    try {
+        game::TGameOptions& o = game::GameOptions;
+        switch (NetEvent) {
+            case NetEventMove: {
+                const TNetMove m = NetMove;
+                if (!IsValidNetMove(m)) {
+                    ShellLog("network move dropped: " + MoveText(m));
+                    break;
+                }
+                if (game::PlayMove(m.From, m.To, false, std::uint16_t(m.Promotion))) {
+                    if (game::StatusTextId > -1) {
+                        if (GameEngine) GameEngine->FadeOutScreenText(game::StatusTextId);
+                        game::StatusTextId = -1;
+                    }
+                    game::TFigureMove move;
+                    move.From = m.From;
+                    move.To = m.To;
+                    move.Promotion = m.Promotion;
+                    if (!o.GrafikMode)
+                        game::MoveFigureOnBoards(move, true);
+                    else
+                        game::AnimateFigureMove(move, true);
+                    game::Board2DOverlayDirty = true;
+                    game::ShowCheck();
+                    game::NextPlayer();
+                } else {
+                    // The peer takes this machine's position over.
+                    if (DeveloperBuild) NetMessage("Ungültiger Zug", 24, White);
+                    SendGameState();
+                }
+                break;
+            }
+            case NetEventNewGame:
+                NetMessage("New game was started!", 24, White);
+                game::NewGame();
+                RedrawBoard2D();
+                game::ShowWaitingForOpponent();
+                game::MoveAnimating = false;
+                break;
+            case NetEventColour: {
+                if (!IsValidNetColour(NetColour)) {
+                    ShellLog("network colour dropped: " + std::to_string(NetColour));
+                    break;
+                }
+                game::TPlayerInfo& white = game::Players[0];
+                game::TPlayerInfo& black = game::Players[1];
+                if (NetColour == 1) {
+                    // The opponent plays Black: White is ours.
+                    white.IsComputer = black.IsComputer;
+                    white.EngineIndex = black.EngineIndex;
+                    black.IsComputer = false;
+                    black.EngineIndex = -1;
+                    black.IsRemote = true;
+                    white.IsRemote = false;
+                    if (lbNetworkgame->Color() != White)
+                        NetMessage("Opponent chooses Black", 24, White);
+                    lbNetworkgame->SetColor(White);
+                    lbNetworkgame->SetTransparent(false);
+                    SetBoardSide(true);
+                } else {
+                    black.IsComputer = white.IsComputer;
+                    black.EngineIndex = white.EngineIndex;
+                    white.IsComputer = false;
+                    white.EngineIndex = -1;
+                    white.IsRemote = true;
+                    black.IsRemote = false;
+                    if (lbNetworkgame->Color() != Black)
+                        NetMessage("Opponent chooses White", 24, White);
+                    lbNetworkgame->SetColor(Black);
+                    lbNetworkgame->SetTransparent(false);
+                    SetBoardSide(false);
+                }
+                brett2D_->SetZiehenmoeglich(game::IsLocalHumanSide(GamePlayer().SideToMove));
+                cbOptWhitePlayer->setEnabled(!white.IsRemote);
+                cbOptBlackPlayer->setEnabled(!black.IsRemote);
+                cbOptWhitePlayerChange();
+                cbOptBlackPlayerChange();
+                game::ShowWaitingForOpponent();
+                break;
+            }
+            case NetEventChat:
+                ShellHooks().AddChatLine(NetText, 0x0000FF);
+                break;
+            case NetEventGameState: {
+                std::string why;
+                const auto state = ParseNetGameState(NetText, &why);
+                if (!state) {
+                    ShellLog("network game state dropped: " + why);
+                    break;
+                }
+                QString shown;
+                notation_->GetPGNText(shown);
+                if (shown.toStdString() == state->Pgn) break;
+                NetMessage("A game/position has been loaded", 18, 0xF0CAA6);
+                notation_->LoadPGN(QString::fromStdString(state->Pgn));
+                game::SideIndex = std::int16_t(state->SideIndex);
+                GamePlayer().SideToMove = std::int16_t(state->SideToMove);
+                game::WhiteTimeUsed = UsedTimeDays(state->White);
+                game::BlackTimeUsed = UsedTimeDays(state->Black);
+                LoadGameFromPGN(state->Pgn);
+                game::GameActive = true;
+                game::SendGameStateNext = false;
+                notation_->setEnabled(game::IsLocalHumanSide(GamePlayer().SideToMove));
+                for (game::TPlayerInfo& player : game::Players.Items)
+                    if (player.IsComputer) {
+                        player.IsComputer = false;
+                        StopEngine(player.EngineIndex);
+                    }
+                break;
+            }
+            default:
+                break;
+        }
+    } catch (const std::exception& e) {
+        ShellLog(std::string("network event: ") + e.what());
+        if (ShellHooks().IsHosting()) ShellHooks().LogLobbyError(e.what());
+    }
+    ResetNetEvent();
+}

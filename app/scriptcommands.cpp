@@ -1,0 +1,276 @@
+// The script driver's commands, one row each. A row names the command, its
+// usage, its number of arguments and the function that runs it; a function
+// returns Done, Again (try at the next tick) or Failed (after driver.Fail).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextEdit>
+
+#include <charconv>
+#include <fstream>
+
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "app/screenshot.h"
+#include "app/scriptdriver.h"
+#include "app/widgets.h"
+#include "chess/board2d/brett.h"
+#include "chess/notation/notation.h"
+#include "chess/notation/notationtree.h"
+
+namespace {
+
+using TArgs = std::vector<std::string>;
+
+bool ToInt(const std::string& text, int& value) {
+    const char* end = text.data() + text.size();
+    const auto [p, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && p == end;
+}
+
+// What an object shows, for wait and expect.
+std::string ObjectText(QWidget* w) {
+    if (auto* x = qobject_cast<QLabel*>(w)) return x->text().toStdString();
+    if (auto* x = qobject_cast<QLineEdit*>(w)) return x->text().toStdString();
+    if (auto* x = qobject_cast<QAbstractButton*>(w)) return x->text().toStdString();
+    if (auto* x = qobject_cast<QComboBox*>(w)) return x->currentText().toStdString();
+    if (auto* x = qobject_cast<QListWidget*>(w))
+        return x->currentItem() ? x->currentItem()->text().toStdString() : "";
+    if (auto* x = qobject_cast<QStatusBar*>(w)) return x->currentMessage().toStdString();
+    if (auto* x = qobject_cast<QTextEdit*>(w)) return x->toPlainText().toStdString();
+    if (auto* x = qobject_cast<QPlainTextEdit*>(w)) return x->toPlainText().toStdString();
+    if (auto* x = dynamic_cast<TNotation*>(w)) {
+        QString pgn;
+        x->GetPGNText(pgn);
+        return pgn.toStdString();
+    }
+    if (auto* x = dynamic_cast<TCaptionPanel*>(w)) return x->Caption();
+    if (auto* x = dynamic_cast<TGlyphLabel*>(w)) return x->Caption();
+    if (auto* x = dynamic_cast<TColorLabel*>(w)) return x->Caption();
+    if (w->isWindow()) return w->windowTitle().toStdString();
+    return "";
+}
+
+// The half-moves of the notation's main line.
+int Plies() {
+    int n = 0;
+    const TVariante* line = MainForm->Notation().RootLine();
+    for (const TBaum* node = line ? line->first : nullptr; node; node = node->next) ++n;
+    return n;
+}
+
+QWidget* Object(TScriptDriver& d, const std::string& name) {
+    QWidget* w = d.FindObject(name);
+    if (!w) d.Fail("no object " + name);
+    return w;
+}
+
+void SendClick(QWidget* w, QPoint at) {
+    const QPointF local(at), global(w->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+TStep Click(TScriptDriver& d, const TArgs& a) {
+    QWidget* w = Object(d, a[0]);
+    if (!w) return TStep::Failed;
+    int row = -1;
+    if (a.size() > 1 && !ToInt(a[1], row)) return d.Fail("click: row " + a[1] + " is no number");
+    if (auto* box = qobject_cast<QComboBox*>(w)) {
+        if (row < 0 || row >= box->count()) return d.Fail("click: " + a[0] + " has no row " + a[1]);
+        box->setCurrentIndex(row);
+        emit box->activated(row);
+    } else if (auto* list = qobject_cast<QListView*>(w)) {
+        const QModelIndex index = list->model() ? list->model()->index(row, 0) : QModelIndex();
+        if (!index.isValid()) return d.Fail("click: " + a[0] + " has no row " + a[1]);
+        list->setCurrentIndex(index);
+        emit list->clicked(index);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        button->click();
+    } else {
+        SendClick(w, w->rect().center());
+    }
+    return TStep::Done;
+}
+
+TStep Type(TScriptDriver& d, const TArgs& a) {
+    QWidget* w = Object(d, a[0]);
+    if (!w) return TStep::Failed;
+    const QString text = QString::fromStdString(a[1]);
+    if (auto* x = qobject_cast<QLineEdit*>(w))
+        x->insert(text);
+    else if (auto* x = qobject_cast<QTextEdit*>(w))
+        x->insertPlainText(text);
+    else if (auto* x = qobject_cast<QPlainTextEdit*>(w))
+        x->insertPlainText(text);
+    else
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+            QApplication::sendEvent(w, &release);
+        }
+    return TStep::Done;
+}
+
+TStep Key(TScriptDriver& d, const TArgs& a) {
+    QWidget* w = Object(d, a[0]);
+    if (!w) return TStep::Failed;
+    const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(a[1]));
+    if (sequence.isEmpty()) return d.Fail("key: no key " + a[1]);
+    const QKeyCombination k = sequence[0];
+    const QString text = k.key() < Qt::Key_Escape ? QString(QChar(k.key())).toLower() : QString();
+    QKeyEvent press(QEvent::KeyPress, k.key(), k.keyboardModifiers(), text);
+    QKeyEvent release(QEvent::KeyRelease, k.key(), k.keyboardModifiers(), text);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+    return TStep::Done;
+}
+
+TStep Answer(TScriptDriver& d, const TArgs& a) {
+    if (a[0] == "yes")
+        d.Recorded().Answers.push_back(TAnswer::Yes);
+    else if (a[0] == "no")
+        d.Recorded().Answers.push_back(TAnswer::No);
+    else
+        return d.Fail("answer: yes or no, not " + a[0]);
+    return TStep::Done;
+}
+
+// The square's centre on the board, in the board's picture pixels.
+bool SquareCentre(TBrett& board, const std::string& name, QPoint& at) {
+    if (name.size() != 2 || name[0] < 'a' || name[0] > 'h' || name[1] < '1' || name[1] > '8')
+        return false;
+    const int square = (name[1] - '1') * 8 + (name[0] - 'a');
+    const TSquareRect& r = board.SquareRect(board.Mirrored() ? 63 - square : square);
+    at = QPoint(r.Left + r.Width() / 2, r.Top + r.Height() / 2);
+    return true;
+}
+
+TStep Move(TScriptDriver& d, const TArgs& a) {
+    const std::string& m = a[0];
+    TBrett& board = MainForm->Brett2D();
+    QPoint from, to;
+    if ((m.size() != 4 && m.size() != 5) || !SquareCentre(board, m.substr(0, 2), from) ||
+        !SquareCentre(board, m.substr(2, 2), to))
+        return d.Fail("move: " + m + " is no move like e2e4 or e7e8q");
+    if (m.size() == 5) {
+        const std::string pieces = "qrbn";
+        const std::size_t p = pieces.find(m[4]);
+        if (p == std::string::npos) return d.Fail("move: promotion to q, r, b or n");
+        const int kinds[] = {5, 2, 3, 4};
+        d.Recorded().Promotions.push_back(kinds[p]);
+    }
+    // The board's own handler, watched for the answer.
+    bool tried = false, legal = false;
+    const auto original = board.OnMoveTry;
+    board.OnMoveTry = [&](TBrett* sender, bool& ok) {
+        if (original) original(sender, ok);
+        tried = true;
+        legal = ok;
+    };
+    board.MouseDown(TMouseButton::mbLeft, ssLeft, from.x(), from.y());
+    board.MouseMove(ssLeft, to.x(), to.y());
+    board.MouseUp(TMouseButton::mbLeft, 0, to.x(), to.y());
+    board.OnMoveTry = original;
+    if (!tried) return d.Fail("move: " + m + " was not taken (not the human's turn?)");
+    if (!legal) return d.Fail("move: " + m + " was refused");
+    return TStep::Done;
+}
+
+TStep WaitText(TScriptDriver& d, const TArgs& a) {
+    int ms = 0;
+    if (!ToInt(a[2], ms)) return d.Fail("wait: " + a[2] + " is no number of milliseconds");
+    QWidget* w = d.FindObject(a[0]);
+    if (w && ObjectText(w) == a[1]) return TStep::Done;
+    if (d.ElapsedMs() < ms) return TStep::Again;
+    return d.Fail("wait: " + a[0] + (w ? " shows \"" + ObjectText(w) + "\"" : " not found") +
+                  ", not \"" + a[1] + "\"");
+}
+
+TStep Expect(TScriptDriver& d, const TArgs& a) {
+    QWidget* w = Object(d, a[0]);
+    if (!w) return TStep::Failed;
+    const std::string shown = ObjectText(w);
+    if (shown != a[1])
+        return d.Fail("expect: " + a[0] + " shows \"" + shown + "\", not \"" + a[1] + "\"");
+    return TStep::Done;
+}
+
+TStep ExpectVisible(TScriptDriver& d, const TArgs& a) {
+    QWidget* w = Object(d, a[0]);
+    if (!w) return TStep::Failed;
+    if (a[1] != "yes" && a[1] != "no") return d.Fail("expect-visible: yes or no");
+    if (w->isVisible() != (a[1] == "yes"))
+        return d.Fail("expect-visible: " + a[0] + (w->isVisible() ? " is" : " is not") +
+                      " visible");
+    return TStep::Done;
+}
+
+TStep WaitPlies(TScriptDriver& d, const TArgs& a) {
+    int plies = 0, ms = 0;
+    if (!ToInt(a[0], plies) || !ToInt(a[1], ms)) return d.Fail("wait-plies: two numbers");
+    if (Plies() >= plies) return TStep::Done;
+    if (d.ElapsedMs() < ms) return TStep::Again;
+    return d.Fail("wait-plies: " + std::to_string(Plies()) + " of " + a[0] + " half-moves");
+}
+
+TStep DumpPgn(TScriptDriver& d, const TArgs& a) {
+    QString pgn;
+    MainForm->Notation().GetPGNText(pgn);
+    std::ofstream out(a[0], std::ios::binary | std::ios::trunc);
+    const std::string text = pgn.toStdString();
+    out.write(text.data(), std::streamsize(text.size()));
+    if (!out) return d.Fail("dump-pgn: cannot write " + a[0]);
+    return TStep::Done;
+}
+
+TStep Screenshot(TScriptDriver& d, const TArgs& a) {
+    if (!SaveScreenshot(a[0])) return d.Fail("screenshot: cannot write " + a[0]);
+    return TStep::Done;
+}
+
+TStep Sleep(TScriptDriver& d, const TArgs& a) {
+    int ms = 0;
+    if (!ToInt(a[0], ms)) return d.Fail("sleep: " + a[0] + " is no number");
+    return d.ElapsedMs() < ms ? TStep::Again : TStep::Done;
+}
+
+TStep Quit(TScriptDriver&, const TArgs&) {
+    RequestQuit();
+    return TStep::Done;
+}
+
+}  // namespace
+
+std::vector<TScriptCommand>& ScriptCommands() {
+    static std::vector<TScriptCommand> table = {
+        {"click", "click <object> [row]", 1, 2, Click},
+        {"type", "type <object> <text>", 2, 2, Type},
+        {"key", "key <object> <key>", 2, 2, Key},
+        {"answer", "answer yes|no", 1, 1, Answer},
+        {"move", "move e2e4", 1, 1, Move},
+        {"wait", "wait <object> <text> <ms>", 3, 3, WaitText},
+        {"expect", "expect <object> <text>", 2, 2, Expect},
+        {"expect-visible", "expect-visible <object> yes|no", 2, 2, ExpectVisible},
+        {"wait-plies", "wait-plies <half-moves> <ms>", 2, 2, WaitPlies},
+        {"dump-pgn", "dump-pgn FILE", 1, 1, DumpPgn},
+        {"screenshot", "screenshot FILE.png", 1, 1, Screenshot},
+        {"sleep", "sleep <ms>", 1, 1, Sleep},
+        {"quit", "quit", 0, 0, Quit},
+    };
+    return table;
+}

@@ -1,0 +1,26 @@
+#include "app/shellhooks.h"
+
+#include "app/shelllog.h"
+
+namespace {
+TShellHooks MakeDefaults() {
+    TShellHooks h;
+    h.AddChatLine = [](const std::string& text, TColor) { ShellLog("chat: " + text); };
+    h.LogLobbyError = [](const std::string& text) { ShellLog("lobby log: " + text); };
+    h.IsHosting = [] { return false; };
+    h.SaveGame = [](const std::string& name, bool) {
+        ShellLog("saved games are not available: " + name + " not written");
+        return false;
+    };
+    return h;
+}
+}  // namespace
+
+TShellHooks& ShellHooks() {
+    static TShellHooks hooks = MakeDefaults();
+    return hooks;
+}
+
+void ResetShellHooks() {
+    ShellHooks() = MakeDefaults();
+}

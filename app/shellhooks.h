@@ -1,0 +1,25 @@
+// What later parts of the shell put in: the chat window, the lobby's error
+// log, whether this machine hosts a network game, and saved games. Until they
+// do, each one only logs (or answers No), and the rest of the shell calls
+// them as if they were there.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/base/pascal.h"
+
+struct TShellHooks {
+    // Shows the chat window and adds the line in the colour (AddChatLine).
+    std::function<void(const std::string& text, TColor colour)> AddChatLine;
+    // The lobby service's error log (LogLobbyError).
+    std::function<void(const std::string& text)> LogLobbyError;
+    // The TCP server is active.
+    std::function<bool()> IsHosting;
+    // SaveGame(name, flag): the saved game Name.sav; False when not written.
+    std::function<bool(const std::string& name, bool flag)> SaveGame;
+};
+
+TShellHooks& ShellHooks();
+// The log-only defaults again.
+void ResetShellHooks();
