@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPushButton>
 
 #include "app/engines/chessengine.h"
 #include "app/engines/enginehost.h"
@@ -51,6 +52,8 @@ TFMain::TFMain() : QWidget(nullptr) {
         TStart.stop();
         GameLoop();
     });
+    // bExitClick: a close request, which the close handling answers.
+    QObject::connect(bExit, &QPushButton::clicked, this, [this] { close(); });
     CreateMessageWindowOfMain();
     FormCreate();
 }

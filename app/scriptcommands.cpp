@@ -26,10 +26,14 @@
 #include "chess/board2d/brett.h"
 #include "chess/notation/notation.h"
 #include "chess/notation/notationtree.h"
+#include "game/state.h"
 
 namespace {
 
 using TArgs = std::vector<std::string>;
+
+// How long a move waits for the human's turn.
+constexpr int MoveWaitMs = 30000;
 
 bool ToInt(const std::string& text, int& value) {
     const char* end = text.data() + text.size();
@@ -167,6 +171,12 @@ TStep Move(TScriptDriver& d, const TArgs& a) {
     if ((m.size() != 4 && m.size() != 5) || !SquareCentre(board, m.substr(0, 2), from) ||
         !SquareCentre(board, m.substr(2, 2), to))
         return d.Fail("move: " + m + " is no move like e2e4 or e7e8q");
+    // As a user waits for the turn: the hand-over of the last move done and
+    // the board taking drags.
+    if (game::SideSwitched || !board.Ziehenmoeglich()) {
+        if (d.ElapsedMs() < MoveWaitMs) return TStep::Again;
+        return d.Fail("move: " + m + ": not the human's turn");
+    }
     if (m.size() == 5) {
         const std::string pieces = "qrbn";
         const std::size_t p = pieces.find(m[4]);
@@ -186,7 +196,7 @@ TStep Move(TScriptDriver& d, const TArgs& a) {
     board.MouseMove(ssLeft, to.x(), to.y());
     board.MouseUp(TMouseButton::mbLeft, 0, to.x(), to.y());
     board.OnMoveTry = original;
-    if (!tried) return d.Fail("move: " + m + " was not taken (not the human's turn?)");
+    if (!tried) return d.Fail("move: " + m + " was not taken");
     if (!legal) return d.Fail("move: " + m + " was refused");
     return TStep::Done;
 }

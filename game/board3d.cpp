@@ -1,6 +1,8 @@
 #include "game/board3d.h"
 
+#include "chess/board2d/brett.h"
 #include "game/figure.h"
+#include "game/host/mainwindowport.h"
 #include "game/messages.h"
 #include "game/objects.h"
 #include "game/state.h"
@@ -51,7 +53,20 @@ void AnimateFigureMove(const TFigureMove&, bool) {
     if (!DeviceReady()) return;
 }
 
-void MoveFigureOnBoards(const TFigureMove&, bool) {
+void MoveFigureOnBoards(const TFigureMove& move, bool flag) {
+    // The 2D board executes the move without its animation (its position
+    // already holds the result); Flag True leaves the animation off.
+    if (HasMainWindow()) {
+        TBrett& board = MainWindow().Brett2D();
+        const std::uint8_t animation = board.Animation();
+        board.SetAnimation(0);
+        board.ExecuteMove(move.From, move.To, -1, false);
+        if (!flag) board.SetAnimation(animation);
+        if (move.Promotion != 0) {
+            board.SetSquare(move.To, move.Promotion);
+            board.RedrawSquare(move.To);
+        }
+    }
     Board2DOverlayDirty = true;
 }
 

@@ -37,8 +37,8 @@ bool Save(const QImage& image, const QString& path, const char* format, int qual
 
 // A board of 8 x 8 squares seen at a slant: the square corners from a
 // projection of the board plane.
-void DrawBoardInPerspective(QPainter& p, QPointF centre, double width, double depth,
-                            double tilt, QColor light, QColor dark) {
+void DrawBoardInPerspective(QPainter& p, QPointF centre, double width, double depth, double tilt,
+                            QColor light, QColor dark) {
     auto at = [&](double u, double v) {  // u, v in 0..1, v = 0 the far edge
         const double scale = 1.0 - tilt * (1.0 - v);
         return QPointF(centre.x() + (u - 0.5) * width * scale, centre.y() + (v - 0.5) * depth);
@@ -111,12 +111,13 @@ QImage Hand(bool open) {
     QPainter p(&image);
     QPainterPath hand;
     if (!open) {
-        hand.addRoundedRect(QRectF(4, 1, 5, 16), 2.5, 2.5);         // index finger
-        hand.addRoundedRect(QRectF(4, 12, 17, 15), 4, 4);           // palm
+        hand.addRoundedRect(QRectF(4, 1, 5, 16), 2.5, 2.5);  // index finger
+        hand.addRoundedRect(QRectF(4, 12, 17, 15), 4, 4);    // palm
         for (int i = 0; i < 3; ++i) hand.addRoundedRect(QRectF(9 + i * 4, 9, 4, 8), 2, 2);
-        hand.addRoundedRect(QRectF(0, 15, 6, 5), 2.5, 2.5);         // thumb
+        hand.addRoundedRect(QRectF(0, 15, 6, 5), 2.5, 2.5);  // thumb
     } else {
-        for (int i = 0; i < 4; ++i) hand.addRoundedRect(QRectF(6 + i * 4.5, 2 + (i % 3), 4, 14), 2, 2);
+        for (int i = 0; i < 4; ++i)
+            hand.addRoundedRect(QRectF(6 + i * 4.5, 2 + (i % 3), 4, 14), 2, 2);
         hand.addRoundedRect(QRectF(6, 12, 18, 15), 4, 4);
         hand.addRoundedRect(QRectF(1, 14, 8, 5), 2.5, 2.5);
     }
@@ -293,17 +294,17 @@ QImage ScenePreview(int n) {
         QColor Top, Horizon, Ground;
     };
     const TLook looks[] = {
-        {QColor(60, 40, 30), QColor(140, 100, 70), QColor(90, 60, 40)},     // 1 room
-        {QColor(40, 40, 60), QColor(120, 110, 140), QColor(70, 60, 80)},    // 2 hall
-        {QColor(30, 50, 40), QColor(100, 140, 110), QColor(60, 80, 60)},    // 3 library
-        {QColor(70, 130, 220), QColor(200, 230, 250), QColor(70, 140, 60)}, // 4 meadow
-        {QColor(50, 30, 50), QColor(130, 90, 120), QColor(80, 50, 70)},     // 5 castle
-        {QColor(230, 150, 80), QColor(250, 220, 160), QColor(200, 170, 110)}, // 6 desert
-        {QColor(0, 0, 10), QColor(20, 20, 60), QColor(30, 30, 40)},         // 7 space
-        {QColor(20, 10, 5), QColor(120, 60, 20), QColor(50, 30, 20)},       // 8 torches
-        {QColor(15, 10, 10), QColor(150, 110, 60), QColor(60, 40, 30)},     // 9 candles
-        {QColor(10, 10, 20), QColor(90, 70, 40), QColor(40, 35, 30)},       // 10 crypt
-        {QColor(20, 60, 120), QColor(120, 180, 220), QColor(30, 90, 140)},  // 11 lake
+        {QColor(60, 40, 30), QColor(140, 100, 70), QColor(90, 60, 40)},        // 1 room
+        {QColor(40, 40, 60), QColor(120, 110, 140), QColor(70, 60, 80)},       // 2 hall
+        {QColor(30, 50, 40), QColor(100, 140, 110), QColor(60, 80, 60)},       // 3 library
+        {QColor(70, 130, 220), QColor(200, 230, 250), QColor(70, 140, 60)},    // 4 meadow
+        {QColor(50, 30, 50), QColor(130, 90, 120), QColor(80, 50, 70)},        // 5 castle
+        {QColor(230, 150, 80), QColor(250, 220, 160), QColor(200, 170, 110)},  // 6 desert
+        {QColor(0, 0, 10), QColor(20, 20, 60), QColor(30, 30, 40)},            // 7 space
+        {QColor(20, 10, 5), QColor(120, 60, 20), QColor(50, 30, 20)},          // 8 torches
+        {QColor(15, 10, 10), QColor(150, 110, 60), QColor(60, 40, 30)},        // 9 candles
+        {QColor(10, 10, 20), QColor(90, 70, 40), QColor(40, 35, 30)},          // 10 crypt
+        {QColor(20, 60, 120), QColor(120, 180, 220), QColor(30, 90, 140)},     // 11 lake
     };
     const TLook& l = looks[(n - 1) % 11];
     QLinearGradient g(0, 0, 0, 48);
@@ -313,7 +314,8 @@ QImage ScenePreview(int n) {
     g.setColorAt(1, l.Ground.darker(140));
     p.fillRect(image.rect(), g);
     if (n == 7)
-        for (int i = 0; i < 30; ++i) p.fillRect(QRect((i * 37) % 64, (i * 23) % 22, 1, 1), Qt::white);
+        for (int i = 0; i < 30; ++i)
+            p.fillRect(QRect((i * 37) % 64, (i * 23) % 22, 1, 1), Qt::white);
     DrawBoardInPerspective(p, QPointF(32, 34), 40, 14, 0.4, QColor(236, 218, 180),
                            QColor(120, 74, 40));
     p.setPen(QColor(255, 255, 255, 220));
@@ -380,18 +382,15 @@ int main(int argc, char** argv) {
     ok &= Save(Hand(true), shell + "hand2.png", "PNG");
     ok &= Save(WaitingHand(), shell + "hand3.png", "PNG");
     ok &= Save(MoveCross(), shell + "lmove.png", "PNG");
-    const QImage glyphs[] = {KingGlyph(true),
-                             KingGlyph(false),
-                             Human(),
-                             Engine(),
-                             Book(),
-                             Computer(),
-                             NetworkWait()};
-    for (int i = 0; i < 7; ++i) ok &= Save(glyphs[i], shell + QString("BmpList%1.bmp").arg(i), "BMP");
+    const QImage glyphs[] = {KingGlyph(true), KingGlyph(false), Human(),      Engine(),
+                             Book(),          Computer(),       NetworkWait()};
+    for (int i = 0; i < 7; ++i)
+        ok &= Save(glyphs[i], shell + QString("BmpList%1.bmp").arg(i), "BMP");
     ok &= Save(MessageGlyph(true), shell + "Bmp2DMessage0.bmp", "BMP");
     ok &= Save(MessageGlyph(false), shell + "Bmp2DMessage1.bmp", "BMP");
     for (int n = 0; n < 12; ++n)
-        ok &= Save(ScenePreview(n), shell + QString("Scene%1.jpg").arg(n, 2, 10, QChar('0')), "JPG");
+        ok &=
+            Save(ScenePreview(n), shell + QString("Scene%1.jpg").arg(n, 2, 10, QChar('0')), "JPG");
     ok &= Save(Border(true, true), textures + "Borderl1.jpg", "JPG");
     ok &= Save(Border(false, true), textures + "Borderu1.jpg", "JPG");
     ok &= Save(Border(true, false), textures + "Borderl2.jpg", "JPG");
@@ -404,7 +403,8 @@ int main(int argc, char** argv) {
         p.drawImage(0, 0, Splash());
         const QImage cursors[] = {Hand(false), Hand(true), WaitingHand(), MoveCross()};
         for (int i = 0; i < 4; ++i) p.drawImage(QRect(640 + i * 112, 0, 96, 96), cursors[i]);
-        for (int i = 0; i < 7; ++i) p.drawImage(QRect(640 + (i % 4) * 112, 110 + (i / 4) * 90, 80, 80), glyphs[i]);
+        for (int i = 0; i < 7; ++i)
+            p.drawImage(QRect(640 + (i % 4) * 112, 110 + (i / 4) * 90, 80, 80), glyphs[i]);
         p.drawImage(QRect(640, 300, 80, 80), MessageGlyph(true));
         p.drawImage(QRect(752, 300, 80, 80), MessageGlyph(false));
         for (int n = 0; n < 12; ++n)

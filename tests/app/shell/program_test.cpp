@@ -1,0 +1,227 @@
+// The program redude run by its command line: a scripted game against the
+// built-in player, the exit codes of bad scripts and of an 8-bit screen
+// (offscreen), and, each on a display of its own from xvfb-run, screenshots of
+// the splash, of the 2D view with the control panel and of a 3D frame.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    std::string Errors;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::path(REDUDE_TEST_OUTPUT_DIR) / "shell" /
+               (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "program");
+    }
+
+    // The shell's pictures in the temporary program folder, as the build
+    // lays them out.
+    void CopyPictures() {
+        for (const char* folder : {"Shell", "Textures"}) {
+            const fs::path from = fs::path(REDUDE_PROGRAM_DIR) / folder;
+            if (fs::exists(from))
+                fs::copy(from, root / "program" / folder, fs::copy_options::recursive);
+        }
+    }
+
+    TRun Run(const std::string& script, const std::vector<std::string>& extraArgs = {},
+             const std::map<std::string, std::string>& env = {}, bool offscreen = true) {
+        const fs::path scriptFile = root / "script.txt";
+        std::ofstream(scriptFile) << script;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
+        e.insert("XDG_DATA_HOME", QString::fromStdString((root / "data").string()));
+        if (offscreen) {
+            // No display either: no OpenGL context, the 2D view.
+            e.insert("QT_QPA_PLATFORM", "offscreen");
+            e.remove("DISPLAY");
+        }
+        for (const auto& [key, value] : env)
+            e.insert(QString::fromStdString(key), QString::fromStdString(value));
+        QStringList args = {"--program-folder", QString::fromStdString((root / "program").string()),
+                            "--script", QString::fromStdString(scriptFile.string())};
+        for (const std::string& a : extraArgs) args << QString::fromStdString(a);
+        QProcess p;
+        p.setProcessEnvironment(e);
+        const QString program = QString(REDUDE_PROGRAM_DIR) + "/redude";
+        if (offscreen) {
+            p.start(program, args);
+        } else {
+            // A display of its own: a screenshot shows this program only, also
+            // while other tests run.
+            args.prepend(program);
+            args.prepend("-screen 0 1280x1024x24");
+            args.prepend("-s");
+            args.prepend("-a");
+            p.start("xvfb-run", args);
+        }
+        TRun run;
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            run.Errors = "timed out";
+            return run;
+        }
+        run.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.Errors = p.readAllStandardError().toStdString();
+        return run;
+    }
+
+    std::string Read(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // xvfb-run is there (scripts/setup.sh installs it).
+    static bool CanRunXvfb() {
+        return QProcess::execute("sh", {"-c", "command -v xvfb-run >/dev/null"}) == 0;
+    }
+
+    fs::path root;
+};
+
+TEST_F(ProgramTest, AScriptedGameAgainstTheBuiltInPlayerGetsItsReplies) {
+    const fs::path pgn = root / "game.pgn";
+    const TRun run =
+        Run("# two moves of White, each answered\n"
+            "move e2e4\n"
+            "wait-plies 2 30000\n"
+            "move d2d4\n"
+            "wait-plies 4 30000\n"
+            "expect-visible p2D yes\n"
+            "dump-pgn \"" +
+            pgn.string() +
+            "\"\n"
+            "quit\n");
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const std::string text = Read(pgn);
+    EXPECT_NE(text.find("1.e4 "), std::string::npos) << text;
+    EXPECT_NE(text.find("2.d4 "), std::string::npos) << text;
+    EXPECT_NE(text.find("[Result \"*\"]"), std::string::npos) << text;
+}
+
+TEST_F(ProgramTest, BadScriptsAndBadLinesEndTheProgramWithTheirCodes) {
+    struct TRow {
+        const char* Script;
+        int ExitCode;
+        const char* Says;
+    };
+    const TRow rows[] = {
+        {"click NoSuchButton\nquit\n", 3, "script line 1: no object NoSuchButton"},
+        {"sleep 10\nexpect pTWeiss 01:00:00\nquit\n", 3,
+         "script line 2: expect: pTWeiss shows \"00:00:00\""},
+        {"move e2e5\nquit\n", 3, "move: e2e5 was refused"},
+        {"wait-plies 2 200\nquit\n", 3, "wait-plies: 0 of 2"},
+        {"jump FMain\n", 2, "unknown command jump"},
+        {"type Edit1 \"open\n", 2, "unclosed quote"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Script);
+        const TRun run = Run(row.Script);
+        EXPECT_EQ(run.ExitCode, row.ExitCode);
+        EXPECT_NE(run.Errors.find(row.Says), std::string::npos) << run.Errors;
+    }
+}
+
+TEST_F(ProgramTest, AnEightBitScreenEndsTheProgramBeforeAnySetting) {
+    const TRun run = Run("quit\n", {}, {{"REDUDE_TEST_SCREEN_DEPTH", "8"}});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Errors.find("8-bit (256 Farben)"), std::string::npos) << run.Errors;
+    EXPECT_FALSE(fs::exists(root / "config"));
+}
+
+// Screenshots: each on a display of its own from xvfb-run (1280 x 1024 x 24).
+bool Differs(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue()) >
+           60;
+}
+
+TEST_F(ProgramTest, ScreenshotOfTheSplash) {
+    if (!CanRunXvfb()) GTEST_SKIP() << "needs xvfb-run";
+    CopyPictures();
+    const fs::path shot = root / "splash.png";
+    const TRun run =
+        Run("sleep 300\nquit\n", {"--screenshot", shot.string(), "--after", "300"}, {}, false);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const QImage image(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(image.isNull());
+    // The splash in the middle of the screen: its picture, not the black view.
+    const QPoint centre(image.width() / 2, image.height() / 2 - 150);
+    EXPECT_TRUE(Differs(image.pixelColor(centre), QColor(0, 0, 0)));
+}
+
+TEST_F(ProgramTest, ScreenshotOfThe2DViewWithTheControlPanel) {
+    if (!CanRunXvfb()) GTEST_SKIP() << "needs xvfb-run";
+    CopyPictures();
+    const fs::path start = root / "view2d.png", played = root / "view2d-played.png";
+    // Without an OpenGL 3.3 core profile the program falls back to the 2D view.
+    const TRun run =
+        Run("expect-visible p2D yes\n"
+            "screenshot \"" +
+                start.string() +
+                "\"\n"
+                "move e2e4\n"
+                "wait-plies 2 30000\n"
+                "screenshot \"" +
+                played.string() +
+                "\"\n"
+                "quit\n",
+            {}, {{"MESA_GL_VERSION_OVERRIDE", "3.0"}}, false);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const QImage image(QString::fromStdString(played.string()));
+    ASSERT_FALSE(image.isNull());
+    // Light and dark squares of the board, and the control panel's colour.
+    bool light = false, dark = false;
+    for (int x = 200; x < 900; x += 7) {
+        const QColor c = image.pixelColor(x, image.height() / 2);
+        light |= c.lightness() > 230;
+        dark |= c.lightness() > 150 && c.lightness() < 210;
+    }
+    EXPECT_TRUE(light && dark);
+    EXPECT_FALSE(
+        Differs(image.pixelColor(image.width() - 80, image.height() - 200), QColor(58, 74, 96)));
+}
+
+TEST_F(ProgramTest, ScreenshotOfA3DFrame) {
+    if (!CanRunXvfb()) GTEST_SKIP() << "needs xvfb-run";
+    CopyPictures();
+    const fs::path shot = root / "view3d.png";
+    const TRun run =
+        Run("sleep 500\n"
+            "expect-visible pOut yes\n"
+            "screenshot \"" +
+                shot.string() +
+                "\"\n"
+                "quit\n",
+            {}, {}, false);
+    if (run.ExitCode == 3 && run.Errors.find("expect-visible: pOut") != std::string::npos)
+        GTEST_SKIP() << "no OpenGL 3.3 device on this display";
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
+}
+
+}  // namespace
