@@ -89,32 +89,23 @@ void TFMain::HandleNetEvent() {
                 }
                 game::TPlayerInfo& white = game::Players[0];
                 game::TPlayerInfo& black = game::Players[1];
-                if (NetColour == 1) {
-                    // The opponent plays Black: White is ours.
-                    white.IsComputer = black.IsComputer;
-                    white.EngineIndex = black.EngineIndex;
-                    black.IsComputer = false;
-                    black.EngineIndex = -1;
-                    black.IsRemote = true;
-                    white.IsRemote = false;
-                    if (lbNetworkgame->Color() != White)
-                        NetMessage("Opponent chooses Black", 24, White);
-                    lbNetworkgame->SetColor(White);
-                    lbNetworkgame->SetTransparent(false);
-                    SetBoardSide(true);
-                } else {
-                    black.IsComputer = white.IsComputer;
-                    black.EngineIndex = white.EngineIndex;
-                    white.IsComputer = false;
-                    white.EngineIndex = -1;
-                    white.IsRemote = true;
-                    black.IsRemote = false;
-                    if (lbNetworkgame->Color() != Black)
-                        NetMessage("Opponent chooses White", 24, White);
-                    lbNetworkgame->SetColor(Black);
-                    lbNetworkgame->SetTransparent(false);
-                    SetBoardSide(false);
-                }
+                // NetColour 1: the opponent plays Black, White is ours; 0 the reverse.
+                const bool oursWhite = NetColour == 1;
+                game::TPlayerInfo& ours = oursWhite ? white : black;
+                game::TPlayerInfo& theirs = oursWhite ? black : white;
+                const TColor colour = oursWhite ? White : Black;
+                ours.IsComputer = theirs.IsComputer;
+                ours.EngineIndex = theirs.EngineIndex;
+                theirs.IsComputer = false;
+                theirs.EngineIndex = -1;
+                theirs.IsRemote = true;
+                ours.IsRemote = false;
+                if (lbNetworkgame->Color() != colour)
+                    NetMessage(oursWhite ? "Opponent chooses Black" : "Opponent chooses White", 24,
+                               White);
+                lbNetworkgame->SetColor(colour);
+                lbNetworkgame->SetTransparent(false);
+                SetBoardSide(oursWhite);
                 brett2D_->SetZiehenmoeglich(game::IsLocalHumanSide(GamePlayer().SideToMove));
                 cbOptWhitePlayer->setEnabled(!white.IsRemote);
                 cbOptBlackPlayer->setEnabled(!black.IsRemote);

@@ -1,10 +1,6 @@
 #include "tests/app/shell/shell_fixture.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
-
-#include <chrono>
 
 #include "app/dmodul.h"
 #include "app/nethandover.h"
@@ -74,24 +70,13 @@ void ShellTest::TearDown() {
     folder.reset();
 }
 
-bool ShellTest::RunUntil(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 bool ShellTest::StartUp() {
     window = std::make_unique<TFMain>();
     if (!window->StartedUp()) return false;
     window->show();
     // The splash waits a second, then runs the graphics start-up.
     const bool armed =
-        RunUntil([this] { return window->TStart.isActive() || !window->isVisible(); }, 10000) &&
+        WaitUntil([this] { return window->TStart.isActive() || !window->isVisible(); }, 10000) &&
         window->TStart.isActive();
     // The tests run the loop's passes themselves.
     window->TStart.stop();

@@ -26,8 +26,6 @@ public:
     // Creates the main window (FormCreate), shows it and lets the splash run
     // the graphics start-up; True when the start timer is then armed.
     bool StartUp();
-    // Runs the event loop until Done holds or Ms pass.
-    bool RunUntil(const std::function<bool()>& done, int ms);
     // The lines the fake peer received.
     std::vector<std::string> PeerLines;
 
