@@ -1,9 +1,14 @@
-// shell_picture_generator FONT.ttf PROGRAM_FOLDER [PREVIEW.png]: draws the shell's pictures
-// into the program folder: in Shell/ the splash picture, the four cursors,
-// the data module's glyphs and the 12 scene previews; in Textures/ the left
-// and lower borders of the 2D board with their coordinates, for either side
-// at the bottom. With a third argument, a PNG sheet of all of them.
-#include <QDir>
+// Writes the shell's pictures (category shell): in Shell/ the splash picture,
+// the four cursors, the data module's glyphs and the 12 scene previews; in
+// Textures/ the left and lower borders of the 2D board with their
+// coordinates, for either side at the bottom.
+//
+//   shell_picture_generator shell --out DIR --manifest FILE --made FILE
+//   shell_picture_generator --preview FILE.png   (one sheet of all of them)
+#include "assets/common/generator.h"
+#include "assets/common/pictures.h"
+
+#include <QBuffer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -16,6 +21,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <string>
 
 namespace {
@@ -27,12 +34,6 @@ QFont Font(int pixels, bool bold = false) {
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;
-}
-
-bool Save(const QImage& image, const QString& path, const char* format, int quality = 90) {
-    if (image.save(path, format, quality)) return true;
-    std::fprintf(stderr, "shell_picture_generator: cannot write %s\n", qPrintable(path));
-    return false;
 }
 
 // A board of 8 x 8 squares seen at a slant: the square corners from a
@@ -358,63 +359,92 @@ QImage Border(bool left, bool whiteAtBottom) {
     return image;
 }
 
-}  // namespace
+struct TPicture {
+    std::string Name;
+    QImage Image;
+};
 
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: shell_picture_generator FONT.ttf PROGRAM_FOLDER\n");
-        return 2;
-    }
-    const int id = QFontDatabase::addApplicationFont(QString::fromLocal8Bit(argv[1]));
-    if (id < 0) {
-        std::fprintf(stderr, "shell_picture_generator: cannot read font %s\n", argv[1]);
-        return 1;
-    }
-    fontFamily = QFontDatabase::applicationFontFamilies(id).value(0);
-    const QString root = QString::fromLocal8Bit(argv[2]);
-    const QString shell = root + "/Shell/", textures = root + "/Textures/";
-    QDir().mkpath(shell);
-    QDir().mkpath(textures);
-
-    bool ok = Save(Splash(), shell + "Splash.jpg", "JPG");
-    ok &= Save(Hand(false), shell + "hand1.png", "PNG");
-    ok &= Save(Hand(true), shell + "hand2.png", "PNG");
-    ok &= Save(WaitingHand(), shell + "hand3.png", "PNG");
-    ok &= Save(MoveCross(), shell + "lmove.png", "PNG");
+std::vector<TPicture> Pictures() {
+    std::vector<TPicture> all = {{"Shell/Splash.jpg", Splash()},
+                                 {"Shell/hand1.png", Hand(false)},
+                                 {"Shell/hand2.png", Hand(true)},
+                                 {"Shell/hand3.png", WaitingHand()},
+                                 {"Shell/lmove.png", MoveCross()}};
     const QImage glyphs[] = {KingGlyph(true), KingGlyph(false), Human(),      Engine(),
                              Book(),          Computer(),       NetworkWait()};
     for (int i = 0; i < 7; ++i)
-        ok &= Save(glyphs[i], shell + QString("BmpList%1.bmp").arg(i), "BMP");
-    ok &= Save(MessageGlyph(true), shell + "Bmp2DMessage0.bmp", "BMP");
-    ok &= Save(MessageGlyph(false), shell + "Bmp2DMessage1.bmp", "BMP");
+        all.push_back({"Shell/BmpList" + std::to_string(i) + ".bmp", glyphs[i]});
+    all.push_back({"Shell/Bmp2DMessage0.bmp", MessageGlyph(true)});
+    all.push_back({"Shell/Bmp2DMessage1.bmp", MessageGlyph(false)});
     for (int n = 0; n < 12; ++n)
-        ok &=
-            Save(ScenePreview(n), shell + QString("Scene%1.jpg").arg(n, 2, 10, QChar('0')), "JPG");
-    ok &= Save(Border(true, true), textures + "Borderl1.jpg", "JPG");
-    ok &= Save(Border(false, true), textures + "Borderu1.jpg", "JPG");
-    ok &= Save(Border(true, false), textures + "Borderl2.jpg", "JPG");
-    ok &= Save(Border(false, false), textures + "Borderu2.jpg", "JPG");
-    if (argc > 3) {
-        // Everything on one sheet, the small pictures enlarged four times.
-        QImage sheet(1100, 760, QImage::Format_RGB32);
-        sheet.fill(QColor(128, 128, 128));
-        QPainter p(&sheet);
-        p.drawImage(0, 0, Splash());
-        const QImage cursors[] = {Hand(false), Hand(true), WaitingHand(), MoveCross()};
-        for (int i = 0; i < 4; ++i) p.drawImage(QRect(640 + i * 112, 0, 96, 96), cursors[i]);
-        for (int i = 0; i < 7; ++i)
-            p.drawImage(QRect(640 + (i % 4) * 112, 110 + (i / 4) * 90, 80, 80), glyphs[i]);
-        p.drawImage(QRect(640, 300, 80, 80), MessageGlyph(true));
-        p.drawImage(QRect(752, 300, 80, 80), MessageGlyph(false));
-        for (int n = 0; n < 12; ++n)
-            p.drawImage(QRect((n % 6) * 130, 430 + (n / 6) * 100, 128, 96), ScenePreview(n));
-        p.drawImage(QRect(800, 400, 40, 300), Border(true, true));
-        p.drawImage(QRect(850, 400, 40, 300), Border(true, false));
-        p.drawImage(QRect(780, 710, 260, 20), Border(false, true));
-        p.drawImage(QRect(780, 735, 260, 20), Border(false, false));
-        p.end();
-        ok &= Save(sheet, QString::fromLocal8Bit(argv[3]), "PNG");
+        all.push_back({QString("Shell/Scene%1.jpg").arg(n, 2, 10, QChar('0')).toStdString(),
+                       ScenePreview(n)});
+    all.push_back({"Textures/Borderl1.jpg", Border(true, true)});
+    all.push_back({"Textures/Borderu1.jpg", Border(false, true)});
+    all.push_back({"Textures/Borderl2.jpg", Border(true, false)});
+    all.push_back({"Textures/Borderu2.jpg", Border(false, false)});
+    return all;
+}
+
+QByteArray Png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray Encode(const TPicture& p) {
+    const std::string ext = p.Name.substr(p.Name.size() - 3);
+    if (ext == "jpg") return assets::EncodeJpeg(p.Image);
+    if (ext == "bmp") return assets::EncodeBmp24(p.Image);
+    return Png(p.Image);
+}
+
+void UseFont() {
+    fontFamily = "DejaVu Sans";
+    if (QFontDatabase::families().contains(fontFamily)) return;
+    const int id =
+        QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (id >= 0) fontFamily = QFontDatabase::applicationFontFamilies(id).value(0);
+}
+
+bool WriteShell(assets::Output& out) {
+    UseFont();
+    for (const TPicture& p : Pictures())
+        if (!out.Write(p.Name, Encode(p))) return false;
+    return true;
+}
+
+// Every picture on one sheet, the small ones enlarged.
+QImage PreviewSheet() {
+    QImage sheet(1100, 1400, QImage::Format_RGB32);
+    sheet.fill(QColor(128, 128, 128));
+    QPainter p(&sheet);
+    int x = 0, y = 0, rowHeight = 0;
+    for (const TPicture& picture : Pictures()) {
+        QSize size = picture.Image.size();
+        if (size.width() < 40) size *= 4;
+        if (size.width() > 640) size.scale(640, 420, Qt::KeepAspectRatio);
+        if (x + size.width() > sheet.width()) {
+            x = 0;
+            y += rowHeight + 8;
+            rowHeight = 0;
+        }
+        p.drawImage(QRect(QPoint(x, y), size), picture.Image);
+        x += size.width() + 8;
+        rowHeight = std::max(rowHeight, size.height());
     }
-    return ok ? 0 : 1;
+    return sheet;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && !std::strcmp(argv[1], "--preview")) {
+        QGuiApplication app(argc, argv);
+        UseFont();
+        return PreviewSheet().save(argv[2], "PNG") ? 0 : 1;
+    }
+    return assets::RunGenerator(argc, argv, {{"shell", WriteShell}});
 }
