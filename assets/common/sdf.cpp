@@ -308,28 +308,38 @@ Mesh Surface(const Field& f, const SurfaceOptions& o) {
                     }
         if (!reverted) break;
     }
+    auto folded = [&](const Triangle& t, const std::vector<Vec3>& normals) {
+        const Vec3 n = Normalize(faceNormal(t, m.positions));
+        return Dot(n, normals[t[0]] + normals[t[1]] + normals[t[2]]) <= 0.6f;
+    };
+    std::vector<Vec3> meshNormal(m.positions.size());
+    for (const Triangle& t : m.triangles)
+        for (std::uint32_t v : t) meshNormal[v] += faceNormal(t, m.positions);
+    for (Vec3& n : meshNormal) n = Normalize(n);
     for (std::size_t v = 0; v < m.positions.size(); ++v)
         m.normals[v] = Normalize(Gradient(f, m.positions[v], h));
     // Where two sheets of the surface nearly touch (a crevice) the gradient
     // can face against the triangles there: those corners take the mesh's
     // own normal instead.
-    std::vector<Vec3> meshNormal(m.positions.size());
-    for (const Triangle& t : m.triangles)
-        for (std::uint32_t v : t) meshNormal[v] += faceNormal(t, m.positions);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 6; ++round) {
         bool changed = false;
         for (const Triangle& t : m.triangles) {
-            const Vec3 n = Normalize(faceNormal(t, m.positions));
-            if (Dot(n, m.normals[t[0]] + m.normals[t[1]] + m.normals[t[2]]) > 0.6f) continue;
-            for (std::uint32_t v : t) {
-                const Vec3 own = Normalize(meshNormal[v]);
-                if (own.x != m.normals[v].x || own.y != m.normals[v].y || own.z != m.normals[v].z) {
-                    m.normals[v] = own;
+            if (!folded(t, m.normals)) continue;
+            for (std::uint32_t v : t)
+                if (m.normals[v].x != meshNormal[v].x || m.normals[v].y != meshNormal[v].y ||
+                    m.normals[v].z != meshNormal[v].z) {
+                    m.normals[v] = meshNormal[v];
                     changed = true;
                 }
-            }
         }
         if (!changed) break;
+    }
+    // A face folded against its neighbours (a sharp turn of the surface that
+    // the thinning left) gets corners of its own with its own normal.
+    for (Triangle& t : m.triangles) {
+        if (!folded(t, m.normals)) continue;
+        const Vec3 n = Normalize(faceNormal(t, m.positions));
+        for (std::uint32_t& v : t) v = m.AddVertex(m.positions[v], n, m.uvs[v]);
     }
     return m;
 }

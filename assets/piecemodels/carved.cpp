@@ -30,16 +30,24 @@ Mesh KnightHead(const KnightStyle& st, float y0, float yTop, std::size_t triangl
         const float head = Mix(st.headHalf, st.muzzleHalf, Smoothstep(8, 34, f));
         return Mix(st.neckHalf, head, Smoothstep(36, 58, y));
     };
-    struct Lobe {
-        Vec3 c;
-        Vec3 r;
+    // The mane: locks along the crest of the neck, turned along it and
+    // hanging a little, falling to either side by turns.
+    struct Lock {
+        Vec3 c;      // (x, y, f)
+        Vec2 along;  // in the (f, y) plane
+        Vec3 r;      // across, along, out
     };
-    std::vector<Lobe> lobes;
+    std::vector<Lock> locks;
+    const float spacing = st.maneLobes ? (st.maneTo - st.maneFrom) / float(st.maneLobes) : 0;
     for (int i = 0; i < st.maneLobes; ++i) {
         const float y = Mix(st.maneFrom, st.maneTo, (float(i) + 0.5f) / float(st.maneLobes));
         const float f = BackEdge(st.outline, y);
-        lobes.push_back(
-            {{0, y, f + 1.2f}, {st.neckHalf * 0.62f, st.maneSize * 1.15f, st.maneSize}});
+        const Vec2 tangent =
+            Normalize(Vec2{BackEdge(st.outline, y + 1) - BackEdge(st.outline, y - 1), 2});
+        const Vec2 hang = Normalize(tangent + Vec2{-0.25f, -0.1f});
+        const float side = (i % 2 ? 1.0f : -1.0f) * 0.2f * st.neckHalf;
+        locks.push_back(
+            {{side, y, f + 1.4f}, hang, {0.45f * st.neckHalf, 0.95f * spacing, st.maneSize}});
     }
     float fMin = 1e9f, fMax = -1e9f, yMin = 1e9f, yMax = -1e9f;
     for (const Vec2& v : st.outline) {
@@ -60,9 +68,19 @@ Mesh KnightHead(const KnightStyle& st, float y0, float yTop, std::size_t triangl
             d,
             sdf::Ellipsoid({ax - (ch - 4.0f), y - st.cheek.y, f - st.cheek.x}, {4.6f, 10.5f, 9.5f}),
             3.0f);
-        // Mane: a scalloped crest along the back of the neck.
-        for (const Lobe& l : lobes)
-            d = sdf::SmoothUnion(d, sdf::Ellipsoid(Vec3{p.x, y, f} - l.c, l.r), 1.4f);
+        // Mane and forelock.
+        for (const Lock& l : locks) {
+            const Vec2 rel{f - l.c.z, y - l.c.y};
+            const Vec2 out{l.along.y, -l.along.x};  // toward the back
+            const Vec3 local{p.x - l.c.x, Dot(rel, l.along), Dot(rel, out)};
+            d = sdf::SmoothUnion(d, sdf::Ellipsoid(local, l.r), 2.0f);
+        }
+        if (st.maneLobes)
+            d = sdf::SmoothUnion(
+                d,
+                sdf::Ellipsoid(Vec3{p.x, y - (st.earBase.y + 1.5f), f - (st.earBase.x + 5)},
+                               {3.2f, 2.4f, 5.5f}),
+                1.5f);
         // Ears.
         const float te = thickness(st.earBase.x, st.earBase.y);
         const Vec3 q{ax, y, f};

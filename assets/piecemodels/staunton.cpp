@@ -16,9 +16,13 @@ KnightStyle StauntonKnight() {
         {10, 40},       {13, 33},     {16, 24},       {17, 14},    {15.5f, 5},  {14, -9},
     };
     s.earBase = {3, 85};
-    s.neckHalf = 14.5f;
-    s.headHalf = 12.5f;
-    s.muzzleHalf = 9.2f;
+    s.earRadius = 4.0f;
+    s.earHeight = 10.5f;
+    s.earLean = 0.5f;
+    s.neckHalf = 15.5f;
+    s.headHalf = 13.2f;
+    s.muzzleHalf = 9.6f;
+    s.rounding = 8.5f;
     return s;
 }
 
