@@ -45,9 +45,9 @@ Mesh KnightHead(const KnightStyle& st, float y0, float yTop, std::size_t triangl
         const Vec2 tangent =
             Normalize(Vec2{BackEdge(st.outline, y + 1) - BackEdge(st.outline, y - 1), 2});
         const Vec2 hang = Normalize(tangent + Vec2{-0.25f, -0.1f});
-        const float side = (i % 2 ? 1.0f : -1.0f) * 0.2f * st.neckHalf;
+        const float side = (i % 2 ? 1.0f : -1.0f) * 0.13f * st.neckHalf;
         locks.push_back(
-            {{side, y, f + 1.4f}, hang, {0.45f * st.neckHalf, 0.95f * spacing, st.maneSize}});
+            {{side, y, f + 1.6f}, hang, {0.36f * st.neckHalf, 0.9f * spacing, 0.8f * st.maneSize}});
     }
     float fMin = 1e9f, fMax = -1e9f, yMin = 1e9f, yMax = -1e9f;
     for (const Vec2& v : st.outline) {
@@ -123,6 +123,17 @@ Mesh KnightHead(const KnightStyle& st, float y0, float yTop, std::size_t triangl
     const Vec3 lo{-w, y0 + (std::min(0.0f, yMin) - 1.5f) * k, -(fMax + 4) * k};
     const Vec3 hi{w, yTop + 2 * k, -(fMin - 4) * k};
     return Carve(field, lo, hi, 0.55f, triangles);
+}
+
+Mesh KnightPiece(const Profile& base, const TurnOptions& o, Mesh baseParts,
+                 const KnightStyle& style, float y0, float yTop) {
+    Mesh m = Turn(base, o);
+    WrapParts(baseParts, o.vLength);
+    m.Append(baseParts);
+    Mesh head = KnightHead(style, y0, yTop, kKnightBudget - m.TriangleCount());
+    WrapParts(head, o.vLength);
+    m.Append(head);
+    return m;
 }
 
 Mesh BishopMitre(float y0, float r0, float top, float widest, std::size_t triangles) {

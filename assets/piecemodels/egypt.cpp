@@ -168,11 +168,7 @@ Mesh EgyptPiece(int kind) {
             p.Round(0.6f * R, y + 9, 1.0f);
             p.Corner(0, y + 9);
             to.vLength = 2 * kPi * 0.5f * R;
-            Mesh base = Turn(p, to);
-            Mesh head = KnightHead(JackalHead(), y + 9, 118, kKnightBudget - base.TriangleCount());
-            WrapParts(head, to.vLength);
-            base.Append(head);
-            return base;
+            return KnightPiece(p, to, {}, JackalHead(), y + 9, 118);
         }
         case Queen: {
             const float R = 32;

@@ -88,11 +88,7 @@ Mesh JaspaPiece(int kind) {
             p.Round(0.80f * R, y + 7, 1.6f);
             p.Corner(0, y + 7);
             to.vLength = 2 * kPi * 0.5f * R;
-            Mesh base = Turn(p, to);
-            Mesh head = KnightHead(ClubKnight(), y + 7, 106, kKnightBudget - base.TriangleCount());
-            WrapParts(head, to.vLength);
-            base.Append(head);
-            return base;
+            return KnightPiece(p, to, {}, ClubKnight(), y + 7, 106);
         }
         case Queen: {
             const float R = 34;

@@ -91,13 +91,8 @@ Mesh RoyalPiece(int kind) {
             p.Round(0.7f * R, y + 10, 1.2f);
             p.Corner(0, y + 10);
             to.vLength = 110;
-            Mesh base = Turn(p, to);
-            base.Append(BallRing(16, 0.74f * R, y + 6, 1.7f, 6));
-            Mesh head =
-                KnightHead(RoyalKnight(), y + 10, 120, kKnightBudget - base.TriangleCount());
-            WrapParts(head, to.vLength);
-            base.Append(head);
-            return base;
+            return KnightPiece(p, to, BallRing(16, 0.74f * R, y + 6, 1.7f, 6), RoyalKnight(),
+                               y + 10, 120);
         }
         case Queen: {
             const float R = 37;

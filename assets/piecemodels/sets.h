@@ -48,6 +48,11 @@ KnightStyle StauntonKnight();
 // The head scaled so that its ear tips reach yTop, its foot at y0.
 Mesh KnightHead(const KnightStyle& style, float y0, float yTop, std::size_t triangles = 4000);
 
+// A knight: the turned base (with its own extra parts) and the head from y0
+// to yTop, the head given what the knight's budget leaves.
+Mesh KnightPiece(const Profile& base, const TurnOptions& options, Mesh baseParts,
+                 const KnightStyle& style, float y0, float yTop);
+
 // A bishop's mitre from y0 (neck radius r0) to its top, with the slit cut
 // diagonally across its front, and a small ball finial.
 Mesh BishopMitre(float y0, float r0, float top, float widest, std::size_t triangles = 1800);

@@ -76,12 +76,7 @@ Mesh StauntonPiece(int kind) {
             p.Round(0.78f * R, y + 6.5f, 1.5f);
             p.Corner(0, y + 6.5f);
             to.vLength = 2 * kPi * 0.5f * R;
-            Mesh base = Turn(p, to);
-            Mesh head =
-                KnightHead(StauntonKnight(), y + 6.5f, 115, kKnightBudget - base.TriangleCount());
-            WrapParts(head, to.vLength);
-            base.Append(head);
-            return base;
+            return KnightPiece(p, to, {}, StauntonKnight(), y + 6.5f, 115);
         }
         case Queen: {
             const float R = 35;

@@ -104,11 +104,7 @@ Mesh TalloPiece(int kind) {
             p.Round(0.62f * R, 31, 1.0f);
             p.Corner(0, 31);
             to.vLength = 2 * kPi * 0.5f * R;
-            Mesh base = Turn(p, to);
-            Mesh head = KnightHead(TalloKnight(), 31, 127, kKnightBudget - base.TriangleCount());
-            WrapParts(head, to.vLength);
-            base.Append(head);
-            return base;
+            return KnightPiece(p, to, {}, TalloKnight(), 31, 127);
         }
         case Queen: {
             const float R = 29;
