@@ -106,8 +106,9 @@ public:
     // Indices32: the index buffer holds 32-bit indices, else 16-bit ones.
     bool BuildShadowVolumes(const void* vertices, const void* indices, std::int32_t stride,
                             std::int32_t faceCount, bool indices32 = false);
-    // The same from a mesh's locked buffers, with its own index size; False
-    // when a lock fails.
+    // The same from a mesh's buffers, with its own index size; they are
+    // locked only when the volume has to be rebuilt (the light or the object
+    // moved). False when a lock fails.
     bool BuildShadowVolumes(ID3DXMesh* mesh);
     void FreeShadowVolumes();
     // ShowDebugText(On); the field of that name keeps the state.

@@ -10,61 +10,77 @@
 
 namespace {
 
+// What LightIndices[0] names for an object: no light in the engine at all,
+// no light named, a light that is off or out of reach, or the light reaching
+// the object, with its position in object space.
 struct TShadowLight {
-    TD3DVector Position{};
-    std::int32_t Type = 1;
-    bool Enabled = false;
+    enum { NoLights, NoneNamed, OutOfReach, Reaches } State = NoLights;
+    TD3DVector Local{};
     float Range = 0;
 };
+
+TShadowLight ShadowLightOf(const TRenderobject& o) {
+    TShadowLight out;
+    const TEngine* engine = GameEngine;
+    if (!engine) return out;
+    const std::size_t sources = engine->LightSources.size();
+    if ((sources ? sources : engine->Lights.size()) == 0) return out;
+    const std::int32_t index = o.LightIndices[0];
+    if (index < 0) {
+        out.State = TShadowLight::NoneNamed;
+        return out;
+    }
+    out.State = TShadowLight::OutOfReach;
+    TD3DVector position{};
+    std::int32_t type = 1;
+    if (std::size_t(index) < sources) {
+        const TLightSource& s = engine->LightSources[std::size_t(index)];
+        if (!s.Enabled) return out;
+        position = s.Position;
+        type = s.LightType;
+        out.Range = s.Range;
+    } else if (std::size_t(index) < engine->Lights.size() && engine->Lights[std::size_t(index)]) {
+        // Direct3D lights have no switch of their own here: they count as on.
+        const TD3DLight& l = *engine->Lights[std::size_t(index)];
+        position = l.Position;
+        type = std::int32_t(l.Light.Type);
+        out.Range = l.Light.Range;
+    } else {
+        return out;
+    }
+    if (!BoxIntersectsSphere(o.WorldBox,
+                             TD3DVector4(position.x, position.y, position.z, out.Range)))
+        return out;
+    D3DXVECTOR3 local;
+    D3DXVec3TransformCoord(&local, &position, &o.InverseWorld);
+    if (type == 3) {
+        D3DXMATRIX inverseRotation;
+        D3DXMatrixInverse(&inverseRotation, nullptr, &o.RotationMatrix);
+        D3DXVECTOR3 turned;
+        D3DXVec3TransformCoord(&turned, &local, &inverseRotation);
+        local = turned;
+    }
+    out.Local = local;
+    out.State = TShadowLight::Reaches;
+    return out;
+}
 
 }  // namespace
 
 bool TRenderobject::BuildShadowVolumes(const void* vertices, const void* indices,
                                        std::int32_t stride, std::int32_t faceCount,
                                        bool indices32) {
-    TEngine* engine = GameEngine;
-    if (!engine) return false;
-    const std::size_t sources = engine->LightSources.size();
-    const std::size_t lightCount = sources ? sources : engine->Lights.size();
-    if (lightCount == 0) return false;
+    const TShadowLight light = ShadowLightOf(*this);
+    if (light.State == TShadowLight::NoLights) return false;
     if (ShadowVolumes.size() != 1) {
         FreeShadowVolumes();
         ShadowVolumes.push_back(new TD3DShadowVolume());
     }
-    const std::int32_t index = LightIndices[0];
-    if (index < 0) {
-        FreeShadowVolumes();
-        Moved = false;
-        return true;
-    }
-    TShadowLight light;
-    bool found = false;
-    if (std::size_t(index) < sources) {
-        const TLightSource& s = engine->LightSources[std::size_t(index)];
-        light = {s.Position, s.LightType, s.Enabled, s.Range};
-        found = true;
-    } else if (std::size_t(index) < engine->Lights.size() && engine->Lights[std::size_t(index)]) {
-        // Direct3D lights have no switch of their own here: they count as on.
-        const TD3DLight& l = *engine->Lights[std::size_t(index)];
-        light = {l.Position, std::int32_t(l.Light.Type), true, l.Light.Range};
-        found = true;
-    }
-    if (found && light.Enabled &&
-        BoxIntersectsSphere(WorldBox, TD3DVector4(light.Position.x, light.Position.y,
-                                                  light.Position.z, light.Range))) {
-        D3DXVECTOR3 local;
-        D3DXVec3TransformCoord(&local, &light.Position, &InverseWorld);
-        if (light.Type == 3) {
-            D3DXMATRIX inverseRotation;
-            D3DXMatrixInverse(&inverseRotation, nullptr, &RotationMatrix);
-            D3DXVECTOR3 turned;
-            D3DXVec3TransformCoord(&turned, &local, &inverseRotation);
-            local = turned;
-        }
+    if (light.State == TShadowLight::Reaches) {
         TD3DShadowVolume* volume = ShadowVolumes[0];
         volume->SetTransform(World);
-        volume->Build(vertices, indices, stride, faceCount, local, light.Range, Moved, nullptr,
-                      nullptr, indices32);
+        volume->Build(vertices, indices, stride, faceCount, light.Local, light.Range, Moved,
+                      nullptr, nullptr, indices32);
         volume->Active = true;
     } else {
         ShadowVolumes[0]->Active = false;
@@ -75,9 +91,18 @@ bool TRenderobject::BuildShadowVolumes(const void* vertices, const void* indices
 }
 
 bool TRenderobject::BuildShadowVolumes(ID3DXMesh* mesh) {
+    if (!mesh) return false;
+    const TShadowLight light = ShadowLightOf(*this);
+    if (light.State == TShadowLight::NoLights) return false;
+    // A volume that the light and the object left as it was needs no vertices.
+    const bool rebuild =
+        light.State == TShadowLight::Reaches &&
+        (ShadowVolumes.size() != 1 ? TD3DShadowVolume().NeedsBuild(light.Local, Moved)
+                                   : ShadowVolumes[0]->NeedsBuild(light.Local, Moved));
+    if (!rebuild) return BuildShadowVolumes(nullptr, nullptr, 0, 0);
     void* vertices = nullptr;
     void* indices = nullptr;
-    if (!mesh || FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices))) return false;
+    if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices))) return false;
     if (FAILED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &indices))) {
         mesh->UnlockVertexBuffer();
         return false;

@@ -131,6 +131,10 @@ void TD3DShadowVolume::SetTransform(const D3DXMATRIX& m) {
     D3DXMatrixInverse(&InverseWorld, nullptr, &World);
 }
 
+bool TD3DShadowVolume::NeedsBuild(const D3DVECTOR& light, bool force) const {
+    return force || VecLength(light - LastLight) >= 0.01f;
+}
+
 TD3DVector TD3DShadowVolume::ExtrudePoint(const D3DVECTOR& p) const {
     return Light + VecNormalize(p - Light) * Length;
 }
@@ -139,7 +143,7 @@ bool TD3DShadowVolume::Build(const void* vertices, const void* indices, std::int
                              std::int32_t faceCount, const D3DVECTOR& light, float,
                              bool force, const D3DVECTOR* faceNormals,
                              const void* faceIndices, bool indices32) {
-    if (VecLength(light - LastLight) < 0.01f && !force) return false;
+    if (!NeedsBuild(light, force)) return false;
     LastLight = light;
     Light = light;
     ReleaseMesh();

@@ -47,6 +47,9 @@ public:
                bool indices32 = false);
     // The mesh's face count (VertexCount without a mesh); 0 unless Active.
     std::int32_t Render();
+    // Whether Build rebuilds for this light: it moved by 0.01 or more since
+    // the last build, or Force.
+    bool NeedsBuild(const D3DVECTOR& light, bool force) const;
     // Light + normalise(P - Light) * Length.
     TD3DVector ExtrudePoint(const D3DVECTOR& p) const;
 

@@ -164,6 +164,7 @@ D3D9TestStats DeviceCore::Stats() const {
     s.liveDefaultPoolResources = link_->liveDefaultPool;
     s.liveResources = link_->liveResources;
     s.liveStateBlocks = link_->liveStateBlocks;
+    s.bufferLocks = link_->bufferLocks;
     return s;
 }
 

@@ -232,6 +232,7 @@ HRESULT BufferData::Lock(UINT offset, UINT size, void** data, DWORD flags) {
     if (size > bytes.size() - offset) return D3DERR_INVALIDCALL;
     *data = bytes.data() + offset;
     ++lockCount;
+    if (link) ++link->bufferLocks;
     if (!(flags & D3DLOCK_READONLY)) {
         if (flags & D3DLOCK_DISCARD) discarded = true;
         if (!pendingWrite_) {

@@ -21,6 +21,7 @@ struct DeviceLink {
     UINT liveDefaultPool = 0;
     UINT liveResources = 0;  // textures, buffers and stand-alone surfaces of the program
     UINT liveStateBlocks = 0;
+    UINT bufferLocks = 0;  // vertex and index buffer locks so far
 };
 
 // A device's own object behind a resource (GL names); deleted with it.

@@ -106,6 +106,42 @@ TEST_F(ShadowHookTest, VolumesFollowTheLightThatLightIndicesNames) {
     EXPECT_TRUE(cube.ShadowVolumes.empty());
 }
 
+// The hook locks the mesh only to rebuild: when the light or the caster moved.
+TEST_F(ShadowHookTest, AVolumeIsRebuiltFromItsMeshOnlyWhenTheLightOrTheCasterMoved) {
+    TEngine& e = MakeInitialised();
+    e.LightSources = {Light(TD3DVector{0, 10, 0}, 1, true, 100)};
+    TCasterCube cube(0, D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, D3DVECTOR{1, 1, 1}, 0xFFFFFFFF);
+    ASSERT_TRUE(cube.CreateShadowVolume());
+    ASSERT_EQ(cube.ShadowVolumes.size(), 1u);
+    struct Case {
+        const char* name;
+        void (*change)(TEngine&, TCasterCube&);
+        bool rebuilt;
+    } cases[] = {
+        {"nothing moved", [](TEngine&, TCasterCube&) {}, false},
+        {"the light by 0.005",
+         [](TEngine& e, TCasterCube&) { e.LightSources[0].Position.x += 0.005f; }, false},
+        {"the light by 0.02",
+         [](TEngine& e, TCasterCube&) { e.LightSources[0].Position.x += 0.02f; }, true},
+        {"the caster", [](TEngine&, TCasterCube& c) { c.SetPosition(D3DVECTOR{1, 0, 0}); }, true},
+        {"nothing again", [](TEngine&, TCasterCube&) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(e, cube);
+        const TD3DVector before = cube.ShadowVolumes[0]->LastLight;
+        const UINT locks = D3D9GetTestStats(e.Device).bufferLocks;
+        EXPECT_TRUE(cube.CreateShadowVolume());
+        ASSERT_EQ(cube.ShadowVolumes.size(), 1u);
+        const TD3DShadowVolume& v = *cube.ShadowVolumes[0];
+        EXPECT_TRUE(v.Active);
+        EXPECT_NE(v.Mesh, nullptr);
+        EXPECT_EQ(D3D9GetTestStats(e.Device).bufferLocks > locks, c.rebuilt);
+        if (!c.rebuilt) EXPECT_EQ(VecLength(v.LastLight - before), 0.0f);
+        EXPECT_EQ(0, std::memcmp(&v.World, &cube.World, sizeof(D3DXMATRIX)));
+    }
+}
+
 TEST_F(ShadowHookTest, VolumesAreDrawnOnlyForVisibleCastersWithShadowsOn) {
     TEngine& e = MakeInitialised();
     e.LightSources = {Light(TD3DVector{0, 10, 0}, 1, true, 100)};
