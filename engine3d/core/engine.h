@@ -442,6 +442,11 @@ public:
     void SetShadowAlpha(std::uint8_t alpha);
     bool StencilShadowVolumes();
     void RenderShadowVolumeLists();
+    // The part of the viewport that shadows can darken: the world boxes of
+    // everything the scene passes draw, as the device's camera sees them; the
+    // whole viewport while something without a box is drawn (water, 2D
+    // texts, the mirror, a filled mesh pool). False when nothing is on screen.
+    bool ShadowReceiverRect(RECT& rect);
 
     // ---- Text bitmaps, screen texts, fade and fog (textbitmap.cpp, screentext.cpp) ----
     // Width, Height -1: computed. Info.TextRect receives the text's area.

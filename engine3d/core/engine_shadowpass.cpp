@@ -21,7 +21,11 @@ bool TEngine::RenderShadowPass(std::uint8_t pass, std::uint32_t skipKinds) {
         if (EnvMirror) EnvMirror->Render();
         RenderScene(1u << 2, skipKinds);
         StencilShadowVolumes();
-        if (ShadowQuad) ShadowQuad->Render();
+        RECT area{};
+        if (ShadowQuad && ShadowReceiverRect(area)) {
+            TScissorScope scissor(d, area);
+            ShadowQuad->Render();
+        }
     } else if (ShadowMode == 1) {
         d->SetRenderState(D3DRS_DITHERENABLE, TRUE);
         d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);

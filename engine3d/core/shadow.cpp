@@ -110,6 +110,20 @@ std::vector<TShadowEdge> FindSilhouetteEdges(const void* vertices, const void* i
     return std::move(set.Edges);
 }
 
+// ---- TScissorScope ----------------------------------------------------------
+
+TScissorScope::TScissorScope(IDirect3DDevice9* device, const RECT& rect) : Device(device) {
+    Device->GetRenderState(D3DRS_SCISSORTESTENABLE, &Enabled);
+    Device->GetScissorRect(&Saved);
+    Device->SetScissorRect(&rect);
+    Device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+}
+
+TScissorScope::~TScissorScope() {
+    Device->SetScissorRect(&Saved);
+    Device->SetRenderState(D3DRS_SCISSORTESTENABLE, Enabled);
+}
+
 // ---- TD3DShadowVolume ----------------------------------------------------------
 
 TD3DShadowVolume::TD3DShadowVolume() {

@@ -28,6 +28,21 @@ std::vector<TShadowEdge> FindSilhouetteEdges(const void* vertices, const void* i
                                              const D3DVECTOR* faceNormals = nullptr,
                                              const void* faceIndices = nullptr);
 
+// Restricts drawing to a rectangle of the target (scissor test) while it
+// lives; puts the device's scissor back afterwards.
+class TScissorScope {
+public:
+    TScissorScope(IDirect3DDevice9* device, const RECT& rect);
+    ~TScissorScope();
+    TScissorScope(const TScissorScope&) = delete;
+    TScissorScope& operator=(const TScissorScope&) = delete;
+
+private:
+    IDirect3DDevice9* Device;
+    DWORD Enabled = FALSE;
+    RECT Saved{};
+};
+
 class TD3DShadowVolume {
 public:
     TD3DShadowVolume();

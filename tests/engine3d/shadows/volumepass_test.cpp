@@ -41,6 +41,13 @@ std::vector<std::string> Lists() {
             "World", "Volume solid"};
 }
 
+// The camera 10 before the origin, looking at it along +z.
+void LookAtTheOrigin(TEngine& e) {
+    e.Cameras[0]->Position = TD3DVector{0, 0, -10};
+    e.Cameras[0]->Rotation = TD3DVector{0, 0, 0};
+    e.UpdateCamera();
+}
+
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -48,8 +55,10 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 }
 
 TEST_F(VolumePassTest, StatesOfTheCountingModes) {
-    // The clamp keeps every volume whole at the near and far planes.
-    const std::vector<std::string> setup = {"RS DEPTHCLAMPENABLE 1",
+    // Drawn only over the receivers' rectangle; the clamp keeps every volume
+    // whole at the near and far planes.
+    const std::vector<std::string> setup = {"RS SCISSORTESTENABLE 1",
+                                            "RS DEPTHCLAMPENABLE 1",
                                             "RS ZWRITEENABLE 0",
                                             "RS ALPHABLENDENABLE 1",
                                             "RS SRCBLEND 1",
@@ -65,7 +74,7 @@ TEST_F(VolumePassTest, StatesOfTheCountingModes) {
                                             "RS STENCILWRITEMASK 4294967295"};
     const std::vector<std::string> restore = {
         "RS CULLMODE 3",  "RS DEPTHCLAMPENABLE 0", "RS ALPHABLENDENABLE 0", "RS SRCBLEND 2",
-        "RS DESTBLEND 2", "RS SHADEMODE 2",        "RS ZWRITEENABLE 1"};
+        "RS DESTBLEND 2", "RS SHADEMODE 2",        "RS ZWRITEENABLE 1", "RS SCISSORTESTENABLE 0"};
     struct Case {
         const char* name;
         bool twoSided, depthFail;
@@ -91,6 +100,7 @@ TEST_F(VolumePassTest, StatesOfTheCountingModes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TEngine& e = StartLogged(c.twoSided, c.depthFail);
+        LookAtTheOrigin(e);
         const TD3DVector o{0, 0, 0}, one{1, 1, 1};
         e.Terrains = {new TNotedCaster<TRecordingTerrain>("terrain", o, std::uint8_t(0), 0)};
         e.D3DObjects = {new TNotedCaster<TRecordingD3DObject>("object", -1, o, o, std::uint8_t(0), 0)};
@@ -111,6 +121,68 @@ TEST_F(VolumePassTest, StatesOfTheCountingModes) {
         TearDown();
         SetUp();
     }
+}
+
+// The rectangle of the screen over which the volumes count and the quad
+// darkens: the receivers' world boxes as the camera sees them.
+TEST_F(VolumePassTest, ShadowsKeepToTheRectangleOfTheReceivers) {
+    TEngine& e = MakeInitialised();
+    LookAtTheOrigin(e);
+    D3DVIEWPORT9 viewport{};
+    e.Device->GetViewport(&viewport);
+    const LONG w = LONG(viewport.Width), h = LONG(viewport.Height);
+    struct Case {
+        const char* name;
+        TD3DVector position, size;
+        bool unbounded;  // something without a box is drawn too
+        bool onScreen;
+        bool whole;  // the whole viewport
+    } cases[] = {
+        {"a cube ahead", {0, 0, 0}, {1, 1, 1}, false, true, false},
+        {"a cube behind the eye", {0, 0, -20}, {1, 1, 1}, false, false, false},
+        {"a box round the eye", {0, 0, -10}, {4, 4, 4}, false, true, true},
+        {"a box through the eye's plane", {0, 0, -10}, {1, 1, 30}, false, true, true},
+        {"behind the eye, with a mirror", {0, 0, -20}, {1, 1, 1}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.SimpleObjects = {new TCasterCube(0, c.position, D3DVECTOR{0, 0, 0}, c.size, 0xFFFFFFFF)};
+        const TD3DVector corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+        if (c.unbounded) e.EnvMirror = new TD3DEnvMirror(corners, "");
+        RECT r{};
+        EXPECT_EQ(e.ShadowReceiverRect(r), c.onScreen);
+        if (c.onScreen) {
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h);
+            EXPECT_EQ(r.left == 0 && r.top == 0 && r.right == w && r.bottom == h, c.whole);
+        }
+        if (!c.whole && c.onScreen) {
+            // The cube's centre lies inside, the corners of the view outside.
+            EXPECT_TRUE(r.left < w / 2 && w / 2 < r.right && r.top < h / 2 && h / 2 < r.bottom);
+            EXPECT_GT(r.left, 0);
+            EXPECT_LT(r.bottom, h);
+        }
+        delete e.SimpleObjects[0];
+        e.SimpleObjects.clear();
+        delete e.EnvMirror;
+        e.EnvMirror = nullptr;
+    }
+    RECT r{};
+    EXPECT_FALSE(e.ShadowReceiverRect(r));  // nothing at all
+}
+
+TEST_F(VolumePassTest, NothingOnScreenDrawsNoVolumeAndNoQuad) {
+    TEngine& e = StartLogged(true, false);
+    e.Cameras[0]->Position = TD3DVector{0, 0, 10};  // the solid lies behind the eye
+    e.UpdateCamera();
+    const TD3DVector o{0, 0, 0}, one{1, 1, 1};
+    e.SimpleObjects = {new TNotedCaster<TRecordingCube>("solid", 0, o, o, one, 0xFFFFFFFFu)};
+    CallLog().Clear();
+    EXPECT_TRUE(e.StencilShadowVolumes());
+    EXPECT_TRUE(std::none_of(CallLog().Entries.begin(), CallLog().Entries.end(),
+                             [](const std::string& s) { return s.rfind("Volume", 0) == 0; }));
+    EXPECT_TRUE(e.RenderShadowPass(0, 0));
+    EXPECT_TRUE(std::none_of(CallLog().Entries.begin(), CallLog().Entries.end(),
+                             [](const std::string& s) { return s.rfind("Block.", 0) == 0; }));
 }
 
 TEST_F(VolumePassTest, TheShadowQuadDrawsBetweenItsTwoStateBlocks) {

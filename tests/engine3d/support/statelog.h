@@ -41,6 +41,7 @@ inline std::string RenderStateName(D3DRENDERSTATETYPE s) {
         {D3DRS_DIFFUSEMATERIALSOURCE, "DIFFUSEMATERIALSOURCE"},
         {D3DRS_FOGENABLE, "FOGENABLE"},
         {D3DRS_DEPTHCLAMPENABLE, "DEPTHCLAMPENABLE"},
+        {D3DRS_SCISSORTESTENABLE, "SCISSORTESTENABLE"},
     };
     auto it = names.find(DWORD(s));
     return it != names.end() ? it->second : std::to_string(DWORD(s));
