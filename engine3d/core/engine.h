@@ -11,6 +11,7 @@
 #include "engine3d/core/media.h"
 #include "engine3d/core/pak.h"
 #include "engine3d/core/physics.h"
+#include "engine3d/core/shadowview.h"
 #include "platform/base/messages.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx/d3dx9sprite.h"
@@ -442,11 +443,12 @@ public:
     void SetShadowAlpha(std::uint8_t alpha);
     bool StencilShadowVolumes();
     void RenderShadowVolumeLists();
-    // The part of the viewport that shadows can darken: the world boxes of
-    // everything the scene passes draw, as the device's camera sees them; the
-    // whole viewport while something without a box is drawn (water, 2D
-    // texts, the mirror, a filled mesh pool). False when nothing is on screen.
-    bool ShadowReceiverRect(RECT& rect);
+    // What shadows can fall on: the world boxes of everything the scene
+    // passes draw (View.Receivers) and the part of the viewport they cover as
+    // the device's camera sees them (View.Area); the whole viewport while
+    // something without a box is drawn (water, 2D texts, the mirror, a filled
+    // mesh pool). False when nothing is on screen.
+    bool ShadowReceivers(TShadowView& view);
 
     // ---- Text bitmaps, screen texts, fade and fog (textbitmap.cpp, screentext.cpp) ----
     // Width, Height -1: computed. Info.TextRect receives the text's area.
@@ -599,6 +601,8 @@ public:
 
     // The handles behind World and Space, with the contact group.
     TPhysicsWorld Physics;
+    // The receivers of the volume pass in progress (ShadowReceivers).
+    TShadowView ShadowView;
 
 private:
     void ReleasePostTexture();

@@ -21,9 +21,10 @@ bool TEngine::RenderShadowPass(std::uint8_t pass, std::uint32_t skipKinds) {
         if (EnvMirror) EnvMirror->Render();
         RenderScene(1u << 2, skipKinds);
         StencilShadowVolumes();
-        RECT area{};
-        if (ShadowQuad && ShadowReceiverRect(area)) {
-            TScissorScope scissor(d, area);
+        // Only over the receivers that the volumes could reach.
+        if (ShadowQuad && ShadowView.Area.left < ShadowView.Area.right &&
+            ShadowView.Area.top < ShadowView.Area.bottom) {
+            TScissorScope scissor(d, ShadowView.Area);
             ShadowQuad->Render();
         }
     } else if (ShadowMode == 1) {

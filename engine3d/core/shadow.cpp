@@ -4,6 +4,8 @@
 #include "platform/d3dx/d3dx9mesh.h"
 #include "platform/d3dx/meshhelpers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -141,6 +143,7 @@ void TD3DShadowVolume::ReleaseMesh() {
 }
 
 void TD3DShadowVolume::SetTransform(const D3DXMATRIX& m) {
+    if (std::memcmp(&World, &m, sizeof m) != 0) HullValid = false;
     World = m;
     D3DXMatrixInverse(&InverseWorld, nullptr, &World);
 }
@@ -163,10 +166,13 @@ bool TD3DShadowVolume::Build(const void* vertices, const void* indices, std::int
     ReleaseMesh();
     VertexCount = IndexCount = 0;
     Edges.clear();
+    Corners.clear();
+    HullValid = false;
     if (!vertices || !indices || faceCount <= 0 || stride < 12) return true;
 
     const bool depthFail = GameEngine && GameEngine->ShadowDepthFail;
     Length = depthFail ? 5.0f : 1000000.0f;
+    Capped = depthFail;
     std::vector<TD3DVector> caps;
     try {
         Edges = FindSilhouetteEdges(vertices, indices, indices32, stride, faceCount, light,
@@ -233,6 +239,7 @@ bool TD3DShadowVolume::Build(const void* vertices, const void* indices, std::int
         out[n + 1] = Q;
         out[n + 2] = ExtrudePoint(P);
         out[n + 3] = ExtrudePoint(Q);
+        Corners.insert(Corners.end(), out + n, out + n + 4);
         // (P, Q, P') and (Q, Q', P')
         putIndex(n);
         putIndex(n + 1);
@@ -256,8 +263,138 @@ std::int32_t TD3DShadowVolume::Render() {
     device->SetFVF(D3DFVF_XYZ);
     device->SetTransform(D3DTS_WORLD, &World);
     if (!Mesh) return VertexCount;
+    const std::int32_t faces = std::int32_t(Mesh->GetNumFaces());
+    if (GameEngine->ShadowView.Active) {
+        // Only where it passes through a receiver can it change a count that
+        // matters; the rest of it is not rasterised at all.
+        RECT area{};
+        if (!ScreenRect(GameEngine->ShadowView, area)) return faces;
+        device->SetScissorRect(&area);
+    }
     Mesh->DrawSubset(0);
-    return std::int32_t(Mesh->GetNumFaces());
+    return faces;
+}
+
+namespace {
+
+using TPolygon = std::vector<D3DXVECTOR3>;
+
+// A coordinate by its axis (0 x, 1 y, 2 z).
+double Axis(const D3DXVECTOR3& p, int axis) {
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+
+// The part of a convex polygon on the inner side of the plane where the
+// coordinate Axis equals Bound: below it for Sign 1, above it for Sign -1.
+TPolygon ClipToPlane(const TPolygon& in, int axis, double bound, double sign) {
+    TPolygon out;
+    auto inside = [&](const D3DXVECTOR3& p) { return (Axis(p, axis) - bound) * sign <= 0; };
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const D3DXVECTOR3& a = in[i];
+        const D3DXVECTOR3& b = in[(i + 1) % in.size()];
+        if (inside(a)) out.push_back(a);
+        if (inside(a) != inside(b)) {
+            const double t = (bound - Axis(a, axis)) / (Axis(b, axis) - Axis(a, axis));
+            out.push_back(D3DXVECTOR3(float(a.x + (double(b.x) - a.x) * t),
+                                      float(a.y + (double(b.y) - a.y) * t),
+                                      float(a.z + (double(b.z) - a.z) * t)));
+        }
+    }
+    return out;
+}
+
+// Whether the segment from A to B meets the box (slabs).
+bool SegmentMeetsBox(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const TBoundingBox& box) {
+    double t0 = 0, t1 = 1;
+    const float lo[3] = {box.MinX, box.MinY, box.MinZ}, hi[3] = {box.MaxX, box.MaxY, box.MaxZ};
+    for (int k = 0; k < 3; ++k) {
+        const double d = Axis(b, k) - Axis(a, k);
+        if (std::fabs(d) < 1e-12) {
+            if (Axis(a, k) < lo[k] || Axis(a, k) > hi[k]) return false;
+            continue;
+        }
+        double u = (lo[k] - Axis(a, k)) / d, v = (hi[k] - Axis(a, k)) / d;
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+TBoundingBox Grown(TBoundingBox b, float by) {
+    b.MinX -= by, b.MinY -= by, b.MinZ -= by;
+    b.MaxX += by, b.MaxY += by, b.MaxZ += by;
+    return b;
+}
+
+}  // namespace
+
+void TD3DShadowVolume::MakeHull(const TBoundingBox& box) {
+    HullBox = box;
+    HullValid = true;
+    HullWhole = false;
+    Hull.clear();
+    if (Corners.empty()) return;
+    std::vector<D3DXVECTOR3> world(Corners.size());
+    for (std::size_t i = 0; i < Corners.size(); ++i)
+        D3DXVec3TransformCoord(&world[i], &Corners[i], &World);
+    D3DXVECTOR3 light;
+    D3DXVec3TransformCoord(&light, &Light, &World);
+    // The silhouette's box: every point of the volume lies on a ray from the
+    // light through it. A light inside it tells nothing.
+    TBoundingBox outline =
+        MakeBoundingBox(world[0].x, world[0].x, world[0].y, world[0].y, world[0].z, world[0].z);
+    for (std::size_t i = 0; i < world.size(); i += 4)
+        for (std::size_t k : {i, i + 1}) {
+            outline.MinX = std::min(outline.MinX, world[k].x);
+            outline.MaxX = std::max(outline.MaxX, world[k].x);
+            outline.MinY = std::min(outline.MinY, world[k].y);
+            outline.MaxY = std::max(outline.MaxY, world[k].y);
+            outline.MinZ = std::min(outline.MinZ, world[k].z);
+            outline.MaxZ = std::max(outline.MaxZ, world[k].z);
+        }
+    const float margin =
+        1e-4f + 1e-4f * std::max({box.MaxX - box.MinX, box.MaxY - box.MinY, box.MaxZ - box.MinZ});
+    outline = Grown(outline, margin);
+    if (light.x >= outline.MinX && light.x <= outline.MaxX && light.y >= outline.MinY &&
+        light.y <= outline.MaxY && light.z >= outline.MinZ && light.z <= outline.MaxZ) {
+        HullWhole = true;
+        return;
+    }
+    // Each side quad within the box, and the box's corners the volume may
+    // hold.
+    const TBoundingBox b = Grown(box, margin);
+    const double lo[3] = {b.MinX, b.MinY, b.MinZ}, hi[3] = {b.MaxX, b.MaxY, b.MaxZ};
+    for (std::size_t i = 0; i + 3 < world.size(); i += 4) {
+        TPolygon p{world[i], world[i + 1], world[i + 3], world[i + 2]};
+        for (int axis = 0; axis < 3 && !p.empty(); ++axis) {
+            p = ClipToPlane(p, axis, hi[axis], 1);
+            if (!p.empty()) p = ClipToPlane(p, axis, lo[axis], -1);
+        }
+        Hull.insert(Hull.end(), p.begin(), p.end());
+    }
+    for (int c = 0; c < 8; ++c) {
+        const D3DXVECTOR3 corner((c & 1) ? b.MaxX : b.MinX, (c & 2) ? b.MaxY : b.MinY,
+                                 (c & 4) ? b.MaxZ : b.MinZ);
+        if (SegmentMeetsBox(light, corner, outline)) Hull.push_back(corner);
+    }
+}
+
+bool TD3DShadowVolume::ScreenRect(const TShadowView& view, RECT& rect) {
+    const bool area = view.Area.left < view.Area.right && view.Area.top < view.Area.bottom;
+    rect = view.Area;
+    if (!area) return false;
+    if (!view.Bounded || Capped) return true;
+    if (!HullValid || std::memcmp(&HullBox, &view.Receivers, sizeof HullBox) != 0)
+        MakeHull(view.Receivers);
+    if (HullWhole) return true;
+    if (Hull.empty()) return false;
+    TScreenBounds bounds(view.ViewProjection, view.Viewport);
+    for (const TD3DVector& p : Hull)
+        if (!bounds.AddPoint(p)) return true;  // partly behind the eye: all of the area
+    RECT own{};
+    return bounds.Rect(own) && IntersectRects(own, view.Area, rect);
 }
 
 // ---- TD3DShadowQuad ------------------------------------------------------------

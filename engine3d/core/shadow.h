@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine3d/core/global.h"
+#include "engine3d/core/shadowview.h"
 #include "platform/d3d9/d3d9.h"
 
 #include <cstdint>
@@ -61,7 +62,12 @@ public:
                const D3DVECTOR* faceNormals = nullptr, const void* faceIndices = nullptr,
                bool indices32 = false);
     // The mesh's face count (VertexCount without a mesh); 0 unless Active.
+    // During the engine's volume pass the volume is drawn only over the part
+    // of the screen where it passes through the receivers (ScreenRect).
     std::int32_t Render();
+    // The part of View.Area that the volume can change: the screen bounds of
+    // where it passes through the receivers' box; false when that is empty.
+    bool ScreenRect(const TShadowView& view, RECT& rect);
     // Whether Build rebuilds for this light: it moved by 0.01 or more since
     // the last build, or Force.
     bool NeedsBuild(const D3DVECTOR& light, bool force) const;
@@ -80,8 +86,16 @@ public:
 
 private:
     void ReleaseMesh();
+    // Hull: points in world space whose bounds hold the volume's part inside
+    // the box (HullBox); Whole when that cannot be told.
+    void MakeHull(const TBoundingBox& box);
     TD3DVector Light{0, 0, 0};
     float Length = 1000000.0f;
+    bool Capped = false;              // built with caps (depth-fail counting)
+    std::vector<TD3DVector> Corners;  // P, Q, P', Q' of each edge, object space
+    std::vector<TD3DVector> Hull;
+    TBoundingBox HullBox{};
+    bool HullValid = false, HullWhole = false;
 };
 
 class TD3DShadowQuad {

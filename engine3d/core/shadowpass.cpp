@@ -9,68 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// A point in clip space (row vector times the view-projection matrix).
-struct TClipPoint {
-    double X, Y, W;
-};
-
-TClipPoint ToClip(const D3DMATRIX& m, double x, double y, double z) {
-    return {x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
-            x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
-            x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3]};
-}
-
-// The screen bounds of boxes, in viewport pixels; the parts of a box behind
-// the eye are cut off at a plane just before it (depth clamping draws all
-// that lies in front of the eye, also before the near plane).
-class TScreenBounds {
-public:
-    TScreenBounds(const D3DMATRIX& viewProjection, const D3DVIEWPORT9& viewport)
-        : M(viewProjection), V(viewport) {}
-    void AddBox(const TBoundingBox& b) {
-        TClipPoint c[8];
-        for (int i = 0; i < 8; ++i)
-            c[i] = ToClip(M, (i & 1) ? b.MaxX : b.MinX, (i & 2) ? b.MaxY : b.MinY,
-                          (i & 4) ? b.MaxZ : b.MinZ);
-        for (const TClipPoint& p : c)
-            if (p.W >= Near) Add(p);
-        for (int i = 0; i < 8; ++i)
-            for (int bit : {1, 2, 4}) {
-                const int j = i | bit;
-                if (j == i || (c[i].W >= Near) == (c[j].W >= Near)) continue;
-                const double t = (Near - c[i].W) / (c[j].W - c[i].W);
-                Add({c[i].X + (c[j].X - c[i].X) * t, c[i].Y + (c[j].Y - c[i].Y) * t, Near});
-            }
-    }
-    void AddAll() { MinX = MinY = -1e30, MaxX = MaxY = 1e30; }
-    // A pixel's margin round the bounds, within the viewport.
-    bool Rect(RECT& r) const {
-        const double x0 = V.X, y0 = V.Y, x1 = x0 + V.Width, y1 = y0 + V.Height;
-        r.left = LONG(std::clamp(std::floor(x0 + (MinX + 1) / 2 * V.Width) - 1, x0, x1));
-        r.right = LONG(std::clamp(std::ceil(x0 + (MaxX + 1) / 2 * V.Width) + 1, x0, x1));
-        r.top = LONG(std::clamp(std::floor(y0 + (1 - MaxY) / 2 * V.Height) - 1, y0, y1));
-        r.bottom = LONG(std::clamp(std::ceil(y0 + (1 - MinY) / 2 * V.Height) + 1, y0, y1));
-        return r.left < r.right && r.top < r.bottom;
-    }
-
-private:
-    static constexpr double Near = 1e-5;
-    void Add(const TClipPoint& p) {
-        const double x = p.X / p.W, y = p.Y / p.W;
-        MinX = std::min(MinX, x);
-        MaxX = std::max(MaxX, x);
-        MinY = std::min(MinY, y);
-        MaxY = std::max(MaxY, y);
-    }
-    D3DMATRIX M;
-    D3DVIEWPORT9 V;
-    double MinX = 1e30, MinY = 1e30, MaxX = -1e30, MaxY = -1e30;
-};
-
-}  // namespace
-
 void TEngine::SetShadows(bool on) {
     ShadowsOn = on && StencilBits > 0;
 }
@@ -91,42 +29,54 @@ void TEngine::RenderShadowVolumeLists() {
     }
 }
 
-bool TEngine::ShadowReceiverRect(RECT& rect) {
-    rect = RECT{0, 0, 0, 0};
+bool TEngine::ShadowReceivers(TShadowView& view) {
+    view = TShadowView{};
     if (!Device) return false;
-    D3DMATRIX view, projection;
-    D3DVIEWPORT9 viewport{};
-    Device->GetTransform(D3DTS_VIEW, &view);
+    D3DMATRIX viewMatrix, projection;
+    Device->GetTransform(D3DTS_VIEW, &viewMatrix);
     Device->GetTransform(D3DTS_PROJECTION, &projection);
-    Device->GetViewport(&viewport);
-    D3DXMATRIX viewProjection;
-    D3DXMatrixMultiply(&viewProjection, static_cast<const D3DXMATRIX*>(&view),
+    Device->GetViewport(&view.Viewport);
+    D3DXMatrixMultiply(&view.ViewProjection, static_cast<const D3DXMATRIX*>(&viewMatrix),
                        static_cast<const D3DXMATRIX*>(&projection));
-    TScreenBounds bounds(viewProjection, viewport);
-    const bool unbounded = EnvMirror || (MeshPool && MeshPool->Meshes[0]) ||
-                           std::any_of(Waters.begin(), Waters.end(), [](auto* w) { return w; }) ||
-                           std::any_of(Texts2D.begin(), Texts2D.end(), [](auto* t) { return t; });
-    if (unbounded) {
-        bounds.AddAll();
-    } else {
-        // The render-object kinds the scene passes draw.
-        for (std::uint8_t kind : {9, 1, 2, 5, 4, 11, 12, 8}) {
-            TKindList list;
-            if (!KindToList(kind, list)) continue;
-            for (std::size_t i = 0; i < list.Size(); ++i)
-                if (const TRenderobject* o = list.At(i)) bounds.AddBox(o->WorldBox);
+    TScreenBounds bounds(view.ViewProjection, view.Viewport);
+    view.Bounded = !EnvMirror && !(MeshPool && MeshPool->Meshes[0]) &&
+                   std::none_of(Waters.begin(), Waters.end(), [](auto* w) { return w; }) &&
+                   std::none_of(Texts2D.begin(), Texts2D.end(), [](auto* t) { return t; });
+    bool any = false;
+    // The render-object kinds the scene passes draw.
+    for (std::uint8_t kind : {9, 1, 2, 5, 4, 11, 12, 8}) {
+        TKindList list;
+        if (!KindToList(kind, list)) continue;
+        for (std::size_t i = 0; i < list.Size(); ++i) {
+            const TRenderobject* o = list.At(i);
+            if (!o) continue;
+            const TBoundingBox& b = o->WorldBox;
+            if (!any) {
+                view.Receivers = b;
+            } else {
+                TBoundingBox& r = view.Receivers;
+                r.MinX = std::min(r.MinX, b.MinX), r.MaxX = std::max(r.MaxX, b.MaxX);
+                r.MinY = std::min(r.MinY, b.MinY), r.MaxY = std::max(r.MaxY, b.MaxY);
+                r.MinZ = std::min(r.MinZ, b.MinZ), r.MaxZ = std::max(r.MaxZ, b.MaxZ);
+            }
+            any = true;
         }
     }
-    return bounds.Rect(rect);
+    if (!view.Bounded)
+        bounds.AddAll();
+    else if (any)
+        bounds.AddBox(view.Receivers);
+    return bounds.Rect(view.Area);
 }
 
 bool TEngine::StencilShadowVolumes() {
     if (!Device) return true;
     IDirect3DDevice9* d = Device;
-    // Only where a receiver lies can a count matter.
-    RECT area{};
-    const bool onScreen = ShadowReceiverRect(area);
-    TScissorScope scissor(d, area);
+    // Only where a receiver lies can a count matter; each volume keeps to
+    // where it passes through them.
+    const bool onScreen = ShadowReceivers(ShadowView);
+    TScissorScope scissor(d, ShadowView.Area);
+    ShadowView.Active = true;
     DWORD cull = D3DCULL_CCW, clamp = FALSE;
     d->GetRenderState(D3DRS_CULLMODE, &cull);
     d->GetRenderState(D3DRS_DEPTHCLAMPENABLE, &clamp);
@@ -174,6 +124,7 @@ bool TEngine::StencilShadowVolumes() {
             if (onScreen) RenderShadowVolumeLists();
         }
     }
+    ShadowView.Active = false;
     d->SetRenderState(D3DRS_CULLMODE, cull);
     d->SetRenderState(D3DRS_DEPTHCLAMPENABLE, clamp);
     d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);

@@ -149,8 +149,10 @@ TEST_F(VolumePassTest, ShadowsKeepToTheRectangleOfTheReceivers) {
         e.SimpleObjects = {new TCasterCube(0, c.position, D3DVECTOR{0, 0, 0}, c.size, 0xFFFFFFFF)};
         const TD3DVector corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
         if (c.unbounded) e.EnvMirror = new TD3DEnvMirror(corners, "");
-        RECT r{};
-        EXPECT_EQ(e.ShadowReceiverRect(r), c.onScreen);
+        TShadowView view;
+        EXPECT_EQ(e.ShadowReceivers(view), c.onScreen);
+        EXPECT_EQ(view.Bounded, !c.unbounded);
+        const RECT& r = view.Area;
         if (c.onScreen) {
             EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h);
             EXPECT_EQ(r.left == 0 && r.top == 0 && r.right == w && r.bottom == h, c.whole);
@@ -166,8 +168,70 @@ TEST_F(VolumePassTest, ShadowsKeepToTheRectangleOfTheReceivers) {
         delete e.EnvMirror;
         e.EnvMirror = nullptr;
     }
-    RECT r{};
-    EXPECT_FALSE(e.ShadowReceiverRect(r));  // nothing at all
+    TShadowView view;
+    EXPECT_FALSE(e.ShadowReceivers(view));  // nothing at all
+}
+
+// The pixel of a world point as a view sees it.
+POINT PixelOf(const TShadowView& view, const TD3DVector& p) {
+    D3DXVECTOR3 ndc;
+    D3DXVec3TransformCoord(&ndc, &p, &view.ViewProjection);
+    return POINT{LONG((ndc.x + 1) / 2 * float(view.Viewport.Width)),
+                 LONG((1 - ndc.y) / 2 * float(view.Viewport.Height))};
+}
+
+bool Inside(const RECT& r, const POINT& p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// Each volume is drawn only over where it passes through the receivers:
+// round its caster and the shadow below it, and over receivers that lie
+// wholly inside it.
+TEST_F(VolumePassTest, AVolumeKeepsToWhereItPassesThroughTheReceivers) {
+    TEngine& e = MakeInitialised();
+    e.Cameras[0]->Position = TD3DVector{0, 2, -16};  // from the side, a little above
+    e.UpdateCamera();
+    e.SetProjection(0.1f, 150, 1.2f);
+    TLightSource light;
+    light.Position = TD3DVector{0, 12, 0};
+    light.Range = 100;
+    light.Enabled = true;
+    e.LightSources = {light};
+    const D3DVECTOR none{0, 0, 0};
+    struct Case {
+        const char* name;
+        TD3DVector casterSize, receiverAt, receiverSize;
+        TD3DVector shadowed;  // a point in the shadow
+    } cases[] = {
+        // A cube over a wide floor: the floor's far ends lie outside.
+        {"a cube over a floor", {1, 1, 1}, {0, -3, 0}, {16, 0.2f, 4}, {0, -2.9f, 0}},
+        // A plate over a small box below it: all of that box is in its shadow.
+        {"a plate over a small box", {6, 0.2f, 6}, {0, -5, 0}, {0.5f, 0.5f, 0.5f}, {0, -5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* caster = new TCasterCube(0, D3DVECTOR{0, 2, 0}, none, c.casterSize, 0xFFFFFFFF);
+        auto* receiver = new TCasterCube(1, c.receiverAt, none, c.receiverSize, 0xFFFFFFFF);
+        receiver->CastsShadow = false;
+        e.SimpleObjects = {caster, receiver};
+        ASSERT_TRUE(caster->CreateShadowVolume());
+        ASSERT_EQ(caster->ShadowVolumes.size(), 1u);
+        TShadowView view;
+        ASSERT_TRUE(e.ShadowReceivers(view));
+        RECT r{};
+        ASSERT_TRUE(caster->ShadowVolumes[0]->ScreenRect(view, r));
+        EXPECT_TRUE(r.left >= view.Area.left && r.right <= view.Area.right &&
+                    r.top >= view.Area.top && r.bottom <= view.Area.bottom);
+        EXPECT_TRUE(Inside(r, PixelOf(view, c.shadowed)));
+        EXPECT_TRUE(Inside(r, PixelOf(view, TD3DVector{0, 2, 0})));
+        if (c.receiverSize.x > 8) {
+            // The floor's ends, far from the shadow, lie outside.
+            EXPECT_FALSE(Inside(r, PixelOf(view, TD3DVector{7.5f, -3, 0})));
+            EXPECT_FALSE(Inside(r, PixelOf(view, TD3DVector{-7.5f, -3, 0})));
+        }
+        for (TSimpleObj* o : e.SimpleObjects) delete o;
+        e.SimpleObjects.clear();
+    }
 }
 
 TEST_F(VolumePassTest, NothingOnScreenDrawsNoVolumeAndNoQuad) {
