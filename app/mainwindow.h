@@ -109,6 +109,8 @@ public:
     // ---- Start-up (startup.cpp, graphicsstartup.cpp) ----
     // False when start-up stopped (colour depth): the program ends.
     bool StartedUp() const { return startedUp_; }
+    // The shut-down has run.
+    bool Closed() const { return closed_; }
     bool GraphicsStartup();
     // The splash window while it exists.
     TFSplash* Splash = nullptr;

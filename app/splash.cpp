@@ -68,6 +68,8 @@ std::string TFSplash::Status() const {
 }
 
 void TFSplash::StartGraphics() {
+    // A close request during the wait has shut the program down already.
+    if (main_.Closed()) return;
     if (!main_.GraphicsStartup()) return;  // the main window is closing
     hide();
     main_.update();
