@@ -1,12 +1,12 @@
 // engine-demo [--frames N] [--shot FILE.png] [--size W H] [--lights]
 // [--shadows pieces|all]: the demo scene drawn through the engine's frame in
 // a window, optionally lit through lights.fx and with stencil shadows; writes
-// the last frame as a PNG and prints the frame statistics and the frames per
-// second of the whole run.
+// the last frame as a PNG and prints the frame statistics, the frames per
+// second of the whole run and, for runs of more than 1,000 frames, the
+// resident set after the first 1,000 and at the end.
 #include "bench/engine3d/demo/demoscene.h"
 #include "bench/engine3d/demo/processclock.h"
 #include "engine3d/core/global.h"
-#include "engine3d/objects/calllog.h"
 #include "platform/d3d9/glwindow.h"
 #include "platform/d3d9/surfaceimage.h"
 
@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     // The run's figures leave out the first 30 frames (programs, buffers) of a
     // longer run.
     const int warmUp = frames > 60 ? 30 : 0;
+    double residentAt1000 = 0;
     double cpu0 = ProcessCpuSeconds();
     auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) {
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
             start = std::chrono::steady_clock::now();
         }
         RunDemoFrame(*engine, f);
-        CallLog().Clear();  // the stand-ins' log would grow with every frame
+        if (f + 1 == 1000) residentAt1000 = ResidentMegabytes();
         if (f == frames - 1 && !shot.empty()) last = BackBufferImage(engine->Device);
     }
     const double seconds =
@@ -91,6 +92,10 @@ int main(int argc, char** argv) {
         frames, s.Primitives, s.Objects, s.SimpleObjects, s.RenderTime * 1000,
         s.StatisticsTime * 1000, s.UpdateTime * 1000, double(engine->FPS),
         (frames - warmUp) / seconds, cpu * 1000 / (frames - warmUp), PeakResidentMegabytes());
+    // What a long run keeps: the resident set after 1,000 frames and now.
+    if (frames > 1000)
+        std::printf("engine-demo: resident %.1f MB after 1000 frames, %.1f MB after %d\n",
+                    residentAt1000, ResidentMegabytes(), frames);
     int rc = 0;
     if (!shot.empty() && (last.isNull() || !last.save(QString::fromStdString(shot), "PNG"))) {
         std::fprintf(stderr, "engine-demo: cannot write %s\n", shot.c_str());

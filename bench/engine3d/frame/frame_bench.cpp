@@ -4,7 +4,6 @@
 // are processed every frame, as the game loop does, so that Present draws
 // into the exposed window.
 #include "bench/engine3d/demo/demoscene.h"
-#include "engine3d/objects/calllog.h"
 #include "platform/d3d9/glwindow.h"
 
 #include <QGuiApplication>
@@ -31,10 +30,7 @@ bool Measure(int width, int height, int frames) {
     BuildDemoScene(*engine);
     for (int f = 0; f < 10; ++f) RunDemoFrame(*engine, f);  // warm-up: programs, buffers
     const auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < frames; ++f) {
-        RunDemoFrame(*engine, f);
-        CallLog().Clear();  // the stand-ins' log would grow with every frame
-    }
+    for (int f = 0; f < frames; ++f) RunDemoFrame(*engine, f);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf(
@@ -56,7 +52,7 @@ int main(int argc, char** argv) {
         std::printf("engine_frame_bench: no OpenGL 3.3 core context\n");
         return 1;
     }
-    for (const auto [w, h] : {std::pair{640, 480}, std::pair{1024, 768}})
+    for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1024, 768}})
         if (!Measure(w, h, frames)) return 1;
     return 0;
 }
