@@ -9,13 +9,9 @@ TD3DSprite::TD3DSprite(std::int32_t index, const D3DXVECTOR2& position, const D3
       Size(size),
       Mode(mode),
       Colour(colour),
-      Opacity(float(colour >> 24) / 255.0f) {
-    if (mode != 255) StubCall(ClassName, "Create", index);
-}
+      Opacity(float(colour >> 24) / 255.0f) {}
 
-TD3DSprite::~TD3DSprite() {
-    StubCall(ClassName, "Destroy", Index);
-}
+TD3DSprite::~TD3DSprite() = default;
 
 std::int32_t TD3DSprite::AddAnimation(std::int32_t texture, bool loop, std::uint32_t v1,
                                       std::uint32_t v2, std::uint32_t v3, std::uint32_t v4) {
@@ -42,30 +38,21 @@ RECT TD3DSprite::GetScreenRect() const {
                 LONG(Position.y + Size.y)};
 }
 
-void TD3DSprite::Update() {
-    StubCall(ClassName, "Update", Index);
-}
+void TD3DSprite::Update() {}
 
-void TD3DSprite::Draw(std::int32_t, std::int32_t) {
-    StubCall(ClassName, "Render", Index);
-}
+void TD3DSprite::Draw(std::int32_t, std::int32_t) {}
 
 HRESULT TD3DSprite::RestoreDeviceObjects() {
-    return StubRestore(ClassName, Index);
+    return S_OK;
 }
 
 HRESULT TD3DSprite::InvalidateDeviceObjects() {
-    StubCall(ClassName, "Release", Index);
     return S_OK;
 }
 
 TScreenText::TScreenText(std::int32_t index, const D3DXVECTOR2& position, std::uint8_t mode,
                          D3DCOLOR colour)
-    : TD3DSprite(index, position, D3DXVECTOR2{0, 0}, 255, colour) {
-    Mode = mode;
-    ClassName = "TScreenText";
-    StubCall(ClassName, "Create", index);
-}
+    : TD3DSprite(index, position, D3DXVECTOR2{0, 0}, mode, colour) {}
 
 void TScreenText::SetText(const TTextInfo& info, const std::string& text, std::int32_t) {
     TextInfo = info;

@@ -1,5 +1,5 @@
-// Screen sprites and screen texts (kind 3) and the full-screen quad:
-// stand-ins that record their calls.
+// Screen sprites and screen texts (kind 3): stand-ins that draw nothing (the
+// engine tests record their calls through subclasses); the full-screen quad.
 #pragma once
 
 #include "engine3d/core/global.h"
@@ -19,10 +19,10 @@ public:
     float GetAlpha() const { return Opacity; }
     D3DXVECTOR2 GetScale() const { return Position; }
     RECT GetScreenRect() const;
-    void Update();
-    void Draw(std::int32_t colour, std::int32_t flags);
-    HRESULT RestoreDeviceObjects();
-    HRESULT InvalidateDeviceObjects();
+    virtual void Update();
+    virtual void Draw(std::int32_t colour, std::int32_t flags);
+    virtual HRESULT RestoreDeviceObjects();
+    virtual HRESULT InvalidateDeviceObjects();
 
     struct TFade {
         std::uint8_t Mode;
@@ -37,9 +37,6 @@ public:
     TArrAnimInfo Animations;
     std::vector<TFade> Fades;
     bool Finished = false;
-
-protected:
-    const char* ClassName = "TD3DSprite";
 };
 
 class TScreenText : public TD3DSprite {

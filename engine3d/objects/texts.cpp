@@ -1,53 +1,37 @@
 #include "engine3d/objects/texts.h"
 
-#include "engine3d/objects/stubsupport.h"
-
 TD2DText::TD2DText(const std::string& description, const TSingleArray& values,
                    const D3DXVECTOR2& position)
-    : Description(description), Values(values), Position(position) {
-    StubCall("TD2DText", "Create", 0);
-}
+    : Description(description), Values(values), Position(position) {}
 
-TD2DText::~TD2DText() {
-    StubCall("TD2DText", "Destroy", LogIndex);
-}
+TD2DText::~TD2DText() = default;
 
 void TD2DText::Move() {}
 
-void TD2DText::Render() {
-    StubCall("TD2DText", "Render", LogIndex);
-}
+void TD2DText::Render() {}
 
 HRESULT TD2DText::RestoreDeviceObjects() {
-    return StubRestore("TD2DText", LogIndex);
+    return S_OK;
 }
 
 HRESULT TD2DText::InvalidateDeviceObjects() {
-    StubCall("TD2DText", "Release", LogIndex);
     return S_OK;
 }
 
 TD3DTextureFont::TD3DTextureFont(std::int32_t fontTexture, std::uint32_t flags, D3DCOLOR colour,
                                  const D3DXVECTOR2& position, const std::string& text)
-    : FontTexture(fontTexture), Flags(flags), Colour(colour), Position(position), Text(text) {
-    StubCall("TD3DTextureFont", "Create", 0);
-}
+    : FontTexture(fontTexture), Flags(flags), Colour(colour), Position(position), Text(text) {}
 
-TD3DTextureFont::~TD3DTextureFont() {
-    StubCall("TD3DTextureFont", "Destroy", LogIndex);
-}
+TD3DTextureFont::~TD3DTextureFont() = default;
 
 void TD3DTextureFont::Move() {}
 
-void TD3DTextureFont::Render() {
-    StubCall("TD3DTextureFont", "Render", LogIndex);
-}
+void TD3DTextureFont::Render() {}
 
 HRESULT TD3DTextureFont::RestoreDeviceObjects() {
-    return StubRestore("TD3DTextureFont", LogIndex);
+    return S_OK;
 }
 
 HRESULT TD3DTextureFont::InvalidateDeviceObjects() {
-    StubCall("TD3DTextureFont", "Release", LogIndex);
     return S_OK;
 }

@@ -1,5 +1,5 @@
-// 2D texts (kind 6) and texture fonts (kind 7): stand-ins that record
-// their calls.
+// 2D texts (kind 6) and texture fonts (kind 7): stand-ins that draw
+// nothing (the engine tests record their calls through subclasses).
 #pragma once
 
 #include "engine3d/core/global.h"
@@ -11,9 +11,9 @@ public:
              const D3DXVECTOR2& position);
     virtual ~TD2DText();
     void Move();
-    void Render();
-    HRESULT RestoreDeviceObjects();
-    HRESULT InvalidateDeviceObjects();
+    virtual void Render();
+    virtual HRESULT RestoreDeviceObjects();
+    virtual HRESULT InvalidateDeviceObjects();
 
     std::string Description;
     std::string Text;
@@ -22,7 +22,6 @@ public:
     TSingleArray Values;
     D3DXVECTOR2 Position{0, 0};
     bool Finished = false;
-    std::int32_t LogIndex = -1;
 };
 
 class TD3DTextureFont {
@@ -31,9 +30,9 @@ public:
                     const D3DXVECTOR2& position, const std::string& text);
     virtual ~TD3DTextureFont();
     void Move();
-    void Render();
-    HRESULT RestoreDeviceObjects();
-    HRESULT InvalidateDeviceObjects();
+    virtual void Render();
+    virtual HRESULT RestoreDeviceObjects();
+    virtual HRESULT InvalidateDeviceObjects();
 
     std::int32_t FontTexture = -1;
     std::uint32_t Flags = 0;
@@ -42,5 +41,4 @@ public:
     std::string Text;
     bool Usable = true;
     bool Finished = false;
-    std::int32_t LogIndex = -1;
 };

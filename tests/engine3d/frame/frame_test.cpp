@@ -115,19 +115,19 @@ TEST_F(FrameTest, NeighbouringInstancesOfAnArrayDrawAsOneBatch) {
 
 TEST_F(FrameTest, FinishedObjectsGoInTheFrameTheyFinish) {
     TEngine& e = MakeInitialised();
-    auto* text2d = new TD2DText("", {}, D3DXVECTOR2{0, 0});
+    auto* text2d = new TRecordingText2D("", {}, D3DXVECTOR2{0, 0});
     text2d->Finished = true;
     e.Texts2D.push_back(text2d);
     auto* text3d = new TD3DText(0, {}, TTextInfo{}, D3DVECTOR{0, 0, 10}, D3DVECTOR{1, 1, 1});
     text3d->RemoveFlag = true;
     e.Texts3D.push_back(text3d);
-    auto* font = new TD3DTextureFont(-1, 0, 0, D3DXVECTOR2{0, 0}, "x");
+    auto* font = new TRecordingTextureFont(-1, 0, 0, D3DXVECTOR2{0, 0}, "x");
     font->Finished = true;
     e.TextureFonts.push_back(font);
-    auto* sprite = new TD3DSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF);
+    auto* sprite = new TRecordingSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF);
     sprite->Finished = true;
     e.Sprites.push_back(sprite);
-    auto* keeps = new TD3DSprite(1, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF);
+    auto* keeps = new TRecordingSprite(1, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF);
     e.Sprites.push_back(keeps);
     e.RenderFrame();
     EXPECT_EQ(e.Texts2D[0], nullptr);
@@ -186,9 +186,9 @@ TEST_F(FrameTest, StatisticsCountWhatWasDrawnAndSurviveAFailedPresent) {
                                             D3DVECTOR{1, 1, 1});
     hidden->Result = -1;  // hidden: not counted
     e.Images.push_back(hidden);
-    e.Texts2D.push_back(new TD2DText("", {}, D3DXVECTOR2{0, 0}));
-    e.TextureFonts.push_back(new TD3DTextureFont(-1, 0, 0, D3DXVECTOR2{0, 0}, "x"));
-    e.Sprites.push_back(new TD3DSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF));
+    e.Texts2D.push_back(new TRecordingText2D("", {}, D3DXVECTOR2{0, 0}));
+    e.TextureFonts.push_back(new TRecordingTextureFont(-1, 0, 0, D3DXVECTOR2{0, 0}, "x"));
+    e.Sprites.push_back(new TRecordingSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF));
 
     EXPECT_EQ(e.RenderFrame(), 0);
     const TFrameStats s = e.LastFrameStats;
@@ -242,7 +242,7 @@ TEST_F(FrameTest, ThePostProcessQuadCopiesTheSceneOnceAfterTheOverlay) {
     ASSERT_EQ(LoadEffect(e, 10, "PostProcess", true), 0);
     ASSERT_NE(e.PostEffect, nullptr);
     AddD3DObject<Object>(10);
-    e.Sprites.push_back(new TD3DSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF));
+    e.Sprites.push_back(new TRecordingSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF));
     ResetStubs();
     EXPECT_EQ(e.RenderFrame(), 0);
     EXPECT_EQ(Calls({"Render"}),

@@ -218,18 +218,18 @@ protected:
         e.MD2Objects.push_back(new TD3DMD2(-1, 0, 0, 5, 0));
         e.Images.push_back(new TD3DImage(0, 4, {}, zero, D3DVECTOR{1, 1, 1}));
         e.ImageArrays.push_back(new TImageArray(0, {}, zero, zero, zero));
-        auto* t2 = new TD2DText("t", {}, D3DXVECTOR2{0, 0});
+        auto* t2 = new TRecordingText2D("t", {}, D3DXVECTOR2{0, 0});
         t2->LogIndex = 0;
         e.Texts2D.push_back(t2);
         e.Texts3D.push_back(new TD3DText(0, {}, TTextInfo{}, zero, D3DVECTOR{1, 1, 1}));
-        auto* font = new TD3DTextureFont(-1, 0, 0, D3DXVECTOR2{0, 0}, "x");
+        auto* font = new TRecordingTextureFont(-1, 0, 0, D3DXVECTOR2{0, 0}, "x");
         font->LogIndex = 0;
         e.TextureFonts.push_back(font);
         e.ParticleSystems.push_back(new TParticleFirework(0, zero, 10, -1));
         e.SimpleObjects.push_back(
             new TRecordingCube(0, zero, zero, D3DVECTOR{1, 1, 1}, 0xFF00FF00));
         e.Sprites.push_back(
-            new TD3DSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{10, 10}, 0, 0xFFFFFFFF));
+            new TRecordingSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{10, 10}, 0, 0xFFFFFFFF));
         e.Lights.push_back(new TD3DLight("sun", 0));
         const TD3DVector corners[4] = {};
         e.EnvMirror = new TD3DEnvMirror(corners, "frame.x");

@@ -1,6 +1,7 @@
 #include "tests/engine3d/support/recording.h"
 
 #include "engine3d/objects/objectclasses.h"
+#include "tests/engine3d/support/recording2d.h"
 
 TRecordingXFile::TRecordingXFile(const std::string& name, const D3DVECTOR& scale,
                                  std::uint8_t loadMode, std::uint16_t options, float detail)
@@ -160,4 +161,5 @@ void RegisterRecordingClasses() {
                   std::int32_t st) -> TSObjSphere* {
         return new TRecordingSphere(i, p, s, col, sl, st);
     };
+    Register2DRecordingClasses();
 }

@@ -11,6 +11,7 @@
 #include "engine3d/objects/simpleobj.h"
 #include "engine3d/objects/stubray.h"
 #include "engine3d/objects/terrain.h"
+#include "tests/engine3d/support/recording2d.h"
 
 #include <cstdint>
 #include <string>
@@ -115,6 +116,7 @@ inline const char* TRecordingSolid<TSObjSphere>::Name() {
     return "TSObjSphere";
 }
 
-// The engine's makers of models, X-model objects, terrains, cubes and
-// spheres make the recording classes (RegisterStubClasses puts the real ones back).
+// The engine's makers of models, X-model objects, terrains, cubes, spheres
+// and the 2D kinds (recording2d.h) make the recording classes
+// (RegisterStubClasses puts the real ones back).
 void RegisterRecordingClasses();
