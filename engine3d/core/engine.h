@@ -54,6 +54,7 @@ class QImage;
 class TQuakeModel;
 class TRefObject;
 struct TParticleParams;
+struct TParticleSettings;
 
 // ---- Records of the engine unit ------------------------------------------------
 
@@ -245,8 +246,10 @@ public:
     // ---- Particle systems (engine_particles.cpp) ----
     std::int32_t AddParticleSystem(const D3DVECTOR& position, std::uint8_t kind, std::uint8_t endMode,
                                    TParticleParams* params, float particleLife);
-    std::int32_t AddParticleStd(const TSingleArray& params, std::uint8_t modeA,
-                                const std::string& textureName, std::uint8_t modeB);
+    // The texture, when named, goes into the copy's Texture; Anchor is the
+    // billboard's.
+    std::int32_t AddParticleStd(const TParticleSettings& settings, std::uint8_t flags,
+                                const std::string& textureName, std::uint8_t anchor);
 
     // ---- Cameras and projection ----
     std::int32_t AddCamera();
@@ -382,12 +385,22 @@ public:
                            std::uint8_t mode, D3DCOLOR colour);
     std::int32_t AddSpriteFrames(const D3DXVECTOR2& position, const D3DXVECTOR2& size,
                                  const TArrAnimInfo& frames, std::uint8_t mode, D3DCOLOR colour);
-    std::int32_t AddImage(const D3DVECTOR& a, const D3DVECTOR& b, const TArrAnimInfo& frames,
-                          const TSingleArray& values, std::uint8_t flag, std::int32_t scaleU,
-                          std::int32_t scaleV);
-    std::int32_t AddImageAnim(const D3DVECTOR& a, const D3DVECTOR& b, const TAnimInfo& frame,
-                              const TSingleArray& values, std::uint8_t flag, std::int32_t scaleU,
-                              std::int32_t scaleV);
+    // One animation per frame record; LastOption is the image's tag and
+    // UserByte. -1 for no frames, and when an animation raises (a texture
+    // that did not load, values out of range): the image is freed.
+    std::int32_t AddImage(const D3DVECTOR& position, const D3DVECTOR& rotation,
+                          const TArrAnimInfo& frames, float width, float height,
+                          std::uint8_t lastOption, std::uint8_t billboardMode, bool specular,
+                          bool twoSided, bool pickable, std::uint8_t anchor,
+                          std::uint8_t blendMode, std::int32_t repeatU, std::int32_t repeatV,
+                          D3DCOLOR colour);
+    // One frame; a frame with a bitmap becomes the texture "Img<index>".
+    std::int32_t AddImageAnim(const D3DVECTOR& position, const D3DVECTOR& rotation,
+                              const TAnimInfo& frame, float width, float height,
+                              std::uint8_t lastOption, std::uint8_t billboardMode, bool specular,
+                              bool twoSided, bool pickable, std::uint8_t anchor,
+                              std::uint8_t blendMode, std::int32_t repeatU, std::int32_t repeatV,
+                              D3DCOLOR colour);
     std::int32_t AddImageArray(const D3DVECTOR& a, const D3DVECTOR& b, const D3DVECTOR& c,
                                const TSingleArray& values, float swayA, float swayB);
     // A terrain whose build fails or raises is freed and gives -1.

@@ -60,6 +60,39 @@ std::int32_t PlaceTerrain(TEngine& e, const D3DVECTOR& position, std::uint8_t in
     return Result(slot);
 }
 
+// The image is made in its slot and given its animations there; an image
+// whose set-up raises (a texture that did not load, values out of range) is
+// freed and leaves its slot empty again.
+template <class Frames>
+std::int32_t PlaceImage(TEngine& e, const D3DVECTOR& position, const D3DVECTOR& rotation,
+                        float width, float height, std::uint8_t lastOption,
+                        std::uint8_t billboardMode, bool specular, bool twoSided, bool pickable,
+                        std::uint8_t anchor, std::uint8_t blendMode, std::int32_t repeatU,
+                        std::int32_t repeatV, D3DCOLOR colour, Frames&& addFrames) {
+    std::int32_t slot = TEngine::PlaceInList(e.Images, static_cast<TD3DImage*>(nullptr));
+    try {
+        TD3DImage* image =
+            ObjectClasses().Image(slot, width, height, position, rotation, lastOption, specular,
+                                  twoSided, billboardMode, colour, blendMode, anchor);
+        e.Images[std::size_t(slot)] = image;
+        image->UserByte = lastOption;
+        image->Pickable = pickable;
+        image->SetTextureScale(float(repeatU), float(repeatV));
+        addFrames(*image, slot);
+    } catch (const std::exception& error) {
+        if (e.OnLogText) e.OnLogText(std::string("AddImage: ") + error.what());
+        DropSlot(e.Images, slot);
+        return Result(-1);
+    }
+    e.LogObject(4, slot);
+    return Result(slot);
+}
+
+// A frame record: mode, then frame count, columns, rows and speed.
+void AddFrame(TD3DImage& image, const TAnimInfo& f, std::int32_t texture) {
+    image.AddAnimation(texture, f.Kind, f.V4, f.V1, f.V2, f.V3);
+}
+
 }  // namespace
 
 // ---- Services ------------------------------------------------------------------
@@ -223,39 +256,37 @@ std::int32_t TEngine::AddSpriteFrames(const D3DXVECTOR2& position, const D3DXVEC
     return Result(slot);
 }
 
-std::int32_t TEngine::AddImage(const D3DVECTOR& a, const D3DVECTOR& b, const TArrAnimInfo& frames,
-                               const TSingleArray& values, std::uint8_t flag, std::int32_t scaleU,
-                               std::int32_t scaleV) {
+std::int32_t TEngine::AddImage(const D3DVECTOR& position, const D3DVECTOR& rotation,
+                               const TArrAnimInfo& frames, float width, float height,
+                               std::uint8_t lastOption, std::uint8_t billboardMode, bool specular,
+                               bool twoSided, bool pickable, std::uint8_t anchor,
+                               std::uint8_t blendMode, std::int32_t repeatU, std::int32_t repeatV,
+                               D3DCOLOR colour) {
     if (frames.empty()) return Result(-1);
-    std::int32_t slot = PlaceInList(Images, static_cast<TD3DImage*>(nullptr));
-    TD3DImage* image = ObjectClasses().Image(slot, values, a, b);
-    Images[std::size_t(slot)] = image;
-    image->SetTextureScale(float(scaleU), float(scaleV));
-    image->UserByte = flag;
-    for (const TAnimInfo& f : frames)
-        image->AddAnimation(LoadTexture(f.TextureName, f.B != 0, f.A), (f.Kind & 1) != 0,
-                            std::uint32_t(f.V1), std::uint32_t(f.V2), std::uint32_t(f.V3),
-                            std::uint32_t(f.V4));
-    LogObject(4, slot);
-    return Result(slot);
+    return PlaceImage(*this, position, rotation, width, height, lastOption, billboardMode, specular,
+                      twoSided, pickable, anchor, blendMode, repeatU, repeatV, colour,
+                      [&](TD3DImage& image, std::int32_t) {
+                          for (const TAnimInfo& f : frames)
+                              AddFrame(image, f, LoadTexture(f.TextureName, f.B != 0, f.A));
+                      });
 }
 
-std::int32_t TEngine::AddImageAnim(const D3DVECTOR& a, const D3DVECTOR& b, const TAnimInfo& frame,
-                                   const TSingleArray& values, std::uint8_t flag,
-                                   std::int32_t scaleU, std::int32_t scaleV) {
-    std::int32_t slot = PlaceInList(Images, static_cast<TD3DImage*>(nullptr));
-    TD3DImage* image = ObjectClasses().Image(slot, values, a, b);
-    Images[std::size_t(slot)] = image;
-    image->SetTextureScale(float(scaleU), float(scaleV));
-    image->UserByte = flag;
-    std::int32_t texture =
-        frame.Picture ? CreateTextureFromBitmap(frame.Picture, "Img" + std::to_string(slot),
-                                                frame.B != 0, frame.A, false, 1, -1)
-                      : LoadTexture(frame.TextureName, frame.B != 0, frame.A);
-    image->AddAnimation(texture, (frame.Kind & 1) != 0, std::uint32_t(frame.V1),
-                        std::uint32_t(frame.V2), std::uint32_t(frame.V3), std::uint32_t(frame.V4));
-    LogObject(4, slot);
-    return Result(slot);
+std::int32_t TEngine::AddImageAnim(const D3DVECTOR& position, const D3DVECTOR& rotation,
+                                   const TAnimInfo& frame, float width, float height,
+                                   std::uint8_t lastOption, std::uint8_t billboardMode,
+                                   bool specular, bool twoSided, bool pickable, std::uint8_t anchor,
+                                   std::uint8_t blendMode, std::int32_t repeatU,
+                                   std::int32_t repeatV, D3DCOLOR colour) {
+    return PlaceImage(*this, position, rotation, width, height, lastOption, billboardMode, specular,
+                      twoSided, pickable, anchor, blendMode, repeatU, repeatV, colour,
+                      [&](TD3DImage& image, std::int32_t slot) {
+                          const std::int32_t texture =
+                              frame.Picture ? CreateTextureFromBitmap(
+                                                  frame.Picture, "Img" + std::to_string(slot),
+                                                  frame.B != 0, frame.A, false, 1, -1)
+                                            : LoadTexture(frame.TextureName, frame.B != 0, frame.A);
+                          AddFrame(image, frame, texture);
+                      });
 }
 
 std::int32_t TEngine::AddImageArray(const D3DVECTOR& a, const D3DVECTOR& b, const D3DVECTOR& c,
@@ -300,7 +331,7 @@ std::int32_t TEngine::Add3DText(const std::string& fontName, const std::string& 
     std::int32_t slot = PlaceInList(Texts3D, static_cast<TD3DText*>(nullptr));
     TD3DText* t = ObjectClasses().Text3D(slot, values, info, a, b);
     Texts3D[std::size_t(slot)] = t;
-    t->Opacity = 1.0f - float(transparency) / 255.0f;
+    t->SetAlpha(1.0f - float(transparency) / 255.0f);
     LogObject(8, slot);
     return Result(slot);
 }

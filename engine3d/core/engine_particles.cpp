@@ -1,5 +1,6 @@
-// The particle factory: a kind code 3..33 picks the particle class, its
-// textures and its starting values; the caller's record may replace them.
+// The particle factories: a kind code 3..33 picks the particle class, its
+// textures and its starting values, which the caller's record may replace;
+// the configurable system takes its settings record.
 #include <optional>
 
 #include "engine3d/core/engine.h"
@@ -15,6 +16,18 @@ constexpr std::size_t MaxTextureName = 40;
 // Counts derived from the record's values: nearest integer, halves to even.
 std::int32_t CountOf(double value) {
     return std::int32_t(Round(value));
+}
+
+// Through the registered wrapper into Slot (the first free one, or one past
+// the end).
+TParticlesystem* Place(std::vector<TParticlesystem*>& list, std::int32_t slot,
+                       TParticlesystem* made) {
+    if (ObjectClasses().ParticleSystem) made = ObjectClasses().ParticleSystem(made);
+    if (std::size_t(slot) == list.size())
+        list.push_back(made);
+    else
+        list[std::size_t(slot)] = made;
+    return made;
 }
 
 }  // namespace
@@ -244,34 +257,23 @@ std::int32_t TEngine::AddParticleSystem(const D3DVECTOR& position, std::uint8_t 
         LastObjectIndex = -1;
         return -1;
     }
-    if (ObjectClasses().ParticleSystem) made = ObjectClasses().ParticleSystem(made);
-    if (std::size_t(slot) == ParticleSystems.size())
-        ParticleSystems.push_back(made);
-    else
-        ParticleSystems[std::size_t(slot)] = made;
-    if (emission) made->SetEmitterPosition(*emission);
-    made->EndMode = endMode;
-    made->ParticleLife = life ? *life : particleLife;
+    made = Place(ParticleSystems, slot, made);
+    if (emission) made->SetDriftScale(*emission);
+    made->StopMode = endMode;
+    made->Settings.ParticleLife = life ? *life : particleLife;
     LogObject(12, slot);
     LastObjectIndex = slot;
     return slot;
 }
 
-std::int32_t TEngine::AddParticleStd(const TSingleArray& params, std::uint8_t modeA,
-                                     const std::string& textureName, std::uint8_t modeB) {
-    TSingleArray settings = params;
-    if (!textureName.empty()) {
-        if (settings.size() < ParticleSettingsFields) settings.resize(ParticleSettingsFields, 0.0f);
-        settings[ParticleSettingsTexture] = float(LoadTexture(textureName, true, 0));
-    }
+std::int32_t TEngine::AddParticleStd(const TParticleSettings& settings, std::uint8_t flags,
+                                     const std::string& textureName, std::uint8_t anchor) {
+    TParticleSettings copy = settings;
+    if (!textureName.empty()) copy.Texture = LoadTexture(textureName, true, 0);
     std::int32_t slot = FindFreeSlot(&ParticleSystems);
     if (slot < 0) slot = std::int32_t(ParticleSystems.size());
-    TParticlesystem* made = new TParticleStd(slot, settings, modeA, modeB);
-    if (ObjectClasses().ParticleSystem) made = ObjectClasses().ParticleSystem(made);
-    if (std::size_t(slot) == ParticleSystems.size())
-        ParticleSystems.push_back(made);
-    else
-        ParticleSystems[std::size_t(slot)] = made;
+    TParticlesystem* made = new TParticleStd(slot, copy, flags, anchor);
+    made = Place(ParticleSystems, slot, made);
     LogObject(12, slot);
     LastObjectIndex = slot;
     return slot;

@@ -115,6 +115,19 @@ bool TEngine::PickRay(std::uint32_t kinds, const D3DVECTOR& origin, const D3DVEC
         hit.Side = side;
         CollectHit(PickHits, hit);
     };
+    // Images and 3D texts: the world point in front of the quad and the
+    // local hit as the second point; the detail flag is the side byte.
+    float imageDistance = 0;
+    TD3DVector imageLocal{};
+    auto pickImage = [&](TD3DImage& o) {
+        float u = 0, v = 0;
+        bool detail = false;
+        imageDistance = 0;
+        imageLocal = TD3DVector{};
+        const bool hit = o.Pick(origin, target, u, v, imageDistance, imageLocal, hitPoint, detail);
+        if (hit) side = detail ? 1 : 0;
+        return hit;
+    };
     // IntersectRay reports only a distance: the point is the scratch value.
     auto rayKind = [&](auto& list, std::uint8_t kind) {
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -151,11 +164,8 @@ bool TEngine::PickRay(std::uint32_t kinds, const D3DVECTOR& origin, const D3DVEC
         for (std::size_t i = 0; i < Images.size(); ++i) {
             TD3DImage* o = Images[i];
             if (!o || excluded(4, i) || !shown(*o)) continue;
-            TD3DVector second{};
-            float distance = 0;
-            if (o->Pick(origin, target, side, second, hitPoint, distance) &&
-                distance <= maxDistance)
-                collect(o, 4, i, distance, hitPoint, second, 0, 0, -1);
+            if (pickImage(*o) && imageDistance <= maxDistance)
+                collect(o, 4, i, imageDistance, hitPoint, imageLocal, 0, 0, -1);
         }
     if (HasKind(kinds, 5)) rayKind(ImageArrays, 5);
     if (HasKind(kinds, 2))
@@ -172,11 +182,8 @@ bool TEngine::PickRay(std::uint32_t kinds, const D3DVECTOR& origin, const D3DVEC
         for (std::size_t i = 0; i < Texts3D.size(); ++i) {
             TD3DText* o = Texts3D[i];
             if (!o || excluded(8, i)) continue;
-            TD3DVector second{};
-            float distance = 0;
-            if (o->Pick(origin, target, side, second, hitPoint, distance) &&
-                distance <= maxDistance)
-                collect(o, 8, i, distance, hitPoint, second, 0, 0, -1);
+            if (pickImage(*o) && imageDistance <= maxDistance)
+                collect(o, 8, i, imageDistance, hitPoint, imageLocal, 0, 0, -1);
         }
     if (HasKind(kinds, 11))
         for (std::size_t i = 0; i < SimpleObjects.size(); ++i) {

@@ -94,9 +94,24 @@ D3DMATERIAL9 MaterialFromRGBA(float r, float g, float b, float a) {
 }
 
 D3DMATERIAL9 MaterialFromColor(D3DCOLOR argb) {
+    return MaterialOf(ARGBToColorValue(argb));
+}
+
+std::uint8_t ColorChannelByte(float c) {
+    if (c > 1) return 255;
+    if (!(c >= 0)) return 0;  // also NaN
+    return std::uint8_t(c * 255.0f + 0.5f);
+}
+
+D3DCOLOR ColorValueToARGB(const D3DCOLORVALUE& c) {
+    return D3DCOLOR(ColorChannelByte(c.a)) << 24 | D3DCOLOR(ColorChannelByte(c.r)) << 16 |
+           D3DCOLOR(ColorChannelByte(c.g)) << 8 | D3DCOLOR(ColorChannelByte(c.b));
+}
+
+D3DCOLORVALUE ARGBToColorValue(D3DCOLOR argb) {
     const float k = 0.003921569f;  // 1/255 in single precision
-    return MaterialOf({float((argb >> 16) & 0xFF) * k, float((argb >> 8) & 0xFF) * k,
-                       float(argb & 0xFF) * k, float((argb >> 24) & 0xFF) * k});
+    return {float((argb >> 16) & 0xFF) * k, float((argb >> 8) & 0xFF) * k, float(argb & 0xFF) * k,
+            float((argb >> 24) & 0xFF) * k};
 }
 
 D3DMATERIAL9 MakeMaterial(const D3DCOLORVALUE& diffuse, const D3DCOLORVALUE& ambient,

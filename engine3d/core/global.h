@@ -68,6 +68,8 @@ struct TMove {
     std::uint16_t NearFrames = 0;  // frames spent near the target
     float ArrivalDistance = 0;     // closer than this counts as arrived
     float NearDistance = 0;        // closer than this counts as near
+    bool FollowGround = false;     // images: the height of the terrain below
+    bool RemoveOnArrival = false;  // images: removed once there
 };
 
 // One animation of a sprite or image: its mode, the cell layout and speed,
@@ -225,6 +227,13 @@ D3DMATERIAL9 MakeMaterial(const D3DCOLORVALUE& diffuse, const D3DCOLORVALUE& amb
                           float power);
 // The float's 32 bits unchanged (render states that take a float).
 std::uint32_t FloatToDWord(float f);
+// A colour channel as a byte: 255 above 1, 0 below 0, else the integer part
+// of c x 255 + 0.5.
+std::uint8_t ColorChannelByte(float c);
+// ARGB word (alpha in bits 24..31) from float channels, and back (each byte
+// times 1/255 in single precision).
+D3DCOLOR ColorValueToARGB(const D3DCOLORVALUE& c);
+D3DCOLORVALUE ARGBToColorValue(D3DCOLOR argb);
 
 // ---- Vector algebra ----------------------------------------------------------
 

@@ -16,8 +16,15 @@ struct dxBody;
 struct dxJoint;
 struct ID3DXMesh;
 
-// Arrival (True) or near notice of a straight-line move.
-using TMoveNotify = void (*)(bool arrived, std::int32_t index, const TMove& move);
+// Notices of an object to its owner: event 0 near the move target and 1
+// arrival (with the move record; mask bits 1 and 2), and of particle systems
+// 2 flight time over and 3 target box reached (no record; mask bits 4 and
+// 8). Only event 3 reads the result: False ends its reports.
+using TMoveNotify = bool (*)(std::uint8_t event, std::int32_t index, const TMove* move);
+constexpr std::uint8_t MoveEventNear = 0;
+constexpr std::uint8_t MoveEventArrival = 1;
+constexpr std::uint8_t MoveEventFlightOver = 2;
+constexpr std::uint8_t MoveEventTargetReached = 3;
 
 struct TJointEntry {
     dxJoint* Joint = nullptr;

@@ -29,12 +29,12 @@ void TRenderobject::Update() {
             Move.Active = false;
             if (MoveNotify && (MoveNotifyMask & NotifyArrival)) {
                 MoveNotifyMask &= ~NotifyArrival;
-                MoveNotify(true, Info.Index, Move);
+                MoveNotify(MoveEventArrival, Info.Index, &Move);
             }
         } else if (r <= Move.NearDistance) {
             if (MoveNotify && (MoveNotifyMask & NotifyNear)) {
                 MoveNotifyMask &= ~NotifyNear;
-                MoveNotify(false, Info.Index, Move);
+                MoveNotify(MoveEventNear, Info.Index, &Move);
             }
             ++Move.NearFrames;
         }

@@ -18,8 +18,11 @@ void RegisterStubClasses() {
                 D3DCOLOR col) { return new TSObjCube(i, p, r, s, col); };
     c.Sphere = [](std::int32_t i, const D3DVECTOR& p, float s, D3DCOLOR col, std::int32_t sl,
                   std::int32_t st) { return new TSObjSphere(i, p, s, col, sl, st); };
-    c.Image = [](std::int32_t i, const TSingleArray& v, const D3DVECTOR& a, const D3DVECTOR& b) {
-        return new TD3DImage(i, 4, v, a, b);
+    c.Image = [](std::int32_t i, float w, float h, const D3DVECTOR& p, const D3DVECTOR& r,
+                 std::uint8_t tag, bool specular, bool twoSided, std::uint8_t billboard,
+                 D3DCOLOR col, std::uint8_t blend, std::uint8_t anchor) {
+        return new TD3DImage(i, w, h, p, r, tag, specular, twoSided, billboard, col, blend, anchor,
+                             4);
     };
     c.ImageArray = [](std::int32_t i, const TSingleArray& v, const D3DVECTOR& a, const D3DVECTOR& b,
                       const D3DVECTOR& d) { return new TImageArray(i, v, a, b, d); };

@@ -38,8 +38,11 @@ struct TObjectClasses {
     std::function<TSObjSphere*(std::int32_t index, const D3DVECTOR& position, float scale,
                                D3DCOLOR colour, std::int32_t slices, std::int32_t stacks)>
         Sphere;  // kind 11
-    std::function<TD3DImage*(std::int32_t index, const TSingleArray& values, const D3DVECTOR& a,
-                             const D3DVECTOR& b)>
+    std::function<TD3DImage*(std::int32_t index, float width, float height,
+                             const D3DVECTOR& position, const D3DVECTOR& rotation,
+                             std::uint8_t tag, bool specular, bool twoSided,
+                             std::uint8_t billboardMode, D3DCOLOR colour, std::uint8_t blendMode,
+                             std::uint8_t anchor)>
         Image;  // kind 4
     std::function<TImageArray*(std::int32_t index, const TSingleArray& values, const D3DVECTOR& a,
                                const D3DVECTOR& b, const D3DVECTOR& c)>

@@ -1,92 +1,268 @@
+// The particle-system base: the billboard, ageing and re-emission, the
+// flight of the whole system to a target, the draw loop and the system's
+// own sound.
 #include "engine3d/objects/particles.h"
 
-#include "engine3d/objects/stubsupport.h"
+#include "engine3d/core/engine.h"
+#include "engine3d/core/geometry.h"
+#include "engine3d/core/resources.h"
+#include "engine3d/objects/simpleobj.h"
+#include "engine3d/objects/sound.h"
+#include "platform/base/log.h"
+
+#include <exception>
+
+std::int32_t LaserShotSound = 0, HitSound = 0, PlasmaShotSound = 0;
+std::int32_t FireworkSound1 = 0, FireworkSound2 = 0, FireworkSound3 = 0;
+
+namespace {
+
+bool EngineHasTexture(std::int32_t index) {
+    return GameEngine && TEngine::IsValidSlot(&GameEngine->Textures, index);
+}
+
+TSimpleObj* DebugSolid(std::int32_t index) {
+    return GameEngine && TEngine::IsValidSlot(&GameEngine->SimpleObjects, index)
+               ? GameEngine->SimpleObjects[std::size_t(index)]
+               : nullptr;
+}
+
+}  // namespace
 
 TParticlesystem::TParticlesystem(std::int32_t index, const D3DVECTOR& position, std::int32_t count,
-                                 std::int32_t texture)
-    : TRenderobject(index, 12), Count(count), Texture(texture) {
+                                 std::int32_t texture, std::uint8_t anchor)
+    : TRenderobject(index, 12) {
+    // The system's own matrix is never drawn with; its box comes from the
+    // particles.
     AutoUpdateMatrix = false;
+    Billboard =
+        std::make_unique<TD3DImage>(index, 1.0f, 1.0f, position, TD3DVector(0, 0, 0), 0, false,
+                                    false, ImageUpright, 0xFFFFFFFF, ImageAdditive, anchor, 12);
+    Billboard->Batched = true;
+    Billboard->AutoUpdateMatrix = false;
+    TextureIndex = texture;
+    SoundIndex = -1;
+    if (texture >= 0) {
+        Billboard->SetTexture(texture);
+        TextureIndex = texture;
+    }
+    MoveNotifyMask = 1 | 2 | NotifyFlightOver;
+    ShowBoundingBox(false);
+    Pickable = false;
+    Reset();
     SetPosition(position);
-    StubCall("TParticlesystem", "Create", index);
+    WorldBox.Min = WorldBox.Max = Position;
+    WorldSphere = SphereFromBox(WorldBox);
+    FlightVelocity = FlightAcceleration = TD3DVector(0, 0, 0);
+    Particles.assign(std::size_t(std::max(count, 0)), TParticle{});
+    Settings.MaxParticles = count;
+    Settings.ParticleLife = -1.0f;
+    Age = 0;
 }
 
 TParticlesystem::~TParticlesystem() {
-    StubCall("TParticlesystem", "Destroy", Info.Index);
+    Particles.clear();
+    TParticlesystem::Release();
+    Billboard.reset();
+    RemoveOwnSound();
 }
 
-REDUDE_STUB_RENDER_BODIES(TParticlesystem)
-
-void TParticlesystem::SetEmitterPosition(const D3DVECTOR& v) {
-    Emission = v;
-    RestartAll();
+float TParticlesystem::FrameSeconds() const {
+    return GameEngine ? float(GameEngine->FrameTime) : 0.0f;
 }
 
-TParticleSmoke::TParticleSmoke(std::int32_t index, const D3DVECTOR& position,
-                               const D3DVECTOR& direction, std::int32_t count, float a, float b,
-                               std::int32_t texture, std::uint8_t mode)
-    : TParticlesystem(index, position, count, texture) {
-    Emission = VecNormalize(direction);
-    Values = {a, b, float(mode)};
+// ---- Settings ---------------------------------------------------------------------------
+
+void TParticlesystem::Reset() {
+    Billboard->SetColor(MakeColorValue(1, 1, 1, 1), true);
+    Billboard->SetSpecular(false);
+    StopMode = smReEmit;
 }
 
-TParticleSprinkler::TParticleSprinkler(std::int32_t index, const D3DVECTOR& position,
-                                       std::int32_t count, std::uint8_t mode)
-    : TParticlesystem(index, position, count, -1) {
-    Values = {float(mode)};
+void TParticlesystem::SetRotation(const D3DVECTOR& v) {
+    Direction = v;
 }
 
-TParticleFirework::TParticleFirework(std::int32_t index, const D3DVECTOR& position,
-                                     std::int32_t count, std::int32_t texture)
-    : TParticlesystem(index, position, count, texture) {}
-
-TParticleFire::TParticleFire(std::int32_t index, const D3DVECTOR& position, std::int32_t count,
-                             float a, float b, const D3DXVECTOR2& pair, D3DCOLOR colour,
-                             std::int32_t texture, std::int32_t texture2)
-    : TParticlesystem(index, position, count, texture) {
-    Values = {a, b, pair.x, pair.y, float(colour), float(texture2)};
+void TParticlesystem::SetTexture(std::int32_t index) {
+    TRenderobject::SetTexture(index);
+    if (TextureIndex >= 0) Billboard->SetTexture(index);
 }
 
-TParticleCloud::TParticleCloud(std::int32_t index, const D3DVECTOR& position, std::int32_t count,
-                               const float values[5], std::int32_t texture, D3DCOLOR colour,
-                               std::uint8_t mode)
-    : TParticlesystem(index, position, count, texture) {
-    Values.assign(values, values + 5);
-    Values.push_back(float(colour));
-    Values.push_back(float(mode));
+void TParticlesystem::SetTransparent(bool on) {
+    Billboard->SetTransparent(on ? ImageAlphaBlend : ImageOpaque);
 }
 
-TParticleBeam::TParticleBeam(std::int32_t index, const D3DVECTOR& position, float a, float b,
-                             std::int32_t texture, D3DCOLOR colour)
-    : TParticlesystem(index, position, 0, texture) {
-    Values = {a, b, float(colour)};
+void TParticlesystem::SetDriftScale(const D3DVECTOR& v) {
+    DriftScale = v;
+    Restart();
 }
 
-TParticleMosquito::TParticleMosquito(std::int32_t index, const D3DVECTOR& position,
-                                     std::int32_t count, float a, float b, float c,
-                                     std::int32_t texture)
-    : TParticlesystem(index, position, count, texture) {
-    Values = {a, b, c};
+HRESULT TParticlesystem::Release() {
+    if (FAILED(TRenderobject::Release())) return E_FAIL;
+    if (Billboard && FAILED(Billboard->Release())) return E_FAIL;
+    return S_OK;
 }
 
-TParticleMagic::TParticleMagic(std::int32_t index, const D3DVECTOR& position, std::int32_t count,
-                               float a, float b, std::int32_t texture)
-    : TParticlesystem(index, position, count, texture) {
-    Values = {a, b};
+HRESULT TParticlesystem::Restore() {
+    if (FAILED(TRenderobject::Restore())) return E_FAIL;
+    return Billboard ? Billboard->Restore() : S_OK;
 }
 
-TParticleLaserCanon::TParticleLaserCanon(std::int32_t index, const D3DVECTOR& position,
-                                         const D3DVECTOR& direction, const D3DXVECTOR2& pair,
-                                         std::int32_t texture, const D3DVECTOR& target,
-                                         D3DCOLOR colour)
-    : TParticlesystem(index, position, 0, texture) {
-    Emission = direction;
-    Values = {pair.x, pair.y, target.x, target.y, target.z, float(colour)};
+// ---- Particles --------------------------------------------------------------------------
+
+std::int32_t TParticlesystem::AddParticle() {
+    Particles.push_back(TParticle{});
+    return std::int32_t(Particles.size()) - 1;
 }
 
-TParticleStd::TParticleStd(std::int32_t index, const TSingleArray& parameters, std::uint8_t modeA,
-                           std::uint8_t modeB)
-    : TParticlesystem(index, D3DVECTOR{0, 0, 0}, 0, -1) {
-    Values = parameters;
-    Values.push_back(float(modeA));
-    Values.push_back(float(modeB));
+bool TParticlesystem::KillParticle(std::int32_t i) {
+    if (StopMode == smStop) {
+        Particles.erase(Particles.begin() + i);
+        return true;
+    }
+    InitParticle(i);
+    return false;
+}
+
+bool TParticlesystem::UpdateParticle(std::int32_t i) {
+    const float dt = FrameSeconds();
+    TParticle& p = Particles[std::size_t(i)];
+    bool dying = false;
+    // An unlimited life does not age.
+    if (Settings.ParticleLife >= 0) {
+        p.Age += dt;
+        if (p.Age > Settings.ParticleLife) dying = true;
+    }
+    if ((p.Color >> 24) == 0) dying = true;
+    if (dying) return !KillParticle(i);
+    p.Position = p.Position + p.Velocity * dt;
+    p.Velocity = p.Velocity + p.Acceleration * dt;
+    return true;
+}
+
+void TParticlesystem::Restart() {
+    for (std::size_t i = 0; i < Particles.size(); ++i) InitParticle(std::int32_t(i));
+    Render();
+}
+
+// ---- The per-frame step -----------------------------------------------------------------
+
+void TParticlesystem::Update() {
+    const bool wasMoving = Move.Active;
+    TRenderobject::Update();
+    Billboard->Update();
+    const float dt = FrameSeconds();
+    Age += dt;
+    if (wasMoving && !Move.Active && StopMode == smEndWithMove) MarkDead();
+    if ((Flags & pfSystemHoming) && Settings.EmitDuration > 0) Fly(dt);
+    if (Settings.EmitDuration > 0 && Age > Settings.EmitDuration && MoveNotify &&
+        (MoveNotifyMask & NotifyFlightOver)) {
+        MoveNotifyMask &= std::uint8_t(~NotifyFlightOver);
+        MoveNotify(MoveEventFlightOver, Info.Index, nullptr);
+    }
+    Emit();
+    if (ShowBox)
+        if (TSimpleObj* box = DebugSolid(DebugBoxIndex)) FitObjectToBoxRec(box, WorldBox);
+    if (ShowSphere)
+        if (TSimpleObj* sphere = DebugSolid(DebugSphereIndex))
+            SetObjectPosScale(sphere, WorldSphere.Center, 2 * WorldSphere.Radius);
+}
+
+TD3DVector TParticlesystem::TargetPoint(TBoundingBox* box) const {
+    TObjectInfo info;
+    TD3DVector target(0, 0, 0);
+    if (box) *box = TBoundingBox{};
+    if (Settings.TargetId > 0 && GameEngine &&
+        GameEngine->DecodeObjectId(Settings.TargetId, info)) {
+        target = info.Position;
+        if (box) *box = info.Box;
+    }
+    return target + Settings.TargetOffset;
+}
+
+void TParticlesystem::NotifyTargetBox(const D3DVECTOR& p, const TBoundingBox& box) {
+    if (!MoveNotify || !(MoveNotifyMask & NotifyTargetReached) || !PointInBox(p, box)) return;
+    if (!MoveNotify(MoveEventTargetReached, Info.Index, nullptr))
+        MoveNotifyMask &= std::uint8_t(~NotifyTargetReached);
+}
+
+// The constant acceleration that brings the system onto the target when the
+// flight time runs out, computed anew each frame so that it follows a moving
+// target. Within the last step (and after it) the quotient would blow up:
+// the system flies on with its last motion.
+void TParticlesystem::Fly(float dt) {
+    TBoundingBox box;
+    const TD3DVector target = TargetPoint(&box);
+    const double r = double(Settings.EmitDuration) - Age;
+    SetPosition(Position + FlightVelocity * dt);
+    FlightVelocity = FlightVelocity + FlightAcceleration * dt;
+    if (r > dt) {
+        const TD3DVector d = target - Position;
+        FlightAcceleration = (d - FlightVelocity * float(r)) * float(2.0 / (r * r));
+    }
+    NotifyTargetBox(Position, box);
+}
+
+// ---- Drawing ----------------------------------------------------------------------------
+
+std::int32_t TParticlesystem::Render() {
+    if (TextureIndex < 0 || !EngineHasTexture(TextureIndex)) {
+        MarkDead();
+        return 0;
+    }
+    std::int32_t count = 0;
+    TBoundingBox box{};
+    bool first = true;
+    Billboard->BeginDraw();
+    for (const TParticle& p : Particles) {
+        Billboard->SetPosition(p.Position);
+        Billboard->SetScale(D3DVECTOR{p.Size[0] / 2, p.Size[1] / 2, 1});
+        Billboard->SetRotation(D3DVECTOR{0, 0, p.Spin});
+        Billboard->RefreshMatrix();
+        if (first) {
+            box = Billboard->WorldBox;
+            first = false;
+        } else {
+            ExtendBox(box.Min, box.Max, Billboard->WorldBox.Min);
+            ExtendBox(box.Min, box.Max, Billboard->WorldBox.Max);
+        }
+        if (Billboard->IsVisible()) {
+            Billboard->SetColorARGB(p.Color, false);
+            count += Billboard->Render();
+        }
+    }
+    Billboard->EndDraw();
+    if (first) box.Min = box.Max = Position;
+    WorldBox = box;
+    WorldSphere = SphereFromBox(WorldBox);
+    return count;
+}
+
+// ---- The system's own sound ---------------------------------------------------------------
+
+// Only the sound this system made: a slot that has since gone to another
+// sound keeps it.
+void TParticlesystem::RemoveOwnSound() {
+    if (SoundIndex >= 0 && GameEngine && TEngine::IsValidSlot(&GameEngine->Sounds, SoundIndex) &&
+        GameEngine->Sounds[std::size_t(SoundIndex)]->Info.Number == SoundNumber)
+        GameEngine->RemoveObject(19, SoundIndex);
+    SoundIndex = -1;
+    SoundNumber = -1;
+}
+
+void TParticlesystem::PlaySound(const std::string& name, std::int32_t volume) {
+    RemoveOwnSound();
+    if (!GameEngine) return;
+    const std::int32_t index = GameEngine->AddSound(name, 0);
+    if (index < 0) return;
+    TD3DSound* sound = GameEngine->Sounds[std::size_t(index)];
+    SoundIndex = index;
+    SoundNumber = sound->Info.Number;
+    try {
+        sound->Play(true, true, volume);
+    } catch (const std::exception& e) {
+        // The game sets its effects up with this: a refused play must not
+        // end the set-up.
+        OutputDebugString("PlaySound " + name + ": " + e.what());
+    }
 }

@@ -20,11 +20,12 @@ TD3DSound::TD3DSound(std::int32_t index, const std::string& name) : Name(name) {
     if (!device) return;
     const std::string path = ResolvePath(ProgramFolder + "\\Sound\\" + name);
     if (!std::ifstream(path, std::ios::binary)) throw std::runtime_error("Cannot open file \"" + path + "\"");
-    // A file without samples, or in a format the device cannot hold, gives a
-    // sound without a buffer.
+    // A file without samples, in a format other than PCM (which would play
+    // as noise) or one the device cannot hold gives a sound without a buffer.
     media::WaveData wave;
     std::string error;
-    if (media::ReadWaveFile(path, &wave, &error)) Buffer = device->CreateBuffer(wave.format, wave.samples);
+    if (media::ReadWaveFile(path, &wave, &error) && wave.format.formatTag == media::WavePcm)
+        Buffer = device->CreateBuffer(wave.format, wave.samples);
     HasBuffer = Buffer != nullptr;
     if (Buffer) Volume = Buffer->Volume();
 }

@@ -39,7 +39,7 @@ void TD3DTerrain::SetCellData(TPos cell, std::int32_t material, std::int32_t tex
 void TD3DTerrain::StopCellEffect(TTerrainCell& cell) {
     if (cell.ParticleSystem <= -1) return;
     if (GameEngine && TEngine::IsValidSlot(&GameEngine->ParticleSystems, cell.ParticleSystem))
-        GameEngine->ParticleSystems[std::size_t(cell.ParticleSystem)]->EndMode = StopWhenDone;
+        GameEngine->ParticleSystems[std::size_t(cell.ParticleSystem)]->StopMode = StopWhenDone;
     cell.ParticleSystem = -1;
 }
 

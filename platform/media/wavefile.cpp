@@ -40,6 +40,7 @@ bool ParseWave(const std::vector<std::uint8_t>& bytes, WaveData* out, std::strin
     };
     if (bytes.size() < 36) return fail("wave file too short for its header");
     WaveData wave;
+    wave.format.formatTag = Get16(bytes, 20);
     wave.format.channels = Get16(bytes, 22);
     wave.format.samplesPerSec = Get32(bytes, 24);
     wave.format.avgBytesPerSec = Get32(bytes, 28);

@@ -1,7 +1,7 @@
-// Reads a PCM wave file the way the sound objects expect it: the format
-// fields at the offsets of the standard 44-byte header, then the samples
-// after the first "data" tag found from offset 34 on. The format tag is not
-// read; every file is taken as PCM.
+// Reads a wave file the way the sound objects expect it: the format fields
+// at the offsets of the standard 44-byte header, then the samples after the
+// first "data" tag found from offset 34 on. The format tag is read too, so
+// that a caller can refuse what is not PCM.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,10 @@
 
 namespace media {
 
+constexpr std::uint16_t WavePcm = 1;
+
 struct WaveFormat {
-    std::uint16_t formatTag = 1;  // PCM
+    std::uint16_t formatTag = 1;  // 1: PCM
     std::uint16_t channels = 0;
     std::uint32_t samplesPerSec = 0;
     std::uint32_t avgBytesPerSec = 0;

@@ -179,11 +179,10 @@ TEST_F(FrameTest, StatisticsCountWhatWasDrawnAndSurviveAFailedPresent) {
     auto* terrain = new Answering<TRecordingTerrain>(D3DVECTOR{0, 0, 0}, 0, 0);
     terrain->Result = 40;
     e.Terrains.push_back(terrain);
-    auto* particles = new Answering<TParticlesystem>(0, D3DVECTOR{0, 0, 10}, 10, -1);
+    auto* particles = new Answering<TRecordingParticleSystem>(0, D3DVECTOR{0, 0, 10}, 10, -1);
     particles->Result = 10;
     e.ParticleSystems.push_back(particles);
-    auto* hidden = new Answering<TD3DImage>(0, 4, TSingleArray{}, D3DVECTOR{0, 0, 10},
-                                            D3DVECTOR{1, 1, 1});
+    auto* hidden = new Answering<TRecordingImage>(0, D3DVECTOR{0, 0, 10}, D3DVECTOR{1, 1, 1});
     hidden->Result = -1;  // hidden: not counted
     e.Images.push_back(hidden);
     e.Texts2D.push_back(new TRecordingText2D("", {}, D3DXVECTOR2{0, 0}));

@@ -216,7 +216,7 @@ protected:
         e.D3DObjects = {new TRecordingD3DObject(0, zero, zero, 5, 0), nullptr,
                         new TRecordingD3DObject(0, zero, zero, 5, 2)};
         e.MD2Objects.push_back(new TD3DMD2(-1, 0, 0, 5, 0));
-        e.Images.push_back(new TD3DImage(0, 4, {}, zero, D3DVECTOR{1, 1, 1}));
+        e.Images.push_back(new TRecordingImage(0, zero, D3DVECTOR{1, 1, 1}));
         e.ImageArrays.push_back(new TImageArray(0, {}, zero, zero, zero));
         auto* t2 = new TRecordingText2D("t", {}, D3DXVECTOR2{0, 0});
         t2->LogIndex = 0;
@@ -225,7 +225,7 @@ protected:
         auto* font = new TRecordingTextureFont(-1, 0, 0, D3DXVECTOR2{0, 0}, "x");
         font->LogIndex = 0;
         e.TextureFonts.push_back(font);
-        e.ParticleSystems.push_back(new TParticleFirework(0, zero, 10, -1));
+        e.ParticleSystems.push_back(new TRecordingParticleSystem(0, zero, 10, -1));
         e.SimpleObjects.push_back(
             new TRecordingCube(0, zero, zero, D3DVECTOR{1, 1, 1}, 0xFF00FF00));
         e.Sprites.push_back(

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <typeindex>
 
@@ -44,6 +45,13 @@ protected:
         std::string name = engine->Textures.at(std::size_t(index))->GetName();
         if (!name.empty() && name[0] == '*') name.erase(0, 1);
         return LowerCase(name);
+    }
+    // The kind stand-in in slot I.
+    TParticleKindStandIn* Kind(std::int32_t i) const {
+        auto* kind =
+            dynamic_cast<TParticleKindStandIn*>(engine->ParticleSystems.at(std::size_t(i)));
+        EXPECT_NE(kind, nullptr);
+        return kind;
     }
     static TParticleParams Record() {
         TParticleParams p;
@@ -257,7 +265,7 @@ TEST_F(ParticleTest, EveryKindBuildsItsClassWithItsValues) {
                                                        c.record ? &record : nullptr, 2.5f);
         ASSERT_GE(index, 0);
         EXPECT_EQ(LastObjectIndex, index);
-        TParticlesystem* ps = e.ParticleSystems.at(std::size_t(index));
+        auto* ps = dynamic_cast<TParticleKindStandIn*>(e.ParticleSystems.at(std::size_t(index)));
         ASSERT_NE(ps, nullptr);
         const Expected& x = c.expected;
         EXPECT_EQ(std::type_index(typeid(*ps)), x.cls);
@@ -274,12 +282,12 @@ TEST_F(ParticleTest, EveryKindBuildsItsClassWithItsValues) {
         ASSERT_EQ(values.size(), x.values.size());
         for (std::size_t i = 0; i < values.size(); ++i)
             EXPECT_FLOAT_EQ(values[i], x.values[i]) << "value " << i;
-        EXPECT_EQ(ps->EndMode, 2);
-        EXPECT_FLOAT_EQ(ps->ParticleLife, std::isnan(x.life) ? 2.5f : x.life);
+        EXPECT_EQ(ps->StopMode, 2);
+        EXPECT_FLOAT_EQ(ps->Settings.ParticleLife, std::isnan(x.life) ? 2.5f : x.life);
         if (x.emission) {
-            EXPECT_FLOAT_EQ(ps->Emission.x, x.emission->x);
-            EXPECT_FLOAT_EQ(ps->Emission.y, x.emission->y);
-            EXPECT_FLOAT_EQ(ps->Emission.z, x.emission->z);
+            EXPECT_FLOAT_EQ(ps->DriftScale.x, x.emission->x);
+            EXPECT_FLOAT_EQ(ps->DriftScale.y, x.emission->y);
+            EXPECT_FLOAT_EQ(ps->DriftScale.z, x.emission->z);
         }
     }
 }
@@ -303,14 +311,14 @@ TEST_F(ParticleTest, CountsWrittenBackAndDerivedFromTheValues) {
     TParticleParams smoke = Record();
     smoke.Count = 0;
     std::int32_t i = e.AddParticleSystem(MakeVector(0, 0, 0), 3, 0, &smoke, -1);
-    EXPECT_EQ(e.ParticleSystems[std::size_t(i)]->Count, 15);
+    EXPECT_EQ(Kind(i)->Count, 15);
     EXPECT_EQ(smoke.Count, 15);
 
     TParticleParams fire = Record();
     fire.Count = 0;
     i = e.AddParticleSystem(MakeVector(0, 0, 0), 13, 0, &fire, -1);
     EXPECT_EQ(fire.Count, 26);  // 0.5 + 0.3 + 25, to the nearest
-    EXPECT_EQ(e.ParticleSystems[std::size_t(i)]->Count, 26);
+    EXPECT_EQ(Kind(i)->Count, 26);
 
     // (0.5 + 0.3) x 20 + 15 = 31; halves go to the even neighbour.
     struct Case {
@@ -322,7 +330,7 @@ TEST_F(ParticleTest, CountsWrittenBackAndDerivedFromTheValues) {
         p.ValueA = c.a;
         p.ValueB = c.b;
         i = e.AddParticleSystem(MakeVector(0, 0, 0), 12, 0, &p, -1);
-        EXPECT_EQ(e.ParticleSystems[std::size_t(i)]->Count, c.count) << c.a << " + " << c.b;
+        EXPECT_EQ(Kind(i)->Count, c.count) << c.a << " + " << c.b;
     }
 }
 
@@ -330,7 +338,7 @@ TEST_F(ParticleTest, KindThirtyThreeLivesOneSecondUnlessTold) {
     TEngine& e = MakeReady();
     for (auto [given, life] : {std::pair{-1.0f, 1.0f}, {3.0f, 3.0f}}) {
         std::int32_t i = e.AddParticleSystem(MakeVector(0, 0, 0), 33, 0, nullptr, given);
-        EXPECT_FLOAT_EQ(e.ParticleSystems[std::size_t(i)]->ParticleLife, life);
+        EXPECT_FLOAT_EQ(e.ParticleSystems[std::size_t(i)]->Settings.ParticleLife, life);
     }
 }
 
@@ -338,11 +346,11 @@ TEST_F(ParticleTest, TexturesThatDoNotLoadLeaveMinusOneOrTheKindsOwn) {
     std::filesystem::remove(folder / "Textures" / "smoke.jpg");
     TEngine& e = MakeReady();
     std::int32_t i = e.AddParticleSystem(MakeVector(0, 0, 0), 4, 0, nullptr, -1);
-    EXPECT_EQ(e.ParticleSystems[std::size_t(i)]->Texture, -1);
+    EXPECT_EQ(Kind(i)->Texture, -1);
     TParticleParams p = Record();
     p.TextureName = "missing.jpg";
     i = e.AddParticleSystem(MakeVector(0, 0, 0), 27, 0, &p, -1);
-    EXPECT_EQ(TextureName(e.ParticleSystems[std::size_t(i)]->Texture), "muzzle.jpg");
+    EXPECT_EQ(TextureName(Kind(i)->Texture), "muzzle.jpg");
 }
 
 TEST_F(ParticleTest, NewSystemsTakeTheFirstFreeSlot) {
@@ -357,25 +365,28 @@ TEST_F(ParticleTest, NewSystemsTakeTheFirstFreeSlot) {
 
 TEST_F(ParticleTest, StandardSystemGetsItsRecordWithTheTexture) {
     TEngine& e = MakeReady();
-    TSingleArray settings(ParticleSettingsFields, 0.0f);
-    for (std::size_t f = 0; f < settings.size(); ++f) settings[f] = float(f) + 0.5f;
+    // Every field a value of its own, as the game's 39-field record.
+    float fields[ParticleSettingsFields];
+    for (std::size_t f = 0; f < ParticleSettingsFields; ++f) fields[f] = float(f) + 0.5f;
+    TParticleSettings settings;
+    std::memcpy(&settings, fields, sizeof settings);
+    settings.SourceId = 7;
+    settings.TargetId = 8;
+    settings.Texture = 3;
+    settings.MaxParticles = 27;
     const std::int32_t index = e.AddParticleStd(settings, 3, "star.jpg", 9);
     ASSERT_GE(index, 0);
     EXPECT_EQ(LastObjectIndex, index);
     auto* ps = dynamic_cast<TParticleStd*>(e.ParticleSystems.at(std::size_t(index)));
     ASSERT_NE(ps, nullptr);
-    ASSERT_EQ(ps->Values.size(), settings.size() + 2);
-    for (std::size_t f = 0; f < settings.size(); ++f) {
-        if (f == ParticleSettingsTexture)
-            EXPECT_EQ(TextureName(std::int32_t(ps->Values[f])), "star.jpg");
-        else
-            EXPECT_FLOAT_EQ(ps->Values[f], settings[f]) << "field " << f;
-    }
-    EXPECT_FLOAT_EQ(ps->Values[settings.size()], 3);
-    EXPECT_FLOAT_EQ(ps->Values[settings.size() + 1], 9);
+    EXPECT_EQ(TextureName(ps->Settings.Texture), "star.jpg");
+    TParticleSettings expected = settings;
+    expected.Texture = ps->Settings.Texture;
+    EXPECT_EQ(std::memcmp(&ps->Settings, &expected, sizeof expected), 0);
+    EXPECT_EQ(ps->Flags, 3);
+    EXPECT_EQ(ps->Billboard->Anchor, 9);
     // The caller's record is left as it was; without a name the field stays.
-    EXPECT_FLOAT_EQ(settings[ParticleSettingsTexture], float(ParticleSettingsTexture) + 0.5f);
+    EXPECT_EQ(settings.Texture, 3);
     const std::int32_t plain = e.AddParticleStd(settings, 1, "", 0);
-    EXPECT_FLOAT_EQ(e.ParticleSystems.at(std::size_t(plain))->Values[ParticleSettingsTexture],
-                    float(ParticleSettingsTexture) + 0.5f);
+    EXPECT_EQ(e.ParticleSystems.at(std::size_t(plain))->Settings.Texture, 3);
 }

@@ -58,9 +58,9 @@ protected:
         engine->D3DObjects.push_back(o);
         return o;
     }
-    TD3DImage* AddImage(const TStubRayAnswer& answer) {
+    TRecordingImage* AddImage(const TStubRayAnswer& answer) {
         auto index = std::int32_t(engine->Images.size());
-        auto* o = new TD3DImage(index, 4, {}, D3DVECTOR{0, 0, 0}, D3DVECTOR{1, 1, 1});
+        auto* o = new TRecordingImage(index, D3DVECTOR{0, 0, 0}, D3DVECTOR{1, 1, 1});
         o->RayAnswer = answer;
         engine->Images.push_back(o);
         return o;
@@ -121,7 +121,7 @@ TEST_F(PickingTest, HitsKeepKindOrderAndTheirValues) {
     object.Frame = 7;
     AddObject(object);
     TStubRayAnswer image = Hit(5);
-    image.Side = 2;
+    image.Side = 1;  // the detail flag
     image.Point2 = TD3DVector(9, 9, 9);
     AddImage(image);
     AddMD2(Hit(5));
@@ -137,8 +137,8 @@ TEST_F(PickingTest, HitsKeepKindOrderAndTheirValues) {
     EXPECT_TRUE(lastList[2].Point2 == TD3DVector(9, 9, 9));
     EXPECT_TRUE(lastList[1].Point2 == lastList[1].Point);
     EXPECT_EQ(lastList[0].Side, 0);
-    EXPECT_EQ(lastList[2].Side, 2);
-    EXPECT_EQ(lastList[3].Side, 2);  // the side stays as the image test left it
+    EXPECT_EQ(lastList[2].Side, 1);
+    EXPECT_EQ(lastList[3].Side, 1);  // the side stays as the image test left it
     EXPECT_TRUE(engine->PickHits.empty());
     EXPECT_FALSE(engine->PickInProgress);
 }
@@ -216,7 +216,7 @@ TEST_F(PickingTest, HandlersGetTheNearestAndTheSortedList) {
     EXPECT_EQ(engine->LastPick.Distance, 3);
 
     // Nothing hit: no handler call, and the last pick stays.
-    for (TD3DImage* i : engine->Images) i->RayAnswer = miss;
+    for (TD3DImage* i : engine->Images) static_cast<TRecordingImage*>(i)->RayAnswer = miss;
     for (TD3DObject* o : engine->D3DObjects) static_cast<TRecordingD3DObject*>(o)->RayAnswer = miss;
     static_cast<TRecordingTerrain*>(engine->Terrains[0])->RayAnswer = miss;
     EXPECT_FALSE(engine->PickAt(true));
@@ -246,7 +246,8 @@ TEST_F(PickingTest, PickInsideTheHandlerAndAThrowingHandler) {
 TEST_F(PickingTest, SolidsAndParticleSystems) {
     engine->SimpleObjects.push_back(new TSObjCube(0, D3DVECTOR{0, 0, 5.5f}, D3DVECTOR{0, 0, 0},
                                                   D3DVECTOR{1, 1, 1}, 0xFFFFFFFF));
-    auto* particles = new TParticlesystem(0, D3DVECTOR{0, 0, 8}, 10, -1);
+    auto* particles = new TRecordingParticleSystem(0, D3DVECTOR{0, 0, 8}, 10, -1);
+    particles->Pickable = true;  // systems are made unpickable; the engine still tests them
     particles->LocalBox = MakeBoundingBox(-1, 1, -1, 1, -1, 1);
     particles->UpdateMatrix();
     engine->ParticleSystems.push_back(particles);

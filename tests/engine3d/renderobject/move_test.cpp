@@ -16,8 +16,10 @@ struct Notice {
 };
 std::vector<Notice> gNotices;
 TRenderobject* gNotified = nullptr;
-void RecordNotice(bool arrived, std::int32_t index, const TMove&) {
-    gNotices.push_back({arrived, index, gNotified ? gNotified->Position.x : 0});
+bool RecordNotice(std::uint8_t event, std::int32_t index, const TMove* move) {
+    EXPECT_NE(move, nullptr);
+    gNotices.push_back({event == MoveEventArrival, index, gNotified ? gNotified->Position.x : 0});
+    return true;
 }
 
 class MoveTest : public EngineTest {
@@ -30,6 +32,12 @@ protected:
 };
 
 using LinkTest = EngineTest;
+
+// A plain unit quad of the engine's image list.
+TD3DImage* Image(std::int32_t index, const TD3DVector& position) {
+    return new TD3DImage(index, 1, 1, position, TD3DVector(0, 0, 0), 0, false, false, ImageFixed,
+                         0xFFFFFFFF, ImageOpaque, 1, 4);
+}
 
 }  // namespace
 
@@ -98,7 +106,7 @@ TEST_F(LinkTest, LinksFollowTheObjectUntilTheirSlotChanges) {
     // A kind-1 object and an image in the engine's lists.
     engine->D3DObjects.push_back(
         new TD3DObject(-1, TD3DVector(0, 0, 0), TD3DVector(0, 0, 0), 5, 0));
-    auto* image = new TD3DImage(0, 4, {}, TD3DVector(9, 9, 9), TD3DVector(1, 1, 1));
+    auto* image = Image(0, TD3DVector(9, 9, 9));
     engine->Images.push_back(image);
 
     TTestObject* o = Make(Box(1, 1, 1), 2, 2);
@@ -116,7 +124,7 @@ TEST_F(LinkTest, LinksFollowTheObjectUntilTheirSlotChanges) {
 
     // The image is removed and its slot reused: another unique number.
     delete image;
-    image = new TD3DImage(0, 4, {}, TD3DVector(9, 9, 9), TD3DVector(1, 1, 1));
+    image = Image(0, TD3DVector(9, 9, 9));
     engine->Images[0] = image;
     o->SetPosition(TD3DVector(4, 5, 6));
     EXPECT_TRUE(o->Links.empty());
@@ -126,14 +134,13 @@ TEST_F(LinkTest, LinksFollowTheObjectUntilTheirSlotChanges) {
 }
 
 TEST_F(LinkTest, RemovingLinksRemovesOnlyObjectsStillInTheirSlots) {
-    for (int i = 0; i < 2; ++i)
-        engine->Images.push_back(new TD3DImage(i, 4, {}, TD3DVector(0, 0, 0), TD3DVector(1, 1, 1)));
+    for (int i = 0; i < 2; ++i) engine->Images.push_back(Image(i, TD3DVector(0, 0, 0)));
     TTestObject* o = Make(Box(1, 1, 1), 2, 2);
     ASSERT_EQ(o->LinkObject(400000), 0);
     ASSERT_EQ(o->LinkObject(400001), 1);
     // Slot 1 is freed and taken by another image before the links go.
     ASSERT_TRUE(engine->RemoveObject(4, 1));
-    auto* stranger = new TD3DImage(1, 4, {}, TD3DVector(0, 0, 0), TD3DVector(1, 1, 1));
+    auto* stranger = Image(1, TD3DVector(0, 0, 0));
     engine->Images[1] = stranger;
 
     o->RemoveLinkedObjects();
@@ -142,7 +149,7 @@ TEST_F(LinkTest, RemovingLinksRemovesOnlyObjectsStillInTheirSlots) {
     EXPECT_EQ(engine->Images[1], stranger);
 
     // Destroying an object takes its attached objects with it.
-    auto* image = new TD3DImage(0, 4, {}, TD3DVector(0, 0, 0), TD3DVector(1, 1, 1));
+    auto* image = Image(0, TD3DVector(0, 0, 0));
     engine->Images[0] = image;
     auto* owner = new TTestObject(3, 2, Box(1, 1, 1));
     ASSERT_EQ(owner->LinkObject(400000), 0);

@@ -25,6 +25,20 @@ std::int32_t Cube(TEngine& e) {
     return e.AddCube(Origin, Origin, One, 0xFFFFFFFF, true);
 }
 
+// A fixed, centred, opaque unit image of the frames.
+std::int32_t Image(TEngine& e, const TArrAnimInfo& frames) {
+    return e.AddImage(Origin, Origin, frames, 1, 1, 0, 0, false, false, true, 1, 0, 1, 1,
+                      0xFFFFFFFF);
+}
+
+// The file name behind a texture index.
+std::string TextureName(std::int32_t index) {
+    if (!GameEngine || index < 0 || std::size_t(index) >= GameEngine->Textures.size()) return "";
+    std::string name = GameEngine->Textures[std::size_t(index)]->GetName();
+    if (!name.empty() && name[0] == '*') name.erase(0, 1);
+    return name;
+}
+
 std::int32_t Grid(TEngine& e, std::uint8_t infoTag) {
     return e.AddTerrain("", Origin, 2, 2, 1, 1, 1, 1, false, infoTag);
 }
@@ -121,7 +135,7 @@ TEST_F(Factories, TextsAndTheirChecks) {
         EXPECT_EQ(LastObjectIndex, c.result);
     }
     ASSERT_EQ(e.Texts3D.size(), 1u);
-    EXPECT_FLOAT_EQ(e.Texts3D[0]->Opacity, 0.8f);
+    EXPECT_FLOAT_EQ(e.Texts3D[0]->Colour.a, 0.8f);  // SetAlpha
     EXPECT_EQ(e.Texts3D[0]->TextInfo.FontName, "Arial");
     EXPECT_EQ(e.Texts3D[0]->TextInfo.ShadowOffset, 2);
     EXPECT_EQ(e.Texts3D[0]->TextInfo.Unused2, -1);
@@ -158,10 +172,10 @@ TEST_F(Factories, UnusableFontsAndMirrorsAreDropped) {
 }
 
 TEST_F(Factories, LinksAttachChildrenToTheirParent) {
+    folder.Write("Textures/leaf.bmp", Bmp(4, 4, Qt::green));
     TEngine& e = Start();
     ASSERT_EQ(Cube(e), 0);
-    TArrAnimInfo frames{MakeAnimInfo("", 0, 0, 0, 1, 1, 1, 0)};
-    ASSERT_EQ(e.AddImage(Origin, One, frames, {}, 0, 1, 1), 0);
+    ASSERT_EQ(Image(e, {MakeAnimInfo("leaf.bmp", 0, 0, 0, 1, 1, 1, 0)}), 0);
     EXPECT_EQ(e.LinkObjects(1100000, 400000), 0);
     EXPECT_EQ(e.SimpleObjects[0]->Links.size(), 1u);
     EXPECT_EQ(e.LinkObjects(1100007, 400000), -1);
@@ -226,26 +240,76 @@ TEST_F(Factories, SpriteFramesFromBitmapsNeverShareAName) {
     EXPECT_EQ(LastObjectIndex, -1);
 }
 
-TEST_F(Factories, ImagesLoadTheirFrames) {
-    folder.Write("Textures/leaf.bmp", Bmp(4, 4, Qt::green));
+TEST_F(Factories, ImagesTakeTheirListAndLoadTheirFrames) {
+    folder.Write("Textures/leaf.bmp", Bmp(8, 4, Qt::green));
     TEngine& e = Start();
-    TArrAnimInfo frames{MakeAnimInfo("leaf.bmp", 0, 0, 1, 4, 2, 2, 10),
-                        MakeAnimInfo("gone.bmp", 0, 0, 0, 1, 1, 1, 0)};
-    ASSERT_EQ(e.AddImage(Origin, One, frames, {0.5f}, 9, 2, 3), 0);
+    // Mode, frame count, columns, rows, speed.
+    TArrAnimInfo frames{MakeAnimInfo("leaf.bmp", 0, 0, 8, 4, 2, 2, 10),
+                        MakeAnimInfo("leaf.bmp", 0, 0, 2, 3, 3, 1, 20)};
+    ASSERT_EQ(e.AddImage(TD3DVector(1, 2, 3), TD3DVector(0.5f, 0, 0), frames, 4, 2, 7, 2, true,
+                         true, false, 12, 1, 2, 3, 0x80FF0000),
+              0);
     TD3DImage* image = e.Images[0];
+    EXPECT_EQ(image->Info.Kind, 4);
+    EXPECT_EQ(image->Position, TD3DVector(1, 2, 3));
+    EXPECT_FLOAT_EQ(image->Rotation.x, 0.5f);  // the upright billboard turns only its yaw
+    EXPECT_FLOAT_EQ(image->Scale.x, 4);
+    EXPECT_FLOAT_EQ(image->Scale.y, 2);
+    EXPECT_EQ(image->Tag, 7);
+    EXPECT_EQ(image->UserByte, 7);
+    EXPECT_EQ(image->BillboardMode, 2);
+    EXPECT_TRUE(image->Specular);
+    EXPECT_TRUE(image->TwoSided);
+    EXPECT_FALSE(image->Pickable);
+    EXPECT_EQ(image->Anchor, 12);
+    EXPECT_EQ(image->BlendMode, 1);
     EXPECT_FLOAT_EQ(image->TextureScaleU, 2.0f);
     EXPECT_FLOAT_EQ(image->TextureScaleV, 3.0f);
+    EXPECT_NEAR(image->Colour.a, 128 / 255.0f, 1e-6);
     ASSERT_EQ(image->Animations.size(), 2u);
-    EXPECT_EQ(image->Animations[1].A, -1);  // created all the same, drawn with the default texture
-    EXPECT_EQ(e.AddImage(Origin, One, {}, {}, 0, 1, 1), -1);
+    const TAnimation& second = *image->Animations[1];
+    EXPECT_EQ(second.Mode, 2);
+    EXPECT_EQ(second.Speed, 20);
+    EXPECT_EQ(second.FrameCount, 3);
+    EXPECT_EQ(second.Columns, 3);
+    EXPECT_EQ(second.Rows, 1);
+    EXPECT_EQ(TextureName(second.GetTexture()), "leaf.bmp");
+    EXPECT_EQ(
+        e.AddImage(Origin, Origin, {}, 1, 1, 0, 0, false, false, true, 1, 0, 1, 1, 0xFFFFFFFF), -1);
 
     QImage picture = Picture(4, 4, Qt::yellow, Qt::yellow);
     TAnimInfo frame;
+    frame.V1 = frame.V2 = frame.V3 = 1;
     frame.Picture = &picture;
-    ASSERT_EQ(e.AddImageAnim(Origin, One, frame, {}, 0, 1, 1), 1);
-    std::int32_t t = e.Images[1]->Animations[0].A;
-    ASSERT_GE(t, 0);
-    EXPECT_EQ(e.Textures[std::size_t(t)]->GetName(), "Img1");
+    ASSERT_EQ(e.AddImageAnim(Origin, Origin, frame, 1, 1, 0, 0, false, false, true, 1, 0, 1, 1,
+                             0xFFFFFFFF),
+              1);
+    EXPECT_TRUE(e.Images[1]->Pickable);
+    EXPECT_EQ(TextureName(e.Images[1]->Animations[0]->GetTexture()), "Img1");
+}
+
+// An animation whose texture did not load, or whose values do not fit,
+// raises inside the factory: the image goes and the slot with it.
+TEST_F(Factories, AnImageWhoseAnimationRaisesLeavesNoObject) {
+    folder.Write("Textures/leaf.bmp", Bmp(4, 4, Qt::green));
+    TEngine& e = Start();
+    ASSERT_EQ(Image(e, {MakeAnimInfo("leaf.bmp", 0, 0, 0, 1, 1, 1, 0)}), 0);
+    const TArrAnimInfo broken[] = {
+        {MakeAnimInfo("leaf.bmp", 0, 0, 0, 1, 1, 1, 0),
+         MakeAnimInfo("gone.bmp", 0, 0, 0, 1, 1, 1, 0)},
+        {MakeAnimInfo("leaf.bmp", 0, 0, 0, 1, 0, 1, 0)},    // no columns
+        {MakeAnimInfo("leaf.bmp", 0, 0, 0, 1, 1, 1, 200)},  // a speed beyond 8 bits
+    };
+    for (const TArrAnimInfo& frames : broken) {
+        EXPECT_EQ(Image(e, frames), -1);
+        EXPECT_EQ(LastObjectIndex, -1);
+        EXPECT_EQ(e.Images.size(), 1u);
+    }
+    TAnimInfo gone = MakeAnimInfo("gone.bmp", 0, 0, 0, 1, 1, 1, 0);
+    EXPECT_EQ(e.AddImageAnim(Origin, Origin, gone, 1, 1, 0, 0, false, false, true, 1, 0, 1, 1,
+                             0xFFFFFFFF),
+              -1);
+    EXPECT_EQ(e.Images.size(), 1u);
 }
 
 TEST_F(Factories, LightsCamerasAndTheMessageBox) {

@@ -107,7 +107,7 @@ TEST_F(VolumePassTest, StatesOfTheCountingModes) {
         e.MD2Objects = {new TNotedCaster<TD3DMD2>("md2", -1, -1, 1.0f, std::uint8_t(0), 0)};
         e.SimpleObjects = {new TNotedCaster<TRecordingCube>("solid", 0, o, o, one, 0xFFFFFFFFu)};
         // Kinds that never cast are not asked.
-        e.Images = {new TNotedCaster<TD3DImage>("image", 0, std::uint8_t(4), TSingleArray{}, o, one)};
+        e.Images = {new TNotedCaster<TRecordingImage>("image", 0, o, one)};
         e.Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
         CallLog().Clear();
         const std::int32_t before = e.FrameStats.Primitives;

@@ -144,6 +144,88 @@ bool TRecordingTerrain::Pick(const D3DVECTOR& origin, const D3DVECTOR& through, 
     return true;
 }
 
+TRecordingImage::TRecordingImage(std::int32_t index, float width, float height,
+                                 const D3DVECTOR& position, const D3DVECTOR& rotation,
+                                 std::uint8_t tag, bool specular, bool twoSided,
+                                 std::uint8_t billboardMode, D3DCOLOR colour,
+                                 std::uint8_t blendMode, std::uint8_t anchor)
+    : TD3DImage(index, width, height, position, rotation, tag, specular, twoSided, billboardMode,
+                colour, blendMode, anchor, 4) {
+    CallLog().Add("TD3DImage", "Create", index);
+}
+
+TRecordingImage::TRecordingImage(std::int32_t index, const D3DVECTOR& position,
+                                 const D3DVECTOR& size)
+    : TRecordingImage(index, size.x, size.y, position, D3DVECTOR{0, 0, 0}, 0, false, false,
+                      ImageFixed, 0xFFFFFFFF, ImageOpaque, 1) {}
+
+TRecordingImage::~TRecordingImage() {
+    CallLog().Add("TD3DImage", "Destroy", Info.Index);
+}
+
+std::int32_t TRecordingImage::Render() {
+    CallLog().Add("TD3DImage", "Render", Info.Index);
+    return 0;
+}
+
+void TRecordingImage::Update() {
+    CallLog().Add("TD3DImage", "Update", Info.Index);
+}
+
+HRESULT TRecordingImage::Release() {
+    CallLog().Add("TD3DImage", "Release", Info.Index);
+    return TD3DImage::Release();
+}
+
+HRESULT TRecordingImage::Restore() {
+    CallLog().Add("TD3DImage", "Restore", Info.Index);
+    if (StubSwitches().FailRestore.count("TD3DImage")) return E_FAIL;
+    return TD3DImage::Restore();
+}
+
+bool TRecordingImage::Pick(const D3DVECTOR& start, const D3DVECTOR& end, float& u, float& v,
+                           float& distance, TD3DVector& localHit, TD3DVector& worldHit,
+                           bool& detail) {
+    if (!RayAnswer.Set)
+        return TD3DImage::Pick(start, end, u, v, distance, localHit, worldHit, detail);
+    if (!RayAnswer.Hit) return false;
+    detail = RayAnswer.Side != 0;
+    localHit = RayAnswer.Point2;
+    worldHit = RayAnswer.Point;
+    distance = RayAnswer.Distance;
+    return true;
+}
+
+TRecordingParticleSystem::TRecordingParticleSystem(std::int32_t index, const D3DVECTOR& position,
+                                                   std::int32_t count, std::int32_t texture)
+    : TParticlesystem(index, position, count, texture, 1) {
+    CallLog().Add("TParticlesystem", "Create", index);
+}
+
+TRecordingParticleSystem::~TRecordingParticleSystem() {
+    CallLog().Add("TParticlesystem", "Destroy", Info.Index);
+}
+
+std::int32_t TRecordingParticleSystem::Render() {
+    CallLog().Add("TParticlesystem", "Render", Info.Index);
+    return 0;
+}
+
+void TRecordingParticleSystem::Update() {
+    CallLog().Add("TParticlesystem", "Update", Info.Index);
+}
+
+HRESULT TRecordingParticleSystem::Release() {
+    CallLog().Add("TParticlesystem", "Release", Info.Index);
+    return TParticlesystem::Release();
+}
+
+HRESULT TRecordingParticleSystem::Restore() {
+    CallLog().Add("TParticlesystem", "Restore", Info.Index);
+    if (StubSwitches().FailRestore.count("TParticlesystem")) return E_FAIL;
+    return TParticlesystem::Restore();
+}
+
 void RegisterRecordingClasses() {
     TObjectClasses& c = ObjectClasses();
     c.XFile = [](const std::string& n, const D3DVECTOR& s, std::uint8_t m, std::uint16_t o,
@@ -154,6 +236,12 @@ void RegisterRecordingClasses() {
     };
     c.Terrain = [](const D3DVECTOR& p, std::uint8_t tag, std::int32_t i) -> TD3DTerrain* {
         return new TRecordingTerrain(p, tag, i);
+    };
+    c.Image = [](std::int32_t i, float w, float h, const D3DVECTOR& p, const D3DVECTOR& r,
+                 std::uint8_t tag, bool specular, bool twoSided, std::uint8_t billboard,
+                 D3DCOLOR col, std::uint8_t blend, std::uint8_t anchor) -> TD3DImage* {
+        return new TRecordingImage(i, w, h, p, r, tag, specular, twoSided, billboard, col, blend,
+                                   anchor);
     };
     c.Cube = [](std::int32_t i, const D3DVECTOR& p, const D3DVECTOR& r, const D3DVECTOR& s,
                 D3DCOLOR col) -> TSObjCube* { return new TRecordingCube(i, p, r, s, col); };

@@ -7,7 +7,9 @@
 #pragma once
 
 #include "engine3d/objects/calllog.h"
+#include "engine3d/objects/images.h"
 #include "engine3d/objects/models.h"
+#include "engine3d/objects/particles.h"
 #include "engine3d/objects/simpleobj.h"
 #include "engine3d/objects/stubray.h"
 #include "engine3d/objects/terrain.h"
@@ -77,6 +79,44 @@ public:
     TStubGround Ground;
 };
 
+// An image that draws nothing (its Render reports 0), whose Update does
+// nothing else, and whose picks answer RayAnswer while it is set (Side as
+// the detail flag, Point2 as the local hit), otherwise the quad.
+class TRecordingImage : public TD3DImage {
+public:
+    TRecordingImage(std::int32_t index, float width, float height, const D3DVECTOR& position,
+                    const D3DVECTOR& rotation, std::uint8_t tag, bool specular, bool twoSided,
+                    std::uint8_t billboardMode, D3DCOLOR colour, std::uint8_t blendMode,
+                    std::uint8_t anchor);
+    // A fixed, centred, opaque white quad of Size.x by Size.y.
+    TRecordingImage(std::int32_t index, const D3DVECTOR& position, const D3DVECTOR& size);
+    ~TRecordingImage() override;
+    std::int32_t Render() override;
+    void Update() override;
+    HRESULT Release() override;
+    HRESULT Restore() override;
+    bool Pick(const D3DVECTOR& start, const D3DVECTOR& end, float& u, float& v, float& distance,
+              TD3DVector& localHit, TD3DVector& worldHit, bool& detail) override;
+
+    TStubRayAnswer RayAnswer;
+};
+
+// A particle system of Count zeroed particles that emits nothing, draws
+// nothing (its Render reports 0) and whose Update does nothing else; it logs
+// as "TParticlesystem".
+class TRecordingParticleSystem : public TParticlesystem {
+public:
+    TRecordingParticleSystem(std::int32_t index, const D3DVECTOR& position, std::int32_t count,
+                             std::int32_t texture);
+    ~TRecordingParticleSystem() override;
+    std::int32_t Render() override;
+    void Update() override;
+    HRESULT Release() override;
+    HRESULT Restore() override;
+    void Emit() override {}
+    void InitParticle(std::int32_t) override {}
+};
+
 // A simple solid that records around its own drawing, restore and release;
 // its Update does nothing else.
 template <class Solid>
@@ -116,7 +156,7 @@ inline const char* TRecordingSolid<TSObjSphere>::Name() {
     return "TSObjSphere";
 }
 
-// The engine's makers of models, X-model objects, terrains, cubes, spheres
-// and the 2D kinds (recording2d.h) make the recording classes
+// The engine's makers of models, X-model objects, terrains, images, cubes,
+// spheres and the 2D kinds (recording2d.h) make the recording classes
 // (RegisterStubClasses puts the real ones back).
 void RegisterRecordingClasses();

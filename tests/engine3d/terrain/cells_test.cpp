@@ -22,7 +22,7 @@ TEffects Effects(const TEngine& e) {
     TEffects n;
     for (const TParticlesystem* p : e.ParticleSystems) {
         if (!p) continue;
-        (p->EndMode == 0 ? n.running : n.stopped) += 1;
+        (p->StopMode == 0 ? n.running : n.stopped) += 1;
     }
     return n;
 }
@@ -151,7 +151,7 @@ TEST_F(TerrainTest, MarkerEffectsFollowTheMarks) {
                     continue;
                 }
                 ASSERT_TRUE(TEngine::IsValidSlot(&engine->ParticleSystems, cell.ParticleSystem));
-                EXPECT_EQ(engine->ParticleSystems[std::size_t(cell.ParticleSystem)]->EndMode, 0);
+                EXPECT_EQ(engine->ParticleSystems[std::size_t(cell.ParticleSystem)]->StopMode, 0);
             }
     }
 }
