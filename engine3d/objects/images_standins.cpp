@@ -64,12 +64,7 @@ bool TD3DText::Pick(const D3DVECTOR& start, const D3DVECTOR& end, float& u, floa
                     float& distance, TD3DVector& localHit, TD3DVector& worldHit, bool& detail) {
     if (!RayAnswer.Set)
         return TD3DImage::Pick(start, end, u, v, distance, localHit, worldHit, detail);
-    if (!RayAnswer.Hit) return false;
-    detail = RayAnswer.Side != 0;
-    localHit = RayAnswer.Point2;
-    worldHit = RayAnswer.Point;
-    distance = RayAnswer.Distance;
-    return true;
+    return AnswerImagePick(RayAnswer, distance, localHit, worldHit, detail);
 }
 
 void TD3DText::SetText(const std::string& text) {

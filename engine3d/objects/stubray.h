@@ -24,3 +24,15 @@ struct TStubGround {
         return x >= MinX && x <= MaxX && z >= MinZ && z <= MaxZ;
     }
 };
+
+// An image's pick as the answer says: the detail flag from Side, the local
+// hit from Point2, the world hit from Point.
+inline bool AnswerImagePick(const TStubRayAnswer& a, float& distance, TD3DVector& localHit,
+                            TD3DVector& worldHit, bool& detail) {
+    if (!a.Hit) return false;
+    detail = a.Side != 0;
+    localHit = a.Point2;
+    worldHit = a.Point;
+    distance = a.Distance;
+    return true;
+}

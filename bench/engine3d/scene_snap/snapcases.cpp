@@ -9,6 +9,7 @@ void SnapAssetSet2(TSnapContext& c);
 void SnapAssetSet3(TSnapContext& c);
 void SnapAssetSet4(TSnapContext& c);
 void SnapLitCube(TSnapContext& c);
+void SnapParticles(TSnapContext& c);
 void SnapSolids(TSnapContext& c);
 
 const std::vector<TSnapCase>& SnapCases() {
@@ -21,6 +22,7 @@ const std::vector<TSnapCase>& SnapCases() {
         {"asset_set3", "set 3 \"Royal\": White's six and Black's six in a row", SnapAssetSet3},
         {"asset_set4", "set 4 \"Aegypten\": White's six and Black's six in a row", SnapAssetSet4},
         {"lit_cube", "a red X-model cube under a point light on its left", SnapLitCube},
+        {"particles", "images in the three blend modes and a fountain of particles", SnapParticles},
         {"solids", "a cube and a textured sphere as simple solids under a light", SnapSolids},
     };
     return cases;

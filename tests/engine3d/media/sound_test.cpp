@@ -135,3 +135,28 @@ TEST_F(SoundTest, AnUnreadableWaveGivesASoundWithoutSamples) {
     EXPECT_TRUE(e.PlaySound(index, false, false, 0));
     EXPECT_FALSE(e.StopSound(index));
 }
+
+// Only PCM is played: another format tag would sound as noise.
+TEST_F(SoundTest, OnlyPcmWavesGetTheirSamples) {
+    struct Case {
+        const char* name;
+        std::uint16_t tag;
+        bool list, samples;
+    } cases[] = {{"pcm.wav", 1, false, true},
+                 {"listed.wav", 1, true, true},
+                 {"float.wav", 3, false, false},
+                 {"adpcm.wav", 2, true, false}};
+    for (const Case& c : cases)
+        mediatest::WriteFile(folder / "Sound" / c.name,
+                             mediatest::ToneWaveWith(0.1, c.tag, c.list));
+    TEngine& e = Make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t index = e.AddSound(c.name, 0);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(e.Sounds[std::size_t(index)]->HasBuffer, c.samples);
+        EXPECT_TRUE(e.PlaySound(index, false, false, 0));
+        EXPECT_EQ((e.Sounds[std::size_t(index)]->GetStatus() & media::kStatusPlaying) != 0,
+                  c.samples);
+    }
+}

@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
+
 namespace fixtures {
 
 inline QByteArray Encode(const QImage& image, const char* format) {
@@ -39,6 +41,21 @@ inline QImage Checker(int w, int h, int cell, QColor a, QColor b) {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) image.setPixelColor(x, y, ((x / cell + y / cell) % 2) ? b : a);
+    return image;
+}
+
+// A round spot: white in the middle, falling off to black at the rim (the
+// texture of glowing particles).
+inline QImage RoundSpot(int size) {
+    QImage image(size, size, QImage::Format_RGB32);
+    const double r = size / 2.0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double dx = (x + 0.5 - r) / r, dy = (y + 0.5 - r) / r;
+            const double fall = std::max(0.0, 1.0 - (dx * dx + dy * dy));
+            const int v = int(255 * fall + 0.5);
+            image.setPixelColor(x, y, QColor(v, v, v));
+        }
     return image;
 }
 

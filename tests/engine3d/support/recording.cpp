@@ -188,12 +188,7 @@ bool TRecordingImage::Pick(const D3DVECTOR& start, const D3DVECTOR& end, float& 
                            bool& detail) {
     if (!RayAnswer.Set)
         return TD3DImage::Pick(start, end, u, v, distance, localHit, worldHit, detail);
-    if (!RayAnswer.Hit) return false;
-    detail = RayAnswer.Side != 0;
-    localHit = RayAnswer.Point2;
-    worldHit = RayAnswer.Point;
-    distance = RayAnswer.Distance;
-    return true;
+    return AnswerImagePick(RayAnswer, distance, localHit, worldHit, detail);
 }
 
 TRecordingParticleSystem::TRecordingParticleSystem(std::int32_t index, const D3DVECTOR& position,

@@ -42,6 +42,22 @@ inline std::vector<std::uint8_t> ToneWave(double seconds, std::uint32_t rate = 2
     return media::BuildWave(Pcm16(1, rate), ToneSamples(rate, seconds));
 }
 
+// The tone written by BuildWave under another format tag, and with a LIST
+// chunk between "fmt " and "data" when asked.
+inline std::vector<std::uint8_t> ToneWaveWith(double seconds, std::uint16_t formatTag,
+                                              bool listChunk, std::uint32_t rate = 22050) {
+    media::WaveFormat format = Pcm16(1, rate);
+    format.formatTag = formatTag;
+    std::vector<std::uint8_t> b = media::BuildWave(format, ToneSamples(rate, seconds));
+    if (listChunk) {
+        static const std::uint8_t list[] = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+        b.insert(b.begin() + 36, std::begin(list), std::end(list));
+        const std::uint32_t riff = static_cast<std::uint32_t>(b.size() - 8);
+        for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    }
+    return b;
+}
+
 // Format 0, one track: middle C for one beat at 120 bpm.
 inline std::vector<std::uint8_t> OneNoteMidi() {
     static const std::uint8_t bytes[] = {
