@@ -2,19 +2,13 @@
 
 #include "engine3d/core/engine.h"
 #include "engine3d/core/random.h"
-#include "engine3d/core/resources.h"
+#include "engine3d/objects/engineaccess.h"
 #include "platform/base/pascal.h"
 
 namespace {
 
 bool InTextureList(std::int32_t index) {
     return GameEngine && index >= 0 && std::size_t(index) < GameEngine->Textures.size();
-}
-
-IDirect3DTexture9* DeviceTexture(std::int32_t index) {
-    if (!InTextureList(index)) return nullptr;
-    const TTexture* t = GameEngine->Textures[std::size_t(index)];
-    return t ? t->Texture : nullptr;
 }
 
 }  // namespace
@@ -30,7 +24,7 @@ void TAnimation::RefreshSize() {
     // A grid without columns or rows has no cells to divide into.
     if (Columns < 1 || Rows < 1) throw RangeError();
     TextureWidth = TextureHeight = 0;
-    if (IDirect3DTexture9* t = DeviceTexture(Texture)) {
+    if (IDirect3DTexture9* t = EngineTexture(Texture)) {
         D3DSURFACE_DESC desc{};
         if (SUCCEEDED(t->GetLevelDesc(0, &desc))) {
             TextureWidth = std::int32_t(desc.Width);
@@ -42,7 +36,7 @@ void TAnimation::RefreshSize() {
 }
 
 void TAnimation::SetTexture(std::int16_t texture) {
-    if (!DeviceTexture(texture)) return;
+    if (!EngineTexture(texture)) return;
     Texture = texture;
     RefreshSize();
     Changed = true;

@@ -4,6 +4,7 @@
 
 #include "engine3d/core/engine.h"
 #include "engine3d/core/random.h"
+#include "engine3d/objects/objectray.h"
 #include "engine3d/objects/terrain.h"
 #include "platform/base/pascal.h"
 
@@ -335,20 +336,18 @@ void TD3DImage::UpdatePulseAndFade(float dt) {
 bool TD3DImage::Pick(const D3DVECTOR& start, const D3DVECTOR& end, float& u, float& v,
                      float& distance, TD3DVector& localHit, TD3DVector& worldHit, bool& detail) {
     detail = false;
-    TD3DVector s, e;
-    D3DXVec3TransformCoord(&s, &start, &InverseWorld);
-    D3DXVec3TransformCoord(&e, &end, &InverseWorld);
-    const TD3DVector d = VecNormalize(e - s);
+    const TObjectRay ray = ObjectRay(*this, start, end);
     float t = 0;
-    if (!D3DXIntersectTri(&Corners[0], &Corners[1], &Corners[2], &s, &d, &u, &v, &t) &&
-        !D3DXIntersectTri(&Corners[1], &Corners[2], &Corners[3], &s, &d, &u, &v, &t))
+    if (!D3DXIntersectTri(&Corners[0], &Corners[1], &Corners[2], &ray.Origin, &ray.Direction, &u,
+                          &v, &t) &&
+        !D3DXIntersectTri(&Corners[1], &Corners[2], &Corners[3], &ray.Origin, &ray.Direction, &u,
+                          &v, &t))
         return false;
-    localHit = s + d * t;
-    // A point slightly in front of the surface.
-    const TD3DVector nearer = s + d * (0.9f * t);
-    D3DXVec3TransformCoord(&worldHit, &nearer, &World);
+    localHit = ray.Origin + ray.Direction * t;
     TD3DVector hit;
-    D3DXVec3TransformCoord(&hit, &localHit, &World);
-    distance = VecLength(hit - start);
+    WorldHit(*this, ray, t, start, hit, distance);
+    // A point slightly in front of the surface.
+    float nearer = 0;
+    WorldHit(*this, ray, 0.9f * t, start, worldHit, nearer);
     return true;
 }

@@ -7,7 +7,7 @@
 #include "engine3d/core/effectfile.h"
 #include "engine3d/core/effectparams.h"
 #include "engine3d/core/engine.h"
-#include "engine3d/core/resources.h"
+#include "engine3d/objects/engineaccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,19 +17,6 @@ namespace {
 constexpr float Pi = 3.1415927f;
 constexpr DWORD ImageFVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 static_assert(ImageFVF == 0x152);
-
-IDirect3DDevice9* EngineDevice() {
-    return GameEngine ? GameEngine->Device : nullptr;
-}
-
-// The engine texture's Direct3D texture; none for an index outside the
-// list or a removed texture, which then draws untextured.
-IDirect3DTexture9* TextureAt(std::int32_t index) {
-    if (!GameEngine || index < 0 || std::size_t(index) >= GameEngine->Textures.size())
-        return nullptr;
-    const TTexture* t = GameEngine->Textures[std::size_t(index)];
-    return t ? t->Texture : nullptr;
-}
 
 // The states of one blend mode, recorded between Begin and EndStateBlock.
 void SetBlendStates(IDirect3DDevice9* d, std::uint8_t blendMode) {
@@ -80,9 +67,8 @@ HRESULT RecordBlock(IDirect3DDevice9* d, std::uint8_t blendMode, IDirect3DStateB
 // ---- State blocks ---------------------------------------------------------------------
 
 void TD3DImage::ReleaseStateBlocks() {
-    if (DrawBlock) DrawBlock->Release();
-    if (SavedBlock) SavedBlock->Release();
-    DrawBlock = SavedBlock = nullptr;
+    ReleaseAndClear(DrawBlock);
+    ReleaseAndClear(SavedBlock);
 }
 
 HRESULT TD3DImage::RecordStateBlock() {
@@ -169,7 +155,8 @@ std::int32_t TD3DImage::Render() {
         d->SetTransform(D3DTS_WORLD, &World);
         d->SetRenderState(D3DRS_LIGHTING, FALSE);
         d->SetMaterial(&Material);
-        d->SetTexture(0, TextureAt(TextureIndex));
+        // An index outside the list, or a removed texture, draws untextured.
+        d->SetTexture(0, EngineTexture(TextureIndex));
         if (SUCCEEDED(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, Vertices, sizeof(TVertexPNCT))))
             drawn = 4;
     }
