@@ -6,6 +6,7 @@
 #include "engine3d/core/random.h"
 #include "engine3d/objects/particles.h"
 #include "platform/d3d9/glwindow.h"
+#include "tests/engine3d/support/glscene.h"
 #include "tests/engine3d/support/pictures.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -42,9 +44,9 @@ TParticleSettings Fountain(float x, float z) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    if (!D3D9LayerAvailable()) {
-        std::printf("particle_bench: no OpenGL 3.3 core context\n");
+    const std::unique_ptr<QGuiApplication> app = fixtures::MakeGLApplication(argc, argv);
+    if (!app) {
+        std::printf("particle_bench: no display or OpenGL 3.3 core context\n");
         return 1;
     }
     QTemporaryDir folder;
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
     double updateSeconds = 0, drawSeconds = 0;
     int particles = 0;
     for (int f = 0; f < WarmUp + Frames; ++f) {
-        app.processEvents();
+        app->processEvents();
         engine->FrameTime = Dt;
         const auto t0 = std::chrono::steady_clock::now();
         for (TParticlesystem* ps : engine->ParticleSystems) ps->Update();

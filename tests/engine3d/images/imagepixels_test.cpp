@@ -1,6 +1,7 @@
 // Images on the OpenGL device (128 x 128, under xvfb-run): a white texture
-// tinted red in the three blend modes over a grey background. Skipped
-// without a display or GL 3.3 core context.
+// tinted red in the three blend modes over a grey background, and a quad
+// drawn through an effect. Skipped without a display or GL 3.3 core
+// context.
 #include "engine3d/core/engine.h"
 #include "engine3d/objects/images.h"
 #include "engine3d/objects/objectclasses.h"
@@ -26,6 +27,10 @@ protected:
         RegisterStubClasses();
         folder = MakeTestProgramFolder("images-gl");
         std::filesystem::create_directories(folder / "Textures");
+        std::filesystem::create_directories(folder / "Shader");
+        std::filesystem::copy_file(
+            std::filesystem::path(REDUDE_SOURCE_DIR) / "assets" / "shaders" / "lights.fx",
+            folder / "Shader" / "lights.fx");
         Picture(16, 16, Qt::white, Qt::white)
             .save(QString::fromStdString((folder / "Textures" / "white.bmp").string()), "BMP");
         scene = std::make_unique<TGLScene>(kSize, kSize);
@@ -79,6 +84,36 @@ TEST_F(ImagePixelTest, BlendModesOverGrey) {
             << "blend " << int(c.blend) << " at " << px << ": " << qRed(pixel) << ","
             << qGreen(pixel) << "," << qBlue(pixel);
     }
+}
+
+// Through "PerPixelPointLighting" a point light on the left lights the
+// quad's left half more; a technique the effect lacks draws fixed function.
+TEST_F(ImagePixelTest, AnEffectLightsTheImageAndAMissingTechniqueFallsBack) {
+    TEngine& e = scene->Engine();
+    const std::int32_t i = e.AddImage(
+        D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, {MakeAnimInfo("white.bmp", 0, 0, 0, 1, 1, 1, 0)}, 3,
+        3, 0, ImageFixed, true, false, true, 1, ImageOpaque, 1, 1, 0xFFFFFFFF);
+    ASSERT_GE(i, 0);
+    TD3DImage& image = *e.Images[std::size_t(i)];
+    ASSERT_TRUE(image.AddEffect(2, "PerPixelPointLighting"));
+    const std::int32_t light =
+        e.AddLightSource(D3DVECTOR{-3, 0, -1}, MakeColorValue(1, 1, 1, 1),
+                         MakeColorValue(0, 0, 0, 1), MakeColorValue(0, 0, 0, 1), 0, 0, 20, 1);
+    image.LightIndices[0] = light;
+    const QImage lit = scene->Frame();
+    ASSERT_FALSE(lit.isNull());
+    const QRgb left = lit.pixel(kSize / 2 - 20, kSize / 2),
+               right = lit.pixel(kSize / 2 + 20, kSize / 2);
+    // Lit by the effect, not the fixed function's plain white.
+    EXPECT_LT(qRed(left), 240);
+    EXPECT_GT(qRed(left), qRed(right) + 15) << qRed(left) << " " << qRed(right);
+
+    image.UpdateEffectState();
+    ASSERT_TRUE(image.AddEffect(2, "NoSuchTechnique"));
+    const QImage plain = scene->Frame();
+    // Unlit, the white quad in its white colour all over.
+    EXPECT_TRUE(Near(plain.pixel(kSize / 2 - 20, kSize / 2), 255, 255, 255));
+    EXPECT_TRUE(Near(plain.pixel(kSize / 2 + 20, kSize / 2), 255, 255, 255));
 }
 
 }  // namespace
