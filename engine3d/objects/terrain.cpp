@@ -318,6 +318,9 @@ void TD3DTerrain::FinishGeometry() {
             SetCellRotation(MakePos(i, r), cell.RotationAngle);
         }
     CreateBuffers();
+    // The cell drawing makes the cell buffers again from the new corners
+    // (and for a grid of another size).
+    ReleaseCellBuffers();
     if (Physics.Geom) CreateTriMeshPhysics(false);
     IndexListDirty = true;
 }
@@ -381,19 +384,4 @@ void TD3DTerrain::UpdateMatrix() {
                 if (TSimpleObj* marker = MarkerOf(cell))
                     FitObjectToBox(marker, cell.WorldBox.Min, cell.WorldBox.Max);
         }
-}
-
-// ---- Blocks and layers ------------------------------------------------------------
-
-// Blocks come with the splat layers; until then there are none to make.
-bool TD3DTerrain::CreateBlocks() {
-    return false;
-}
-
-void TD3DTerrain::FreeLayers() {
-    Layers.clear();
-}
-
-void TD3DTerrain::FreeBlocks() {
-    Blocks.clear();
 }

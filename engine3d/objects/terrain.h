@@ -13,6 +13,8 @@
 #include "engine3d/core/renderobject.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 class QImage;
@@ -20,6 +22,7 @@ struct IDirect3DVertexBuffer9;
 struct IDirect3DIndexBuffer9;
 struct IDirect3DVertexDeclaration9;
 struct IDirect3DStateBlock9;
+struct IDirect3DTexture9;
 
 // The 44-byte vertex of the CPU array and of the body's buffer without a
 // normal map (FVF XYZ | NORMAL | DIFFUSE | TEX2).
@@ -98,16 +101,83 @@ struct TQuadTreeNode {
 // Texture-splatting layers and the blocks that carry them: only the scene
 // editor makes them, the game's terrains have none.
 struct TTerrainLayer {
+    TTerrainLayer() = default;
+    // Blend[x][y] from the red component of pixel (x, Height - 1 - y): the
+    // picture's bottom row is the near edge. Values below 15 become 0, above
+    // 220 become 255.
+    TTerrainLayer(std::int32_t textureIndex, const D3DXMATRIX& textureMatrix, const QImage& bitmap);
+    // 255 outside the map.
+    std::uint8_t GetBlend(std::int32_t x, std::int32_t y) const;
+    // False outside the map.
+    bool SetBlend(std::int32_t x, std::int32_t y, std::uint8_t value);
+    // The mean of the pixel and its neighbours inside the map, rounded half
+    // to even; (X, Y) must lie inside.
+    std::uint8_t GetBlendSmoothed(std::int32_t x, std::int32_t y) const;
+
     std::int32_t Width = 0, Height = 0;
     std::int32_t TextureIndex = -1;
     std::vector<std::vector<std::uint8_t>> Blend;  // [x][y], y = 0 the near edge
     D3DXMATRIX TextureMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
+// The cells of one block that a layer covers (16-bit indices over the
+// block's vertices) and the layer's blend map over the block as alpha.
+struct TTerrainSplat {
+    TTerrainSplat() = default;
+    TTerrainSplat(const TTerrainSplat&) = delete;
+    TTerrainSplat& operator=(const TTerrainSplat&) = delete;
+    ~TTerrainSplat();
+
+    IDirect3DIndexBuffer9* IndexBuffer = nullptr;
+    IDirect3DTexture9* BlendTexture = nullptr;
+    std::int32_t IndexCount = 0;
+    std::int32_t PrimitiveCount = 0;
+    std::uint8_t LayerIndex = 0;
+};
+
+class TD3DTerrain;
+
+// About a sixteenth of the terrain with a vertex buffer of its own, and per
+// layer the splat of the cells the layer covers there. Failures are shown
+// in a message box and answered False.
 struct TTerrainBlock {
+    TTerrainBlock() = default;
+    TTerrainBlock(const TTerrainBlock&) = delete;
+    TTerrainBlock& operator=(const TTerrainBlock&) = delete;
+    // Splats, vertex buffer and debug box go.
+    ~TTerrainBlock();
+
+    // The block's vertices from the terrain's, grid coordinates in the first
+    // texture pair and 0..1 across the block in the second; then the layer
+    // counts, splats and blend maps.
+    bool GenerateBlock(const TD3DTerrain& terrain, std::int32_t x0, std::int32_t z0,
+                       std::int32_t vertsX, std::int32_t vertsZ);
+    bool CountLayerPixels();
+    bool GenerateSplatLevels();
+    bool GenerateSplatLevel(std::int32_t layer);
+    // True also when no splat needs a blend map.
+    bool GenerateBlendMaps();
+    // Indices drawn; the caller has set the vertex buffer, the layer's
+    // texture on stage 0 and its texture matrix.
+    std::int32_t DrawSplat(std::uint8_t layer);
+    void UpdateWorldBounds(const D3DXMATRIX& world);
+    void ShowBoundingBox(bool show);
+
     TBoundingBox LocalBox{};
     TBoundingBox WorldBox{};
     TBoundingSphere WorldSphere{};
+    bool BoxShown = false;
+    std::int32_t BoxObject = -1;  // engine simple object of the debug box
+    std::int32_t X0 = 0, Z0 = 0;  // first cell column and grid z-row (from the near edge)
+    std::int32_t VertsX = 0, VertsZ = 0;
+    std::int32_t CellsX = 0, CellsZ = 0;
+    std::int32_t TerrainIndex = -1;
+    std::vector<std::int32_t> LayerPixelCount;           // per layer, blend pixels above 0
+    std::vector<std::unique_ptr<TTerrainSplat>> Splats;  // per layer, or null
+    IDirect3DVertexBuffer9* VertexBuffer = nullptr;
+
+private:
+    const TD3DTerrain* Terrain = nullptr;
 };
 
 class TD3DTerrain : public TRenderobject {
@@ -117,8 +187,11 @@ public:
     ~TD3DTerrain() override;
 
     // ---- Overrides of the render object ----------------------------------
-    // -1 when hidden or outside the view, else the indices drawn.
+    // -1 when hidden or outside the view, else the indices drawn from the
+    // culled list and by the cell passes (terrain_draw.cpp).
     std::int32_t Render() override;
+    // The blinking of highlighted marks: once a second of the engine's clock.
+    void Update() override;
     // The cells' world boxes (and their marker objects) follow the matrix.
     void UpdateMatrix() override;
     // The ODE triangle mesh of the CPU geometry, border vertices 0.001
@@ -196,8 +269,44 @@ public:
     // cell with an effect on its own ahead of them.
     void RebuildCellOrder();
 
-    // ---- Blocks and layers ---------------------------------------------------
+    // ---- Cell drawing (terrain_draw.cpp) -----------------------------------------
+    // Cells drawn in batches of equal key from now on.
+    void SortCells();
+    // The cell index list of the visible cells, a batch per run of equal
+    // key; False (the old batches kept) without usable index buffer.
+    bool BuildCellBatches();
+    // From the cell vertex buffer, else from the corner records.
+    void DrawCell(std::int32_t col, std::int32_t row);
+    // The splat passes of a terrain cut into blocks: the indices they drew.
+    std::int32_t RenderBlocks();
+
+    // ---- Quadtree and culled index list (terrain_quadtree.cpp) -------------------
+    // Level 2 or 3: a root with four leaves; the node layers are
+    // floor(log2(Level)) + 1. Level 0 removes the tree.
+    void SetQuadTree(std::int32_t level, std::uint8_t mode);
+    void BuildNode(TQuadTreeNode* node, std::int32_t x0, std::int32_t z0, std::int32_t x1,
+                   std::int32_t z1, std::int32_t level);
+    // The cells of the visible nodes into the locked list (each cell once);
+    // all indices while the engine's no-culling option is set.
+    void CreateIndexList(TQuadTreeNode* node, std::int32_t& minIndex, std::int32_t& maxIndex,
+                         bool reset);
+    // The culled list in IndexBuffer; a refused lock writes nothing and
+    // leaves IndexListDirty set.
+    void RebuildIndexList();
+    void ShowQuadTreeBoxes(bool show);
+    void UpdateNodeBoxes(TQuadTreeNode* node);
+    // The debug boxes of every block (the operation to the ShowBlockBoxes flag).
+    void SetShowBlockBoxes(bool show);
+
+    // ---- Blocks and layers (terrain_blocks.cpp) ----------------------------------
+    // About 4 x 4 blocks; False (and no blocks) with fewer than 4 cells along
+    // x or z, or when a block fails (the blocks made until then stay).
     bool CreateBlocks();
+    // Layer 0 from the terrain's texture, its blend map all 0.
+    bool CreateBaseLayer();
+    // A layer of TextureName with the blend picture BitmapName stretched over
+    // the terrain; pixels that a higher layer covers fully are cleared.
+    bool AddLayer(const std::string& textureName, const std::string& bitmapName);
     void FreeLayers();
     void FreeBlocks();
 
@@ -207,7 +316,7 @@ public:
     std::int32_t DrawnIndexCount = 0;
     std::int32_t BlendResolution = 15;
     std::vector<std::vector<float>> Heights;  // [column][picture row], 0..255
-    std::vector<std::vector<TTerrainBlock>> Blocks;
+    std::vector<std::vector<std::unique_ptr<TTerrainBlock>>> Blocks;  // [block column][block row]
     void* LockedIndices = nullptr;
     void* IndexCursor = nullptr;
     std::int32_t MinDrawnVertex = 0, MaxDrawnVertex = 0;
@@ -248,16 +357,29 @@ public:
     std::vector<TTerrainLayer> Layers;
     // The height sample of every vertex before HeightScale (0..255).
     std::vector<float> Samples;
+    // Indices in the culled list, kept across frames (DrawnIndexCount starts
+    // at 0 in every Render): the body draws this many.
+    std::int32_t CulledIndexCount = 0;
+    // The engine texture last bound to stages 0..4 by the fixed-function cell
+    // pass (-1 none); reset in every Render.
+    std::int32_t StageTextures[5]{-1, -1, -1, -1, -1};
 
 protected:
     // The tangents of the locked 52-byte vertices; tests make it fail.
     virtual bool ComputeBufferTangents(void* vertices, const void* indices, bool indices16);
 
 private:
+    // Writes the six indices of a cell at IndexCursor within the locked
+    // list's room; False when there is none left.
+    bool WriteCellIndices(const TTerrainCell& cell);
+    void ClearVisited();
+
     bool InGrid(TPos cell) const;
     void StopCellEffect(TTerrainCell& cell);
     std::int32_t StartMarkerEffect();
     void ReleaseBuffers();
+    // Both cell buffers go; the cell drawing makes them again on demand.
+    void ReleaseCellBuffers();
     void ReleaseStateBlocks();
     // The arrays emptied, the values stored, an earlier centring undone.
     void StartBuild(std::int32_t textureIndex, float tileU, float tileV, float heightScale);
@@ -265,4 +387,7 @@ private:
     void FillCells(bool keepHighlight);
     // Shared tail of both builders.
     void FinishBuild(bool centered);
+
+    // Room of the locked culled list, in indices.
+    std::int32_t LockedCapacity = 0;
 };

@@ -102,6 +102,12 @@ bool TD3DTerrain::ComputeBufferTangents(void* vertices, const void* indices, boo
 
 // ---- Cell buffers ----------------------------------------------------------------
 
+void TD3DTerrain::ReleaseCellBuffers() {
+    ReleaseInto(CellVertexBuffer);
+    ReleaseInto(CellIndexBuffer);
+    BatchesDirty = true;
+}
+
 void TD3DTerrain::CreateCellBuffers() {
     IDirect3DDevice9* device = Device();
     if (!device) return;
@@ -232,16 +238,6 @@ void TD3DTerrain::UpdateEffectState() {
 
 std::int32_t TD3DTerrain::RenderShadowVolume() {
     return 0;
-}
-
-// ---- Drawing ---------------------------------------------------------------------
-
-// The body and cell passes come with the terrain's drawing; until then
-// nothing is drawn.
-std::int32_t TD3DTerrain::Render() {
-    DrawnIndexCount = 0;
-    if (!Visible || !IsVisible()) return -1;
-    return DrawnIndexCount;
 }
 
 // ---- Physics ---------------------------------------------------------------------

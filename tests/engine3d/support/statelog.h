@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 
 inline std::string RenderStateName(D3DRENDERSTATETYPE s) {
@@ -74,6 +75,40 @@ private:
     std::atomic<ULONG> refs_{1};
 };
 
+// An index buffer whose locks fail while Refuse is set (the null device
+// never refuses one); the log device hands it to the inner device unwrapped.
+class TRefusingIndexBuffer final : public IDirect3DIndexBuffer9 {
+public:
+    TRefusingIndexBuffer(IDirect3DIndexBuffer9* inner, std::shared_ptr<const bool> refuse)
+        : inner_(inner), refuse_(std::move(refuse)) {}
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG n = --refs_;
+        if (n == 0) {
+            inner_->Release();
+            delete this;
+        }
+        return n;
+    }
+    HRESULT GetDevice(IDirect3DDevice9** device) override { return inner_->GetDevice(device); }
+    DWORD SetPriority(DWORD priority) override { return inner_->SetPriority(priority); }
+    DWORD GetPriority() override { return inner_->GetPriority(); }
+    void PreLoad() override { inner_->PreLoad(); }
+    D3DRESOURCETYPE GetType() override { return inner_->GetType(); }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
+        if (*refuse_) return D3DERR_INVALIDCALL;
+        return inner_->Lock(offset, size, data, flags);
+    }
+    HRESULT Unlock() override { return inner_->Unlock(); }
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override { return inner_->GetDesc(desc); }
+    IDirect3DIndexBuffer9* Inner() const { return inner_; }
+
+private:
+    IDirect3DIndexBuffer9* inner_;
+    std::shared_ptr<const bool> refuse_;
+    std::atomic<ULONG> refs_{1};
+};
+
 class TStateLogDevice final : public IDirect3DDevice9 {
 public:
     // Holds a reference of Inner.
@@ -90,6 +125,17 @@ public:
     bool Logging = true;
     // Draws as "Draw <start index> <primitive count>".
     bool DrawDetail = false;
+    // Also the vertex input and its sources: "Stream <name> <stride>",
+    // "Indices <name>", "Decl", strip draws as "Strip <start vertex>" and
+    // "StripUP <stride>", and materials as "Material <r> <g> <b>" of the
+    // diffuse colour in hundredths. Names are the test's (Names), else "?",
+    // or "null".
+    bool StreamDetail = false;
+    std::map<const void*, std::string> Names;
+    // Index buffers made while this is set are handed out wrapped, and their
+    // locks fail while *IndexLocksRefused is set.
+    bool RefusingIndexBuffers = false;
+    std::shared_ptr<bool> IndexLocksRefused = std::make_shared<bool>(false);
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
         Log("RS " + RenderStateName(state) + " " + std::to_string(value));
@@ -100,7 +146,7 @@ public:
         return inner_->SetTransform(state, matrix);
     }
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) override {
-        Log("Draw");
+        Log(StreamDetail ? "Strip " + std::to_string(startVertex) : "Draw");
         return inner_->DrawPrimitive(type, startVertex, count);
     }
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT minIndex, UINT numVertices,
@@ -142,7 +188,12 @@ public:
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* sharedHandle) override { return inner_->CreateTexture(width, height, levels, usage, format, pool, texture, sharedHandle); }
     HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DCubeTexture9** texture, HANDLE* sharedHandle) override { return inner_->CreateCubeTexture(edgeLength, levels, usage, format, pool, texture, sharedHandle); }
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer, HANDLE* sharedHandle) override { return inner_->CreateVertexBuffer(length, usage, fvf, pool, buffer, sharedHandle); }
-    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** buffer, HANDLE* sharedHandle) override { return inner_->CreateIndexBuffer(length, usage, format, pool, buffer, sharedHandle); }
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** buffer, HANDLE* sharedHandle) override {
+        HRESULT hr = inner_->CreateIndexBuffer(length, usage, format, pool, buffer, sharedHandle);
+        if (RefusingIndexBuffers && SUCCEEDED(hr) && buffer && *buffer)
+            *buffer = new TRefusingIndexBuffer(*buffer, IndexLocksRefused);
+        return hr;
+    }
     HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample, DWORD multisampleQuality, BOOL lockable, IDirect3DSurface9** surface, HANDLE* sharedHandle) override { return inner_->CreateRenderTarget(width, height, format, multiSample, multisampleQuality, lockable, surface, sharedHandle); }
     HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample, DWORD multisampleQuality, BOOL discard, IDirect3DSurface9** surface, HANDLE* sharedHandle) override { return inner_->CreateDepthStencilSurface(width, height, format, multiSample, multisampleQuality, discard, surface, sharedHandle); }
     HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, IDirect3DSurface9** surface, HANDLE* sharedHandle) override { return inner_->CreateOffscreenPlainSurface(width, height, format, pool, surface, sharedHandle); }
@@ -162,7 +213,14 @@ public:
     HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override { return inner_->MultiplyTransform(state, matrix); }
     HRESULT SetViewport(const D3DVIEWPORT9* viewport) override { return inner_->SetViewport(viewport); }
     HRESULT GetViewport(D3DVIEWPORT9* viewport) override { return inner_->GetViewport(viewport); }
-    HRESULT SetMaterial(const D3DMATERIAL9* material) override { return inner_->SetMaterial(material); }
+    HRESULT SetMaterial(const D3DMATERIAL9* material) override {
+        if (StreamDetail && material) {
+            auto c = [](float v) { return std::to_string(int(v * 100 + 0.5f)); };
+            const D3DCOLORVALUE& d = material->Diffuse;
+            Log("Material " + c(d.r) + " " + c(d.g) + " " + c(d.b));
+        }
+        return inner_->SetMaterial(material);
+    }
     HRESULT GetMaterial(D3DMATERIAL9* material) override { return inner_->GetMaterial(material); }
     HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override { return inner_->SetLight(index, light); }
     HRESULT GetLight(DWORD index, D3DLIGHT9* light) override { return inner_->GetLight(index, light); }
@@ -181,15 +239,28 @@ public:
     HRESULT GetScissorRect(RECT* rect) override { return inner_->GetScissorRect(rect); }
     HRESULT SetSoftwareVertexProcessing(BOOL software) override { return inner_->SetSoftwareVertexProcessing(software); }
     BOOL GetSoftwareVertexProcessing() override { return inner_->GetSoftwareVertexProcessing(); }
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData, UINT vertexStride) override { return inner_->DrawPrimitiveUP(type, primitiveCount, vertexData, vertexStride); }
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData, UINT vertexStride) override {
+        if (StreamDetail) Log("StripUP " + std::to_string(vertexStride));
+        return inner_->DrawPrimitiveUP(type, primitiveCount, vertexData, vertexStride);
+    }
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices, UINT primitiveCount, const void* indexData, D3DFORMAT indexFormat, const void* vertexData, UINT vertexStride) override { return inner_->DrawIndexedPrimitiveUP(type, minVertexIndex, numVertices, primitiveCount, indexData, indexFormat, vertexData, vertexStride); }
     HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration) override { return inner_->CreateVertexDeclaration(elements, declaration); }
-    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override { return inner_->SetVertexDeclaration(declaration); }
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override {
+        if (StreamDetail) Log("Decl");
+        return inner_->SetVertexDeclaration(declaration);
+    }
     HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) override { return inner_->GetVertexDeclaration(declaration); }
     HRESULT GetFVF(DWORD* fvf) override { return inner_->GetFVF(fvf); }
-    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override { return inner_->SetStreamSource(stream, buffer, offset, stride); }
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override {
+        if (StreamDetail && stream == 0) Log("Stream " + NameOf(buffer) + " " + std::to_string(stride));
+        return inner_->SetStreamSource(stream, buffer, offset, stride);
+    }
     HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override { return inner_->GetStreamSource(stream, buffer, offset, stride); }
-    HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override { return inner_->SetIndices(buffer); }
+    HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override {
+        if (StreamDetail) Log("Indices " + NameOf(buffer));
+        if (auto* wrapped = dynamic_cast<TRefusingIndexBuffer*>(buffer)) buffer = wrapped->Inner();
+        return inner_->SetIndices(buffer);
+    }
     HRESULT GetIndices(IDirect3DIndexBuffer9** buffer) override { return inner_->GetIndices(buffer); }
     HRESULT CreateProgram(const char* vertexSource, const char* fragmentSource, IDirect3DProgram9** program, std::string* errors) override { return inner_->CreateProgram(vertexSource, fragmentSource, program, errors); }
     HRESULT SetProgram(IDirect3DProgram9* program) override { return inner_->SetProgram(program); }
@@ -198,6 +269,11 @@ public:
 private:
     void Log(const std::string& s) {
         if (Logging) CallLog().Entries.push_back(s);
+    }
+    std::string NameOf(const void* p) const {
+        if (!p) return "null";
+        auto it = Names.find(p);
+        return it != Names.end() ? it->second : "?";
     }
     IDirect3DDevice9* inner_;
     std::atomic<ULONG> refs_{1};
