@@ -351,7 +351,9 @@ public:
     TQuadTreeNode* QuadTreeRoot = nullptr;
     bool BlinkOn = false;
     std::uint8_t QuadTreeMode = 0;
-    float LastBlinkTime = 0;
+    // Seconds of the engine's absolute clock; a double, since a float of
+    // the clock's value loses whole seconds after some months of uptime.
+    double LastBlinkTime = 0;
     D3DMATERIAL9 MarkedMaterial{}, TerrainMaterial{}, CellMaterial{};
     bool DrawCells = true, DrawEmptyCells = false;
     std::vector<TTerrainLayer> Layers;

@@ -459,8 +459,8 @@ void TD3DTerrain::Update() {
     TRenderobject::Update();
     if (!BlinkOn || !GameEngine) return;
     const double now = GameEngine->GetFrameTime();
-    if (now - double(LastBlinkTime) <= 1.0) return;
-    LastBlinkTime = float(now);
+    if (now - LastBlinkTime <= 1.0) return;
+    LastBlinkTime = now;
     for (std::vector<TTerrainCell>& column : Cells)
         for (TTerrainCell& c : column) {
             if (!c.Marked) continue;

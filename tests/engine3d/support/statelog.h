@@ -127,8 +127,8 @@ public:
     bool DrawDetail = false;
     // Also the vertex input and its sources: "Stream <name> <stride>",
     // "Indices <name>", "Decl", strip draws as "Strip <start vertex>" and
-    // "StripUP <stride>", and materials as "Material <r> <g> <b>" of the
-    // diffuse colour in hundredths. Names are the test's (Names), else "?",
+    // "StripUP <stride>", materials as "Material <r> <g> <b>" of the
+    // diffuse colour in hundredths, and "AddressU <sampler> <mode>" (and V). Names are the test's (Names), else "?",
     // or "null".
     bool StreamDetail = false;
     std::map<const void*, std::string> Names;
@@ -233,7 +233,12 @@ public:
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override { return inner_->GetTexture(stage, texture); }
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override { return inner_->GetTextureStageState(stage, type, value); }
     HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override { return inner_->GetSamplerState(sampler, type, value); }
-    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override { return inner_->SetSamplerState(sampler, type, value); }
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override {
+        if (StreamDetail && (type == D3DSAMP_ADDRESSU || type == D3DSAMP_ADDRESSV))
+            Log(std::string(type == D3DSAMP_ADDRESSU ? "AddressU " : "AddressV ") +
+                std::to_string(sampler) + " " + std::to_string(value));
+        return inner_->SetSamplerState(sampler, type, value);
+    }
     HRESULT ValidateDevice(DWORD* numPasses) override { return inner_->ValidateDevice(numPasses); }
     HRESULT SetScissorRect(const RECT* rect) override { return inner_->SetScissorRect(rect); }
     HRESULT GetScissorRect(RECT* rect) override { return inner_->GetScissorRect(rect); }
