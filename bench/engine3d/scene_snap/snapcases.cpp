@@ -8,6 +8,8 @@ void SnapAssetSet1(TSnapContext& c);
 void SnapAssetSet2(TSnapContext& c);
 void SnapAssetSet3(TSnapContext& c);
 void SnapAssetSet4(TSnapContext& c);
+void SnapChessboard(TSnapContext& c);
+void SnapLandscape(TSnapContext& c);
 void SnapLitCube(TSnapContext& c);
 void SnapParticles(TSnapContext& c);
 void SnapSolids(TSnapContext& c);
@@ -21,6 +23,10 @@ const std::vector<TSnapCase>& SnapCases() {
         {"asset_set2", "set 2 \"Klassisch\": White's six and Black's six in a row", SnapAssetSet2},
         {"asset_set3", "set 3 \"Royal\": White's six and Black's six in a row", SnapAssetSet3},
         {"asset_set4", "set 4 \"Aegypten\": White's six and Black's six in a row", SnapAssetSet4},
+        {"chessboard", "the game's board: an 8 x 8 terrain of two wood squares, e2 marked",
+         SnapChessboard},
+        {"landscape", "hills of a height map, tiled ground with its normal map, lit by a sun",
+         SnapLandscape},
         {"lit_cube", "a red X-model cube under a point light on its left", SnapLitCube},
         {"particles", "images in the three blend modes and a fountain of particles", SnapParticles},
         {"solids", "a cube and a textured sphere as simple solids under a light", SnapSolids},
