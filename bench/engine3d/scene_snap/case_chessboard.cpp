@@ -49,5 +49,5 @@ void SnapChessboard(TSnapContext& c) {
                      D3DCOLORVALUE{0.35f, 0.35f, 0.35f, 1}, D3DLIGHT_POINT, 40);
     e.ClearColour = 0xFF1C2630;
     e.SetFieldOfView(0.5f);
-    c.Scene.LookAt(D3DVECTOR{0, 10, -13}, D3DVECTOR{0, -0.5f, 0.3f});
+    c.Scene.LookAt(D3DVECTOR{0, 12, -15.5f}, D3DVECTOR{0, -0.6f, 0.2f});
 }

@@ -21,10 +21,10 @@ void SnapLandscape(TSnapContext& c) {
     land.SetQuadTree(2, 0);
     land.LoadNormalMap("groundn.bmp");
     land.AddEffect(3, "NormalMappingPointLighting");
-    c.Scene.AddLight(D3DVECTOR{-300, 110, 60}, D3DVECTOR{0.9f, -0.35f, -0.2f},
-                     D3DCOLORVALUE{1, 0.95f, 0.85f, 1}, D3DCOLORVALUE{0.3f, 0.32f, 0.36f, 1},
+    c.Scene.AddLight(D3DVECTOR{-260, 70, 120}, D3DVECTOR{0.9f, -0.25f, -0.4f},
+                     D3DCOLORVALUE{1, 0.95f, 0.85f, 1}, D3DCOLORVALUE{0.26f, 0.28f, 0.32f, 1},
                      D3DLIGHT_POINT, 2000);
     e.ClearColour = 0xFF8CB4DC;
     e.SetFarPlane(1000);
-    c.Scene.LookAt(D3DVECTOR{10, 95, -175}, D3DVECTOR{0, 0, 10});
+    c.Scene.LookAt(D3DVECTOR{10, 80, -170}, D3DVECTOR{0, 4, 12});
 }

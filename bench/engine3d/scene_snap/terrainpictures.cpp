@@ -70,11 +70,15 @@ QImage Ground(int size, std::uint32_t seed) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const float u = float(x) / float(size), v = float(y) / float(size);
-            const float patches = Fractal(u, v, 4, 4, seed);
+            // Few soft earth patches and a slow change of the grass's tone,
+            // so that the repeats of the tiling do not stand out as a lattice.
+            const float patches = Fractal(u, v, 2, 5, seed);
+            const float tone = Fractal(u, v, 3, 3, seed + 11);
             const float blades = Fractal(u, v, 32, 2, seed + 5);
-            const QRgb grass = Mix(qRgb(70, 112, 44), qRgb(118, 150, 62), blades);
-            const QRgb earth = Mix(qRgb(112, 88, 58), qRgb(140, 116, 80), blades);
-            image.setPixel(x, y, Mix(grass, earth, (patches - 0.55f) * 5.0f));
+            const QRgb grass = Mix(Mix(qRgb(66, 106, 42), qRgb(96, 128, 50), tone),
+                                   Mix(qRgb(104, 140, 58), qRgb(132, 152, 70), tone), blades);
+            const QRgb earth = Mix(qRgb(112, 92, 62), qRgb(138, 118, 84), blades);
+            image.setPixel(x, y, Mix(grass, earth, (patches - 0.57f) * 3.0f));
         }
     return image;
 }
