@@ -4,18 +4,13 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
-#include "app/engines/chessengine.h"
 #include "app/engines/enginehost.h"
-#include "app/engines/enginelog.h"
-#include "app/nethandover.h"
 #include "app/shelllog.h"
 #include "app/splash.h"
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"
 #include "chess/notation/notation.h"
 #include "engine3d/core/apphook.h"
-#include "engine3d/core/engine.h"
-#include "game/computer.h"
 #include "game/host/mainwindowport.h"
 
 TFMain* MainForm = nullptr;
@@ -119,34 +114,14 @@ void TFMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // The close question comes with the settings; until then a close request
-    // while the game runs ends the loop after its pass.
-    if (!QuitFlag) {
-        QuitFlag = true;
+    // While the loop runs, a confirmed quit waits for the end of its pass:
+    // never shut down from inside a nested wait of the pass.
+    if (!FormCloseQuery() || loopRunning_) {
         event->ignore();
         return;
     }
     event->accept();
     FormClose();
-}
-
-void TFMain::FormClose() {
-    if (closed_) return;
-    closed_ = true;
-    try {
-        game::EndSearchThread();
-        FreeEngines();
-        if (GameEngine) {
-            if (GameEngine->Initialised) GameEngine->FreeAllObjects();
-            delete GameEngine;
-            GameEngine = nullptr;
-        }
-        FreeEngineLogWindow();
-        FreeGameLock();
-    } catch (const std::exception& e) {
-        ShellLog(std::string("shut-down: ") + e.what());
-    }
-    QCoreApplication::quit();
 }
 
 void TFMain::Timer2DMsgTimer() {

@@ -19,6 +19,7 @@
 //   pgnimport.cpp         LoadGameFromPGN
 //   options_players.cpp   the player lists' change handlers
 //   layout2d.cpp          LayoutBoard2D and ApplyWindowedMode
+//   shutdown.cpp          the close question and the shut-down
 //
 // The panels' handlers that come later go into files of their own beside
 // these (docs/shell.md).
@@ -322,7 +323,10 @@ private:
     void AlignPanels();
     void FormCreate();
     void FormShow();
-    // Shut-down: engines, search thread and engine freed.
+    // The close question: False keeps the window open (asked while the loop
+    // runs: "Quit Quendal?"; any answer but No sets QuitFlag).
+    bool FormCloseQuery();
+    // The shut-down: threads, network, engines, scene, lock, the settings.
     void FormClose();
     void CreateMessageWindowOfMain();
     void Timer2DMsgTimer();

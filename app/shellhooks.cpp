@@ -8,6 +8,10 @@ TShellHooks MakeDefaults() {
     h.AddChatLine = [](const std::string& text, TColor) { ShellLog("chat: " + text); };
     h.LogLobbyError = [](const std::string& text) { ShellLog("lobby log: " + text); };
     h.IsHosting = [] { return false; };
+    h.StopServer = [] {};
+    h.DeleteLobbyEntry = [] {};
+    h.ClientConnected = [] { return false; };
+    h.DisconnectClient = [] {};
     h.SaveGame = [](const std::string& name, bool) {
         ShellLog("saved games are not available: " + name + " not written");
         return false;

@@ -1,7 +1,7 @@
 // What later parts of the shell put in: the chat window, the lobby's error
-// log, whether this machine hosts a network game, and saved games. Until they
-// do, each one only logs (or answers No), and the rest of the shell calls
-// them as if they were there.
+// log and entry, the TCP server and client, and saved games. Until they do,
+// each one only logs (or answers No, or does nothing), and the rest of the
+// shell calls them as if they were there.
 #pragma once
 
 #include <functional>
@@ -16,6 +16,14 @@ struct TShellHooks {
     std::function<void(const std::string& text)> LogLobbyError;
     // The TCP server is active.
     std::function<bool()> IsHosting;
+    // Makes the TCP server inactive. Its connection threads may be blocked
+    // sending to the main window: they are waited for with TThread::WaitFor.
+    std::function<void()> StopServer;
+    // Removes the hosted game from the lobby (DeleteLobbyEntry).
+    std::function<void()> DeleteLobbyEntry;
+    // The TCP client is connected; Disconnect ends its connection.
+    std::function<bool()> ClientConnected;
+    std::function<void()> DisconnectClient;
     // SaveGame(name, flag): the saved game Name.sav; False when not written.
     std::function<bool(const std::string& name, bool flag)> SaveGame;
 };

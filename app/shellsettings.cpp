@@ -2,14 +2,10 @@
 
 #include <QComboBox>
 
-#include <algorithm>
-
 #include "app/engines/chessengine.h"
 #include "app/mainwindow.h"
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"
-#include "engine3d/core/global.h"
-#include "engine3d/core/system.h"
 #include "game/options.h"
 #include "game/state.h"
 #include "platform/base/pascal.h"
@@ -32,28 +28,25 @@ void ApplyPlayer(game::TPlayerInfo& player, int position) {
 
 }  // namespace
 
-void ApplySettings(TFMain& w, ShellSettings& s, int engineCount) {
+void ApplySettings(TFMain& w, const ShellSettings& s) {
     game::TGameOptions& o = game::GameOptions;
 
-    if (s.PlayerWhite < 0 || s.PlayerWhite > engineCount + 1) s.PlayerWhite = 0;
-    if (s.PlayerBlack < 0 || s.PlayerBlack > engineCount + 1) s.PlayerBlack = 1;
-    if (s.PlayerWhite > 0 && s.PlayerBlack > 0) s.PlayerWhite = 0;
     ApplyPlayer(game::Players[0], s.PlayerWhite);
     ApplyPlayer(game::Players[1], s.PlayerBlack);
     w.cbOptWhitePlayer->setCurrentIndex(s.PlayerWhite);
     w.cbOptBlackPlayer->setCurrentIndex(s.PlayerBlack);
 
-    game::Players[0].Level = std::int16_t(std::clamp(s.LevelWhite, 1, 9));
-    game::Players[1].Level = std::int16_t(std::clamp(s.LevelBlack, 1, 9));
-    w.cbStrengthWhite->setCurrentIndex(game::Players[0].Level - 1);
-    w.cbStrengthBlack->setCurrentIndex(game::Players[1].Level - 1);
+    game::Players[0].Level = s.LevelWhite;
+    game::Players[1].Level = s.LevelBlack;
+    w.cbStrengthWhite->setCurrentIndex(s.LevelWhite - 1);
+    w.cbStrengthBlack->setCurrentIndex(s.LevelBlack - 1);
 
-    o.Scale = float(s.Scale) / 100.0f;
+    o.Scale = s.Scale;
     w.pgFigureSize->SetPosition(int(Round(double(o.Scale) * 10)));
     w.pgZughoehe->SetPosition(s.Zughoehe);
-    VMusic = std::int8_t(std::clamp(s.VMusic, 0, 127));
-    o.VSound = std::int8_t(std::clamp(s.VSound, 0, 127));
-    o.SoundOn = o.VSound > 0;
+    VMusic = s.VMusic;
+    o.VSound = s.VSound;
+    o.SoundOn = s.SoundOn();
     w.btSoundOn->SetDown(o.SoundOn);
     w.pgVolumeSnd->SetPosition(o.VSound);
     w.pgVolumeMusic->SetPosition(VMusic);
@@ -82,16 +75,50 @@ void ApplySettings(TFMain& w, ShellSettings& s, int engineCount) {
     w.btReflexion->SetDown(s.Reflections);
     w.btSchatten->SetDown(s.Schatten);
     o.AskLowFrameRate = s.AskLowFrameRate;
-    o.TexBrett = std::int16_t(s.TexBrett);
-    o.SetFigW = std::uint8_t(s.SetFigW);
-    o.SetFigS = std::uint8_t(s.SetFigS);
-    o.TexFig = std::int16_t(s.TexFig);
+    o.TexBrett = s.TexBrett;
+    o.SetFigW = s.SetFigW;
+    o.SetFigS = s.SetFigS;
+    o.TexFig = s.TexFig;
     w.btStatistik->SetDown(s.ShowStatistik);
-    o.Environment = std::uint8_t(s.Environment);
+    o.Environment = s.Environment;
     MusicOn = false;
+    EngineThinkLimit = s.EngineThinkLimit;
+}
 
-    if (!s.ExceptFireWall) {
-        AddFirewallException(ProgramFolder + "/redude", "Vorquent");
-        s.ExceptFireWall = true;
-    }
+ShellSettings CollectSettings(TFMain& w) {
+    const game::TGameOptions& o = game::GameOptions;
+    ShellSettings s = StartupSettings();
+    s.GrafikMode = o.GrafikMode;
+    s.MusicOn = MusicOn;
+    s.FPS = FPS;
+    s.LevelWhite = game::Players[0].Level;
+    s.LevelBlack = game::Players[1].Level;
+    s.VMusic = VMusic;
+    s.VSound = o.VSound;
+    s.PlayerWhite = w.cbOptWhitePlayer->currentIndex();
+    s.PlayerBlack = w.cbOptBlackPlayer->currentIndex();
+    s.Scale = o.Scale;
+    s.Zughoehe = w.pgZughoehe->Position();
+    s.Animated = o.Animated;
+    s.AnimSpeed = w.pgAnimSpeed->Position();
+    s.ShowKO = o.ShowKO;
+    s.UseOpenLib = o.UseOpenLib;
+    s.Show2DView = w.bt2DView->Down();
+    s.UseODEStatic = o.UseODEStatic;
+    s.UseODEAnim = o.UseODEAnim;
+    s.UseAutoSave = o.UseAutoSave;
+    s.Lernmodus = o.Lernmodus;
+    s.Helligkeit = w.pgBrightness->Position();
+    s.MirrorBrett = w.btMirrorBrett->Down();
+    s.Reflections = w.btReflexion->Down();
+    s.Schatten = w.btSchatten->Down();
+    s.AskLowFrameRate = o.AskLowFrameRate;
+    s.TexBrett = std::int16_t(w.cbDarstellungBrett->currentIndex());
+    s.SetFigW = o.SetFigW;
+    s.SetFigS = o.SetFigS;
+    s.TexFig = o.TexFig;
+    s.Environment = o.Environment;
+    s.Fenstermodus = w.btWindowed->Down();
+    s.ShowStatistik = w.btStatistik->Down();
+    return s;
 }

@@ -1,55 +1,28 @@
-// The settings the start-up applies (step 16): one record of the values read
-// from "Software\Quendal", with their defaults, and its application to the
-// game's options and the main window's controls. The registry reader fills
-// the record; until it does, start-up applies the defaults.
+// The settings record of "Software\Quendal" (registrysettings.h) and the
+// main window: applied to the game's options and the window's controls at
+// start-up (step 16), filled back from them at close.
 #pragma once
 
 #include <cstdint>
 
-class TFMain;
+#include "app/registrysettings.h"
 
-struct ShellSettings {
-    int PlayerWhite = 0;  // list positions: 0 human, 1 built-in, 2.. engines
-    int PlayerBlack = 6;
-    int LevelWhite = 4;
-    int LevelBlack = 4;
-    int Scale = 140;  // piece size in hundredths
-    int Zughoehe = 1;
-    int VMusic = 50;
-    int VSound = 50;
-    bool Animated = true;
-    int AnimSpeed = 8;
-    bool ShowKO = true;
-    bool UseOpenLib = true;
-    bool Show2DView = false;
-    bool UseODEStatic = true;
-    bool UseODEAnim = false;
-    bool UseAutoSave = true;
-    bool Lernmodus = false;
-    bool Fenstermodus = false;
-    int Helligkeit = 170;
-    bool MirrorBrett = true;
-    bool Reflections = true;
-    bool Schatten = true;
-    bool AskLowFrameRate = true;
-    int TexBrett = 1;
-    int SetFigW = 2;
-    int SetFigS = 2;
-    int TexFig = 2;
-    bool ShowStatistik = false;
-    int Environment = 1;
-    bool ExceptFireWall = false;
-};
+class TFMain;
 
 // The shell's own options beside the game's (music is off at every start).
 extern bool MusicOn;
 extern std::int8_t VMusic;
 
-// The record start-up applies; tests set it.
+// The record read at start-up; the later parts of the shell read the
+// services' addresses and the network port from it.
 ShellSettings& StartupSettings();
 
 // The players (a side on an outside engine gets it started), levels,
-// options, sliders and buttons; the firewall exception once. A player
-// position outside the lists becomes White's 0 and Black's 1, and both
-// sides computers make White human.
-void ApplySettings(TFMain& window, ShellSettings& settings, int engineCount);
+// options, sliders and buttons, and the engines' think limit. The record
+// comes from ReadSettings, so every value is in its range.
+void ApplySettings(TFMain& window, const ShellSettings& settings);
+
+// The values the close writes, from the game's options and the controls
+// (the player lists' positions, the sliders, the switch buttons); the
+// read-only values are the start-up's.
+ShellSettings CollectSettings(TFMain& window);

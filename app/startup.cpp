@@ -28,6 +28,7 @@
 #include "game/objects.h"
 #include "game/options.h"
 #include "game/state.h"
+#include "platform/base/registry.h"
 
 namespace {
 
@@ -198,8 +199,14 @@ void TFMain::FormCreate() {
     // 15.
     pOut->setCursor(Qt::PointingHandCursor);
 
-    // 16. The settings.
-    ApplySettings(*this, StartupSettings(), int(Engines.size()));
+    // 16. The settings; the firewall exception once.
+    {
+        TRegistry key;
+        key.OpenKey(SettingsKey, true);
+        StartupSettings() = ReadSettings(key, int(Engines.size()));
+        AddFirewallExceptionOnce(key, StartupSettings(), ProgramFolder);
+    }
+    ApplySettings(*this, StartupSettings());
 
     // 17.
     game::GameOptions.GrafikMode = game::GameOptions.Environment != 0;

@@ -1,6 +1,6 @@
 // The program redude run by its command line: a scripted game against the
-// built-in player, the exit codes of bad scripts and of an 8-bit screen
-// (offscreen), and, each on a display of its own from xvfb-run, screenshots of
+// built-in player, the exit codes of bad scripts and of an 8-bit screen, a
+// session's settings and the next start (offscreen), and, each on a display of its own from xvfb-run, screenshots of
 // the splash, of the 2D view with the control panel and of a 3D frame.
 #include <gtest/gtest.h>
 
@@ -95,6 +95,13 @@ protected:
         return text.str();
     }
 
+    void Write(const fs::path& file, const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    fs::path SettingsFile() const { return root / "config" / "Quendal" / "HKEY_CURRENT_USER.ini"; }
+
     // xvfb-run is there (scripts/setup.sh installs it).
     static bool CanRunXvfb() {
         return QProcess::execute("sh", {"-c", "command -v xvfb-run >/dev/null"}) == 0;
@@ -147,10 +154,49 @@ TEST_F(ProgramTest, BadScriptsAndBadLinesEndTheProgramWithTheirCodes) {
 }
 
 TEST_F(ProgramTest, AnEightBitScreenEndsTheProgramBeforeAnySetting) {
-    const TRun run = Run("quit\n", {}, {{"REDUDE_TEST_SCREEN_DEPTH", "8"}});
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Errors.find("8-bit (256 Farben)"), std::string::npos) << run.Errors;
-    EXPECT_FALSE(fs::exists(root / "config"));
+    // Without settings nothing is made; settings of an earlier run stay as they were.
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "earlier settings" : "no settings");
+        fs::remove_all(root / "config");
+        const std::string before = "[Software\\Quendal]\nScale=120\nExceptFireWall=0\n\n";
+        if (earlier) Write(SettingsFile(), before);
+        const TRun run = Run("quit\n", {}, {{"REDUDE_TEST_SCREEN_DEPTH", "8"}});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_NE(run.Errors.find("8-bit (256 Farben)"), std::string::npos) << run.Errors;
+        if (earlier)
+            EXPECT_EQ(Read(SettingsFile()), before);
+        else
+            EXPECT_FALSE(fs::exists(root / "config"));
+    }
+}
+
+// Closing as a user does: the question answered No goes on, Yes ends the
+// program; the settings file then holds the changed values, the values
+// entered by hand survive, and the next start shows what was saved.
+TEST_F(ProgramTest, ASessionEndsWithItsSettingsAndTheNextStartReadsThem) {
+    Write(SettingsFile(),
+          "[Software\\Quendal]\nLobbyURL=http://127.0.0.1:9/lobby/\nNetPort=20100\n\n");
+    const std::string golden =
+        Read(fs::path(REDUDE_SOURCE_DIR) / "tests/app/shell/golden/settings_session.ini");
+    const TRun first = Run(
+        "click cbDarstellungBrett 5\n"
+        "click btSchatten\n"
+        "click btMirrorBrett\n"
+        "answer no\n"
+        "click bExit\n"
+        "sleep 200\n"
+        "expect-visible FMain yes\n"
+        "answer yes\n"
+        "click bExit\n");
+    ASSERT_EQ(first.ExitCode, 0) << first.Errors;
+    EXPECT_EQ(Read(SettingsFile()), golden);
+
+    const TRun second = Run(
+        "expect cbDarstellungBrett \"Marmor Royal\"\n"
+        "answer yes\n"
+        "click bExit\n");
+    ASSERT_EQ(second.ExitCode, 0) << second.Errors;
+    EXPECT_EQ(Read(SettingsFile()), golden);
 }
 
 // Screenshots: each on a display of its own from xvfb-run (1280 x 1024 x 24).

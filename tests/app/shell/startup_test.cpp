@@ -7,14 +7,15 @@
 #include <filesystem>
 
 #include "app/engines/chessengine.h"
-#include "chess/board2d/brett.h"
 #include "app/shellsettings.h"
 #include "app/splash.h"
 #include "app/widgets.h"
+#include "chess/board2d/brett.h"
 #include "engine3d/core/apphook.h"
 #include "engine3d/core/engine.h"
 #include "game/options.h"
 #include "game/state.h"
+#include "platform/base/registry.h"
 #include "tests/app/shell/shell_fixture.h"
 
 namespace {
@@ -63,9 +64,11 @@ const TStartupRow StartupRows[] = {
      }},
     {"SidesWhateverTheSettingsHeld",
      [](ShellTest&, TempProgramFolder&) {
-         StartupSettings().PlayerWhite = 1;  // the built-in player for White
-         StartupSettings().PlayerBlack = 0;  // a human for Black
-         StartupSettings().LevelWhite = 7;
+         TRegistry key;
+         key.OpenKey(SettingsKey, true);
+         key.WriteString("PlayerWhite", "1");  // the built-in player for White
+         key.WriteString("PlayerBlack", "0");  // a human for Black
+         key.WriteString("LevelWhite", "7");
          game::Players[0].Name = "Somebody";
          game::Players[1].IsRemote = true;
      },
@@ -127,7 +130,11 @@ const TStartupRow StartupRows[] = {
          EXPECT_FALSE(w.isVisible());
          EXPECT_TRUE(s.Questions.empty());
          EXPECT_FALSE(w.TStart.isActive());
-         EXPECT_EQ(GameEngine, nullptr);  // the shut-down ran
+         // The shut-down ran to its end.
+         EXPECT_TRUE(w.Closed());
+         EXPECT_EQ(GameEngine, nullptr);
+         EXPECT_NE(ReadFile(RegistryFolder() + "/HKEY_CURRENT_USER.ini").find("Version=4.31\n"),
+                   std::string::npos);
      }},
 };
 
