@@ -48,19 +48,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "engine-demo: no OpenGL 3.3 core context\n");
         return 1;
     }
-    GLWindow window;
-    window.setTitle("engine-demo");
-    window.resize(width, height);
     ProgramFolder = REDUDE_PROGRAM_DIR;  // lights.fx in its Shader folder
-    window.show();
-    auto* engine = new TEngine();
-    engine->Init(&window);
-    if (!engine->Initialised) {
-        std::fprintf(stderr, "engine-demo: no device\n");
-        delete engine;
-        return 1;
-    }
-    BuildDemoScene(*engine);
+    GLWindow window;
+    TEngine* engine = StartDemoEngine(window, "engine-demo", width, height);
+    if (!engine) return 1;
     if (lights && !UseDemoLighting(*engine))
         std::fprintf(stderr, "engine-demo: lights.fx not found below %s\n", REDUDE_PROGRAM_DIR);
     if (!shadows.empty() && !UseDemoShadows(*engine, shadows == "all"))

@@ -4,11 +4,13 @@
 
 #include "engine3d/core/engine.h"
 #include "engine3d/objects/simpleobj.h"
+#include "platform/d3d9/glwindow.h"
 
 #include <QGuiApplication>
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 // The first 64 simple solids are the squares, the next 32 the pieces.
 constexpr std::size_t DemoSquares = 64, DemoPieces = 32;
@@ -77,4 +79,21 @@ inline void RunDemoFrame(TEngine& e, int frame) {
     QGuiApplication::processEvents();
     PlaceDemoCamera(e, frame);
     e.RenderFrame();
+}
+
+// Shows the window at that size and makes an engine in it with the demo
+// scene built; null, the reason written under Name, without a device.
+inline TEngine* StartDemoEngine(GLWindow& window, const char* name, int width, int height) {
+    window.setTitle(name);
+    window.resize(width, height);
+    window.show();
+    auto* engine = new TEngine();
+    engine->Init(&window);
+    if (!engine->Initialised) {
+        std::fprintf(stderr, "%s: no device\n", name);
+        delete engine;
+        return nullptr;
+    }
+    BuildDemoScene(*engine);
+    return engine;
 }

@@ -17,17 +17,8 @@ namespace {
 
 bool Measure(int width, int height, int frames) {
     GLWindow window;
-    window.setTitle("engine_frame_bench");
-    window.resize(width, height);
-    window.show();
-    auto* engine = new TEngine();
-    engine->Init(&window);
-    if (!engine->Initialised) {
-        std::printf("engine_frame_bench: no device\n");
-        delete engine;
-        return false;
-    }
-    BuildDemoScene(*engine);
+    TEngine* engine = StartDemoEngine(window, "engine_frame_bench", width, height);
+    if (!engine) return false;
     for (int f = 0; f < 10; ++f) RunDemoFrame(*engine, f);  // warm-up: programs, buffers
     const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) RunDemoFrame(*engine, f);

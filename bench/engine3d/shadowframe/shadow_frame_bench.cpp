@@ -22,17 +22,8 @@ int main(int argc, char** argv) {
     }
     ProgramFolder = REDUDE_PROGRAM_DIR;  // lights.fx in its Shader folder
     GLWindow window;
-    window.setTitle("shadow_frame_bench");
-    window.resize(Width, Height);
-    window.show();
-    auto* engine = new TEngine();
-    engine->Init(&window);
-    if (!engine->Initialised) {
-        std::printf("shadow_frame_bench: no device\n");
-        delete engine;
-        return 1;
-    }
-    BuildDemoScene(*engine);
+    TEngine* engine = StartDemoEngine(window, "shadow_frame_bench", Width, Height);
+    if (!engine) return 1;
     if (!UseDemoLighting(*engine)) {
         std::printf("shadow_frame_bench: lights.fx not found below %s\n", REDUDE_PROGRAM_DIR);
         delete engine;

@@ -137,7 +137,9 @@ TEST_F(ShadowHookTest, AVolumeIsRebuiltFromItsMeshOnlyWhenTheLightOrTheCasterMov
         EXPECT_TRUE(v.Active);
         EXPECT_NE(v.Mesh, nullptr);
         EXPECT_EQ(D3D9GetTestStats(e.Device).bufferLocks > locks, c.rebuilt);
-        if (!c.rebuilt) EXPECT_EQ(VecLength(v.LastLight - before), 0.0f);
+        if (!c.rebuilt) {
+            EXPECT_EQ(VecLength(v.LastLight - before), 0.0f);
+        }
         EXPECT_EQ(0, std::memcmp(&v.World, &cube.World, sizeof(D3DXMATRIX)));
     }
 }

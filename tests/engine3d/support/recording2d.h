@@ -1,63 +1,84 @@
 // Recording subclasses of the stand-ins drawn over the scene: screen sprites
 // and screen texts (kind 3), 2D texts (kind 6) and texture fonts (kind 7).
-// Each writes "Class.Operation index" into the call log (drawing as Render)
-// and answers restores as the failure switches say; the stand-ins themselves
-// record nothing.
+// Each writes "Class.Operation index" into the call log under its base
+// class's name (drawing as Render) and answers restores as the failure
+// switches say; the stand-ins themselves record nothing.
 #pragma once
 
+#include "engine3d/objects/calllog.h"
 #include "engine3d/objects/sprites.h"
 #include "engine3d/objects/texts.h"
 
 #include <cstdint>
 #include <string>
 
-class TRecordingSprite : public TD3DSprite {
+// Logs under Name().
+template <class Sprite>
+class TRecordingSpriteKind : public Sprite {
 public:
-    TRecordingSprite(std::int32_t index, const D3DXVECTOR2& position, const D3DXVECTOR2& size,
-                     std::uint8_t mode, D3DCOLOR colour);
-    ~TRecordingSprite() override;
-    void Update() override;
-    void Draw(std::int32_t colour, std::int32_t flags) override;
-    HRESULT RestoreDeviceObjects() override;
-    HRESULT InvalidateDeviceObjects() override;
+    using Sprite::Sprite;
+    ~TRecordingSpriteKind() override { CallLog().Add(Name(), "Destroy", this->Index); }
+    void Update() override { CallLog().Add(Name(), "Update", this->Index); }
+    void Draw(std::int32_t, std::int32_t) override { CallLog().Add(Name(), "Render", this->Index); }
+    HRESULT RestoreDeviceObjects() override {
+        CallLog().Add(Name(), "Restore", this->Index);
+        return StubSwitches().FailRestore.count(Name()) ? E_FAIL : S_OK;
+    }
+    HRESULT InvalidateDeviceObjects() override {
+        CallLog().Add(Name(), "Release", this->Index);
+        return S_OK;
+    }
+    static const char* Name();
+
+private:
+    // Logged once the base is made, by every constructor.
+    [[maybe_unused]] bool Created = (CallLog().Add(Name(), "Create", this->Index), true);
 };
 
-class TRecordingScreenText : public TScreenText {
+// Created as index 0; reports LogIndex afterwards.
+template <class Text>
+class TRecordingTextKind : public Text {
 public:
-    TRecordingScreenText(std::int32_t index, const D3DXVECTOR2& position, std::uint8_t mode,
-                         D3DCOLOR colour);
-    ~TRecordingScreenText() override;
-    void Update() override;
-    void Draw(std::int32_t colour, std::int32_t flags) override;
-    HRESULT RestoreDeviceObjects() override;
-    HRESULT InvalidateDeviceObjects() override;
-};
-
-// Reports LogIndex.
-class TRecordingText2D : public TD2DText {
-public:
-    TRecordingText2D(const std::string& description, const TSingleArray& values,
-                     const D3DXVECTOR2& position);
-    ~TRecordingText2D() override;
-    void Render() override;
-    HRESULT RestoreDeviceObjects() override;
-    HRESULT InvalidateDeviceObjects() override;
+    using Text::Text;
+    ~TRecordingTextKind() override { CallLog().Add(Name(), "Destroy", LogIndex); }
+    void Render() override { CallLog().Add(Name(), "Render", LogIndex); }
+    HRESULT RestoreDeviceObjects() override {
+        CallLog().Add(Name(), "Restore", LogIndex);
+        return StubSwitches().FailRestore.count(Name()) ? E_FAIL : S_OK;
+    }
+    HRESULT InvalidateDeviceObjects() override {
+        CallLog().Add(Name(), "Release", LogIndex);
+        return S_OK;
+    }
+    static const char* Name();
 
     std::int32_t LogIndex = -1;
+
+private:
+    [[maybe_unused]] bool Created = (CallLog().Add(Name(), "Create", 0), true);
 };
 
-// Reports LogIndex.
-class TRecordingTextureFont : public TD3DTextureFont {
-public:
-    TRecordingTextureFont(std::int32_t fontTexture, std::uint32_t flags, D3DCOLOR colour,
-                          const D3DXVECTOR2& position, const std::string& text);
-    ~TRecordingTextureFont() override;
-    void Render() override;
-    HRESULT RestoreDeviceObjects() override;
-    HRESULT InvalidateDeviceObjects() override;
+using TRecordingSprite = TRecordingSpriteKind<TD3DSprite>;
+using TRecordingScreenText = TRecordingSpriteKind<TScreenText>;
+using TRecordingText2D = TRecordingTextKind<TD2DText>;
+using TRecordingTextureFont = TRecordingTextKind<TD3DTextureFont>;
 
-    std::int32_t LogIndex = -1;
-};
+template <>
+inline const char* TRecordingSprite::Name() {
+    return "TD3DSprite";
+}
+template <>
+inline const char* TRecordingScreenText::Name() {
+    return "TScreenText";
+}
+template <>
+inline const char* TRecordingText2D::Name() {
+    return "TD2DText";
+}
+template <>
+inline const char* TRecordingTextureFont::Name() {
+    return "TD3DTextureFont";
+}
 
 // The engine's makers of sprites, screen texts, 2D texts and texture fonts
 // make these classes.
