@@ -2,7 +2,7 @@
 // camera or tilted to it, with cell animations, a move to a target and a
 // rotation animation; also the billboard that every particle system draws
 // its particles with (kind 12) and the base of the 3D text (kind 8). Image
-// arrays (kind 5) and 3D texts are still stand-ins that record their calls.
+// arrays (kind 5) and 3D texts are still stand-ins that draw nothing.
 #pragma once
 
 #include "engine3d/core/renderobject.h"
@@ -161,8 +161,7 @@ public:
 };
 
 // Stand-in on the real image: a 0.5 x 0.5 additive quad of kind 8, tag 2,
-// that records its calls and draws nothing; A is its position, B its
-// rotation.
+// that draws nothing; A is its position, B its rotation.
 class TD3DText : public TD3DImage {
 public:
     TD3DText(std::int32_t index, const TSingleArray& values, const TTextInfo& info,
@@ -170,15 +169,10 @@ public:
     ~TD3DText() override;
     std::int32_t Render() override;
     void Update() override;
-    HRESULT Release() override;
-    HRESULT Restore() override;
-    bool Pick(const D3DVECTOR& start, const D3DVECTOR& end, float& u, float& v, float& distance,
-              TD3DVector& localHit, TD3DVector& worldHit, bool& detail) override;
     void SetText(const std::string& text);
 
     TSingleArray Values;
     std::string CurrentText;
     TTextInfo TextInfo;
     bool RemoveFlag = false;
-    TStubRayAnswer RayAnswer;
 };

@@ -1,22 +1,29 @@
 // The image arrays and 3D texts that still stand in for their classes: they
-// record their calls and draw nothing.
+// draw nothing.
 #include "engine3d/objects/images.h"
-
-#include "engine3d/objects/stubsupport.h"
 
 TImageArray::TImageArray(std::int32_t index, const TSingleArray& values, const D3DVECTOR& a,
                          const D3DVECTOR&, const D3DVECTOR&)
     : TRenderobject(index, 5), Values(values) {
     AutoUpdateMatrix = false;
     SetPosition(a);
-    StubCall("TImageArray", "Create", index);
 }
 
-TImageArray::~TImageArray() {
-    StubCall("TImageArray", "Destroy", Info.Index);
+TImageArray::~TImageArray() = default;
+
+std::int32_t TImageArray::Render() {
+    return 0;
 }
 
-REDUDE_STUB_RENDER_BODIES(TImageArray)
+void TImageArray::Update() {}
+
+HRESULT TImageArray::Release() {
+    return S_OK;
+}
+
+HRESULT TImageArray::Restore() {
+    return S_OK;
+}
 
 void TImageArray::SetSwayRange(float a, float b) {
     SwayA = a;
@@ -33,39 +40,15 @@ TD3DText::TD3DText(std::int32_t index, const TSingleArray& values, const TTextIn
                 8),
       Values(values),
       CurrentText(info.Text),
-      TextInfo(info) {
-    StubCall("TD3DText", "Create", index);
-}
+      TextInfo(info) {}
 
-TD3DText::~TD3DText() {
-    StubCall("TD3DText", "Destroy", Info.Index);
-}
+TD3DText::~TD3DText() = default;
 
 std::int32_t TD3DText::Render() {
-    StubCall("TD3DText", "Render", Info.Index);
     return 0;
 }
 
-void TD3DText::Update() {
-    StubCall("TD3DText", "Update", Info.Index);
-}
-
-HRESULT TD3DText::Release() {
-    StubCall("TD3DText", "Release", Info.Index);
-    return TD3DImage::Release();
-}
-
-HRESULT TD3DText::Restore() {
-    if (FAILED(StubRestore("TD3DText", Info.Index))) return E_FAIL;
-    return TD3DImage::Restore();
-}
-
-bool TD3DText::Pick(const D3DVECTOR& start, const D3DVECTOR& end, float& u, float& v,
-                    float& distance, TD3DVector& localHit, TD3DVector& worldHit, bool& detail) {
-    if (!RayAnswer.Set)
-        return TD3DImage::Pick(start, end, u, v, distance, localHit, worldHit, detail);
-    return AnswerImagePick(RayAnswer, distance, localHit, worldHit, detail);
-}
+void TD3DText::Update() {}
 
 void TD3DText::SetText(const std::string& text) {
     CurrentText = text;

@@ -2,7 +2,6 @@
 
 #include "engine3d/core/engine.h"
 #include "engine3d/core/mediaobjects.h"
-#include "engine3d/objects/stubsupport.h"
 #include "platform/base/paths.h"
 #include "platform/media/wavefile.h"
 
@@ -15,7 +14,6 @@ TD3DSound::TD3DSound(std::int32_t index, const std::string& name) : Name(name) {
     Info.Index = index;
     Info.Id = 1900000 + index;
     Info.Number = GameEngine ? GameEngine->NextObjectNumber() : 0;
-    StubCall("TD3DSound", "Create", index);
     media::SoundDevice* device = GameEngine ? SoundDeviceOf(GameEngine->Media.DirectSound) : nullptr;
     if (!device) return;
     const std::string path = ResolvePath(ProgramFolder + "\\Sound\\" + name);
@@ -30,12 +28,9 @@ TD3DSound::TD3DSound(std::int32_t index, const std::string& name) : Name(name) {
     if (Buffer) Volume = Buffer->Volume();
 }
 
-TD3DSound::~TD3DSound() {
-    StubCall("TD3DSound", "Destroy", Info.Index);
-}
+TD3DSound::~TD3DSound() = default;
 
 bool TD3DSound::SetVolume(std::int32_t volume) {
-    StubCall("TD3DSound", "SetVolume", volume);
     const std::int32_t clamped = std::clamp(volume, -10000, 0);
     if (!Buffer) {
         Volume = clamped;

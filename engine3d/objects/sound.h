@@ -1,7 +1,7 @@
-// Sounds (kind 19) and the sound stream: stand-ins that record their calls.
-// A sound holds a buffer of the audio and video layer when the engine's
-// sound device is one of the layer's; without it, as on a machine without a
-// sound device, it has none.
+// Sounds (kind 19) and the sound stream (a stand-in). A sound holds a
+// buffer of the audio and video layer when the engine's sound device is one
+// of the layer's; without it, as on a machine without a sound device, it has
+// none.
 #pragma once
 
 #include "engine3d/core/global.h"
@@ -19,7 +19,7 @@ public:
     virtual ~TD3DSound();
     std::string GetName() const { return Name; }
     // Hundredths of a decibel, clamped to -10000..0; false without a buffer.
-    bool SetVolume(std::int32_t volume);
+    virtual bool SetVolume(std::int32_t volume);
     // Restart stops and rewinds first; a volume other than 0 and the sound's
     // own applies to this play only. Throws std::runtime_error when the
     // buffer refuses to play.

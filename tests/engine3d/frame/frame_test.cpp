@@ -118,7 +118,7 @@ TEST_F(FrameTest, FinishedObjectsGoInTheFrameTheyFinish) {
     auto* text2d = new TRecordingText2D("", {}, D3DXVECTOR2{0, 0});
     text2d->Finished = true;
     e.Texts2D.push_back(text2d);
-    auto* text3d = new TD3DText(0, {}, TTextInfo{}, D3DVECTOR{0, 0, 10}, D3DVECTOR{1, 1, 1});
+    auto* text3d = new TRecordingText3D(0, {}, TTextInfo{}, D3DVECTOR{0, 0, 10}, D3DVECTOR{1, 1, 1});
     text3d->RemoveFlag = true;
     e.Texts3D.push_back(text3d);
     auto* font = new TRecordingTextureFont(-1, 0, 0, D3DXVECTOR2{0, 0}, "x");
@@ -141,7 +141,7 @@ TEST_F(FrameTest, FinishedObjectsGoInTheFrameTheyFinish) {
 
 TEST_F(FrameTest, A3DTextIsUpdatedInBothPassesAndDrawnInTheOpaqueOne) {
     TEngine& e = MakeInitialised();
-    e.Texts3D.push_back(new TD3DText(0, {}, TTextInfo{}, D3DVECTOR{0, 0, 10}, D3DVECTOR{1, 1, 1}));
+    e.Texts3D.push_back(new TRecordingText3D(0, {}, TTextInfo{}, D3DVECTOR{0, 0, 10}, D3DVECTOR{1, 1, 1}));
     e.RenderFrame();
     EXPECT_EQ(Calls({"Update", "Render"}),
               (std::vector<std::string>{"TD3DText.Update 0", "TD3DText.Render 0",

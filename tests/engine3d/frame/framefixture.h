@@ -45,11 +45,11 @@ public:
 };
 
 // Each drawing records its draw list and empties it, as an array does.
-class BatchArray : public TImageArray {
+class BatchArray : public TRecordingImageArray {
 public:
-    using TImageArray::TImageArray;
+    using TRecordingImageArray::TRecordingImageArray;
     std::int32_t Render() override {
-        TImageArray::Render();
+        TRecordingImageArray::Render();
         Batches.push_back(DrawList);
         DrawList.clear();
         return std::int32_t(Batches.back().size());

@@ -217,11 +217,11 @@ protected:
                         new TRecordingD3DObject(0, zero, zero, 5, 2)};
         e.MD2Objects.push_back(new TD3DMD2(-1, 0, 0, 5, 0));
         e.Images.push_back(new TRecordingImage(0, zero, D3DVECTOR{1, 1, 1}));
-        e.ImageArrays.push_back(new TImageArray(0, {}, zero, zero, zero));
+        e.ImageArrays.push_back(new TRecordingImageArray(0, {}, zero, zero, zero));
         auto* t2 = new TRecordingText2D("t", {}, D3DXVECTOR2{0, 0});
         t2->LogIndex = 0;
         e.Texts2D.push_back(t2);
-        e.Texts3D.push_back(new TD3DText(0, {}, TTextInfo{}, zero, D3DVECTOR{1, 1, 1}));
+        e.Texts3D.push_back(new TRecordingText3D(0, {}, TTextInfo{}, zero, D3DVECTOR{1, 1, 1}));
         auto* font = new TRecordingTextureFont(-1, 0, 0, D3DXVECTOR2{0, 0}, "x");
         font->LogIndex = 0;
         e.TextureFonts.push_back(font);

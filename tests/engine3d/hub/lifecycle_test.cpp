@@ -251,7 +251,7 @@ TEST_F(LifecycleTest, DestroyFreesWhatIsLeftWhenStillInitialised) {
     TEngine& e = MakeInitialised();
     e.SimpleObjects.push_back(
         new TRecordingCube(0, D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, D3DVECTOR{1, 1, 1}, 0xFFFF0000));
-    e.Sounds.push_back(new TD3DSound(0, "click.wav"));
+    e.Sounds.push_back(new TRecordingSound(0, "click.wav"));
     CallLog().Clear();
     delete engine;
     engine = nullptr;
@@ -336,7 +336,7 @@ TEST_F(CameraTest, SoundVolumeGoesToOneSoundOrToAll) {
     SetMediaBackend(std::make_unique<SoundBackend>());
     TEngine& e = Make();
     ASSERT_NE(e.Media.DirectSound, nullptr);
-    e.Sounds = {new TD3DSound(0, "a.wav"), nullptr, new TD3DSound(2, "c.wav")};
+    e.Sounds = {new TRecordingSound(0, "a.wav"), nullptr, new TRecordingSound(2, "c.wav")};
     struct Case {
         std::int32_t index;
         std::vector<std::string> set;

@@ -221,6 +221,28 @@ HRESULT TRecordingParticleSystem::Restore() {
     return TParticlesystem::Restore();
 }
 
+bool TRecordingText3D::Pick(const D3DVECTOR& start, const D3DVECTOR& end, float& u, float& v,
+                            float& distance, TD3DVector& localHit, TD3DVector& worldHit,
+                            bool& detail) {
+    if (!RayAnswer.Set)
+        return TD3DText::Pick(start, end, u, v, distance, localHit, worldHit, detail);
+    return AnswerImagePick(RayAnswer, distance, localHit, worldHit, detail);
+}
+
+TRecordingSound::TRecordingSound(std::int32_t index, const std::string& name)
+    : TD3DSound(index, name) {
+    CallLog().Add("TD3DSound", "Create", index);
+}
+
+TRecordingSound::~TRecordingSound() {
+    CallLog().Add("TD3DSound", "Destroy", Info.Index);
+}
+
+bool TRecordingSound::SetVolume(std::int32_t volume) {
+    CallLog().Add("TD3DSound", "SetVolume", volume);
+    return TD3DSound::SetVolume(volume);
+}
+
 void RegisterRecordingClasses() {
     TObjectClasses& c = ObjectClasses();
     c.XFile = [](const std::string& n, const D3DVECTOR& s, std::uint8_t m, std::uint16_t o,
@@ -243,6 +265,15 @@ void RegisterRecordingClasses() {
     c.Sphere = [](std::int32_t i, const D3DVECTOR& p, float s, D3DCOLOR col, std::int32_t sl,
                   std::int32_t st) -> TSObjSphere* {
         return new TRecordingSphere(i, p, s, col, sl, st);
+    };
+    c.ImageArray = [](std::int32_t i, const TSingleArray& v, const D3DVECTOR& a, const D3DVECTOR& b,
+                      const D3DVECTOR& d) -> TImageArray* {
+        return new TRecordingImageArray(i, v, a, b, d);
+    };
+    c.Text3D = [](std::int32_t i, const TSingleArray& v, const TTextInfo& t, const D3DVECTOR& a,
+                  const D3DVECTOR& b) -> TD3DText* { return new TRecordingText3D(i, v, t, a, b); };
+    c.Sound = [](std::int32_t i, const std::string& n) -> TD3DSound* {
+        return new TRecordingSound(i, n);
     };
     Register2DRecordingClasses();
 }

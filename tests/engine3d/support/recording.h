@@ -11,12 +11,14 @@
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/particles.h"
 #include "engine3d/objects/simpleobj.h"
+#include "engine3d/objects/sound.h"
 #include "engine3d/objects/stubray.h"
 #include "engine3d/objects/terrain.h"
 #include "tests/engine3d/support/recording2d.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // The model resource, loaded or not as StubSwitches().ModelsLoad says
 // whatever its file holds; reports LogIndex.
@@ -117,46 +119,86 @@ public:
     void InitParticle(std::int32_t) override {}
 };
 
-// A simple solid that records around its own drawing, restore and release;
-// its Update does nothing else.
-template <class Solid>
-class TRecordingSolid : public Solid {
+// A render object that records around its own drawing, restore and release
+// under its base class's name; its Update does nothing else.
+template <class Base>
+class TRecordingRenderObject : public Base {
 public:
     template <class... Args>
-    explicit TRecordingSolid(Args&&... args) : Solid(std::forward<Args>(args)...) {
+    explicit TRecordingRenderObject(Args&&... args) : Base(std::forward<Args>(args)...) {
         CallLog().Add(Name(), "Create", this->Info.Index);
     }
-    ~TRecordingSolid() override { CallLog().Add(Name(), "Destroy", this->Info.Index); }
+    ~TRecordingRenderObject() override { CallLog().Add(Name(), "Destroy", this->Info.Index); }
     std::int32_t Render() override {
         CallLog().Add(Name(), "Render", this->Info.Index);
-        return Solid::Render();
+        return Base::Render();
     }
     void Update() override { CallLog().Add(Name(), "Update", this->Info.Index); }
     HRESULT Release() override {
         CallLog().Add(Name(), "Release", this->Info.Index);
-        return Solid::Release();
+        return Base::Release();
     }
     HRESULT Restore() override {
         CallLog().Add(Name(), "Restore", this->Info.Index);
         if (StubSwitches().FailRestore.count(Name())) return E_FAIL;
-        return Solid::Restore();
+        return Base::Restore();
     }
     static const char* Name();
 };
 
-using TRecordingCube = TRecordingSolid<TSObjCube>;
-using TRecordingSphere = TRecordingSolid<TSObjSphere>;
-
 template <>
-inline const char* TRecordingSolid<TSObjCube>::Name() {
+inline const char* TRecordingRenderObject<TSObjCube>::Name() {
     return "TSObjCube";
 }
 template <>
-inline const char* TRecordingSolid<TSObjSphere>::Name() {
+inline const char* TRecordingRenderObject<TSObjSphere>::Name() {
     return "TSObjSphere";
 }
+template <>
+inline const char* TRecordingRenderObject<TImageArray>::Name() {
+    return "TImageArray";
+}
+template <>
+inline const char* TRecordingRenderObject<TD3DText>::Name() {
+    return "TD3DText";
+}
 
-// The engine's makers of models, X-model objects, terrains, images, cubes,
-// spheres and the 2D kinds (recording2d.h) make the recording classes
-// (RegisterStubClasses puts the real ones back).
+template <class Solid>
+using TRecordingSolid = TRecordingRenderObject<Solid>;
+using TRecordingCube = TRecordingSolid<TSObjCube>;
+using TRecordingSphere = TRecordingSolid<TSObjSphere>;
+
+// An image array (still a stand-in that draws nothing) that records.
+class TRecordingImageArray : public TRecordingRenderObject<TImageArray> {
+public:
+    TRecordingImageArray(std::int32_t index, const TSingleArray& values, const D3DVECTOR& a,
+                         const D3DVECTOR& b, const D3DVECTOR& c)
+        : TRecordingRenderObject(index, values, a, b, c) {}
+};
+
+// A 3D text whose picks answer RayAnswer while it is set (Side as the detail
+// flag, Point2 as the local hit), otherwise the quad.
+class TRecordingText3D : public TRecordingRenderObject<TD3DText> {
+public:
+    TRecordingText3D(std::int32_t index, const TSingleArray& values, const TTextInfo& info,
+                     const D3DVECTOR& a, const D3DVECTOR& b)
+        : TRecordingRenderObject(index, values, info, a, b) {}
+    bool Pick(const D3DVECTOR& start, const D3DVECTOR& end, float& u, float& v, float& distance,
+              TD3DVector& localHit, TD3DVector& worldHit, bool& detail) override;
+
+    TStubRayAnswer RayAnswer;
+};
+
+// A sound that records its making, freeing and volume changes (the volume
+// as the index).
+class TRecordingSound : public TD3DSound {
+public:
+    TRecordingSound(std::int32_t index, const std::string& name);
+    ~TRecordingSound() override;
+    bool SetVolume(std::int32_t volume) override;
+};
+
+// The engine's makers of models, X-model objects, terrains, images, image
+// arrays, 3D texts, cubes, spheres, sounds and the 2D kinds (recording2d.h)
+// make the recording classes (RegisterStubClasses puts the real ones back).
 void RegisterRecordingClasses();
