@@ -20,6 +20,7 @@
 #include "engine3d/objects/texts.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -252,8 +253,16 @@ HRESULT TEngine::RestoreDeviceObjects() {
         RestoreSlots(Cal3DObjects, [](TRenderobject* o) { return o->Restore(); }) &&
         !(PostEffect && FAILED(PostEffect->Restore()));
     if (!ok) return 1;
-    if (EnvMirror) EnvMirror->RestoreDeviceObjects();
-    if (Background) Background->RestoreDeviceObjects();
+    // Their results are not looked at; what they raise stays here too (the
+    // mirror then takes no pass and draws nothing).
+    try {
+        if (EnvMirror) EnvMirror->RestoreDeviceObjects();
+    } catch (const std::exception&) {
+    }
+    try {
+        if (Background) Background->RestoreDeviceObjects();
+    } catch (const std::exception&) {
+    }
     if (ShadowQuad) ShadowQuad->Restore();
     if (SpriteHolder) SpriteHolder->Restore();
     if (PostQuad) PostQuad->RestoreDeviceObjects();

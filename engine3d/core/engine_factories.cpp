@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <memory>
+#include <stdexcept>
 
 std::int32_t LastObjectIndex = -1;
 
@@ -391,7 +392,14 @@ bool TEngine::AddEnvMirror(const D3DVECTOR& cornerA, const D3DVECTOR& cornerB,
                            const std::string& frameModel) {
     FreeEnvMirror();
     const TD3DVector corners[4] = {cornerA, cornerB, cornerC, cornerD};
-    EnvMirror = ObjectClasses().EnvMirror(corners, frameModel);
-    if (!EnvMirror->Usable) FreeEnvMirror();
+    // A mirror whose device objects cannot be made raises; like one the
+    // device's texture size does not allow, it makes no mirror.
+    try {
+        EnvMirror = ObjectClasses().EnvMirror(corners, frameModel);
+    } catch (const std::exception&) {
+        EnvMirror = nullptr;
+        return false;
+    }
+    if (!EnvMirror->Valid) FreeEnvMirror();
     return EnvMirror != nullptr;
 }

@@ -172,8 +172,8 @@ bool TEngine::PickRay(std::uint32_t kinds, const D3DVECTOR& origin, const D3DVEC
         for (std::size_t i = 0; i < MD2Objects.size(); ++i) {
             TD3DMD2* o = MD2Objects[i];
             if (!o || excluded(2, i) || !shown(*o)) continue;
-            float distance = 0;
-            if (o->Pick(origin, target, false, skipBoxTest, hitPoint, distance) &&
+            float u = 0, v = 0, distance = 0;
+            if (o->Pick(origin, target, u, v, distance, hitPoint, skipBoxTest, false) &&
                 distance <= maxDistance)
                 collect(o, 2, i, distance, hitPoint, hitPoint, 0, 0, -1);
         }
@@ -288,8 +288,9 @@ bool TEngine::GetGroundHeight(float& height, std::uint32_t kinds, float x, float
     if (all || HasKind(kinds, 2))
         for (TD3DMD2* o : MD2Objects) {
             TD3DVector hit{};
-            float distance = 0;
-            if (o && candidate(*o) && o->Pick(top, bottom, false, true, hit, distance)) take(hit.y);
+            float u = 0, v = 0, distance = 0;
+            if (o && candidate(*o) && o->Pick(top, bottom, u, v, distance, hit, true, false))
+                take(hit.y);
         }
     height = best;
     return found;

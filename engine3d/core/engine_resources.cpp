@@ -11,6 +11,8 @@
 #include "platform/base/paths.h"
 #include "platform/d3dx/d3dx9tex.h"
 
+#include <stdexcept>
+
 namespace {
 
 template <class T>
@@ -125,14 +127,19 @@ std::int32_t TEngine::LoadMD2File(const std::string& name) {
     TQuakeModel* model = ObjectClasses().QuakeModel();
     MD2Models[std::size_t(slot)] = model;
     if (OnLogText) OnLogText("Create MD2File " + name);
-    // A file that is missing or not an MD2 file makes no entry; a model read
-    // only in part keeps what it has.
-    if (!model->LoadFromFile(name)) {
+    // A file that is missing, not an MD2 file, empty, beyond the model's
+    // limits or cut short makes no entry.
+    bool loaded = false;
+    try {
+        loaded = model->LoadFromFile(name) && model->Loaded;
+    } catch (const std::exception&) {
+        loaded = false;
+    }
+    if (!loaded) {
         DropSlot(MD2Models, slot);
         LastObjectIndex = -1;
         return -1;
     }
-    model->Loaded = true;
     if (OnLogText) OnLogText("Ok MD2File " + name);
     LastObjectIndex = slot;
     return slot;

@@ -36,15 +36,15 @@ bool TEngine::RenderShadowPass(std::uint8_t pass, std::uint32_t skipKinds) {
         d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
         d->SetRenderState(D3DRS_LIGHTING, TRUE);
         for (TD3DLight* l : Lights)
-            if (l) d->LightEnable(DWORD(l->Index), FALSE);
+            if (l) l->Enable(false);
         for (TLightSource& s : LightSources) s.Enabled = false;
         d->SetRenderState(D3DRS_ZENABLE, TRUE);
         d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
         d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
         RenderScene(only, skipKinds);  // the scene without lights
-        // Direct3D lights have no switch of their own here: all come back on.
+        // Only the lights that were on before the pass come back on.
         for (TD3DLight* l : Lights)
-            if (l) d->LightEnable(DWORD(l->Index), TRUE);
+            if (l && l->PreviousEnabled) l->Enable(true);
         for (TLightSource& s : LightSources) s.Enabled = true;
         StencilShadowVolumes();
         // Drawn again without updates, lit only outside the shadows.

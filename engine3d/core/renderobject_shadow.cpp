@@ -40,8 +40,8 @@ TShadowLight ShadowLightOf(const TRenderobject& o) {
         type = s.LightType;
         out.Range = s.Range;
     } else if (std::size_t(index) < engine->Lights.size() && engine->Lights[std::size_t(index)]) {
-        // Direct3D lights have no switch of their own here: they count as on.
         const TD3DLight& l = *engine->Lights[std::size_t(index)];
+        if (!l.Enabled) return out;
         position = l.Position;
         type = std::int32_t(l.Light.Type);
         out.Range = l.Light.Range;

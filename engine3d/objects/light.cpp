@@ -1,35 +1,40 @@
 #include "engine3d/objects/light.h"
 
-#include "engine3d/core/engine.h"
-#include "engine3d/objects/stubsupport.h"
+#include "engine3d/objects/engineaccess.h"
+
+#include <bit>
+
+namespace {
+
+// About 1.8439e18: the range a new light starts with.
+constexpr float NewLightRange = std::bit_cast<float>(0x5DCCB70Bu);
+
+}  // namespace
 
 TD3DLight::TD3DLight(const std::string& name, std::int32_t index)
-    : Name(name.substr(0, 50)), Index(index) {
+    : Name(name.substr(0, MaxNameLength)), Index(index) {
     Light.Type = D3DLIGHT_POINT;
-    Update();
-    StubCall("TD3DLight", "Create", index);
-}
-
-TD3DLight::~TD3DLight() {
-    StubCall("TD3DLight", "Destroy", Index);
+    Light.Range = NewLightRange;
 }
 
 void TD3DLight::Update() {
     Light.Position = Position;
     Light.Direction = Direction;
-    Light.Ambient = Ambient;
     Light.Diffuse = Diffuse;
+    Light.Ambient = Ambient;
     Light.Specular = Specular;
+    if (IDirect3DDevice9* d = EngineDevice()) d->SetLight(DWORD(Index), &Light);
+    Enable(true);
+}
+
+void TD3DLight::Enable(bool on) {
+    PreviousEnabled = Enabled;
+    Enabled = on;
+    if (IDirect3DDevice9* d = EngineDevice()) d->LightEnable(DWORD(Index), on ? TRUE : FALSE);
 }
 
 HRESULT TD3DLight::RestoreDeviceObjects() {
-    HRESULT hr = StubRestore("TD3DLight", Index);
-    if (SUCCEEDED(hr) && GameEngine && GameEngine->Device)
-        GameEngine->Device->SetLight(DWORD(Index), &Light);
-    return hr;
-}
-
-HRESULT TD3DLight::InvalidateDeviceObjects() {
-    StubCall("TD3DLight", "Release", Index);
-    return S_OK;
+    Update();
+    if (IDirect3DDevice9* d = EngineDevice()) d->LightEnable(DWORD(Index), Enabled ? TRUE : FALSE);
+    return 0;
 }

@@ -1,46 +1,150 @@
-// The sky dome (kind 22), the background (kind 18) and the planar mirror:
-// stand-ins that record their calls. Terrains (kind 9) are in terrain.h.
+// The sky dome (kind 22, skydome.cpp), the background quad with its stars
+// (kind 18, background.cpp) and the planar mirror (envmirror.cpp): the
+// single objects of the scene around the kind lists. Terrains (kind 9) are
+// in terrain.h.
 #pragma once
 
+#include "engine3d/core/frustum.h"
 #include "engine3d/core/renderobject.h"
 #include "engine3d/objects/terrain.h"
+#include "platform/d3d9/d3d9.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A textured half sphere of radius 750 (75 in the world at its scale 0.1)
+// drawn around the eye: the view's translation is left out, depth neither
+// tested nor written. 36 segments of 10 degrees by 9 rings from the pole,
+// four vertices a cell, one triangle strip.
 class TD3DSkyDome : public TRenderobject {
 public:
     explicit TD3DSkyDome(const std::string& textureName);
     ~TD3DSkyDome() override;
+    // The vertex count; nothing drawn (0) without a buffer or a texture.
     std::int32_t Render() override;
-    void Update() override;
-    HRESULT Release() override;
-    HRESULT Restore() override;
+    // Turns the dome about the vertical axis, Speed radians per second.
+    void SetRotationSpeed(float speed);
+    // Every vertex's base coordinates times (U, V).
+    void SetTextureScale(float u, float v);
+    // Every vertex's colour; VertexColor stays.
+    void SetColor(D3DCOLOR colour);
 
-    std::string TextureName;
+    struct TTexCoord {
+        float u, v;
+    };
+    static constexpr std::int32_t VertexTotal = 1296;
+
+    std::int32_t SkyTexture = -1;
+    std::int32_t NumVertices = 0;
+    IDirect3DVertexBuffer9* VertexBuffer = nullptr;
+    std::vector<TTexCoord> BaseTexCoords;  // after the seam correction
+    D3DCOLOR VertexColor = 0xFFFFFFFF;
+
+private:
+    void Build(const std::string& textureName);
 };
 
+// A pre-transformed rectangle over the whole view, its texture stretched or
+// tiled at its pixel size, and a field of points over it. Nothing in the
+// game makes one; a creator gives the texture, colour, tiling, buffer use
+// and star points (screen pixels) and the engine's Background slot holds it.
 class TBackground {
 public:
+    // Texture: an engine texture index, -1 none.
+    TBackground(std::int32_t texture, D3DCOLOR colour, bool tile, bool useBuffers,
+                std::vector<TVertexRHW> stars = {});
     virtual ~TBackground();
-    std::int32_t Render();
-    HRESULT RestoreDeviceObjects();
-    HRESULT InvalidateDeviceObjects();
+    // 4, the quad's vertex count.
+    virtual std::int32_t Render();
+    // The quad at the view's size and, with buffers, both buffers again;
+    // raises when a buffer cannot be made.
+    virtual HRESULT RestoreDeviceObjects();
+    virtual HRESULT InvalidateDeviceObjects();
+
+    // A white star at pixel (X, Y).
+    static TVertexRHW Star(float x, float y, D3DCOLOR colour = 0xFFFFFFFF);
+
+    TVertexRHW Quad[4]{};
+    std::vector<TVertexRHW> Stars;
+    IDirect3DVertexBuffer9* QuadBuffer = nullptr;
+    IDirect3DVertexBuffer9* StarBuffer = nullptr;
+    std::int32_t TextureIndex = -1;
+    D3DCOLOR Colour = 0xFFFFFFFF;
+    bool Tile = false;
+    bool UseBuffers = false;
 };
 
+// A planar mirror: each frame a second camera at the current eye reflected
+// through the plane looks at the mirror from behind, with an off-centre
+// window that is exactly the mirror rectangle and the near plane in the
+// mirror plane, and the scene is drawn into the mirror's render texture;
+// the main pass then blends the textured quad (or a hidden X model's mesh)
+// over what lies beneath. Corners P1..P4 carry the texture coordinates
+// (1, 0), (0, 0), (0, 1), (1, 1).
 class TD3DEnvMirror {
 public:
-    TD3DEnvMirror(const TD3DVector corners[4], const std::string& frameModel);
+    // A model name makes a hidden X-model object whose box gives the
+    // corners' x and z and whose mesh is drawn. Raises "Create Mirror
+    // failed" when the device objects cannot be made; Valid stays False
+    // when the device's textures cannot reach 256 x 256.
+    TD3DEnvMirror(const TD3DVector corners[4], const std::string& modelName);
     virtual ~TD3DEnvMirror();
-    // 0 when the reflection pass is set up, 1 when the mirror is out of view.
-    std::int32_t BeginReflection();
-    void EndReflection();
-    bool IsHidden() const { return Hidden; }
-    std::int32_t Render();
-    HRESULT RestoreDeviceObjects();
-    HRESULT InvalidateDeviceObjects();
 
-    TD3DVector Corners[4]{};
-    std::string FrameModel;
-    bool Usable = true;
-    bool Hidden = true;
-    // What BeginReflection answers: 0 set up, 1 out of view, or an error code.
-    std::int32_t ReflectionAnswer = 1;
+    // 0: the device draws into the mirror texture with the mirror's view,
+    // projection and frustum; 1: no pass this frame (out of view, camera in
+    // or behind the plane, no device objects); a failed target or depth
+    // surface gives its error with the device's own target and depth back.
+    virtual HRESULT BeginReflection();
+    // The engine's target, depth surface and frustum back.
+    virtual void EndReflection();
+    bool IsHidden() const { return Hidden; }
+    // The vertices drawn; 0 without device objects.
+    virtual std::int32_t Render();
+    // 0 when the render target and the buffers were made, else 1 with
+    // everything released; a raise of CreateBuffers releases everything too.
+    virtual HRESULT RestoreDeviceObjects();
+    virtual HRESULT InvalidateDeviceObjects();
+    bool CreateRenderTarget();
+    // Raises when a buffer or the depth surface cannot be made.
+    bool CreateBuffers();
+    void SetSrcBlend(std::int32_t blend) { SrcBlend = blend; }
+    void SetDestBlend(std::int32_t blend) { DestBlend = blend; }
+
+    IDirect3DSurface9* RenderSurface = nullptr;
+    IDirect3DTexture9* RenderTexture = nullptr;
+    TVertexPNT Vertices[4]{};
+    std::uint16_t Indices[6] = {0, 1, 2, 0, 2, 3};
+    std::int32_t SrcBlend = D3DBLEND_INVDESTCOLOR;
+    std::int32_t DestBlend = D3DBLEND_BOTHINVSRCALPHA;
+    IDirect3DVertexBuffer9* VertexBuffer = nullptr;
+    IDirect3DIndexBuffer9* IndexBuffer = nullptr;
+    IDirect3DSurface9* DepthSurface = nullptr;
+    D3DXPLANE Plane{};
+    D3DXMATRIX Reflection{};
+    D3DXMATRIX FrameRotation{};
+    TD3DVector Normal{};
+    TD3DVector EdgeDirection{};
+    TD3DVector PlanePoint{};
+    TD3DVector SideDirection{};
+    float FarDistance = 0;
+    std::int16_t TextureWidth = 0;
+    std::int16_t TextureHeight = 0;
+    bool Hidden = false;
+    IDirect3DSurface9* SavedTarget = nullptr;
+    IDirect3DSurface9* SavedDepth = nullptr;
+    std::int32_t ModelObject = -1;  // the hidden X-model object, -1 none
+    std::uint32_t VertexCount = 0;
+    std::uint32_t FaceCount = 0;
+    TFrustumPlanes SavedFrustum{};
+    bool Valid = false;
+    TBoundingBox Box{};
+    DWORD VertexFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+    D3DXMATRIX CornerMatrix{};  // the corners in the viewing frame, w 1
+
+private:
+    // The model object, when it is still the one the mirror made.
+    TRenderobject* Model() const;
+    void RemoveModel();
+    std::int32_t ModelNumber = -1;
 };

@@ -58,24 +58,3 @@ void TScreenText::SetText(const TTextInfo& info, const std::string& text, std::i
     TextInfo = info;
     Text = text;
 }
-
-TScreenQuad::TScreenQuad() {
-    StubCall("TScreenQuad", "Create", 0);
-}
-
-TScreenQuad::~TScreenQuad() {
-    StubCall("TScreenQuad", "Destroy", 0);
-}
-
-void TScreenQuad::Render() {
-    StubCall("TScreenQuad", "Render", 0);
-}
-
-HRESULT TScreenQuad::RestoreDeviceObjects() {
-    return StubRestore("TScreenQuad", 0);
-}
-
-HRESULT TScreenQuad::InvalidateDeviceObjects() {
-    StubCall("TScreenQuad", "Release", 0);
-    return S_OK;
-}

@@ -1,9 +1,11 @@
 // Screen sprites and screen texts (kind 3): stand-ins that draw nothing (the
-// engine tests record their calls through subclasses); the full-screen quad.
+// engine tests record their calls through subclasses); the full-screen quad
+// (screenquad.cpp).
 #pragma once
 
 #include "engine3d/core/global.h"
 #include "platform/base/d3dxmath.h"
+#include "platform/d3d9/d3d9.h"
 
 class TD3DSprite {
 public:
@@ -51,12 +53,24 @@ public:
     std::int32_t BitmapHeight = 0;
 };
 
+// One rectangle over the whole back buffer in pre-transformed coordinates,
+// drawn inside each pass of the post-process effect with the texture that
+// pass bound. It owns its vertex buffer and two state blocks.
 class TScreenQuad {
 public:
     TScreenQuad();  // creates its device objects at once
     virtual ~TScreenQuad();
-    // Draws the quad with the device's current effect pass.
-    void Render();
-    HRESULT RestoreDeviceObjects();
-    HRESULT InvalidateDeviceObjects();
+    // Nothing without its vertex buffer; the states it sets are put back.
+    virtual void Render();
+    // The buffer at the back buffer's size, and the state blocks; always 0.
+    virtual HRESULT RestoreDeviceObjects();
+    virtual HRESULT InvalidateDeviceObjects();
+    void RecordStateBlocks();
+
+    IDirect3DVertexBuffer9* VertexBuffer = nullptr;
+    IDirect3DStateBlock9* DrawBlock = nullptr;
+    IDirect3DStateBlock9* SavedBlock = nullptr;
+    std::uint8_t Alpha = 255;
+    IDirect3DTexture9* Texture = nullptr;
+    std::int32_t TextureIndex = -1;
 };

@@ -197,6 +197,18 @@ GLenum Blend(DWORD b) {
     }
 }
 
+// A target without alpha (X8R8G8B8 and the like) is stored as RGBA: its
+// stored alpha means nothing, and a factor that reads it reads one, as in
+// Direct3D.
+GLenum WithoutTargetAlpha(GLenum f) {
+    switch (f) {
+    case GL_DST_ALPHA: return GL_ONE;
+    case GL_ONE_MINUS_DST_ALPHA: return GL_ZERO;
+    case GL_SRC_ALPHA_SATURATE: return GL_ZERO;  // min(As, 1 - 1)
+    default: return f;
+    }
+}
+
 // BOTHSRCALPHA and BOTHINVSRCALPHA as source factor set both factors.
 void BlendPair(DWORD src, DWORD dst, GLenum& s, GLenum& d) {
     if (src == D3DBLEND_BOTHSRCALPHA) {
@@ -854,6 +866,7 @@ static bool KeepsTarget(const DWORD* rs) {
 
 void GLDevice::ApplyRenderState() {
     const DWORD* rs = state_.rs;
+    const auto* color0 = static_cast<const SurfaceImpl*>(renderTargets_[0].get());
     SurfaceImpl* depth = static_cast<SurfaceImpl*>(depthStencil_.get());
     bool depthOn = rs[D3DRS_ZENABLE] != D3DZB_FALSE && depth;
     Cached(slot::kDepthTest, {depthOn, 0, 0, 0}, [&] {
@@ -883,6 +896,13 @@ void GLDevice::ApplyRenderState() {
         } else {
             sa = s;
             da = d;
+        }
+        GLFormat target;
+        if (color0 && FormatOf(color0->format, target) && target.noAlpha) {
+            s = WithoutTargetAlpha(s);
+            d = WithoutTargetAlpha(d);
+            sa = WithoutTargetAlpha(sa);
+            da = WithoutTargetAlpha(da);
         }
         Cached(slot::kBlendFunc, {s, d, sa, da}, [&] { gl_->glBlendFuncSeparate(s, d, sa, da); });
         Cached(slot::kBlendEq, {rs[D3DRS_BLENDOP], opA, 0, 0},

@@ -44,9 +44,10 @@ TEST_F(FrameTest, PassesRunInOrderAroundTheMirror) {
         AddD3DObject<Object>(10, 0.5f);
         if (c.mirror) {
             TD3DVector corners[4]{};
-            e.EnvMirror = new TD3DEnvMirror(corners, "");
-            e.EnvMirror->ReflectionAnswer = c.answer;
-            e.EnvMirror->Hidden = c.hidden;
+            auto* mirror = new TRecordingEnvMirror(corners, "");
+            mirror->ReflectionAnswer = c.answer;
+            mirror->Hidden = c.hidden;
+            e.EnvMirror = mirror;
         }
         ResetStubs();
         EXPECT_EQ(e.RenderFrame(), 0);
@@ -68,7 +69,7 @@ TEST_F(FrameTest, TransparentObjectsComeLastFarthestFirst) {
     AddD3DObject<Object>(5, 0.5f);   // 0: near, transparent
     AddD3DObject<Object>(20, 0.5f);  // 1: far, transparent
     AddD3DObject<Object>(30);        // 2: opaque, drawn at once
-    auto* figure = new Answering<TD3DMD2>(-1, -1, 1.0f, 0, 0);
+    auto* figure = new Answering<TRecordingMD2>(-1, -1, 1.0f, 0, 0);
     figure->Transparency = 0.5f;
     figure->SetPosition(D3DVECTOR{0, 0, 12});
     e.MD2Objects.push_back(figure);
@@ -152,9 +153,10 @@ TEST_F(FrameTest, AfterALongFrameTheMirrorFrameUpdatesSeeATenth) {
     TEngine& e = MakeInitialised();
     auto* o = AddD3DObject<Object>(10);
     TD3DVector corners[4]{};
-    e.EnvMirror = new TD3DEnvMirror(corners, "");
-    e.EnvMirror->ReflectionAnswer = 0;
-    e.EnvMirror->Hidden = false;
+    auto* mirror = new TRecordingEnvMirror(corners, "");
+    mirror->ReflectionAnswer = 0;
+    mirror->Hidden = false;
+    e.EnvMirror = mirror;
     e.FrameTime = 3.0;
     e.RenderFrame();
     ASSERT_EQ(o->FrameTimesSeen.size(), 1u);
@@ -172,7 +174,7 @@ TEST_F(FrameTest, StatisticsCountWhatWasDrawnAndSurviveAFailedPresent) {
     e.OnUpdate = &CountUpdate;
     AddD3DObject<Object>(10)->Result = 100;
     AddD3DObject<Object>(10)->Result = 0;  // nothing drawn: not counted
-    auto* figure = new Answering<TD3DMD2>(-1, -1, 1.0f, 0, 0);
+    auto* figure = new Answering<TRecordingMD2>(-1, -1, 1.0f, 0, 0);
     figure->SetPosition(D3DVECTOR{0, 0, 10});
     figure->Result = 50;
     e.MD2Objects.push_back(figure);

@@ -8,6 +8,7 @@
 #include "engine3d/objects/calllog.h"
 #include "engine3d/objects/images.h"
 #include "engine3d/objects/models.h"
+#include "engine3d/objects/objectclasses.h"
 #include "engine3d/objects/particles.h"
 #include "engine3d/objects/scenery.h"
 #include "engine3d/objects/simpleobj.h"
@@ -130,6 +131,7 @@ class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetStubs();
+        RegisterRecordingClasses();
         folder = MakeTestProgramFolder("frame");
         D3D9UseNullDevice(&settings);
     }
@@ -138,6 +140,7 @@ protected:
         engine = nullptr;
         GameEngine = nullptr;
         D3D9UseNullDevice(nullptr);
+        RegisterStubClasses();
     }
     // Scripted: the engine's Direct3D object is a ScriptedDirect3D.
     TEngine& MakeInitialised(bool scripted = false) {

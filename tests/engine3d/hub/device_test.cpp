@@ -209,13 +209,13 @@ protected:
         auto* x = new TRecordingXFile("a.x", D3DVECTOR{1, 1, 1}, 0, 0, 1);
         x->LogIndex = 0;
         e.XFiles.push_back(x);
-        auto* q = new TQuakeModel();
+        auto* q = new TRecordingQuakeModel();
         q->LogIndex = 0;
         e.MD2Models.push_back(q);
         e.Terrains.push_back(new TRecordingTerrain(zero, 5, 0));
         e.D3DObjects = {new TRecordingD3DObject(0, zero, zero, 5, 0), nullptr,
                         new TRecordingD3DObject(0, zero, zero, 5, 2)};
-        e.MD2Objects.push_back(new TD3DMD2(-1, 0, 0, 5, 0));
+        e.MD2Objects.push_back(new TRecordingMD2(-1, 0, 0, 5, 0));
         e.Images.push_back(new TRecordingImage(0, zero, D3DVECTOR{1, 1, 1}));
         e.ImageArrays.push_back(new TRecordingImageArray(0, {}, zero, zero, zero));
         auto* t2 = new TRecordingText2D("t", {}, D3DXVECTOR2{0, 0});
@@ -230,10 +230,10 @@ protected:
             new TRecordingCube(0, zero, zero, D3DVECTOR{1, 1, 1}, 0xFF00FF00));
         e.Sprites.push_back(
             new TRecordingSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{10, 10}, 0, 0xFFFFFFFF));
-        e.Lights.push_back(new TD3DLight("sun", 0));
+        e.Lights.push_back(new TRecordingLight("sun", 0));
         const TD3DVector corners[4] = {};
-        e.EnvMirror = new TD3DEnvMirror(corners, "frame.x");
-        e.Background = new TBackground();
+        e.EnvMirror = new TRecordingEnvMirror(corners, "frame.x");
+        e.Background = new TRecordingBackground();
         CallLog().Clear();
     }
 

@@ -4,7 +4,9 @@
 
 #include "engine3d/core/engine.h"
 #include "engine3d/objects/calllog.h"
+#include "engine3d/objects/objectclasses.h"
 #include "platform/d3d9/d3d9test.h"
+#include "tests/engine3d/support/recording.h"
 #include "tests/engine3d/support/testfolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@ class NullEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetStubs();
+        RegisterRecordingClasses();
         EngineClockTest::Reset();
         folder = MakeTestProgramFolder("hub");
         D3D9UseNullDevice(&settings);
@@ -25,6 +28,7 @@ protected:
         GameEngine = nullptr;
         D3D9UseNullDevice(nullptr);
         EngineClockTest::Reset();
+        RegisterStubClasses();
     }
     // Settings take effect for engines made afterwards.
     void UseSettings() { D3D9UseNullDevice(&settings); }

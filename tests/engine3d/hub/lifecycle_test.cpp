@@ -222,7 +222,7 @@ TEST_F(LifecycleTest, FreeAllObjectsCallsTheGameBeforeAnyDestructor) {
     e.D3DObjects.push_back(
         new TRecordingD3DObject(-1, D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, 5, 0));
     e.Terrains.push_back(new TRecordingTerrain(D3DVECTOR{0, 0, 0}, 5, 0));
-    e.SkyDome = new TD3DSkyDome("sky.jpg");
+    e.SkyDome = new TRecordingSkyDome("sky.jpg");
     CallLog().Clear();
     gOrder.clear();
     e.OnFreeAll = RecordFreeAll;
@@ -365,7 +365,7 @@ using TeardownTest = NullEngineTest;
 TEST_F(TeardownTest, FreeAllObjectsWithOnlyASkyDomeFreesIt) {
     TEngine& e = MakeInitialised();
     EXPECT_EQ(e.WindowHandle, GetDesktopWindowHandle());
-    e.SkyDome = new TD3DSkyDome("sky.jpg");
+    e.SkyDome = new TRecordingSkyDome("sky.jpg");
     CallLog().Clear();
     e.FreeAllObjects();
     EXPECT_EQ(CallLog().Of("Destroy"),

@@ -67,7 +67,7 @@ protected:
     }
     TD3DMD2* AddMD2(const TStubRayAnswer& answer) {
         auto index = std::int32_t(engine->MD2Objects.size());
-        auto* o = new TD3DMD2(-1, -1, 1, 0, index);
+        auto* o = new TRecordingMD2(-1, -1, 1, 0, index);
         o->RayAnswer = answer;
         engine->MD2Objects.push_back(o);
         return o;

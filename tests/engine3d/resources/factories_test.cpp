@@ -158,9 +158,9 @@ TEST_F(Factories, UnusableFontsAndMirrorsAreDropped) {
         return font;
     };
     ObjectClasses().EnvMirror = [](const TD3DVector corners[4], const std::string& f) {
-        auto* mirror = new TD3DEnvMirror(corners, f);
-        mirror->Usable = f != "broken.x";
-        return mirror;
+        auto* mirror = new TRecordingEnvMirror(corners, f);
+        mirror->Valid = f != "broken.x";
+        return static_cast<TD3DEnvMirror*>(mirror);
     };
     ASSERT_EQ(e.AddTextureFont(-1, "fine", 0, 0xFFFFFFFF, D3DXVECTOR2(0, 0)), 0);
     EXPECT_EQ(e.AddTextureFont(-1, "broken", 0, 0xFFFFFFFF, D3DXVECTOR2(0, 0)), -1);
@@ -186,10 +186,10 @@ TEST_F(Factories, SkyDomeAndMirrorAreSingle) {
     ASSERT_TRUE(e.AddSkyDome("a.jpg"));
     ASSERT_TRUE(e.AddSkyDome("b.jpg"));
     ASSERT_NE(e.SkyDome, nullptr);
-    EXPECT_EQ(e.SkyDome->TextureName, "b.jpg");
+    EXPECT_EQ(static_cast<TRecordingSkyDome*>(e.SkyDome)->TextureName, "b.jpg");
     EXPECT_EQ(CallLog().Of("Destroy"), std::vector<std::string>{"TD3DSkyDome 0"});
     EXPECT_TRUE(e.AddEnvMirror(Origin, One, One, Origin, "frame.x"));
-    EXPECT_EQ(e.EnvMirror->FrameModel, "frame.x");
+    EXPECT_EQ(static_cast<TRecordingEnvMirror*>(e.EnvMirror)->ModelName, "frame.x");
 }
 
 TEST_F(Factories, TerrainsThatFailToBuildLeaveNoObject) {

@@ -130,7 +130,7 @@ TEST_F(SharedModels, MD2ObjectsShareAndFreeTheirModel) {
     ASSERT_EQ(e.AddMD2Object("knight.md2", "", Origin, Origin, 0.01f, 7), 1);
     ASSERT_EQ(e.MD2Models.size(), 1u);
     EXPECT_TRUE(e.MD2Models[0]->Loaded);
-    EXPECT_FLOAT_EQ(e.MD2Objects[0]->ModelScale, 0.14f);
+    EXPECT_FLOAT_EQ(e.MD2Objects[0]->Scale.x, 0.14f);
     EXPECT_TRUE(VecEqual(e.MD2Objects[0]->Position, TD3DVector(1, 2, 3)));
     EXPECT_TRUE(e.RemoveObject(2, 0));
     EXPECT_NE(e.MD2Models[0], nullptr);

@@ -98,8 +98,13 @@ TEST_F(ShadowHookTest, VolumesFollowTheLightThatLightIndicesNames) {
     lamp.Light.Range = 50;
     e.Lights = {&lamp};
     cube.LightIndices[0] = 0;
+    // A light that was never switched on casts nothing; once on, it does.
+    EXPECT_TRUE(cube.CreateShadowVolume());
+    EXPECT_TRUE(cube.ShadowVolumes.empty());
+    lamp.Enable(true);
     EXPECT_TRUE(cube.CreateShadowVolume());
     ASSERT_EQ(cube.ShadowVolumes.size(), 1u);
+    EXPECT_TRUE(cube.ShadowVolumes[0]->Active);
     EXPECT_LT(VecLength(cube.ShadowVolumes[0]->LastLight - objectSpace), 1e-4f);
     e.Lights.clear();
     cube.FreeShadowVolumes();

@@ -298,8 +298,10 @@ protected:
                            transparent};
         log.Logging = true;
         const TD3DVector corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
-        e.EnvMirror = new TD3DEnvMirror(corners, "");
-        e.Lights = {new TD3DLight("lamp", 0)};
+        e.EnvMirror = new TRecordingEnvMirror(corners, "");
+        // The lamp is on, the second light off.
+        e.Lights = {new TD3DLight("lamp", 0), new TD3DLight("dark", 1)};
+        e.Lights[0]->Update();
         TLightSource s;
         s.Enabled = true;
         e.LightSources = {s};
@@ -356,9 +358,10 @@ TEST_F(ShadowPassTest, ModeOneDrawsUnlitThenLitOutsideTheShadowsWithoutUpdatingA
     e.Device->SetRenderState(D3DRS_AMBIENT, ambient);
     CallLog().Clear();
     EXPECT_TRUE(e.RenderShadowPass(0, 0));
-    // Pass 0 draws every object, each updated once, in the first drawing only.
+    // Pass 0 draws every object, each updated once, in the first drawing
+    // only; the light that was off stays off.
     EXPECT_EQ(Drawn(), (std::vector<std::string>{
-                           "Light 0 off", "TSObjCube.Update 0", "TSObjCube.Render 0",
+                           "Light 0 off", "Light 1 off", "TSObjCube.Update 0", "TSObjCube.Render 0",
                            "TSObjCube.Update 1", "TSObjCube.Render 1", "Light 0 on",
                            "RS TWOSIDEDSTENCILMODE 1", "Volume solid", "Volume glass",
                            "RS TWOSIDEDSTENCILMODE 0", "TSObjCube.Render 0",
@@ -374,6 +377,8 @@ TEST_F(ShadowPassTest, ModeOneDrawsUnlitThenLitOutsideTheShadowsWithoutUpdatingA
     e.Device->GetRenderState(D3DRS_SPECULARENABLE, &v);
     EXPECT_EQ(v, DWORD(TRUE));
     EXPECT_TRUE(e.LightSources[0].Enabled);
+    EXPECT_TRUE(e.Lights[0]->Enabled);
+    EXPECT_FALSE(e.Lights[1]->Enabled);
     EXPECT_EQ(e.RenderOptions, 0);
 }
 

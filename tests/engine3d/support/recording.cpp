@@ -243,6 +243,209 @@ bool TRecordingSound::SetVolume(std::int32_t volume) {
     return TD3DSound::SetVolume(volume);
 }
 
+// ---- MD2 models and objects ---------------------------------------------------------
+
+TRecordingQuakeModel::TRecordingQuakeModel() {
+    CallLog().Add("TQuakeModel", "Create", 0);
+}
+
+TRecordingQuakeModel::~TRecordingQuakeModel() {
+    CallLog().Add("TQuakeModel", "Destroy", LogIndex);
+}
+
+bool TRecordingQuakeModel::LoadFromFile(const std::string& name) {
+    SetName(name);
+    Loaded = StubSwitches().ModelsLoad;
+    return Loaded;
+}
+
+HRESULT TRecordingQuakeModel::RestoreDeviceObjects() {
+    CallLog().Add("TQuakeModel", "Restore", LogIndex);
+    if (StubSwitches().FailRestore.count("TQuakeModel")) return E_FAIL;
+    return TQuakeModel::RestoreDeviceObjects();
+}
+
+HRESULT TRecordingQuakeModel::InvalidateDeviceObjects() {
+    CallLog().Add("TQuakeModel", "Release", LogIndex);
+    return TQuakeModel::InvalidateDeviceObjects();
+}
+
+TRecordingMD2::TRecordingMD2(std::int32_t texture, std::int32_t model, float scale,
+                             std::uint8_t infoTag, std::int32_t index)
+    : TD3DMD2(texture, model, scale, infoTag, index) {
+    LocalBox = MakeBoundingBox(-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f);
+    BuildBoundingBoxLines();
+    UpdateMatrix();
+    CallLog().Add("TD3DMD2", "Create", index);
+}
+
+TRecordingMD2::~TRecordingMD2() {
+    CallLog().Add("TD3DMD2", "Destroy", Info.Index);
+}
+
+std::int32_t TRecordingMD2::Render() {
+    CallLog().Add("TD3DMD2", "Render", Info.Index);
+    return 0;
+}
+
+void TRecordingMD2::Update() {
+    CallLog().Add("TD3DMD2", "Update", Info.Index);
+}
+
+HRESULT TRecordingMD2::Release() {
+    CallLog().Add("TD3DMD2", "Release", Info.Index);
+    return TD3DMD2::Release();
+}
+
+HRESULT TRecordingMD2::Restore() {
+    CallLog().Add("TD3DMD2", "Restore", Info.Index);
+    if (StubSwitches().FailRestore.count("TD3DMD2")) return E_FAIL;
+    return TD3DMD2::Restore();
+}
+
+bool TRecordingMD2::Pick(const D3DVECTOR& origin, const D3DVECTOR& point, float&, float&,
+                         float& distance, TD3DVector& hitPoint, bool, bool) {
+    if (RayAnswer.Set) {
+        if (!RayAnswer.Hit) return false;
+        hitPoint = RayAnswer.Point;
+        distance = RayAnswer.Distance;
+        return true;
+    }
+    if (!IntersectRay(origin, point, distance)) return false;
+    hitPoint = WorldSphere.Center;
+    return true;
+}
+
+// ---- Sky dome, background, mirror, screen quad and lights ------------------------------
+
+TRecordingSkyDome::TRecordingSkyDome(const std::string& textureName)
+    : TD3DSkyDome(textureName), TextureName(textureName) {
+    CallLog().Add("TD3DSkyDome", "Create", 0);
+}
+
+TRecordingSkyDome::~TRecordingSkyDome() {
+    CallLog().Add("TD3DSkyDome", "Destroy", Info.Index);
+}
+
+std::int32_t TRecordingSkyDome::Render() {
+    CallLog().Add("TD3DSkyDome", "Render", Info.Index);
+    return 0;
+}
+
+void TRecordingSkyDome::Update() {
+    CallLog().Add("TD3DSkyDome", "Update", Info.Index);
+}
+
+HRESULT TRecordingSkyDome::Release() {
+    CallLog().Add("TD3DSkyDome", "Release", Info.Index);
+    return TD3DSkyDome::Release();
+}
+
+HRESULT TRecordingSkyDome::Restore() {
+    CallLog().Add("TD3DSkyDome", "Restore", Info.Index);
+    if (StubSwitches().FailRestore.count("TD3DSkyDome")) return E_FAIL;
+    return TD3DSkyDome::Restore();
+}
+
+TRecordingBackground::TRecordingBackground() : TBackground(-1, 0xFFFFFFFF, false, false) {}
+
+TRecordingBackground::~TRecordingBackground() {
+    CallLog().Add("TBackground", "Destroy", 0);
+}
+
+std::int32_t TRecordingBackground::Render() {
+    CallLog().Add("TBackground", "Render", 0);
+    return 0;
+}
+
+HRESULT TRecordingBackground::RestoreDeviceObjects() {
+    CallLog().Add("TBackground", "Restore", 0);
+    if (StubSwitches().FailRestore.count("TBackground")) return E_FAIL;
+    return TBackground::RestoreDeviceObjects();
+}
+
+HRESULT TRecordingBackground::InvalidateDeviceObjects() {
+    CallLog().Add("TBackground", "Release", 0);
+    return TBackground::InvalidateDeviceObjects();
+}
+
+TRecordingEnvMirror::TRecordingEnvMirror(const TD3DVector corners[4], const std::string& modelName)
+    : TD3DEnvMirror(corners, ""), ModelName(modelName) {
+    CallLog().Add("TD3DEnvMirror", "Create", 0);
+}
+
+TRecordingEnvMirror::~TRecordingEnvMirror() {
+    CallLog().Add("TD3DEnvMirror", "Destroy", 0);
+}
+
+HRESULT TRecordingEnvMirror::BeginReflection() {
+    CallLog().Add("TD3DEnvMirror", "BeginReflection", 0);
+    return ReflectionAnswer;
+}
+
+void TRecordingEnvMirror::EndReflection() {
+    CallLog().Add("TD3DEnvMirror", "EndReflection", 0);
+}
+
+std::int32_t TRecordingEnvMirror::Render() {
+    CallLog().Add("TD3DEnvMirror", "Render", 0);
+    return 0;
+}
+
+HRESULT TRecordingEnvMirror::RestoreDeviceObjects() {
+    CallLog().Add("TD3DEnvMirror", "Restore", 0);
+    if (StubSwitches().FailRestore.count("TD3DEnvMirror")) return E_FAIL;
+    return TD3DEnvMirror::RestoreDeviceObjects();
+}
+
+HRESULT TRecordingEnvMirror::InvalidateDeviceObjects() {
+    CallLog().Add("TD3DEnvMirror", "Release", 0);
+    return TD3DEnvMirror::InvalidateDeviceObjects();
+}
+
+TRecordingScreenQuad::TRecordingScreenQuad() {
+    CallLog().Add("TScreenQuad", "Create", 0);
+}
+
+TRecordingScreenQuad::~TRecordingScreenQuad() {
+    CallLog().Add("TScreenQuad", "Destroy", 0);
+}
+
+void TRecordingScreenQuad::Render() {
+    CallLog().Add("TScreenQuad", "Render", 0);
+}
+
+HRESULT TRecordingScreenQuad::RestoreDeviceObjects() {
+    CallLog().Add("TScreenQuad", "Restore", 0);
+    if (StubSwitches().FailRestore.count("TScreenQuad")) return E_FAIL;
+    return TScreenQuad::RestoreDeviceObjects();
+}
+
+HRESULT TRecordingScreenQuad::InvalidateDeviceObjects() {
+    CallLog().Add("TScreenQuad", "Release", 0);
+    return TScreenQuad::InvalidateDeviceObjects();
+}
+
+TRecordingLight::TRecordingLight(const std::string& name, std::int32_t index)
+    : TD3DLight(name, index) {
+    CallLog().Add("TD3DLight", "Create", index);
+}
+
+TRecordingLight::~TRecordingLight() {
+    CallLog().Add("TD3DLight", "Destroy", Index);
+}
+
+HRESULT TRecordingLight::RestoreDeviceObjects() {
+    CallLog().Add("TD3DLight", "Restore", Index);
+    if (StubSwitches().FailRestore.count("TD3DLight")) return E_FAIL;
+    return TD3DLight::RestoreDeviceObjects();
+}
+
+HRESULT TRecordingLight::InvalidateDeviceObjects() {
+    CallLog().Add("TD3DLight", "Release", Index);
+    return TD3DLight::InvalidateDeviceObjects();
+}
+
 void RegisterRecordingClasses() {
     TObjectClasses& c = ObjectClasses();
     c.XFile = [](const std::string& n, const D3DVECTOR& s, std::uint8_t m, std::uint16_t o,
@@ -276,4 +479,15 @@ void RegisterRecordingClasses() {
         return new TRecordingSound(i, n);
     };
     Register2DRecordingClasses();
+    c.QuakeModel = []() -> TQuakeModel* { return new TRecordingQuakeModel(); };
+    c.MD2 = [](std::int32_t t, std::int32_t m, float s, std::uint8_t tag,
+               std::int32_t i) -> TD3DMD2* { return new TRecordingMD2(t, m, s, tag, i); };
+    c.SkyDome = [](const std::string& t) -> TD3DSkyDome* { return new TRecordingSkyDome(t); };
+    c.EnvMirror = [](const TD3DVector corners[4], const std::string& f) -> TD3DEnvMirror* {
+        return new TRecordingEnvMirror(corners, f);
+    };
+    c.ScreenQuad = []() -> TScreenQuad* { return new TRecordingScreenQuad(); };
+    c.Light = [](const std::string& n, std::int32_t i) -> TD3DLight* {
+        return new TRecordingLight(n, i);
+    };
 }

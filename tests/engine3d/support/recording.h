@@ -8,10 +8,14 @@
 
 #include "engine3d/objects/calllog.h"
 #include "engine3d/objects/images.h"
+#include "engine3d/objects/light.h"
+#include "engine3d/objects/md2.h"
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/particles.h"
+#include "engine3d/objects/scenery.h"
 #include "engine3d/objects/simpleobj.h"
 #include "engine3d/objects/sound.h"
+#include "engine3d/objects/sprites.h"
 #include "engine3d/objects/stubray.h"
 #include "engine3d/objects/terrain.h"
 #include "tests/engine3d/support/recording2d.h"
@@ -189,6 +193,37 @@ public:
     TStubRayAnswer RayAnswer;
 };
 
+// The MD2 model resource, loaded or not as StubSwitches().ModelsLoad says
+// (it reads no file); reports LogIndex.
+class TRecordingQuakeModel : public TQuakeModel {
+public:
+    TRecordingQuakeModel();
+    ~TRecordingQuakeModel() override;
+    bool LoadFromFile(const std::string& name) override;
+    HRESULT RestoreDeviceObjects() override;
+    HRESULT InvalidateDeviceObjects() override;
+
+    std::int32_t LogIndex = -1;
+};
+
+// An MD2 object that draws nothing (its Render reports 0), whose Update does
+// nothing else, and whose picks answer RayAnswer while it is set, otherwise
+// the world box (the point the box's centre). Its local box is -0.5 .. 0.5.
+class TRecordingMD2 : public TD3DMD2 {
+public:
+    TRecordingMD2(std::int32_t texture, std::int32_t model, float scale, std::uint8_t infoTag,
+                  std::int32_t index);
+    ~TRecordingMD2() override;
+    std::int32_t Render() override;
+    void Update() override;
+    HRESULT Release() override;
+    HRESULT Restore() override;
+    bool Pick(const D3DVECTOR& origin, const D3DVECTOR& point, float& u, float& v, float& distance,
+              TD3DVector& hitPoint, bool meshTest, bool ignorePickable) override;
+
+    TStubRayAnswer RayAnswer;
+};
+
 // A sound that records its making, freeing and volume changes (the volume
 // as the index).
 class TRecordingSound : public TD3DSound {
@@ -198,7 +233,69 @@ public:
     bool SetVolume(std::int32_t volume) override;
 };
 
-// The engine's makers of models, X-model objects, terrains, images, image
-// arrays, 3D texts, cubes, spheres, sounds and the 2D kinds (recording2d.h)
-// make the recording classes (RegisterStubClasses puts the real ones back).
+// A sky dome that draws nothing and whose Update does nothing else; it keeps
+// the name of its texture.
+class TRecordingSkyDome : public TD3DSkyDome {
+public:
+    explicit TRecordingSkyDome(const std::string& textureName);
+    ~TRecordingSkyDome() override;
+    std::int32_t Render() override;
+    void Update() override;
+    HRESULT Release() override;
+    HRESULT Restore() override;
+
+    std::string TextureName;
+};
+
+// A background without texture or stars that draws nothing.
+class TRecordingBackground : public TBackground {
+public:
+    TRecordingBackground();
+    ~TRecordingBackground() override;
+    std::int32_t Render() override;
+    HRESULT RestoreDeviceObjects() override;
+    HRESULT InvalidateDeviceObjects() override;
+};
+
+// A quad mirror whose BeginReflection answers ReflectionAnswer and leaves
+// Hidden as a test sets it; it draws nothing and keeps the model name it was
+// given without making the model.
+class TRecordingEnvMirror : public TD3DEnvMirror {
+public:
+    TRecordingEnvMirror(const TD3DVector corners[4], const std::string& modelName);
+    ~TRecordingEnvMirror() override;
+    HRESULT BeginReflection() override;
+    void EndReflection() override;
+    std::int32_t Render() override;
+    HRESULT RestoreDeviceObjects() override;
+    HRESULT InvalidateDeviceObjects() override;
+
+    std::string ModelName;
+    // 0 set up, 1 out of view, or an error code.
+    HRESULT ReflectionAnswer = 1;
+};
+
+// The full-screen quad, drawing nothing.
+class TRecordingScreenQuad : public TScreenQuad {
+public:
+    TRecordingScreenQuad();
+    ~TRecordingScreenQuad() override;
+    void Render() override;
+    HRESULT RestoreDeviceObjects() override;
+    HRESULT InvalidateDeviceObjects() override;
+};
+
+// A light that records its restore and release around the real ones.
+class TRecordingLight : public TD3DLight {
+public:
+    TRecordingLight(const std::string& name, std::int32_t index);
+    ~TRecordingLight() override;
+    HRESULT RestoreDeviceObjects() override;
+    HRESULT InvalidateDeviceObjects() override;
+};
+
+// The engine's makers of models, X-model and MD2 objects, terrains, images,
+// image arrays, 3D texts, cubes, spheres, sounds, the sky dome, the mirror,
+// the screen quad, lights and the 2D kinds (recording2d.h) make the
+// recording classes (RegisterStubClasses puts the real ones back).
 void RegisterRecordingClasses();
