@@ -1,6 +1,7 @@
 // The full-screen pass (effect kind 10): the scene, drawn into
-// sceneMapTexture, is copied to the screen. The quad gives its corners in
-// clip space (x and y from -1 to 1) with texture coordinates 0 to 1.
+// sceneMapTexture, is copied to the screen. The quad's corners carry the
+// texture coordinates 0 to 1, which also place them: the engine's quad is
+// pre-transformed (pixel coordinates), a test's may lie in clip space.
 
 param sampler2D sceneMapTexture;
 // Seconds since the engine started, for effects that change over time.
@@ -10,7 +11,7 @@ vertex Quad {
     out vec2 vTex;
     void main() {
         vTex = in_TexCoord0.xy;
-        gl_Position = vec4(in_Position.xy, 0.0, 1.0);
+        gl_Position = vec4(in_TexCoord0.x * 2.0 - 1.0, 1.0 - in_TexCoord0.y * 2.0, 0.0, 1.0);
     }
 }
 

@@ -78,11 +78,13 @@ HRESULT TEngine::RenderFrame() {
                 surface->Release();
             }
         }
-        const DWORD clearAll = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (StencilBits ? D3DCLEAR_STENCIL : 0);
+        const DWORD clearAll =
+            D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (StencilBits ? D3DCLEAR_STENCIL : 0);
         if (EnvMirror) {
             const std::int32_t answer = EnvMirror->BeginReflection();
             if (answer == 0) {
-                Device->Clear(0, nullptr, clearAll, ClearColour, 1.0f, 0);
+                // The mirror's depth surface (D16) has no stencil to clear.
+                Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, ClearColour, 1.0f, 0);
                 if (!EnvMirror->IsHidden()) {
                     if (OnRenderPass) OnRenderPass(true);
                     RenderOptions = (1u << RenderNoUpdate) | (1u << RenderMirrorPass);

@@ -39,9 +39,12 @@ void CorrectSeams(TSkyVertex* v, std::int32_t count) {
     }
 }
 
-// Vertex at (phi, theta) degrees from the pole and around the axis.
+// Vertex at (phi, theta) degrees from the pole and around the axis. The
+// angles are singles in radians: 270 degrees lies a hair past three quarter
+// turns, so the texture's jump falls on the far side of that meridian.
 TSkyVertex DomeVertex(int phi, int theta, D3DCOLOR colour) {
-    const double f = phi * std::numbers::pi / 180.0, t = theta * std::numbers::pi / 180.0;
+    const double f = float(phi * std::numbers::pi / 180.0);
+    const double t = float(theta * std::numbers::pi / 180.0);
     TSkyVertex v{};
     v.x = float(Radius * std::sin(f) * std::cos(t));
     v.y = float(Radius * std::sin(f) * std::sin(t));

@@ -8,10 +8,13 @@ void SnapAssetSet1(TSnapContext& c);
 void SnapAssetSet2(TSnapContext& c);
 void SnapAssetSet3(TSnapContext& c);
 void SnapAssetSet4(TSnapContext& c);
+void SnapBoardMirror(TSnapContext& c);
 void SnapChessboard(TSnapContext& c);
 void SnapLandscape(TSnapContext& c);
 void SnapLitCube(TSnapContext& c);
+void SnapMD2(TSnapContext& c);
 void SnapParticles(TSnapContext& c);
+void SnapSky(TSnapContext& c);
 void SnapSolids(TSnapContext& c);
 
 const std::vector<TSnapCase>& SnapCases() {
@@ -23,12 +26,16 @@ const std::vector<TSnapCase>& SnapCases() {
         {"asset_set2", "set 2 \"Klassisch\": White's six and Black's six in a row", SnapAssetSet2},
         {"asset_set3", "set 3 \"Royal\": White's six and Black's six in a row", SnapAssetSet3},
         {"asset_set4", "set 4 \"Aegypten\": White's six and Black's six in a row", SnapAssetSet4},
+        {"board_mirror", "a red cube and a yellow sphere over a grey board in the board mirror",
+         SnapBoardMirror},
         {"chessboard", "the game's board: an 8 x 8 terrain of two wood squares, e2 marked",
          SnapChessboard},
         {"landscape", "hills of a height map, tiled ground with its normal map, lit by a sun",
          SnapLandscape},
         {"lit_cube", "a red X-model cube under a point light on its left", SnapLitCube},
+        {"md2", "three sheets of a waving MD2 model at a key frame and two blends, lit", SnapMD2},
         {"particles", "images in the three blend modes and a fountain of particles", SnapParticles},
+        {"sky", "the sky dome with generated clouds, seen from just above its rim", SnapSky},
         {"solids", "a cube and a textured sphere as simple solids under a light", SnapSolids},
     };
     return cases;

@@ -231,6 +231,45 @@ TEST_F(PixelTest, AlphaBlendingMixesByTheFactors) {
     }
 }
 
+// A target without alpha reads a destination alpha of one, whatever its
+// clear left in the stored alpha; a target with alpha reads what it holds.
+TEST_F(PixelTest, TargetsWithoutAlphaBlendWithADestinationAlphaOfOne) {
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    IDirect3DSurface9* back = nullptr;
+    dev->GetRenderTarget(0, &back);
+    struct Case { D3DFORMAT format; DWORD src, dst; int r, b; };
+    const Case cases[] = {
+        {D3DFMT_X8R8G8B8, D3DBLEND_ZERO, D3DBLEND_DESTALPHA, 0, 255},
+        {D3DFMT_X8R8G8B8, D3DBLEND_INVDESTALPHA, D3DBLEND_ONE, 0, 255},
+        {D3DFMT_X8R8G8B8, D3DBLEND_INVDESTCOLOR, D3DBLEND_DESTALPHA, 255, 255},
+        {D3DFMT_A8R8G8B8, D3DBLEND_ZERO, D3DBLEND_DESTALPHA, 0, 0},
+        {D3DFMT_A8R8G8B8, D3DBLEND_INVDESTALPHA, D3DBLEND_ONE, 255, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.format << " " << c.src << " " << c.dst);
+        IDirect3DTexture9* rt = nullptr;
+        ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, c.format, D3DPOOL_DEFAULT,
+                                     &rt, nullptr),
+                  D3D_OK);
+        IDirect3DSurface9* surface = nullptr;
+        rt->GetSurfaceLevel(0, &surface);
+        ASSERT_EQ(dev->SetRenderTarget(0, surface), D3D_OK);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x000000FF, 1.0f, 0);  // blue, alpha 0
+        dev->SetRenderState(D3DRS_SRCBLEND, c.src);
+        dev->SetRenderState(D3DRS_DESTBLEND, c.dst);
+        Rect(0, 0, 16, 16, 0xFFFF0000);
+        dev->SetRenderTarget(0, back);
+        Image img = ReadSurface(dev, surface);
+        ExpectNear(img.r(8, 8), c.r, 2, "red");
+        ExpectNear(img.b(8, 8), c.b, 2, "blue");
+        surface->Release();
+        rt->Release();
+    }
+    back->Release();
+}
+
 TEST_F(PixelTest, TwoStagesModulateTexturesAndVertexColour) {
     std::vector<D3DCOLOR> grey(4, 0xFF808080), magenta(4, 0xFFFF80FF);
     dev->SetTexture(0, Texture(2, 2, grey));
