@@ -72,6 +72,27 @@ TEST_F(MD2Test, NormalsAreTheEdgesCrossProductAndCornersWhite) {
     EXPECT_GT(VecLength(odd), 1.5f);  // not normalised
 }
 
+TEST_F(MD2Test, PackedFramesComeBackWithinHalfAStep) {
+    const std::vector<std::array<float, 3>> corners = {
+        {-1.5f, 0, 2}, {0.25f, 3.2f, -0.7f}, {2, 1.1f, 0.4f}, {0.6f, -0.4f, 2}};
+    MD2File m;
+    m.Frames = {fixtures::MD2PackFrame("a", corners), fixtures::MD2PackFrame("flat", {{1, 1, 1}})};
+    m.Frames[1].Vertices.resize(corners.size());
+    m.Commands = {Command(true, 4)};
+    TQuakeModel* model = Load("packed.md2", m);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->RawFrames.size(), 2u);
+    const float step[3] = {3.5f / 255, 3.6f / 255, 2.7f / 255};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const TRawVertex& v = model->RawFrames[0].Vertices[i];
+        EXPECT_NEAR(v.x, corners[i][0], step[0] / 2 + 1e-5f) << i;
+        EXPECT_NEAR(v.y, corners[i][1], step[1] / 2 + 1e-5f) << i;
+        EXPECT_NEAR(v.z, corners[i][2], step[2] / 2 + 1e-5f) << i;
+    }
+    // A single point keeps its place.
+    EXPECT_FLOAT_EQ(model->RawFrames[1].Vertices[0].y, 1.0f);
+}
+
 TEST_F(MD2Test, APositionShowsItsKeyFrameOrTheBlend) {
     TQuakeModel* model = Load("ten.md2", Numbered(3, 10, {Command(true, 3)}));
     ASSERT_NE(model, nullptr);

@@ -2,8 +2,10 @@
 // and GL command lists of strips and fans, written little-endian as the
 // model reader expects them (header, frames, commands, the terminating
 // zero word). Counts and the magic can be overridden to make broken files.
+// Only the standard library: asset generators include it as well.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -111,6 +113,35 @@ inline std::string MD2Bytes(const MD2File& m) {
         i32(0);
     }
     return out;
+}
+
+// A key frame of these positions, each axis spread over the bytes 0 .. 255
+// between its smallest and largest value, so that a corner comes back within
+// half a step of (largest - smallest) / 255.
+inline MD2Frame MD2PackFrame(const std::string& name,
+                             const std::vector<std::array<float, 3>>& positions) {
+    MD2Frame frame;
+    frame.Name = name;
+    if (positions.empty()) return frame;
+    std::array<float, 3> low = positions[0], high = positions[0];
+    for (const auto& p : positions)
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], p[a]);
+            high[a] = std::max(high[a], p[a]);
+        }
+    for (int a = 0; a < 3; ++a) {
+        frame.Translate[a] = low[a];
+        frame.Scale[a] = high[a] > low[a] ? (high[a] - low[a]) / 255.0f : 1.0f;
+    }
+    for (const auto& p : positions) {
+        std::uint8_t b[3];
+        for (int a = 0; a < 3; ++a) {
+            const long v = std::lround((p[a] - low[a]) / frame.Scale[a]);
+            b[a] = std::uint8_t(std::clamp(v, 0L, 255L));
+        }
+        frame.Vertices.push_back(MD2Vertex{b[0], b[1], b[2], 0});
+    }
+    return frame;
 }
 
 // A sheet of Columns x Rows quads in the x-y plane, one strip per row
