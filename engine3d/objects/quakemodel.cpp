@@ -92,14 +92,7 @@ float Lerp(float a, float b, float f) {
 }  // namespace
 
 TQuakeModel::TQuakeModel() : TRefObject("") {
-    const D3DVERTEXELEMENT9 elements[] = {
-        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
-        {0, 24, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
-        {0, 28, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-        {0, 36, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
-        D3DDECL_END()};
-    std::copy(std::begin(elements), std::end(elements), VertexElements);
+    std::copy(std::begin(TangentVertexElements), std::end(TangentVertexElements), VertexElements);
     if (IDirect3DDevice9* d = EngineDevice())
         if (FAILED(d->CreateVertexDeclaration(VertexElements, &VertexDeclaration)))
             VertexDeclaration = nullptr;

@@ -18,16 +18,6 @@ namespace {
 
 constexpr std::uint8_t OptionNoTransparency = 1 << RenderNoTransparency;
 
-// The 52-byte normal-mapping vertex.
-const D3DVERTEXELEMENT9 TangentElements[] = {
-    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
-    {0, 24, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
-    {0, 28, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-    {0, 36, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
-    D3DDECL_END(),
-};
-
 // Material, colour-map and normal-map codes: what changes from subset to subset.
 const TEffectCodes SubsetCodes = EffectCodes({32, 33, 34, 35, 36, 54, 55});
 
@@ -265,9 +255,10 @@ HRESULT TD3DMesh::InvalidateDeviceObjects() {
 bool TD3DMesh::BuildTangentCopy() {
     IDirect3DDevice9* d = EngineDevice();
     IDirect3DVertexDeclaration9* decl = nullptr;
-    if (!d || FAILED(d->CreateVertexDeclaration(TangentElements, &decl)) || !decl) return false;
+    if (!d || FAILED(d->CreateVertexDeclaration(TangentVertexElements, &decl)) || !decl)
+        return false;
     ID3DXMesh* copy = nullptr;
-    if (FAILED(Mesh->CloneMesh(0, TangentElements, d, &copy)) || !copy) {
+    if (FAILED(Mesh->CloneMesh(0, TangentVertexElements, d, &copy)) || !copy) {
         decl->Release();
         return false;
     }

@@ -5,19 +5,12 @@
 // position names its frame.
 #pragma once
 
-#include "engine3d/core/engine.h"
-#include "engine3d/objects/calllog.h"
 #include "engine3d/objects/md2.h"
-#include "engine3d/objects/objectclasses.h"
 #include "platform/base/gui/messagebox.h"
-#include "platform/d3d9/d3d9test.h"
 #include "platform/d3dx/d3dx9mesh.h"
 #include "tests/engine3d/support/md2writer.h"
-#include "tests/engine3d/support/statelog.h"
-#include "tests/engine3d/support/testfolder.h"
+#include "tests/engine3d/support/nullengine.h"
 #include "tests/engine3d/support/xwriter.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -50,27 +43,16 @@ inline fixtures::MD2Command Command(bool strip, int n) {
     return c;
 }
 
-class MD2Test : public ::testing::Test {
+class MD2Test : public NullEngineTest {
 protected:
+    MD2Test() : NullEngineTest(MD2_TEST_AREA) {}
     void SetUp() override {
-        ResetStubs();
-        RegisterStubClasses();
-        folder = MakeTestProgramFolder(MD2_TEST_AREA);
+        NullEngineTest::SetUp();
         SetMessageBoxHandler([this](std::string_view text) { messages.emplace_back(text); });
-        D3D9UseNullDevice(&settings);
-        engine = new TEngine();
-        engine->Init(nullptr);
-        ASSERT_TRUE(engine->Initialised);
+        Start();
     }
     void TearDown() override {
-        if (engine && inner) {
-            engine->Device->Release();
-            engine->Device = inner;
-        }
-        delete engine;
-        engine = nullptr;
-        GameEngine = nullptr;
-        D3D9UseNullDevice(nullptr);
+        NullEngineTest::TearDown();
         SetMessageBoxHandler(nullptr);
     }
     void Write(const std::string& name, const fixtures::MD2File& m) const {
@@ -82,19 +64,8 @@ protected:
         const std::int32_t index = engine->LoadMD2File(name);
         return index < 0 ? nullptr : engine->MD2Models[std::size_t(index)];
     }
-    // From now on the engine draws through a device that logs what it is told.
-    TStateLogDevice& LogDevice() {
-        inner = engine->Device;
-        auto* logged = new TStateLogDevice(inner);
-        engine->Device = logged;
-        return *logged;
-    }
-    UINT Locks() const { return D3D9GetTestStats(inner ? inner : engine->Device).bufferLocks; }
+    UINT Locks() const { return Stats().bufferLocks; }
 
-    D3D9NullSettings settings;
-    std::filesystem::path folder;
-    TEngine* engine = nullptr;
-    IDirect3DDevice9* inner = nullptr;
     std::vector<std::string> messages;
 };
 
