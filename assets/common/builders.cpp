@@ -377,4 +377,104 @@ void Warp(Mesh& mesh, const std::function<Vec3(Vec3)>& f, float creaseAngle) {
     SmoothNormals(mesh, creaseAngle, 1e-5f);
 }
 
+Mesh FrameSweep(const std::vector<ProfilePoint>& profile, float halfX, float halfZ,
+                const FrameSweepOptions& o, std::vector<std::uint32_t>* segmentOfTriangle) {
+    Mesh m;
+    std::vector<std::uint32_t> segs;
+    const std::size_t n = profile.size();
+    if (n < 2) return m;
+    const int S = std::max(1, o.segmentsPerSide);
+    const Vec3 up{0, 1, 0};
+    // Each side: its outward normal, its direction of travel, and the sign
+    // pattern of its start and end corners.
+    struct Side {
+        Vec3 out, along;
+        float sx0, sz0, sx1, sz1;
+    };
+    const Side sides[4] = {{{0, 0, -1}, {1, 0, 0}, -1, -1, 1, -1},
+                           {{1, 0, 0}, {0, 0, 1}, 1, -1, 1, 1},
+                           {{0, 0, 1}, {-1, 0, 0}, 1, 1, -1, 1},
+                           {{-1, 0, 0}, {0, 0, -1}, -1, 1, -1, -1}};
+    auto addQuad = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                       Vec3 want, std::uint32_t seg) {
+        const Vec3 n0 = Cross(m.positions[b] - m.positions[a], m.positions[c] - m.positions[a]);
+        const bool keep = Dot(n0, want) >= 0;
+        if (keep) {
+            m.AddTriangle(a, b, c);
+            m.AddTriangle(a, c, d);
+        } else {
+            m.AddTriangle(a, c, b);
+            m.AddTriangle(a, d, c);
+        }
+        segs.push_back(seg);
+        segs.push_back(seg);
+    };
+    // first[side][i]: the first of the S + 1 vertices of profile point i
+    // (its incoming normal); firstOut the same with the outgoing normal.
+    std::vector<std::uint32_t> firstIn(4 * n), firstOut(4 * n);
+    for (int k = 0; k < 4; ++k) {
+        const Side& sd = sides[k];
+        for (std::size_t i = 0; i < n; ++i) {
+            const ProfilePoint& pp = profile[i];
+            const float d = pp.p.x, y = pp.p.y;
+            const Vec3 p0{sd.sx0 * (halfX + d), y, sd.sz0 * (halfZ + d)};
+            const Vec3 p1{sd.sx1 * (halfX + d), y, sd.sz1 * (halfZ + d)};
+            const float v = pp.arc / o.uvLength;
+            auto ring = [&](Vec2 normal) {
+                const std::uint32_t first = std::uint32_t(m.positions.size());
+                const Vec3 nn = Normalize(sd.out * normal.x + up * normal.y);
+                for (int j = 0; j <= S; ++j) {
+                    const Vec3 p = Lerp(p0, p1, float(j) / float(S));
+                    m.AddVertex(p, nn, {Dot(p, sd.along) / o.uvLength, v});
+                }
+                return first;
+            };
+            firstIn[std::size_t(k) * n + i] = ring(pp.normalIn);
+            firstOut[std::size_t(k) * n + i] =
+                pp.crease ? ring(pp.normalOut) : firstIn[std::size_t(k) * n + i];
+        }
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            if (Length(profile[i + 1].p - profile[i].p) < 1e-6f) continue;
+            const Vec2 seg = profile[i + 1].p - profile[i].p;
+            const Vec2 right = Normalize(Vec2{seg.y, -seg.x});  // the outside
+            const Vec3 want = sd.out * right.x + up * right.y;
+            const std::uint32_t lo = firstOut[std::size_t(k) * n + i],
+                                hi = firstIn[std::size_t(k) * n + i + 1];
+            for (int j = 0; j < S; ++j)
+                addQuad(lo + std::uint32_t(j), lo + std::uint32_t(j + 1), hi + std::uint32_t(j + 1),
+                        hi + std::uint32_t(j), want, std::uint32_t(i));
+        }
+    }
+    if (o.capEnds) {
+        auto cap = [&](std::size_t i, bool faceUp, std::uint32_t seg) {
+            if (std::fabs(profile[i].p.x) > 1e-5f) return;
+            const float y = profile[i].p.y;
+            const Vec3 nn{0, faceUp ? 1.0f : -1.0f, 0};
+            auto planar = [&](Vec3 p) { return Vec2{p.x / o.uvLength, p.z / o.uvLength}; };
+            const std::uint32_t centre = m.AddVertex({0, y, 0}, nn, {0, 0});
+            std::vector<std::uint32_t> loop;
+            for (int k = 0; k < 4; ++k)
+                for (int j = 0; j < S; ++j) {
+                    const Vec3 p = m.positions[firstIn[std::size_t(k) * n + i] + std::uint32_t(j)];
+                    loop.push_back(m.AddVertex(p, nn, planar(p)));
+                }
+            for (std::size_t j = 0; j < loop.size(); ++j) {
+                const std::uint32_t a = loop[j], b = loop[(j + 1) % loop.size()];
+                const Vec3 c = Cross(m.positions[a] - m.positions[centre],
+                                     m.positions[b] - m.positions[centre]);
+                if (Dot(c, nn) >= 0)
+                    m.AddTriangle(centre, a, b);
+                else
+                    m.AddTriangle(centre, b, a);
+                segs.push_back(seg);
+            }
+        };
+        const bool lastHigher = profile[n - 1].p.y > profile[0].p.y;
+        cap(0, !lastHigher, 0);
+        cap(n - 1, lastHigher, std::uint32_t(n - 2));
+    }
+    if (segmentOfTriangle) *segmentOfTriangle = std::move(segs);
+    return m;
+}
+
 }  // namespace assets

@@ -55,6 +55,29 @@ Mesh RoundedBox(Vec3 half, float radius, int edgeSteps, int faceSteps);
 // The same with the flat parts split differently along each axis.
 Mesh RoundedBox(Vec3 half, float radius, int edgeSteps, int stepsX, int stepsY, int stepsZ);
 
+struct FrameSweepOptions {
+    int segmentsPerSide = 1;  // quads along each side
+    float uvLength = 40;      // model units per texture repeat
+    bool capEnds = true;      // close profile ends that lie on the rectangle
+};
+
+// A profile in the (d, y) half-plane swept around a rectangle in the x-z
+// plane, centred on the origin with half sizes halfX and halfZ, as a picture
+// frame: each profile point lies d units outside the rectangle's edge at
+// height y, and the four sides meet in mitres at the corners. The profile
+// runs with the outside on its right, as a lathe's does (d outward, y up).
+// Each side has its own vertices: u runs along the side (in the direction
+// of travel around the rectangle) by length / uvLength, v along the profile
+// by arc length / uvLength; normals come from the profile. With capEnds, a
+// first or last profile point at d = 0 is closed by a flat cap over the
+// rectangle, the higher of the two facing up and the lower down, so that a
+// profile from the bottom's inner edge round to a floor gives a closed
+// solid. segmentOfTriangle (optional) receives for each triangle the index
+// of its profile segment (caps: the segment next to them).
+Mesh FrameSweep(const std::vector<ProfilePoint>& profile, float halfX, float halfZ,
+                const FrameSweepOptions& options,
+                std::vector<std::uint32_t>* segmentOfTriangle = nullptr);
+
 // Moves every vertex through f; the normals are recomputed from the faces.
 void Warp(Mesh& mesh, const std::function<Vec3(Vec3)>& f, float creaseAngle);
 

@@ -4,6 +4,7 @@
 #include "platform/d3dx/xfilemodel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -277,6 +278,13 @@ void WrapCylindricalUV(Mesh& mesh, const std::function<float(Vec3)>& vOf) {
 }
 
 std::string ToXFile(const Mesh& mesh, const std::string& name, const XMaterial& material) {
+    return ToXFile(mesh, name, std::vector<XMaterial>{material},
+                   std::vector<std::uint32_t>(mesh.triangles.size(), 0));
+}
+
+std::string ToXFile(const Mesh& mesh, const std::string& name,
+                    const std::vector<XMaterial>& materials,
+                    const std::vector<std::uint32_t>& faceMaterial) {
     namespace xf = d3dx::xfile;
     xf::XMeshData x;
     x.name = name;
@@ -306,15 +314,58 @@ std::string ToXFile(const Mesh& mesh, const std::string& name, const XMaterial& 
         x.faces.push_back({vertexPos[t[0]], vertexPos[t[1]], vertexPos[t[2]]});
         x.normalFaces.push_back({vertexNormal[t[0]], vertexNormal[t[1]], vertexNormal[t[2]]});
     }
-    xf::XMaterialData m;
-    m.diffuse = {material.diffuse.x, material.diffuse.y, material.diffuse.z, material.alpha};
-    m.power = material.power;
-    m.specular = {material.specular.x, material.specular.y, material.specular.z};
-    m.emissive = {material.emissive.x, material.emissive.y, material.emissive.z};
-    m.textureFile = material.texture;
-    x.materials.push_back(m);
-    x.faceMaterials.assign(x.faces.size(), 0);
+    for (const XMaterial& material : materials) {
+        xf::XMaterialData m;
+        m.diffuse = {material.diffuse.x, material.diffuse.y, material.diffuse.z, material.alpha};
+        m.power = material.power;
+        m.specular = {material.specular.x, material.specular.y, material.specular.z};
+        m.emissive = {material.emissive.x, material.emissive.y, material.emissive.z};
+        m.textureFile = material.texture;
+        x.materials.push_back(m);
+    }
+    x.faceMaterials.resize(x.faces.size());
+    for (std::size_t f = 0; f < x.faces.size(); ++f)
+        x.faceMaterials[f] =
+            f < faceMaterial.size() && faceMaterial[f] < materials.size() ? faceMaterial[f] : 0;
     return xf::WriteMeshFile(x, false);
+}
+
+void BoxProjectUV(Mesh& mesh, float uvSize) {
+    std::map<std::pair<std::uint32_t, int>, std::uint32_t> copies;
+    const std::size_t originals = mesh.positions.size();
+    std::vector<int> axisOf(originals, -1);
+    auto project = [&](Vec3 p, int axis) {
+        switch (axis) {
+            case 0:
+                return Vec2{p.z / uvSize, -p.y / uvSize};
+            case 1:
+                return Vec2{p.x / uvSize, p.z / uvSize};
+            default:
+                return Vec2{p.x / uvSize, -p.y / uvSize};
+        }
+    };
+    for (Triangle& t : mesh.triangles) {
+        const Vec3 n = Cross(mesh.positions[t[1]] - mesh.positions[t[0]],
+                             mesh.positions[t[2]] - mesh.positions[t[0]]);
+        const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+        const int axis = ay >= ax && ay >= az ? 1 : (ax >= az ? 0 : 2);
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t v = t[k];
+            if (axisOf[v] < 0 || axisOf[v] == axis) {
+                axisOf[v] = axis;
+                mesh.uvs[v] = project(mesh.positions[v], axis);
+                continue;
+            }
+            auto key = std::make_pair(v, axis);
+            auto it = copies.find(key);
+            if (it == copies.end())
+                it = copies
+                         .emplace(key, mesh.AddVertex(mesh.positions[v], mesh.normals[v],
+                                                      project(mesh.positions[v], axis)))
+                         .first;
+            t[k] = it->second;
+        }
+    }
 }
 
 }  // namespace assets

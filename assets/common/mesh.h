@@ -93,5 +93,15 @@ struct XMaterial {
 // texture coordinates agree, normals shared through MeshNormals' faces, one
 // material for every face.
 std::string ToXFile(const Mesh& mesh, const std::string& name, const XMaterial& material);
+// The same with several materials: faceMaterial[i] is the index into
+// materials of triangle i.
+std::string ToXFile(const Mesh& mesh, const std::string& name,
+                    const std::vector<XMaterial>& materials,
+                    const std::vector<std::uint32_t>& faceMaterial);
+
+// Texture coordinates projected along the axis each face looks along most
+// (x: (z, y), y: (x, z), z: (x, y), each divided by uvSize, v running down
+// as y rises); vertices are split where faces of different axes meet.
+void BoxProjectUV(Mesh& mesh, float uvSize);
 
 }  // namespace assets

@@ -117,4 +117,20 @@ CellularSample Noise::Cellular(float x, float y, float z) const {
     return s;
 }
 
+float TileNoise::Fractal(float u, float v, int fu, int fv, int octaves, float gain) const {
+    return At(fu, fv).Fractal(u * float(fu), v * float(fv), 0, octaves, 2, gain);
+}
+
+float TileNoise::Turbulence(float u, float v, int fu, int fv, int octaves) const {
+    return At(fu, fv).Turbulence(u * float(fu), v * float(fv), 0, octaves);
+}
+
+float TileNoise::Value(float u, float v, int fu, int fv) const {
+    return At(fu, fv).Value(u * float(fu), v * float(fv), 0);
+}
+
+CellularSample TileNoise::Cellular(float u, float v, int fu, int fv) const {
+    return At(fu, fv).Cellular(u * float(fu), v * float(fv), 0);
+}
+
 }  // namespace assets

@@ -49,4 +49,27 @@ private:
     int px_ = 0, py_ = 0, pz_ = 0;
 };
 
+// Noise over the unit square that tiles: u and v in 0 .. 1 span fu x fv
+// lattice cells, so a picture sampled at (x / width, y / height) repeats
+// without a seam. Periods are set per call, so one object serves every
+// frequency (and every thread).
+class TileNoise {
+public:
+    explicit TileNoise(std::uint32_t seed) : seed_(seed) {}
+    float Fractal(float u, float v, int fu, int fv, int octaves, float gain = 0.5f) const;
+    float Turbulence(float u, float v, int fu, int fv, int octaves) const;
+    float Value(float u, float v, int fu, int fv) const;
+    CellularSample Cellular(float u, float v, int fu, int fv) const;
+    std::uint32_t Hash(int x, int y, int z) const { return Noise(seed_).Hash(x, y, z); }
+    std::uint32_t Seed() const { return seed_; }
+
+private:
+    Noise At(int fu, int fv) const {
+        Noise n(seed_);
+        n.SetPeriod(fu, fv);
+        return n;
+    }
+    std::uint32_t seed_;
+};
+
 }  // namespace assets

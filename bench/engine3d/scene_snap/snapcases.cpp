@@ -2,6 +2,9 @@
 // own (case_<name>.cpp) and one line here, kept in name order.
 #include "bench/engine3d/scene_snap/snapcase.h"
 
+#ifdef REDUDE_SNAP_DESIGNS
+void SnapAssetMaterials(TSnapContext& c);
+#endif
 void SnapAssetPieces(TSnapContext& c);
 void SnapAssetSet0(TSnapContext& c);
 void SnapAssetSet1(TSnapContext& c);
@@ -19,6 +22,10 @@ void SnapSolids(TSnapContext& c);
 
 const std::vector<TSnapCase>& SnapCases() {
     static const std::vector<TSnapCase> cases{
+#ifdef REDUDE_SNAP_DESIGNS
+        {"asset_materials", "a king of set 2 in each of the 17 piece materials, White and Black",
+         SnapAssetMaterials},
+#endif
         {"asset_pieces", "set 2 in the start position on a plain board, the game's start camera",
          SnapAssetPieces},
         {"asset_set0", "set 0 \"Tallo\": White's six and Black's six in a row", SnapAssetSet0},
