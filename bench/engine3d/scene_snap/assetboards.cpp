@@ -149,6 +149,13 @@ Board PlaceBoard(TSnapContext& c, int design, const D3DVECTOR& position, const D
     return b;
 }
 
+void MainLight(TSnapContext& c, const D3DVECTOR& position, float radius, float ambient) {
+    const D3DVECTOR down{-position.x, -position.y, -position.z};
+    c.Scene.AddLight(position, down, D3DCOLORVALUE{1, 1, 1, 1},
+                     D3DCOLORVALUE{ambient, ambient, ambient, 1}, D3DLIGHT_POINT, radius);
+    c.Engine().LightSources.back().Specular = D3DCOLORVALUE{1, 1, 1, 1};
+}
+
 std::int32_t PlaceTable(TSnapContext& c, const std::string& model, const std::string& texture,
                         const std::string& normalMap, const D3DVECTOR& position,
                         const D3DVECTOR& scale) {

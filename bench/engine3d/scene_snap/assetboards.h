@@ -28,6 +28,10 @@ struct Board {
 Board PlaceBoard(TSnapContext& c, int design, const D3DVECTOR& position, const D3DVECTOR& scale,
                  float unit);
 
+// Light source 0 (and the device's light) as a white point light with
+// specular highlights: ambient is the device's and the light's ambient.
+void MainLight(TSnapContext& c, const D3DVECTOR& position, float radius, float ambient);
+
 // A table model at its placement with its texture (and normal map).
 std::int32_t PlaceTable(TSnapContext& c, const std::string& model, const std::string& texture,
                         const std::string& normalMap, const D3DVECTOR& position,

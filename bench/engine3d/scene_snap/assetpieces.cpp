@@ -78,15 +78,21 @@ void PlainBoard(TSnapContext& c) {
         }
 }
 
-void StartPosition(TSnapContext& c, int set) {
+void StartPosition(TSnapContext& c, int set, const D3DVECTOR& centre,
+                   std::vector<std::int32_t>* white, std::vector<std::int32_t>* black) {
     static const int kBack[8] = {Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};
+    auto keep = [](std::vector<std::int32_t>* list, std::int32_t i) {
+        if (list) list->push_back(i);
+    };
     for (int file = 0; file < 8; ++file) {
-        const float x = (float(file) - 3.5f) * kSquare;
-        auto z = [](int rank) { return (float(rank) - 4.5f) * kSquare; };
-        PlacePiece(c, set, kBack[file], true, D3DVECTOR{x, 0, z(1)});
-        PlacePiece(c, set, Pawn, true, D3DVECTOR{x, 0, z(2)});
-        PlacePiece(c, set, Pawn, false, D3DVECTOR{x, 0, z(7)});
-        PlacePiece(c, set, kBack[file], false, D3DVECTOR{x, 0, z(8)});
+        const float x = centre.x + (float(file) - 3.5f) * kSquare;
+        auto at = [&](int rank) {
+            return D3DVECTOR{x, centre.y, centre.z + (float(rank) - 4.5f) * kSquare};
+        };
+        keep(white, PlacePiece(c, set, kBack[file], true, at(1)));
+        keep(white, PlacePiece(c, set, Pawn, true, at(2)));
+        keep(black, PlacePiece(c, set, Pawn, false, at(7)));
+        keep(black, PlacePiece(c, set, kBack[file], false, at(8)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "bench/engine3d/scene_snap/snapcase.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace snapassets {
 
@@ -23,7 +24,11 @@ std::int32_t PlacePiece(TSnapContext& c, int set, int kind, bool white, const D3
 // A plain 8 x 8 board of light and dark squares, its top at y 0.
 void PlainBoard(TSnapContext& c);
 
-// The start position of one set, White at -z (rank 1 nearest the camera).
-void StartPosition(TSnapContext& c, int set);
+// The start position of one set, White at -z (rank 1 nearest the camera),
+// on a board centred at `centre`; the pieces' indices go to white and black
+// when given.
+void StartPosition(TSnapContext& c, int set, const D3DVECTOR& centre = {0, 0, 0},
+                   std::vector<std::int32_t>* white = nullptr,
+                   std::vector<std::int32_t>* black = nullptr);
 
 }  // namespace snapassets

@@ -3,6 +3,8 @@
 #include "bench/engine3d/scene_snap/snapcase.h"
 
 #ifdef REDUDE_SNAP_DESIGNS
+void SnapAssetBoard(TSnapContext& c);
+void SnapAssetDesigns(TSnapContext& c);
 void SnapAssetMaterials(TSnapContext& c);
 #endif
 void SnapAssetPieces(TSnapContext& c);
@@ -23,6 +25,9 @@ void SnapSolids(TSnapContext& c);
 const std::vector<TSnapCase>& SnapCases() {
     static const std::vector<TSnapCase> cases{
 #ifdef REDUDE_SNAP_DESIGNS
+        {"asset_board", "design 1 on the marble table with set 2 in material 2, the start camera",
+         SnapAssetBoard},
+        {"asset_designs", "the 13 board designs side by side", SnapAssetDesigns},
         {"asset_materials", "a king of set 2 in each of the 17 piece materials, White and Black",
          SnapAssetMaterials},
 #endif
