@@ -112,32 +112,107 @@ TEST_F(AssetSnaps, EverySetShowsTwelveLitPiecesKingsAbovePawns) {
     }
 }
 
+// Where a world point lands in a square snap of `size` pixels seen from eye
+// toward at with the game's field of view.
+struct Camera {
+    D3DMATRIX view, proj;
+    int size;
+    Camera(D3DVECTOR eye, D3DVECTOR at, int s) : size(s) {
+        const D3DVECTOR up{0, 1, 0};
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&proj, 0.2617994f, 1.0f, 0.2f, 100.0f);
+    }
+    QPoint operator()(D3DVECTOR p) const {
+        D3DVECTOR v, c;
+        D3DXVec3TransformCoord(&v, &p, &view);
+        D3DXVec3TransformCoord(&c, &v, &proj);
+        return QPoint(int((c.x + 1) / 2 * size), int((1 - c.y) / 2 * size));
+    }
+};
+
+// The brightest luma of a small patch.
+int Around(const QImage& img, QPoint p) {
+    int best = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            best = std::max(best, Luma(img.pixel(p.x() + dx, p.y() + dy)));
+    return best;
+}
+
+// The mean colour of a small patch.
+QRgb Mean(const QImage& img, QPoint p) {
+    int r = 0, g = 0, b = 0, n = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx, ++n) {
+            const QRgb c = img.pixel(p.x() + dx, p.y() + dy);
+            r += qRed(c), g += qGreen(c), b += qBlue(c);
+        }
+    return qRgb(r / n, g / n, b / n);
+}
+
+int Distance(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+           std::abs(qBlue(a) - qBlue(b));
+}
+
 TEST_F(AssetSnaps, TheStartPositionShowsWhiteAndBlackKings) {
     const int size = 768;
     const QImage img = Snap("asset_pieces", size);
     ASSERT_FALSE(img.isNull());
     // The kings' middles as the case's camera sees them.
-    D3DMATRIX view, proj;
-    const D3DVECTOR eye{0, 12, -25}, at{0.4f, 0, 0}, up{0, 1, 0};
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&proj, 0.2617994f, 1.0f, 0.2f, 100.0f);
-    auto pixel = [&](D3DVECTOR p) {
-        D3DVECTOR v, c;
-        D3DXVec3TransformCoord(&v, &p, &view);
-        D3DXVec3TransformCoord(&c, &v, &proj);
-        return QPoint(int((c.x + 1) / 2 * size), int((1 - c.y) / 2 * size));
-    };
-    auto around = [&](QPoint p) {  // the brightest of a small patch
-        int best = 0;
-        for (int dy = -3; dy <= 3; ++dy)
-            for (int dx = -3; dx <= 3; ++dx)
-                best = std::max(best, Luma(img.pixel(p.x() + dx, p.y() + dy)));
-        return best;
-    };
-    const int white = around(pixel({0.27f, 0.45f, -1.89f})),
-              black = around(pixel({0.27f, 0.45f, 1.89f}));
+    const Camera pixel({0, 12, -25}, {0.4f, 0, 0}, size);
+    const int white = Around(img, pixel({0.27f, 0.45f, -1.89f})),
+              black = Around(img, pixel({0.27f, 0.45f, 1.89f}));
     EXPECT_GT(white, black + 25);
     EXPECT_GT(black, 20);
+}
+
+TEST_F(AssetSnaps, TheDefaultBoardLiesFramedOnItsTable) {
+    const int size = 768;
+    const QImage img = Snap("asset_board", size);
+    ASSERT_FALSE(img.isNull());
+    // The board's surface as the environment builder lays it: the model at
+    // (-0.5, -0.3, 3.0), 6 units high at scale 0.03, design 1 sinks the
+    // surface by 1 x 0.03; squares of 0.54, the frame 6 x 0.05222 wide.
+    const float cx = -0.5f, y = -0.15f, cz = 3.0f, square = 0.54f;
+    const Camera pixel({cx, 12, cz - 25}, {cx + 0.4f, y, cz}, size);
+    // a1 and h1 on their near halves, in front of the rooks.
+    auto near = [&](int file) {
+        return pixel({cx + (float(file) - 3.5f) * square, y, cz - 3.5f * square - 0.2f});
+    };
+    const QRgb a1 = Mean(img, near(0)), h1 = Mean(img, near(7));
+    EXPECT_GT(Luma(h1), Luma(a1) + 40) << "a1 dark, h1 light";
+    EXPECT_LT(Luma(img.pixel(near(0))), 200) << "not a missing (white) texture";
+    // The frame in front of d1 and e1 differs from both kinds of square.
+    const QRgb frame = Mean(img, pixel({cx, y, cz - 4 * square - 0.16f}));
+    EXPECT_GT(Distance(frame, a1), 30);
+    EXPECT_GT(Distance(frame, h1), 30);
+    // Around the board's foot, over the table top, no background shows.
+    const QRgb clear = qRgb(0x5A, 0x6E, 0x8C);
+    int background = 0;
+    const float reach = 4 * square + 0.31f + 0.5f;
+    for (float x = -reach; x <= reach; x += 0.1f)
+        for (float z : {-reach, reach}) {
+            const QPoint p = pixel({cx + x, -0.3f, cz + z});
+            background += Distance(img.pixel(p), clear) < 12;
+            const QPoint q = pixel({cx + z, -0.3f, cz + x});
+            background += Distance(img.pixel(q), clear) < 12;
+        }
+    EXPECT_EQ(background, 0);
+}
+
+TEST_F(AssetSnaps, TheDesignsAndMaterialsAreDrawnForReview) {
+    for (const char* name : {"asset_designs", "asset_materials"}) {
+        SCOPED_TRACE(name);
+        const QImage img = Snap(name, 1024);
+        ASSERT_FALSE(img.isNull());
+        // Mostly boards or pieces and their floor, little background.
+        const QRgb bg = img.pixel(1, 1);
+        int scene = 0;
+        for (int y = 0; y < img.height(); y += 8)
+            for (int x = 0; x < img.width(); x += 8) scene += Distance(img.pixel(x, y), bg) > 20;
+        EXPECT_GT(scene, (img.width() / 8) * (img.height() / 8) / 4);
+    }
 }
 
 }  // namespace

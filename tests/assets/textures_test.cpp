@@ -1,0 +1,130 @@
+// The board designs', piece materials' and tables' textures, normal maps and
+// cube maps as the game loads them: every listed file decodes through the
+// D3DX layer at its size, cube maps have six square faces, tileable pictures
+// meet themselves without a step and normal maps point out of the surface.
+// The textures are made a second time and compared with the build's.
+#include <gtest/gtest.h>
+
+#include "assets/common/generator.h"
+#include "platform/d3dx/imagedecode.h"
+#include "tests/assets/xmodelcheck.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace assettest;
+
+std::vector<std::string> Listed(const std::string& category) {
+    assets::Manifest m;
+    std::string error;
+    EXPECT_TRUE(
+        assets::ReadManifest(std::string(MANIFEST_DIR) + "/" + category + ".txt", m, &error))
+        << error;
+    return m.names;
+}
+
+// How far a picture steps where it meets itself: the mean colour step
+// across the seam against the largest mean step between two neighbouring
+// columns (or rows) inside, such as a groove between plates; at most about 1
+// for a picture that tiles, far more for one that does not.
+float SeamStep(const d3dx::PixelImage& p, bool horizontal) {
+    auto diff = [](std::uint32_t a, std::uint32_t b) {
+        int d = 0;
+        for (int s : {0, 8, 16}) d += std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF));
+        return double(d);
+    };
+    const int n = horizontal ? p.width : p.height, m = horizontal ? p.height : p.width;
+    auto at = [&](int along, int across) {
+        return horizontal ? p.at(along, across) : p.at(across, along);
+    };
+    auto step = [&](int i) {  // between i - 1 and i, wrapping
+        double sum = 0;
+        for (int j = 0; j < m; ++j) sum += diff(at((i + n - 1) % n, j), at(i, j));
+        return sum / m;
+    };
+    double inside = 0;
+    for (int i = 1; i < n; ++i) inside = std::max(inside, step(i));
+    return float(step(0) / (inside + 1));
+}
+
+const std::set<std::string> kNormalMaps = {"woodn.jpg", "bPlatte2.jpg", "bPlatte4.jpg",
+                                           "wood_n.jpg", "oldstonen.jpg"};
+// Pictures that are laid once, not tiled.
+const std::set<std::string> kWhole = {"brettqz_d.jpg", "h2.jpg"};
+
+TEST(GeneratedTextures, EveryFileDecodesTilesAndIsMadeAlike) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Category {
+        const char* name;
+        const char* generator;
+    };
+    int files = 0;
+    for (const Category& c :
+         {Category{"textures-board", TEXTURE_GENERATE},
+          Category{"textures-material", TEXTURE_GENERATE}, Category{"cubemaps", TEXTURE_GENERATE},
+          Category{"tables", TABLE_MODELS_GENERATE},
+          Category{"heightmaps-board", BOARD_MODELS_GENERATE}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(RunCategory(c.generator, c.name,
+                                std::string(MANIFEST_DIR) + "/" + c.name + ".txt",
+                                dir.path().toStdString()));
+        for (const std::string& name : Listed(c.name)) {
+            if (name.rfind("Textures/", 0) != 0) continue;  // the tables' models
+            SCOPED_TRACE(name);
+            ++files;
+            const std::string base = name.substr(9);
+            const QByteArray made = ReadAll(dir.path().toStdString() + "/" + name);
+            ASSERT_FALSE(made.isEmpty());
+            EXPECT_TRUE(made == ReadAll(std::string(REDUDE_PROGRAM_DIR) + "/" + name));
+            d3dx::DecodedImage img;
+            std::string error;
+            ASSERT_TRUE(d3dx::DecodeImage(made.constData(), std::size_t(made.size()), img, &error))
+                << error;
+            const int w = img.width(), h = img.height();
+            if (base.ends_with(".dds")) {
+                // A studio seen from inside: six square faces, uncompressed.
+                EXPECT_TRUE(img.cube);
+                ASSERT_EQ(img.faces.size(), 6u);
+                EXPECT_TRUE(w == 128 || w == 256) << w;
+                EXPECT_EQ(w, h);
+                continue;
+            }
+            ASSERT_EQ(img.faces.size(), 1u);
+            if (base == "h2.jpg") {
+                EXPECT_EQ(w, 8);  // one pixel a square
+                EXPECT_EQ(h, 8);
+                continue;
+            }
+            EXPECT_EQ(w, h);
+            EXPECT_TRUE(w == 256 || w == 512 || w == 1024) << w;
+            if (!kWhole.count(base)) {
+                const d3dx::PixelImage& p = img.faces[0][0];
+                EXPECT_LT(SeamStep(p, true), 1.6f);
+                EXPECT_LT(SeamStep(p, false), 1.6f);
+            }
+            if (kNormalMaps.count(base)) {
+                // Mostly facing out, slopes balanced both ways.
+                double x = 0, y = 0, z = 0;
+                for (std::uint32_t t : img.faces[0][0].texels) {
+                    x += ((t >> 16) & 0xFF) / 127.5 - 1;
+                    y += ((t >> 8) & 0xFF) / 127.5 - 1;
+                    z += (t & 0xFF) / 127.5 - 1;
+                }
+                const double n = double(w) * h;
+                EXPECT_GT(z / n, 0.8);
+                EXPECT_LT(std::fabs(x / n), 0.05);
+                EXPECT_LT(std::fabs(y / n), 0.05);
+            }
+        }
+    }
+    EXPECT_EQ(files, 38 + 30 + 6 + 5 + 1);
+}
+
+}  // namespace
