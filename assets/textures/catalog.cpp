@@ -309,7 +309,12 @@ std::vector<TextureFile> BoardTextures() {
     // 2 Holz Eiche: light and dark oak.
     // test2.jpg also dresses the default pieces: its grain runs along v, up
     // the turned pieces; the dark squares match it.
-    t.push_back(Jpeg("test2.jpg", S, Transposed(WoodField(LightOak(31))), 2));
+    {
+        Wood oak = LightOak(31);  // warm, so that the lit pieces read as oak
+        oak.early = Rgb(230, 190, 130);
+        oak.late = Rgb(198, 148, 88);
+        t.push_back(Jpeg("test2.jpg", S, Transposed(WoodField(oak)), 2));
+    }
     t.push_back(Jpeg("wood38.jpg", S, Transposed(WoodField(DarkOak(32))), 2));
     // 3 Holz Nussbaum: maple and walnut.
     t.push_back(Jpeg("white2a.jpg", S, WoodField(Maple(41)), 2));
@@ -399,7 +404,20 @@ std::vector<TextureFile> BoardTextures() {
     t.push_back(
         {"Textures/brettqz_d.jpg", 1024, Kind::Whole, [] { return WholeJaspaBoard(1024); }});
     // Frames: grain along u, the length of each side.
-    t.push_back(Jpeg("BrettQzR_D.jpg", S, BandedField(RedJasper(141, 0.72f)), 2));
+    {
+        // A dark brown jasper with oxblood bands, so that the frame stands
+        // apart from the red squares and the green table.
+        Banded frame = RedJasper(141, 1);
+        frame.ramp = ColorRamp()
+                         .Stop(0, Q(34, 20, 17))
+                         .Stop(0.3f, Q(52, 28, 22))
+                         .Stop(0.5f, Q(40, 23, 19))
+                         .Stop(0.75f, Q(74, 32, 26))
+                         .Stop(1, Q(28, 17, 15));
+        frame.speckle = 0.05f;
+        frame.spots = 0.08f;
+        t.push_back(Jpeg("BrettQzR_D.jpg", S, BandedField(frame), 2));
+    }
     {
         Wood oak = LightOak(142);
         oak.early = Rgb(190, 148, 96);
@@ -623,18 +641,18 @@ std::vector<TextureFile> TableTextures() {
     {
         // The default scene's table: dark green marble with pale veins.
         Marble m;
-        m.base = Rgb(26, 48, 40);
-        m.cloud = Rgb(46, 74, 60);
-        m.clouds = 0.8f;
-        m.vein = Rgb(206, 214, 200);
-        m.veins = 0.55f;
-        m.du = 2;
+        m.base = Rgb(24, 46, 38);
+        m.cloud = Rgb(54, 88, 70);
+        m.clouds = 0.9f;
+        m.vein = Rgb(176, 192, 176);
+        m.veins = 0.4f;
+        m.du = 1;
         m.dv = 1;
-        m.turbulence = 0.9f;
-        m.sharpness = 11;
-        m.vein2 = Rgb(120, 140, 124);
-        m.veins2 = 0.35f;
-        m.glow = 0.25f;
+        m.turbulence = 1.6f;
+        m.sharpness = 14;
+        m.vein2 = Rgb(110, 146, 120);
+        m.veins2 = 0.6f;
+        m.glow = 0.35f;
         m.seed = 301;
         t.push_back(Jpeg("marble15.jpg", 1024, MarbleField(m), 2));
     }

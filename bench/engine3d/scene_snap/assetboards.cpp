@@ -114,7 +114,7 @@ Board PlaceBoard(TSnapContext& c, int design, const D3DVECTOR& position, const D
     const TD3DVector box = board.GetPhysicsBoxSize();
     const float surfaceY = position.y + box.y + d.BoardHeight * scale.y;
     b.surface = e.AddTerrainFromBitmap("h2.jpg", "", D3DVECTOR{position.x, surfaceY, position.z}, 0,
-                                       2.7f * unit, 2.7f * unit, 1, 1, 1, 1, true, true, 3);
+                                       2.7f * unit, 2.7f * unit, 8, 8, 1, 1, true, true, 3);
     b.centre = D3DVECTOR{position.x, surfaceY, position.z};
     // The applier: the frame texture and lighting on the model.
     if (!d.FrameTexture.empty() && Copy(c, "Textures/" + d.FrameTexture))
@@ -146,6 +146,7 @@ Board PlaceBoard(TSnapContext& c, int design, const D3DVECTOR& position, const D
         ++counter;
     }
     if (whole >= 0) t.SetTexture(whole);
+    t.SortCells();
     return b;
 }
 

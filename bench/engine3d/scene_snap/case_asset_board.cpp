@@ -2,9 +2,11 @@
 // environment 1, placed as the environment builder places them (table at
 // (-0.55, -4.9, -0.28), scale 0.052; board model at (-0.5, -0.3, 3.0), scale
 // (0.05222, 0.03, 0.05222); squares 0.54), set 2 in the start position in
-// material 2 "Holz", the environment's main light from the upper left, the
+// material 2 "Holz", a point light from the upper left, the
 // game's start camera (12 up and 25 back from the board's centre, field of
-// view pi / 12), stencil shadows on.
+// view pi / 12), stencil shadows on. The light stands over the front left,
+// toward the player, so that the pieces' faces are lit as a room's lamp
+// lights them.
 #ifdef REDUDE_SNAP_DESIGNS
 #include "bench/engine3d/scene_snap/assetboards.h"
 #include "bench/engine3d/scene_snap/assetpieces.h"
@@ -18,7 +20,8 @@ void SnapAssetBoard(TSnapContext& c) {
     std::vector<std::int32_t> white, black;
     snapassets::StartPosition(c, 2, b.centre, &white, &black);
     snapboards::DressPieces(c, 2, white, black);
-    snapboards::MainLight(c, D3DVECTOR{-1, 5, 0.5f}, 20, 0.3f);
+    snapboards::MainLight(c, D3DVECTOR{b.centre.x - 4.5f, b.centre.y + 7, b.centre.z - 6}, 50,
+                          0.3f);
     e.SetShadows(true);
     e.ClearColour = 0xFF5A6E8C;
     e.SetFieldOfView(0.2617994f);

@@ -15,7 +15,7 @@ void SnapAssetDesigns(TSnapContext& c) {
     c.Scene.AddLight(D3DVECTOR{-8, 16, -6}, D3DVECTOR{0.4f, -0.8f, 0.4f}, D3DCOLORVALUE{1, 1, 1, 1},
                      D3DCOLORVALUE{0.25f, 0.25f, 0.25f, 1}, D3DLIGHT_POINT, 60);
     e.ClearColour = 0xFF202830;
-    e.SetFieldOfView(0.7f);
-    c.Scene.LookAt(D3DVECTOR{0, 22, -16}, D3DVECTOR{0, 0, 5});
+    e.SetFieldOfView(0.75f);
+    c.Scene.LookAt(D3DVECTOR{0, 33, -19}, D3DVECTOR{0, 0, 6});
 }
 #endif  // REDUDE_SNAP_DESIGNS
