@@ -1,7 +1,5 @@
 #include "engine3d/objects/sprites.h"
 
-#include "engine3d/objects/stubsupport.h"
-
 TD3DSprite::TD3DSprite(std::int32_t index, const D3DXVECTOR2& position, const D3DXVECTOR2& size,
                        std::uint8_t mode, D3DCOLOR colour)
     : Index(index),

@@ -4,7 +4,6 @@
 #include "engine3d/core/engine.h"
 #include "engine3d/core/renderobject.h"
 #include "engine3d/core/resources.h"
-#include "engine3d/objects/calllog.h"
 #include "engine3d/objects/images.h"
 #include "engine3d/objects/simpleobj.h"
 #include "platform/d3d9/d3d9test.h"
@@ -36,7 +35,6 @@ public:
 class AppearanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetStubs();
         EngineClockTest::Reset();
         folder = fs::path(REDUDE_TEST_OUTPUT_DIR) / "appearance" /
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();

@@ -4,7 +4,6 @@
 #include "engine3d/core/effectbinder.h"
 #include "engine3d/core/engine.h"
 #include "engine3d/core/resources.h"
-#include "engine3d/objects/calllog.h"
 #include "engine3d/objects/light.h"
 #include "platform/d3d9/d3d9test.h"
 #include "recordingeffect.h"
@@ -49,7 +48,6 @@ TLightSource Source(const D3DVECTOR& pos, const D3DCOLORVALUE& diffuse, bool ena
 class BinderTest : public ::testing::Test {
 public:
     void SetUp() override {
-        ResetStubs();
         folder = std::filesystem::path(REDUDE_TEST_OUTPUT_DIR) / "binding" /
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(folder / "Data");

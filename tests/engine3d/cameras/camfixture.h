@@ -3,10 +3,10 @@
 #pragma once
 
 #include "engine3d/core/engine.h"
-#include "engine3d/objects/calllog.h"
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/scenery.h"
 #include "platform/d3d9/d3d9test.h"
+#include "tests/engine3d/support/calllog.h"
 #include "tests/engine3d/support/recording.h"
 #include "tests/engine3d/support/testfolder.h"
 

@@ -5,7 +5,6 @@
 
 #include "engine3d/core/engine.h"
 #include "engine3d/core/renderobject.h"
-#include "engine3d/objects/calllog.h"
 #include "engine3d/objects/images.h"
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/objectclasses.h"
@@ -16,6 +15,7 @@
 #include "engine3d/objects/texts.h"
 #include "platform/d3d9/d3d9test.h"
 #include "platform/d3d9/devicecore.h"
+#include "tests/engine3d/support/calllog.h"
 #include "tests/engine3d/support/recording.h"
 #include "tests/engine3d/support/testfolder.h"
 

@@ -2,7 +2,6 @@
 // between opaque solids, far-first blending of transparent ones, fog, and a
 // screen text. Skipped without a display or GL 3.3 core context.
 #include "engine3d/core/engine.h"
-#include "engine3d/objects/calllog.h"
 #include "engine3d/objects/simpleobj.h"
 #include "platform/d3d9/glwindow.h"
 #include "platform/d3d9/surfaceimage.h"
@@ -77,7 +76,6 @@ class FramePixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!HaveDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
-        ResetStubs();
         window = std::make_unique<GLWindow>();
         window->resize(128, 128);
         window->show();

@@ -10,7 +10,6 @@
 
 #include "engine3d/core/engine.h"
 #include "engine3d/core/mediaobjects.h"
-#include "engine3d/objects/calllog.h"
 #include "platform/base/gui/messagebox.h"
 #include "platform/d3d9/d3d9test.h"
 #include "platform/media/nullmedia.h"
@@ -20,7 +19,6 @@
 class MediaEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetStubs();
         media::ResetNullMedia();
         UsePlatformMedia();
         folder = MakeTestProgramFolder("media");

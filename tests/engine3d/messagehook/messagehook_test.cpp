@@ -2,7 +2,6 @@
 // wheel, the mouse position (signed, clamped to the control, wrapped while
 // dragging with the right button) and what reaches OnMessage.
 #include "engine3d/core/engine.h"
-#include "engine3d/objects/calllog.h"
 #include "platform/d3d9/d3d9test.h"
 #include "platform/d3d9/glwindow.h"
 
@@ -45,7 +44,6 @@ class MessageHookTest : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        ResetStubs();
         messagesSeen = 0;
         std::memset(CameraKeys, 0, sizeof CameraKeys);
         D3D9UseNullDevice(&settings);

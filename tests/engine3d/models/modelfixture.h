@@ -5,11 +5,11 @@
 
 #include "engine3d/core/engine.h"
 #include "engine3d/core/geometry.h"
-#include "engine3d/objects/calllog.h"
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/objectclasses.h"
 #include "platform/d3d9/d3d9test.h"
 #include "platform/d3dx/d3dx9mesh.h"
+#include "tests/engine3d/support/calllog.h"
 #include "tests/engine3d/support/pakwriter.h"
 #include "tests/engine3d/support/statelog.h"
 #include "tests/engine3d/support/testfolder.h"

@@ -4,7 +4,6 @@
 
 #include "engine3d/core/engine.h"
 #include "engine3d/core/renderobject.h"
-#include "engine3d/objects/calllog.h"
 #include "platform/d3d9/d3d9test.h"
 #include "tests/engine3d/support/testfolder.h"
 
@@ -43,7 +42,6 @@ public:
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetStubs();
         EngineClockTest::Reset();
         folder = MakeTestProgramFolder("renderobject");
         D3D9UseNullDevice(&settings);

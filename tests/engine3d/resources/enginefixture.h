@@ -4,10 +4,10 @@
 
 #include "engine3d/core/engine.h"
 #include "engine3d/core/resources.h"
-#include "engine3d/objects/calllog.h"
 #include "engine3d/objects/objectclasses.h"
 #include "platform/d3d9/d3d9test.h"
 #include "platform/d3dx/d3dx9tex.h"
+#include "tests/engine3d/support/calllog.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // note that the pass asked for their volume.
 #pragma once
 
-#include "engine3d/objects/calllog.h"
 #include "engine3d/objects/images.h"
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/scenery.h"
 #include "engine3d/objects/light.h"
 #include "engine3d/objects/simpleobj.h"
 #include "platform/d3dx/d3dx9mesh.h"
+#include "tests/engine3d/support/calllog.h"
 #include "tests/engine3d/support/recording.h"
 
 #include <string>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "engine3d/core/engine.h"
-#include "engine3d/objects/calllog.h"
 #include "platform/d3d9/d3d9test.h"
+#include "tests/engine3d/support/calllog.h"
 #include "tests/engine3d/support/testfolder.h"
 
 #include <gtest/gtest.h>

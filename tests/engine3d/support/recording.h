@@ -6,7 +6,6 @@
 // nothing.
 #pragma once
 
-#include "engine3d/objects/calllog.h"
 #include "engine3d/objects/images.h"
 #include "engine3d/objects/light.h"
 #include "engine3d/objects/md2.h"
@@ -18,6 +17,7 @@
 #include "engine3d/objects/sprites.h"
 #include "engine3d/objects/stubray.h"
 #include "engine3d/objects/terrain.h"
+#include "tests/engine3d/support/calllog.h"
 #include "tests/engine3d/support/recording2d.h"
 
 #include <cstdint>

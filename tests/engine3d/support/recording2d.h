@@ -5,9 +5,9 @@
 // switches say; the stand-ins themselves record nothing.
 #pragma once
 
-#include "engine3d/objects/calllog.h"
 #include "engine3d/objects/sprites.h"
 #include "engine3d/objects/texts.h"
+#include "tests/engine3d/support/calllog.h"
 
 #include <cstdint>
 #include <string>

@@ -4,8 +4,8 @@
 // "World", "FVF 2", "Draw", "Block.Apply", "Block.Capture", "Light 0 off".
 #pragma once
 
-#include "engine3d/objects/calllog.h"
 #include "platform/d3d9/d3d9.h"
+#include "tests/engine3d/support/calllog.h"
 
 #include <atomic>
 #include <map>

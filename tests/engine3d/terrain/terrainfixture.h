@@ -6,9 +6,9 @@
 
 #include "engine3d/core/engine.h"
 #include "engine3d/core/frustum.h"
-#include "engine3d/objects/calllog.h"
 #include "engine3d/objects/terrain.h"
 #include "platform/d3d9/d3d9test.h"
+#include "tests/engine3d/support/calllog.h"
 #include "tests/engine3d/support/heightmaps.h"
 #include "tests/engine3d/support/pictures.h"
 #include "tests/engine3d/support/statelog.h"

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "engine3d/core/engine.h"
-#include "engine3d/objects/calllog.h"
 #include "platform/d3d9/d3d9test.h"
 #include "tests/engine3d/support/testfolder.h"
 
@@ -25,7 +24,6 @@ class TextEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureGuiApplication();
-        ResetStubs();
         folder = MakeTestProgramFolder("text");
     }
     void TearDown() override {

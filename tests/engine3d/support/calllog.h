@@ -1,7 +1,7 @@
-// The shared call log of the stand-in scene objects and their failure
-// switches. Each stand-in records "Class.Operation index" (constructor as
-// Create, destructor as Destroy) so that tests can check what the engine
-// called and in which order.
+// The call log of the engine tests' recording classes and their failure
+// switches. Each recording class writes "Class.Operation index" (constructor
+// as Create, destructor as Destroy) so that a test can check what the engine
+// called and in which order; the library itself records nothing.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +18,11 @@ struct TCallLog {
 };
 
 struct TStubSwitches {
-    // Classes whose RestoreDeviceObjects / Restore returns E_FAIL.
+    // Classes whose recording RestoreDeviceObjects / Restore returns E_FAIL.
     std::set<std::string> FailRestore;
-    // The loaded flag that TXFile and TQuakeModel report after loading.
+    // The loaded flag that the recording TXFile and TQuakeModel report.
     bool ModelsLoad = true;
-    // What TD3DTerrain.BuildGrid and BuildFromHeightMap report.
+    // What the recording TD3DTerrain's BuildGrid and BuildFromHeightMap report.
     bool TerrainsBuild = true;
 };
 

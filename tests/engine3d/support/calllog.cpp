@@ -1,4 +1,4 @@
-#include "engine3d/objects/calllog.h"
+#include "tests/engine3d/support/calllog.h"
 
 void TCallLog::Add(const std::string& cls, const std::string& op, std::int32_t index) {
     Entries.push_back(cls + "." + op + " " + std::to_string(index));
