@@ -7,6 +7,7 @@
 #include "engine3d/core/renderobject.h"
 #include "engine3d/core/resources.h"
 #include "engine3d/objects/objectclasses.h"
+#include "engine3d/objects/sprites.h"
 #include "platform/base/gui/messagebox.h"
 #include "platform/base/paths.h"
 
@@ -89,9 +90,11 @@ std::int32_t PlaceImage(TEngine& e, const D3DVECTOR& position, const D3DVECTOR& 
     return Result(slot);
 }
 
-// A frame record: mode, then frame count, columns, rows and speed.
-void AddFrame(TD3DImage& image, const TAnimInfo& f, std::int32_t texture) {
-    image.AddAnimation(texture, f.Kind, f.V4, f.V1, f.V2, f.V3);
+// A frame record: mode, then frame count, columns, rows and speed (images
+// and sprites alike).
+template <class Owner>
+void AddFrame(Owner& owner, const TAnimInfo& f, std::int32_t texture) {
+    owner.AddAnimation(texture, f.Kind, f.V4, f.V1, f.V2, f.V3);
 }
 
 }  // namespace
@@ -244,14 +247,21 @@ std::int32_t TEngine::AddSpriteFrames(const D3DXVECTOR2& position, const D3DXVEC
     if (frames.empty()) return Result(-1);
     if (!SpriteHolder) SpriteHolder = new TDXSprite();
     std::int32_t slot = PlaceInList(Sprites, static_cast<TD3DSprite*>(nullptr));
-    TD3DSprite* sprite = ObjectClasses().Sprite(slot, position, size, mode, colour);
-    Sprites[std::size_t(slot)] = sprite;
-    for (const TAnimInfo& f : frames) {
-        std::int32_t texture = f.Picture ? CreateTextureFromBitmap(f.Picture, NextSpriteFrameName(),
-                                                                   f.B != 0, f.A, false, 1, -1)
-                                         : LoadTexture(f.TextureName, f.B != 0, f.A);
-        sprite->AddAnimation(texture, (f.Kind & 1) != 0, std::uint32_t(f.V1), std::uint32_t(f.V2),
-                             std::uint32_t(f.V3), std::uint32_t(f.V4));
+    try {
+        TD3DSprite* sprite = ObjectClasses().Sprite(slot, position, size, mode, colour);
+        Sprites[std::size_t(slot)] = sprite;
+        for (const TAnimInfo& f : frames) {
+            std::int32_t texture = f.Picture
+                                       ? CreateTextureFromBitmap(f.Picture, NextSpriteFrameName(),
+                                                                 f.B != 0, f.A, false, 1, -1)
+                                       : LoadTexture(f.TextureName, f.B != 0, f.A);
+            AddFrame(*sprite, f, texture);
+        }
+    } catch (const std::exception& error) {
+        // A frame whose texture did not load, or values out of range.
+        if (OnLogText) OnLogText(std::string("AddSprite: ") + error.what());
+        DropSlot(Sprites, slot);
+        return Result(-1);
     }
     LogObject(3, slot);
     return Result(slot);
@@ -328,7 +338,7 @@ std::int32_t TEngine::Add3DText(const std::string& fontName, const std::string& 
     info.Colour = colour;
     info.ShadowOffset = shadowOffset;
     info.ShadowColour = shadowColour;
-    info.Unused2 = -1;
+    info.TextureIndex = -1;
     std::int32_t slot = PlaceInList(Texts3D, static_cast<TD3DText*>(nullptr));
     TD3DText* t = ObjectClasses().Text3D(slot, values, info, a, b);
     Texts3D[std::size_t(slot)] = t;

@@ -21,9 +21,9 @@ bool TEngine::RenderOverlay() {
         TD3DSprite* s = Sprites[i];
         if (!s) continue;
         s->Update();
-        s->Draw(-1, 0);
+        s->Draw(-1, nullptr);
         FrameStats.Primitives += 4;
-        if (s->Finished) RemoveObject(3, std::int32_t(i));
+        if (s->Done) RemoveObject(3, std::int32_t(i));
     }
     if (!ScreenTexts.empty() && Font && TextSprite) {
         CDXUTTextHelper helper(Font, TextSprite, 15);
@@ -38,8 +38,8 @@ bool TEngine::RenderOverlay() {
     if (FadeSprite) {
         if (Device) Device->SetTransform(D3DTS_WORLD, &IdentityMatrix);
         FadeSprite->Update();
-        FadeSprite->Draw(-1, 0);
-        if (FadeSprite->Finished) {
+        FadeSprite->Draw(-1, nullptr);
+        if (FadeSprite->Done) {
             delete FadeSprite;
             FadeSprite = nullptr;
         }

@@ -13,6 +13,16 @@ namespace {
 
 constexpr std::size_t MaxTextureName = 40;
 
+// The cloud's five values: half width, half height, particle width and
+// height, speed.
+template <class Cloud>
+TParticlesystem* MakeCloud(std::int32_t slot, const D3DVECTOR& position, std::int32_t count,
+                           const float (&v)[5], std::int32_t texture, D3DCOLOR colour,
+                           std::uint8_t blendMode) {
+    return new Cloud(slot, position, count, v[0], v[1], v[2], v[3], v[4], texture, colour,
+                     blendMode);
+}
+
 // Counts derived from the record's values: nearest integer, halves to even.
 std::int32_t CountOf(double value) {
     return std::int32_t(Round(value));
@@ -141,8 +151,8 @@ std::int32_t TEngine::AddParticleSystem(const D3DVECTOR& position, std::uint8_t 
                 const float fromRecord[5] = {p->ValueB, p->ValueA, p->ValueD, p->ValueE, p->ValueC};
                 std::copy(fromRecord, fromRecord + 5, values);
             }
-            made = new TParticleCloud(slot, position, 10, values, texture("smoke.jpg", false),
-                                      0xFFFFFFFF, 1);
+            made = MakeCloud<TParticleCloud>(slot, position, 10, values,
+                                             texture("smoke.jpg", false), 0xFFFFFFFF, 1);
             break;
         }
         case 16:
@@ -150,14 +160,14 @@ std::int32_t TEngine::AddParticleSystem(const D3DVECTOR& position, std::uint8_t 
         case 19: {
             const float values[5] = {0.2f, kind == 19 ? 0.5f : 0.4f, 1.0f, 1.0f, 1.0f};
             const D3DCOLOR colour = kind == 16 ? 0xFF5050C0 : kind == 17 ? 0xFFFF5000 : 0xFF50FF50;
-            made = new TParticleCloud(slot, position, kind == 19 ? 15 : 20, values,
-                                      texture("smoke.jpg", false), colour, 1);
+            made = MakeCloud<TParticleCloud>(slot, position, kind == 19 ? 15 : 20, values,
+                                             texture("smoke.jpg", false), colour, 1);
             break;
         }
         case 18: {
             const float values[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-            made = new TParticleFireBall(slot, position, 25, values, texture("flame2.jpg", false),
-                                         0xFFFFFF50, 1);
+            made = MakeCloud<TParticleFireBall>(slot, position, 25, values,
+                                                texture("flame2.jpg", false), 0xFFFFFF50, 1);
             life = 1.0f;
             break;
         }
@@ -166,12 +176,12 @@ std::int32_t TEngine::AddParticleSystem(const D3DVECTOR& position, std::uint8_t 
             if (p) {
                 const float values[5] = {p->ValueB, p->ValueA, 0.1f * p->ValueD, 0.1f * p->ValueE,
                                          1.0f};
-                made = new TParticleMagicCloud(slot, position,
-                                               CountOf((double(p->ValueA) + p->ValueB) * 10 + 50),
-                                               values, t, p->Colour, 2);
+                made = MakeCloud<TParticleMagicCloud>(
+                    slot, position, CountOf((double(p->ValueA) + p->ValueB) * 10 + 50), values, t,
+                    p->Colour, 2);
             } else {
                 const float values[5] = {0.5f, 0.8f, 1.0f, 1.0f, 1.0f};
-                made = new TParticleCloud(slot, position, 50, values, t, 0xFF000000, 1);
+                made = MakeCloud<TParticleCloud>(slot, position, 50, values, t, 0xFF000000, 1);
             }
             break;
         }
@@ -232,12 +242,14 @@ std::int32_t TEngine::AddParticleSystem(const D3DVECTOR& position, std::uint8_t 
             std::int32_t t = texture(kind == 28 ? "laser.jpg" : "particle3.jpg", true);
             TD3DVector direction = up;
             D3DXVECTOR2 pair(0.4f, 0.2f);
-            TD3DVector target = MakeVector(0, 0, 0);
+            // The target box: Target and the record's second corner.
+            TBoundingBox target{};
             D3DCOLOR colour = kind == 28 ? 0xA0FFFFFF : 0x00FFFFFF;
             if (p) {
                 direction = p->Direction;
                 pair = D3DXVECTOR2(p->ValueD, p->ValueE);
-                target = p->Target;
+                target.Min = p->Target;
+                target.Max = p->TargetCorner;
                 colour = p->Colour;
             }
             if (kind == 28)

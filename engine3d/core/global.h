@@ -117,7 +117,7 @@ struct TTextInfo {
     std::int32_t ShadowOffset = 0;
     std::uint32_t Unused1 = 0;
     TColor ShadowColour = 0;
-    std::int32_t Unused2 = -1;
+    std::int32_t TextureIndex = -1;  // the engine texture that shows the painted text
     std::uint8_t Alignment = 0;
     RECT TextRect{};  // written by the painter
 };

@@ -14,7 +14,7 @@ struct TParticleParams {
     std::int32_t Count = 0;
     TD3DVector Direction{};
     TD3DVector Target{};
-    TD3DVector Unused{};  // not read by the factory
+    TD3DVector TargetCorner{};  // with Target, the cannons' target box
     D3DCOLOR Colour = 0;
     float ValueA = 0, ValueB = 0;  // several kinds take their count from the sum
     float ValueC = 0;

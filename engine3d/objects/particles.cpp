@@ -10,15 +10,27 @@
 #include "engine3d/objects/sound.h"
 #include "platform/base/log.h"
 
+#include <algorithm>
 #include <exception>
 
-std::int32_t LaserShotSound = 0, HitSound = 0, PlasmaShotSound = 0;
-std::int32_t FireworkSound1 = 0, FireworkSound2 = 0, FireworkSound3 = 0;
+std::int32_t LaserShotSound = -1, HitSound = -1, PlasmaShotSound = -1;
+std::int32_t FireworkSound1 = -1, FireworkSound2 = -1, FireworkSound3 = -1;
 
 namespace {
 
 bool EngineHasTexture(std::int32_t index) {
     return GameEngine && TEngine::IsValidSlot(&GameEngine->Textures, index);
+}
+
+// Box grows over B (the first one starts it).
+void GrowBox(TBoundingBox& box, bool& first, const TBoundingBox& b) {
+    if (first) {
+        box = b;
+        first = false;
+    } else {
+        ExtendBox(box.Min, box.Max, b.Min);
+        ExtendBox(box.Min, box.Max, b.Max);
+    }
 }
 
 TSimpleObj* DebugSolid(std::int32_t index) {
@@ -219,23 +231,64 @@ std::int32_t TParticlesystem::Render() {
         Billboard->SetScale(D3DVECTOR{p.Size[0] / 2, p.Size[1] / 2, 1});
         Billboard->SetRotation(D3DVECTOR{0, 0, p.Spin});
         Billboard->RefreshMatrix();
-        if (first) {
-            box = Billboard->WorldBox;
-            first = false;
-        } else {
-            ExtendBox(box.Min, box.Max, Billboard->WorldBox.Min);
-            ExtendBox(box.Min, box.Max, Billboard->WorldBox.Max);
-        }
+        GrowBox(box, first, Billboard->WorldBox);
         if (Billboard->IsVisible()) {
             Billboard->SetColorARGB(p.Color, false);
             count += Billboard->Render();
         }
     }
     Billboard->EndDraw();
-    if (first) box.Min = box.Max = Position;
-    WorldBox = box;
-    WorldSphere = SphereFromBox(WorldBox);
+    SetDrawnBounds(!first, box);
     return count;
+}
+
+void TParticlesystem::SetDrawnBounds(bool any, const TBoundingBox& box) {
+    WorldBox = box;
+    if (!any) WorldBox.Min = WorldBox.Max = Position;
+    WorldSphere = SphereFromBox(WorldBox);
+}
+
+std::int32_t TParticlesystem::DrawKind(const TKindDraw& how, const TDrawAdjust& adjust) {
+    if (how.NeedTexture && (TextureIndex < 0 || !EngineHasTexture(TextureIndex))) {
+        MarkDead();
+        return 0;
+    }
+    const TD3DVector origin = how.Relative ? Position : TD3DVector(0, 0, 0);
+    std::int32_t count = 0;
+    TBoundingBox box{};
+    bool first = true;
+    std::int32_t texture = 0;
+    bool anyTexture = false;
+    Billboard->BeginDraw();
+    Billboard->SetRotation(D3DVECTOR{0, 0, 0});
+    for (std::size_t i = 0; i < Particles.size(); ++i) {
+        TParticle& p = Particles[i];
+        TD3DVector scale(p.Size[0], p.Size[1], 1);
+        if (adjust) adjust(i, p, scale);
+        Billboard->SetPosition(origin + p.Position);
+        Billboard->SetScale(scale);
+        Billboard->RefreshMatrix();
+        GrowBox(box, first, Billboard->WorldBox);
+        if (how.Colours) Billboard->SetColorARGB(p.Color, false);
+        if (how.Textures && (!anyTexture || p.Texture != texture)) {
+            texture = p.Texture;
+            anyTexture = true;
+            Billboard->SetTexture(texture);
+        }
+        count += std::max(Billboard->Render(), 0);
+    }
+    Billboard->EndDraw();
+    SetDrawnBounds(!first, box);
+    return count;
+}
+
+void TParticlesystem::EachParticle(const std::function<bool(std::int32_t)>& step) {
+    std::int32_t i = 0;
+    while (i < std::int32_t(Particles.size())) {
+        if (!UpdateParticle(i)) continue;  // removed: index I holds the next one
+        if (!step(i)) ++i;
+    }
+    if (Particles.empty()) MarkDead();
 }
 
 // ---- The system's own sound ---------------------------------------------------------------

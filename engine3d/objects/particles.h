@@ -3,13 +3,14 @@
 // dying ones, flies the whole system to a target with its notices, and plays
 // the system's own sound; each kind says how a particle starts (InitParticle)
 // and what a frame does (Emit). TParticleStd is the emitter driven by a
-// settings record; the other kinds are still stand-ins on the real base.
+// settings record; the factory's kinds by code follow it.
 #pragma once
 
 #include "engine3d/core/particleparams.h"
 #include "engine3d/core/renderobject.h"
 #include "engine3d/objects/images.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,7 +43,8 @@ constexpr std::uint8_t smEndWithMove = 2;  // as 0, and the system ends with its
 constexpr std::uint8_t NotifyFlightOver = 4;
 constexpr std::uint8_t NotifyTargetReached = 8;
 
-// Engine sound indices of the cannons and fireworks, set by the game.
+// Engine sound indices of the cannons and fireworks, set by the game; -1
+// plays nothing.
 extern std::int32_t LaserShotSound, HitSound, PlasmaShotSound;
 extern std::int32_t FireworkSound1, FireworkSound2, FireworkSound3;
 
@@ -115,6 +117,25 @@ protected:
     // Event 3 while the callback wants it and P lies inside the box.
     void NotifyTargetBox(const D3DVECTOR& p, const TBoundingBox& box);
 
+    // The kinds' frame: the base update of each particle, then Step (True
+    // when it removed the particle, whose index then holds the next); the
+    // system ends once none is left.
+    void EachParticle(const std::function<bool(std::int32_t)>& step);
+    // The kinds' draw: each particle at its position at its full size,
+    // without a visibility test or spin; Adjust may change a particle and
+    // its scale first.
+    struct TKindDraw {
+        bool Relative = false;    // positions relative to the system
+        bool Colours = true;      // each particle's colour (else the billboard's)
+        bool Textures = true;     // switch to each particle's texture when it changes
+        bool NeedTexture = true;  // a system without its texture ends here
+    };
+    using TDrawAdjust = std::function<void(std::size_t, TParticle&, TD3DVector& scale)>;
+    std::int32_t DrawKind(const TKindDraw& how, const TDrawAdjust& adjust = {});
+    // The world box and sphere around the box drawn (a point at the position
+    // when nothing was drawn).
+    void SetDrawnBounds(bool any, const TBoundingBox& box);
+
 private:
     void Fly(float dt);
     void RemoveOwnSound();
@@ -135,76 +156,192 @@ public:
     double EmitAccumulator = 0;  // emission time not yet turned into particles
 };
 
-// The kinds of the particle factory, still stand-ins on the real base: they
-// emit nothing and keep their constructor's values.
-class TParticleKindStandIn : public TParticlesystem {
-public:
-    TParticleKindStandIn(std::int32_t index, const D3DVECTOR& position, std::int32_t count,
-                         std::int32_t texture);
-    void Emit() override {}
-    void InitParticle(std::int32_t) override {}
+// ---- The factory's kinds by code -------------------------------------------------------
+// Each starts from the base with a centred quad and ends its construction
+// with Restart (the cannons with Fire).
 
-    std::int32_t Count = 0;
-    std::int32_t Texture = -1;
-    TSingleArray Values;  // the kind's further values, in constructor order
+// A flame that rises and narrows, with an optional glow billboard as the
+// last particle. Positions relative to the system.
+class TParticleFire : public TParticlesystem {
+public:
+    TParticleFire(std::int32_t index, const D3DVECTOR& position, std::int32_t count, float radius,
+                  float height, const D3DXVECTOR2& scale, D3DCOLOR colour, std::int32_t texture,
+                  std::int32_t glowTexture);
+    std::int32_t Render() override;
+    void Emit() override;
+    void InitParticle(std::int32_t i) override;
+
+    float Radius = 0, Height = 0;
+    float FlameWidth = 0, FlameHeight = 0;
+    std::int32_t GlowTexture = -1;
 };
 
-class TParticleSmoke : public TParticleKindStandIn {
+// Grey puffs drifting along DriftScale and fading out at Range.
+class TParticleSmoke : public TParticlesystem {
 public:
     TParticleSmoke(std::int32_t index, const D3DVECTOR& position, const D3DVECTOR& direction,
-                   std::int32_t count, float a, float b, std::int32_t texture, std::uint8_t mode);
+                   std::int32_t count, float startSize, float range, std::int32_t texture,
+                   std::uint8_t styleFlag);
+    std::int32_t Render() override;
+    void Emit() override;
+    void InitParticle(std::int32_t i) override;
+
+    float Range = 0, StartSize = 0;
+    std::uint8_t StyleFlag = 0;  // kept, not read
 };
-class TParticleSprinkler : public TParticleKindStandIn {
+
+// A column of rising streaks that dim with their height. Positions relative
+// to the system.
+class TParticleBeam : public TParticlesystem {
 public:
-    TParticleSprinkler(std::int32_t index, const D3DVECTOR& position, std::int32_t count,
-                       std::uint8_t mode);
+    // Colour 0: every streak takes a new random colour each frame.
+    TParticleBeam(std::int32_t index, const D3DVECTOR& position, float width, float height,
+                  std::int32_t texture, D3DCOLOR colour);
+    std::int32_t Render() override;
+    void Emit() override;
+    void InitParticle(std::int32_t i) override;
+    // Every streak started somewhere up the column, so that it starts full.
+    void Restart() override;
+
+    float Width = 0, Height = 0;
+    bool RandomColors = false;
 };
-class TParticleFirework : public TParticleKindStandIn {
+
+// Flickering coloured sparks that are thrown up again when they fall below
+// the system.
+class TParticleMagic : public TParticlesystem {
+public:
+    TParticleMagic(std::int32_t index, const D3DVECTOR& position, std::int32_t count, float width,
+                   float height, std::int32_t texture);
+    std::int32_t Render() override;
+    void Emit() override;
+    void InitParticle(std::int32_t i) override;
+    void Restart() override;
+
+    float Width = 0, Height = 0;
+    D3DCOLOR Palette[5] = {};
+};
+
+// Sparks shot up and falling back, with bangs.
+class TParticleFirework : public TParticlesystem {
 public:
     TParticleFirework(std::int32_t index, const D3DVECTOR& position, std::int32_t count,
                       std::int32_t texture);
+    std::int32_t Render() override;
+    void Emit() override;
+    void InitParticle(std::int32_t i) override;
 };
-class TParticleFire : public TParticleKindStandIn {
+
+// A water jet drawn as lines from each drop's last position to its present
+// one (the first half of the drops).
+class TParticleSprinkler : public TParticlesystem {
 public:
-    TParticleFire(std::int32_t index, const D3DVECTOR& position, std::int32_t count, float a,
-                  float b, const D3DXVECTOR2& pair, D3DCOLOR colour, std::int32_t texture,
-                  std::int32_t texture2);
+    TParticleSprinkler(std::int32_t index, const D3DVECTOR& position, std::int32_t count,
+                       std::uint8_t mode);
+    std::int32_t Render() override;
+    void Emit() override;
+    void InitParticle(std::int32_t i) override;
+
+    std::uint8_t Mode = 0;
+    float Angle = 0;
 };
-class TParticleCloud : public TParticleKindStandIn {
+
+// Particles drifting and bouncing in a box around the system, fading
+// towards its walls.
+class TParticleCloud : public TParticlesystem {
 public:
+    // BlendMode as the image's: 0 opaque, 1 alpha blending, 2 additive.
     TParticleCloud(std::int32_t index, const D3DVECTOR& position, std::int32_t count,
-                   const float values[5], std::int32_t texture, D3DCOLOR colour, std::uint8_t mode);
+                   float halfWidth, float halfHeight, float particleWidth, float particleHeight,
+                   float speed, std::int32_t texture, D3DCOLOR colour, std::uint8_t blendMode);
+    void Emit() override;
+    void InitParticle(std::int32_t i) override;
+    bool UpdateParticle(std::int32_t i) override;
+
+    float HalfWidth = 0, HalfHeight = 0;
+    float ParticleWidth = 0, ParticleHeight = 0;
+    float Speed = 0;
+
+protected:
+    // For the variants: everything but the start, which must run their own
+    // InitParticle.
+    struct TNoStart {};
+    TParticleCloud(TNoStart, std::int32_t index, const D3DVECTOR& position, std::int32_t count,
+                   float halfWidth, float halfHeight, float particleWidth, float particleHeight,
+                   float speed, std::int32_t texture, D3DCOLOR colour, std::uint8_t blendMode);
 };
-class TParticleFireBall : public TParticleCloud {
-public:
-    using TParticleCloud::TParticleCloud;
-};
+
+// A cloud that rises and falls back, flickering in new colours every frame.
 class TParticleMagicCloud : public TParticleCloud {
 public:
-    using TParticleCloud::TParticleCloud;
+    TParticleMagicCloud(std::int32_t index, const D3DVECTOR& position, std::int32_t count,
+                        float halfWidth, float halfHeight, float particleWidth,
+                        float particleHeight, float speed, std::int32_t texture, D3DCOLOR colour,
+                        std::uint8_t blendMode);
+    void InitParticle(std::int32_t i) override;
+    bool UpdateParticle(std::int32_t i) override;
 };
-class TParticleBeam : public TParticleKindStandIn {
+
+// A cloud of yellow, red, dark and smoke-grey flecks.
+class TParticleFireBall : public TParticleCloud {
 public:
-    TParticleBeam(std::int32_t index, const D3DVECTOR& position, float a, float b,
-                  std::int32_t texture, D3DCOLOR colour);
+    TParticleFireBall(std::int32_t index, const D3DVECTOR& position, std::int32_t count,
+                      float halfWidth, float halfHeight, float particleWidth, float particleHeight,
+                      float speed, std::int32_t texture, D3DCOLOR colour, std::uint8_t blendMode);
+    void InitParticle(std::int32_t i) override;
+    bool UpdateParticle(std::int32_t i) override;
 };
-class TParticleMosquito : public TParticleKindStandIn {
+
+// Tiny billboards humming in an upright cylinder on the system position.
+class TParticleMosquito : public TParticlesystem {
 public:
-    TParticleMosquito(std::int32_t index, const D3DVECTOR& position, std::int32_t count, float a,
-                      float b, float c, std::int32_t texture);
+    TParticleMosquito(std::int32_t index, const D3DVECTOR& position, std::int32_t count,
+                      float width, float height, float particleScale, std::int32_t texture);
+    std::int32_t Render() override;
+    void Emit() override;
+    void InitParticle(std::int32_t i) override;
+
+    float Width = 0, Height = 0;
+    float ParticleScale = 0;  // billboard size in hundredths
 };
-class TParticleMagic : public TParticleKindStandIn {
-public:
-    TParticleMagic(std::int32_t index, const D3DVECTOR& position, std::int32_t count, float a,
-                   float b, std::int32_t texture);
-};
-class TParticleLaserCanon : public TParticleKindStandIn {
+
+// Shots from the system position along a direction at a fixed interval; a
+// shot entering the target box plays the hit sound.
+class TParticleLaserCanon : public TParticlesystem {
 public:
     TParticleLaserCanon(std::int32_t index, const D3DVECTOR& position, const D3DVECTOR& direction,
-                        const D3DXVECTOR2& pair, std::int32_t texture, const D3DVECTOR& target,
-                        D3DCOLOR colour);
+                        const D3DXVECTOR2& shotSize, std::int32_t texture,
+                        const TBoundingBox& targetBox, D3DCOLOR colour);
+    std::int32_t Render() override;
+    void Emit() override;
+    void InitParticle(std::int32_t i) override;
+    // Arms the cannon: one shot at once, then one per interval.
+    virtual void Fire();
+    virtual void PlayHitSound();
+    virtual void PlayShotSound();
+
+    TD3DVector ShotDirection{};
+    float ShotInterval = 0;  // milliseconds
+    double ShotTimer = 0;    // milliseconds since the last shot
+    TBoundingBox TargetBox{};
+    float ShotSize[2] = {0, 0};
+
+protected:
+    struct TNoStart {};
+    TParticleLaserCanon(TNoStart, std::int32_t index, const D3DVECTOR& position,
+                        const D3DVECTOR& direction, const D3DXVECTOR2& shotSize,
+                        std::int32_t texture, const TBoundingBox& targetBox, D3DCOLOR colour);
+    // A shot's start speed and acceleration along the direction, per unit
+    // of shot width.
+    float MuzzleSpeed = 50, ShotAcceleration = 100;
 };
+
+// The slower, heavier shots of the same cannon.
 class TParticlePlasmaCanon : public TParticleLaserCanon {
 public:
-    using TParticleLaserCanon::TParticleLaserCanon;
+    TParticlePlasmaCanon(std::int32_t index, const D3DVECTOR& position, const D3DVECTOR& direction,
+                         const D3DXVECTOR2& shotSize, std::int32_t texture,
+                         const TBoundingBox& targetBox, D3DCOLOR colour);
+    void Fire() override;
+    void PlayShotSound() override;
 };

@@ -18,7 +18,9 @@ void SnapChessboard(TSnapContext& c);
 void SnapLandscape(TSnapContext& c);
 void SnapLitCube(TSnapContext& c);
 void SnapMD2(TSnapContext& c);
+void SnapParticleKinds(TSnapContext& c);
 void SnapParticles(TSnapContext& c);
+void SnapScreenText(TSnapContext& c);
 void SnapSky(TSnapContext& c);
 void SnapSolids(TSnapContext& c);
 
@@ -46,7 +48,10 @@ const std::vector<TSnapCase>& SnapCases() {
          SnapLandscape},
         {"lit_cube", "a red X-model cube under a point light on its left", SnapLitCube},
         {"md2", "three sheets of a waving MD2 model at a key frame and two blends, lit", SnapMD2},
+        {"particle_kinds", "the factory's fire, smoke and sparks side by side", SnapParticleKinds},
         {"particles", "images in the three blend modes and a fountain of particles", SnapParticles},
+        {"screen_text", "screen texts, one with a picture, and a half transparent sprite",
+         SnapScreenText},
         {"sky", "the sky dome with generated clouds, seen from just above its rim", SnapSky},
         {"solids", "a cube and a textured sphere as simple solids under a light", SnapSolids},
     };

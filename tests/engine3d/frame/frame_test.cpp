@@ -126,7 +126,7 @@ TEST_F(FrameTest, FinishedObjectsGoInTheFrameTheyFinish) {
     font->Finished = true;
     e.TextureFonts.push_back(font);
     auto* sprite = new TRecordingSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF);
-    sprite->Finished = true;
+    sprite->Done = true;
     e.Sprites.push_back(sprite);
     auto* keeps = new TRecordingSprite(1, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF);
     e.Sprites.push_back(keeps);

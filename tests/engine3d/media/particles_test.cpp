@@ -1,6 +1,6 @@
-// The particle factory with the recording stand-ins: every kind code with
-// and without a record, through the constructor arguments the stand-ins
-// keep, and the codes that name no effect.
+// The particle factory: every kind code with and without a record builds its
+// class with the values its constructor stores, and the codes that name no
+// effect.
 #include "tests/engine3d/media/mediafixture.h"
 
 #include <QImage>
@@ -46,10 +46,9 @@ protected:
         if (!name.empty() && name[0] == '*') name.erase(0, 1);
         return LowerCase(name);
     }
-    // The kind stand-in in slot I.
-    TParticleKindStandIn* Kind(std::int32_t i) const {
-        auto* kind =
-            dynamic_cast<TParticleKindStandIn*>(engine->ParticleSystems.at(std::size_t(i)));
+    // The system in slot I.
+    TParticlesystem* Kind(std::int32_t i) const {
+        TParticlesystem* kind = engine->ParticleSystems.at(std::size_t(i));
         EXPECT_NE(kind, nullptr);
         return kind;
     }
@@ -58,6 +57,7 @@ protected:
         p.Count = 7;
         p.Direction = MakeVector(2, 0, 0);
         p.Target = MakeVector(5, 6, 7);
+        p.TargetCorner = MakeVector(8, 9, 10);
         p.Colour = 0x11223344;
         p.ValueA = 0.5f;
         p.ValueB = 0.3f;
@@ -74,11 +74,48 @@ struct Expected {
     std::type_index cls;
     std::int32_t count;
     const char* texture;
-    std::vector<float> values;  // in constructor order; textures named by second
-    float life;                 // NAN: the caller's
-    std::optional<TD3DVector> emission;
-    const char* second = nullptr;  // the fire kinds' second texture
+    std::vector<float> values;           // the constructor's values as the class stores them
+    float life;                          // NAN: the caller's
+    std::optional<TD3DVector> emission;  // DriftScale; the cannons' shot direction
+    const char* second = nullptr;        // the fire kinds' glow texture
 };
+
+std::vector<float> Colour(D3DCOLOR c) {
+    return {float(c)};
+}
+
+// What each class keeps of its constructor's values, in constructor order
+// (colours as ARGB words).
+std::vector<float> StoredValues(TParticlesystem* ps) {
+    auto join = [](std::vector<float> a, const std::vector<float>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    if (auto* k = dynamic_cast<TParticleSmoke*>(ps))
+        return {k->StartSize, k->Range, float(k->StyleFlag)};
+    if (auto* k = dynamic_cast<TParticleSprinkler*>(ps)) return {float(k->Mode)};
+    if (dynamic_cast<TParticleFirework*>(ps)) return {};
+    if (auto* k = dynamic_cast<TParticleFire*>(ps))
+        return join({k->Radius, k->Height, k->FlameWidth, k->FlameHeight},
+                    Colour(ColorValueToARGB(k->Billboard->Colour)));
+    if (auto* k = dynamic_cast<TParticleCloud*>(ps))
+        return join({k->HalfWidth, k->HalfHeight, k->ParticleWidth, k->ParticleHeight, k->Speed},
+                    join(Colour(ColorValueToARGB(k->BaseColor)), {float(k->Billboard->BlendMode)}));
+    if (auto* k = dynamic_cast<TParticleBeam*>(ps))
+        return join({k->Width, k->Height, float(k->RandomColors)},
+                    Colour(ColorValueToARGB(k->BaseColor)));
+    if (auto* k = dynamic_cast<TParticleMosquito*>(ps))
+        return {k->Width, k->Height, k->ParticleScale};
+    if (auto* k = dynamic_cast<TParticleMagic*>(ps)) return {k->Width, k->Height};
+    if (auto* k = dynamic_cast<TParticleLaserCanon*>(ps)) {
+        const TBoundingBox& b = k->TargetBox;
+        return join(
+            {k->ShotSize[0], k->ShotSize[1], b.Min.x, b.Min.y, b.Min.z, b.Max.x, b.Max.y, b.Max.z},
+            Colour(ColorValueToARGB(k->BaseColor)));
+    }
+    ADD_FAILURE() << "no kind";
+    return {};
+}
 
 constexpr float Caller = NAN;
 const float C1 = float(0xA0FFFF00u), C2 = float(0xFFFFFF00u), White = float(0xFFFFFFFFu),
@@ -93,6 +130,7 @@ struct Case {
 std::vector<Case> Cases() {
     using P = TParticleSmoke;
     const TD3DVector up = MakeVector(0, 1, 0);
+    const TD3DVector x = MakeVector(1, 0, 0);
     return {
         {3, false, {typeid(P), 10, "smoke.jpg", {0.2f, 1.0f, 0}, Caller, MakeVector(3, 3, 3)}},
         {3, true, {typeid(P), 7, "custom.jpg", {0.3f, 0.5f, 0}, Caller, MakeVector(3, 3, 3)}},
@@ -109,34 +147,36 @@ std::vector<Case> Cases() {
         {8, false, {typeid(TParticleSprinkler), 50, "", {2}, Caller, {}}},
         {10, true, {typeid(TParticleFirework), 25, "star.jpg", {}, Caller, {}}},
         {11, false, {typeid(TParticleFirework), 25, "spark.jpg", {}, Caller, {}}},
-        {12, false, {typeid(TParticleFire), 30, "flame.jpg", {0.2f, 0.6f, 1, 1, C1}, 5.0f, {}, ""}},
+        {12,
+         false,
+         {typeid(TParticleFire), 30, "flame.jpg", {0.2f, 0.6f, 0.4f, 0.4f, C1}, 5.0f, {}, ""}},
         {12,
          true,
          {typeid(TParticleFire),
           31,
           "custom.jpg",
-          {0.3f, 0.5f, 2, 4, Rec},
+          {0.3f, 0.5f, 1.2f, 2.4f, Rec},
           5.0f,
           {},
           "second.jpg"}},
         {13,
          false,
-         {typeid(TParticleFire), 25, "feuer.tga", {0.15f, 1.5f, 1, 1, C1}, 10.0f, {}, ""}},
+         {typeid(TParticleFire), 25, "feuer.tga", {0.15f, 1.5f, 0.3f, 0.3f, C1}, 10.0f, {}, ""}},
         {13,
          true,
          {typeid(TParticleFire),
           7,
           "custom.jpg",
-          {0.3f, 0.5f, 2, 4, Rec},
+          {0.3f, 0.5f, 1.2f, 2.4f, Rec},
           10.0f,
           {},
           "second.jpg"}},
         {14,
          false,
-         {typeid(TParticleFire), 30, "particle.jpg", {0.2f, 2.0f, 1, 1, C2}, 5.0f, {}, ""}},
+         {typeid(TParticleFire), 30, "particle.jpg", {0.2f, 2.0f, 0.4f, 0.4f, C2}, 5.0f, {}, ""}},
         {14,
          true,
-         {typeid(TParticleFire), 46, "custom.jpg", {0.3f, 0.5f, 2, 4, Rec}, 5.0f, {}, ""}},
+         {typeid(TParticleFire), 46, "custom.jpg", {0.3f, 0.5f, 1.2f, 2.4f, Rec}, 5.0f, {}, ""}},
         {15,
          false,
          {typeid(TParticleCloud), 10, "smoke.jpg", {0.5f, 0.8f, 1, 1, 1, White, 1}, Caller, {}}},
@@ -194,17 +234,17 @@ std::vector<Case> Cases() {
         {23,
          false,
          {typeid(TParticleBeam),
-          0,
+          50,  // Round(50.5) + 20, at most 50
           "particlesmog.jpg",
-          {0.5f, 50, float(0x501010F0u)},
+          {0.5f, 50, 0, float(0x501010F0u)},
           Caller,
           {}}},
         {23,
          true,
          {typeid(TParticleBeam),
-          0,
+          21,
           "particlesmog.jpg",
-          {0.3f, 0.5f, float(0xA010A0FFu)},
+          {0.3f, 0.5f, 0, float(0xA010A0FFu)},
           Caller,
           {}}},
         {24, false, {typeid(TParticleMosquito), 10, "fliege.jpg", {0.5f, 1.5f, 1}, Caller, {}}},
@@ -214,35 +254,25 @@ std::vector<Case> Cases() {
         {28,
          false,
          {typeid(TParticleLaserCanon),
-          0,
+          1,  // the first shot leaves at once
           "laser.jpg",
-          {0.4f, 0.2f, 0, 0, 0, float(0xA0FFFFFFu)},
+          {0.4f, 0.2f, 0, 0, 0, 0, 0, 0, float(0xA0FFFFFFu)},
           5.0f,
           up}},
         {28,
          true,
-         {typeid(TParticleLaserCanon),
-          0,
-          "custom.jpg",
-          {2, 4, 5, 6, 7, Rec},
-          5.0f,
-          MakeVector(2, 0, 0)}},
+         {typeid(TParticleLaserCanon), 1, "custom.jpg", {2, 4, 5, 6, 7, 8, 9, 10, Rec}, 5.0f, x}},
         {29,
          false,
          {typeid(TParticlePlasmaCanon),
-          0,
+          1,
           "particle3.jpg",
-          {0.4f, 0.2f, 0, 0, 0, float(0x00FFFFFFu)},
+          {0.4f, 0.2f, 0, 0, 0, 0, 0, 0, float(0x00FFFFFFu)},
           5.0f,
           up}},
         {29,
          true,
-         {typeid(TParticlePlasmaCanon),
-          0,
-          "custom.jpg",
-          {2, 4, 5, 6, 7, Rec},
-          5.0f,
-          MakeVector(2, 0, 0)}},
+         {typeid(TParticlePlasmaCanon), 1, "custom.jpg", {2, 4, 5, 6, 7, 8, 9, 10, Rec}, 5.0f, x}},
         {30, false, {typeid(TParticleMagic), 15, "blitz.jpg", {0.5f, 0.8f}, 5.0f, {}}},
         {30, true, {typeid(TParticleMagic), 7, "blitz.jpg", {0.3f, 0.5f}, 5.0f, {}}},
         {31, false, {typeid(TParticleMagic), 15, "blitz2.jpg", {0.3f, 0.5f}, 5.0f, {}}},
@@ -265,29 +295,30 @@ TEST_F(ParticleTest, EveryKindBuildsItsClassWithItsValues) {
                                                        c.record ? &record : nullptr, 2.5f);
         ASSERT_GE(index, 0);
         EXPECT_EQ(LastObjectIndex, index);
-        auto* ps = dynamic_cast<TParticleKindStandIn*>(e.ParticleSystems.at(std::size_t(index)));
+        TParticlesystem* ps = e.ParticleSystems.at(std::size_t(index));
         ASSERT_NE(ps, nullptr);
         const Expected& x = c.expected;
         EXPECT_EQ(std::type_index(typeid(*ps)), x.cls);
         EXPECT_EQ(ps->Info.Index, index);
-        EXPECT_EQ(ps->Count, x.count);
-        EXPECT_EQ(TextureName(ps->Texture), x.texture);
-        std::vector<float> values = ps->Values;
+        EXPECT_EQ(ps->GetParticleCount(), x.count);
+        EXPECT_EQ(TextureName(ps->TextureIndex), x.texture);
         if (x.second) {
-            // The fire keeps its second texture last.
-            ASSERT_FALSE(values.empty());
-            EXPECT_EQ(TextureName(std::int32_t(values.back())), x.second);
-            values.pop_back();
+            auto* fire = dynamic_cast<TParticleFire*>(ps);
+            ASSERT_NE(fire, nullptr);
+            EXPECT_EQ(TextureName(fire->GlowTexture), x.second);
         }
+        const std::vector<float> values = StoredValues(ps);
         ASSERT_EQ(values.size(), x.values.size());
         for (std::size_t i = 0; i < values.size(); ++i)
             EXPECT_FLOAT_EQ(values[i], x.values[i]) << "value " << i;
         EXPECT_EQ(ps->StopMode, 2);
         EXPECT_FLOAT_EQ(ps->Settings.ParticleLife, std::isnan(x.life) ? 2.5f : x.life);
         if (x.emission) {
-            EXPECT_FLOAT_EQ(ps->DriftScale.x, x.emission->x);
-            EXPECT_FLOAT_EQ(ps->DriftScale.y, x.emission->y);
-            EXPECT_FLOAT_EQ(ps->DriftScale.z, x.emission->z);
+            auto* cannon = dynamic_cast<TParticleLaserCanon*>(ps);
+            const TD3DVector v = cannon ? cannon->ShotDirection : ps->DriftScale;
+            EXPECT_FLOAT_EQ(v.x, x.emission->x);
+            EXPECT_FLOAT_EQ(v.y, x.emission->y);
+            EXPECT_FLOAT_EQ(v.z, x.emission->z);
         }
     }
 }
@@ -311,14 +342,14 @@ TEST_F(ParticleTest, CountsWrittenBackAndDerivedFromTheValues) {
     TParticleParams smoke = Record();
     smoke.Count = 0;
     std::int32_t i = e.AddParticleSystem(MakeVector(0, 0, 0), 3, 0, &smoke, -1);
-    EXPECT_EQ(Kind(i)->Count, 15);
+    EXPECT_EQ(Kind(i)->GetParticleCount(), 15);
     EXPECT_EQ(smoke.Count, 15);
 
     TParticleParams fire = Record();
     fire.Count = 0;
     i = e.AddParticleSystem(MakeVector(0, 0, 0), 13, 0, &fire, -1);
     EXPECT_EQ(fire.Count, 26);  // 0.5 + 0.3 + 25, to the nearest
-    EXPECT_EQ(Kind(i)->Count, 26);
+    EXPECT_EQ(Kind(i)->GetParticleCount(), 26);
 
     // (0.5 + 0.3) x 20 + 15 = 31; halves go to the even neighbour.
     struct Case {
@@ -330,7 +361,7 @@ TEST_F(ParticleTest, CountsWrittenBackAndDerivedFromTheValues) {
         p.ValueA = c.a;
         p.ValueB = c.b;
         i = e.AddParticleSystem(MakeVector(0, 0, 0), 12, 0, &p, -1);
-        EXPECT_EQ(Kind(i)->Count, c.count) << c.a << " + " << c.b;
+        EXPECT_EQ(Kind(i)->GetParticleCount(), c.count) << c.a << " + " << c.b;
     }
 }
 
@@ -346,11 +377,11 @@ TEST_F(ParticleTest, TexturesThatDoNotLoadLeaveMinusOneOrTheKindsOwn) {
     std::filesystem::remove(folder / "Textures" / "smoke.jpg");
     TEngine& e = MakeReady();
     std::int32_t i = e.AddParticleSystem(MakeVector(0, 0, 0), 4, 0, nullptr, -1);
-    EXPECT_EQ(Kind(i)->Texture, -1);
+    EXPECT_EQ(Kind(i)->TextureIndex, -1);
     TParticleParams p = Record();
     p.TextureName = "missing.jpg";
     i = e.AddParticleSystem(MakeVector(0, 0, 0), 27, 0, &p, -1);
-    EXPECT_EQ(TextureName(Kind(i)->Texture), "muzzle.jpg");
+    EXPECT_EQ(TextureName(Kind(i)->TextureIndex), "muzzle.jpg");
 }
 
 TEST_F(ParticleTest, NewSystemsTakeTheFirstFreeSlot) {

@@ -67,4 +67,40 @@ TEST_F(ParticleSoundTest, ASlotGivenToAnotherSoundKeepsIt) {
     EXPECT_NE(engine->Sounds[0], nullptr);
 }
 
+// The kinds' sounds through the engine: a shot entering the target box
+// plays the hit sound once and is removed or sent back to the muzzle; the
+// firework's unset bangs play nothing.
+TEST_F(ParticleSoundTest, CannonHitsAndFireworkBangs) {
+    TEngine& e = Make();
+    e.Init(nullptr);
+    const std::int32_t hit = e.AddSound("shot.wav", 0);
+    ASSERT_GE(hit, 0);
+    e.FrameTime = 0.02;
+    TBoundingBox box{};
+    box.Min = TD3DVector(1, -1, -1);
+    box.Max = TD3DVector(2, 1, 1);
+    HitSound = hit;
+    for (std::uint8_t mode : {smStop, smReEmit}) {
+        SCOPED_TRACE(int(mode));
+        TParticleLaserCanon laser(0, TD3DVector(0, 0, 0), TD3DVector(1, 0, 0),
+                                  D3DXVECTOR2(0.4f, 0.2f), 0, box, 0xFFFFFFFF);
+        laser.StopMode = mode;
+        laser.Settings.ParticleLife = 5;
+        media::ClearNullMediaCalls();
+        int frames = 0;
+        while (Calls("buffer.play").empty() && frames++ < 20) laser.Update();
+        EXPECT_EQ(Calls("buffer.play").size(), 1u);
+        if (mode == smStop)
+            EXPECT_EQ(laser.GetParticleCount(), 0);
+        else
+            EXPECT_EQ(laser.Particles[0].Position, TD3DVector(0, 0, 0));
+    }
+    HitSound = -1;
+    // Bangs of unset sounds.
+    TParticleFirework firework(1, TD3DVector(0, 0, 0), 10, 0);
+    media::ClearNullMediaCalls();
+    for (int k = 0; k < 20; ++k) firework.Update();
+    EXPECT_TRUE(Calls("buffer.play").empty());
+}
+
 }  // namespace

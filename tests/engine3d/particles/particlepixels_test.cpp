@@ -66,3 +66,46 @@ TEST(ParticlePixelTest, AdditiveParticlesBrightenTheirEmittersSurroundings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sprinkler's lines from each drop's last position to its present one,
+// here given a visible speed, show white over black under the scene's light.
+TEST(ParticlePixelTest, ASprinklersLinesShowOverADarkBackground) {
+    if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
+    RegisterStubClasses();
+    SharedRandom().SetSeed(1);
+    MakeTestProgramFolder("particles-gl");
+    EngineClockTest::SetManual(true);  // before the engine takes its first time
+    TGLScene scene(kSize, kSize);
+    ASSERT_TRUE(scene.Ready());
+    TEngine& e = scene.Engine();
+    e.ClearColour = 0xFF000000;
+    scene.LookAt(D3DVECTOR{0, 0, -3}, D3DVECTOR{0, 0, 0});
+    // The lines are lit as the scene is.
+    scene.AddLight(D3DVECTOR{0, 0, -5}, D3DVECTOR{0, 0, 1}, MakeColorValue(1, 1, 1, 1),
+                   MakeColorValue(1, 1, 1, 1));
+    const std::int32_t index = e.AddParticleSystem(D3DVECTOR{0, -0.6f, 0}, 6, 0, nullptr, -1);
+    ASSERT_GE(index, 0);
+    TParticlesystem& sprinkler = *e.ParticleSystems[std::size_t(index)];
+    for (std::size_t i = 0; i < sprinkler.Particles.size(); ++i) {
+        TParticle& p = sprinkler.Particles[i];
+        const float side = float(i % 5) - 2;
+        p.Velocity = TD3DVector(side * 2, 30, 0);
+        p.Acceleration = TD3DVector(0, 0, 0);
+    }
+    QImage frame;
+    for (int k = 0; k < 3; ++k) {
+        EngineClockTest::AdvanceManual(0.02);
+        frame = scene.Frame();
+    }
+    EngineClockTest::Reset();
+    ASSERT_FALSE(frame.isNull());
+    int lit = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) lit += Luma(frame.pixel(x, y)) > 60;
+    EXPECT_GT(lit, 20);
+    EXPECT_LT(Luma(frame.pixel(2, 2)), 10);
+}
+
+}  // namespace

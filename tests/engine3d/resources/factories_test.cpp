@@ -138,7 +138,7 @@ TEST_F(Factories, TextsAndTheirChecks) {
     EXPECT_FLOAT_EQ(e.Texts3D[0]->Colour.a, 0.8f);  // SetAlpha
     EXPECT_EQ(e.Texts3D[0]->TextInfo.FontName, "Arial");
     EXPECT_EQ(e.Texts3D[0]->TextInfo.ShadowOffset, 2);
-    EXPECT_EQ(e.Texts3D[0]->TextInfo.Unused2, -1);
+    EXPECT_EQ(e.Texts3D[0]->TextInfo.TextureIndex, -1);
 
     ASSERT_EQ(e.Add2DText("Hello", D3DXVECTOR2(1, 2), {1, 2}, -1, "desc", 3), 0);
     EXPECT_EQ(e.Texts2D[0]->Text, "Hello");
@@ -229,7 +229,8 @@ TEST_F(Factories, SpriteFramesFromBitmapsNeverShareAName) {
     ASSERT_EQ(e.AddSprite(&red, D3DXVECTOR2(0, 0), D3DXVECTOR2(10, 10), 0, 0xFFFFFFFF), 0);
     ASSERT_EQ(e.AddSprite(&blue, D3DXVECTOR2(0, 0), D3DXVECTOR2(10, 10), 0, 0xFFFFFFFF), 1);
     ASSERT_NE(e.SpriteHolder, nullptr);
-    std::int32_t a = e.Sprites[0]->Animations[0].A, b = e.Sprites[1]->Animations[0].A;
+    std::int32_t a = e.Sprites[0]->Animations[0]->GetTexture(),
+                 b = e.Sprites[1]->Animations[0]->GetTexture();
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     EXPECT_NE(a, b);

@@ -2,7 +2,8 @@
 // and screen texts (kind 3), 2D texts (kind 6) and texture fonts (kind 7).
 // Each writes "Class.Operation index" into the call log under its base
 // class's name (drawing as Render) and answers restores as the failure
-// switches say; the stand-ins themselves record nothing.
+// switches say; the classes themselves record nothing. Sprites and screen texts
+// neither update nor draw.
 #pragma once
 
 #include "engine3d/objects/sprites.h"
@@ -19,7 +20,9 @@ public:
     using Sprite::Sprite;
     ~TRecordingSpriteKind() override { CallLog().Add(Name(), "Destroy", this->Index); }
     void Update() override { CallLog().Add(Name(), "Update", this->Index); }
-    void Draw(std::int32_t, std::int32_t) override { CallLog().Add(Name(), "Render", this->Index); }
+    void Draw(std::int32_t, IDirect3DTexture9*) override {
+        CallLog().Add(Name(), "Render", this->Index);
+    }
     HRESULT RestoreDeviceObjects() override {
         CallLog().Add(Name(), "Restore", this->Index);
         return StubSwitches().FailRestore.count(Name()) ? E_FAIL : S_OK;

@@ -136,6 +136,19 @@ public:
     // locks fail while *IndexLocksRefused is set.
     bool RefusingIndexBuffers = false;
     std::shared_ptr<bool> IndexLocksRefused = std::make_shared<bool>(false);
+    // Draws from memory as "DrawUP <primitive type> <primitive count>".
+    bool LogDrawsFromMemory = false;
+    static std::string PrimitiveName(D3DPRIMITIVETYPE type) {
+        switch (type) {
+            case D3DPT_POINTLIST: return "POINTLIST";
+            case D3DPT_LINELIST: return "LINELIST";
+            case D3DPT_LINESTRIP: return "LINESTRIP";
+            case D3DPT_TRIANGLELIST: return "TRIANGLELIST";
+            case D3DPT_TRIANGLESTRIP: return "TRIANGLESTRIP";
+            case D3DPT_TRIANGLEFAN: return "TRIANGLEFAN";
+            default: return std::to_string(int(type));
+        }
+    }
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
         Log("RS " + RenderStateName(state) + " " + std::to_string(value));
@@ -246,6 +259,7 @@ public:
     BOOL GetSoftwareVertexProcessing() override { return inner_->GetSoftwareVertexProcessing(); }
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData, UINT vertexStride) override {
         if (StreamDetail) Log("StripUP " + std::to_string(vertexStride));
+        if (LogDrawsFromMemory) Log("DrawUP " + PrimitiveName(type) + " " + std::to_string(primitiveCount));
         return inner_->DrawPrimitiveUP(type, primitiveCount, vertexData, vertexStride);
     }
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices, UINT primitiveCount, const void* indexData, D3DFORMAT indexFormat, const void* vertexData, UINT vertexStride) override { return inner_->DrawIndexedPrimitiveUP(type, minVertexIndex, numVertices, primitiveCount, indexData, indexFormat, vertexData, vertexStride); }

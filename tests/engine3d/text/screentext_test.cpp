@@ -28,20 +28,20 @@ TEST_F(ScreenTextTest, UniqueTextsReplaceTheTextAtTheirPosition) {
     ASSERT_NE(e.SpriteHolder, nullptr);
     TScreenText* first = TextAt(e, 0);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->Text, "White to move");
-    EXPECT_GT(first->BitmapWidth, 0);
+    EXPECT_EQ(first->TextInfo.Text, "White to move");
+    EXPECT_GT(first->TextWidth, 0);
 
     // Same position, Unique: the text is reused, its fades replaced by one.
     ASSERT_EQ(Add(e, "Black to move", at, 1, 2.5f, true), 0);
     EXPECT_EQ(e.Sprites.size(), 1u);
-    EXPECT_EQ(first->Text, "Black to move");
+    EXPECT_EQ(first->TextInfo.Text, "Black to move");
     ASSERT_EQ(first->Fades.size(), 1u);
-    EXPECT_FLOAT_EQ(first->Fades[0].Target, 1.0f);
+    EXPECT_FLOAT_EQ(first->Fades[0].TargetAlpha, 1.0f);
     EXPECT_FLOAT_EQ(first->Fades[0].Speed, 2.5f);
     // A reused text is found even without a font.
     EXPECT_EQ(Add(e, "Check", at, 1, -1, true, ""), 0);
     ASSERT_EQ(first->Fades.size(), 1u);
-    EXPECT_FLOAT_EQ(first->Fades[0].Target, 0.0f);
+    EXPECT_FLOAT_EQ(first->Fades[0].TargetAlpha, 0.0f);
 
     // Another position, or no Unique, adds a text.
     EXPECT_EQ(Add(e, "Check", D3DXVECTOR2{100, 40.5f}, 1, 0, true), 1);
@@ -55,11 +55,15 @@ TEST_F(ScreenTextTest, UniqueTextsReplaceTheTextAtTheirPosition) {
 
 TEST_F(ScreenTextTest, OpacityIsHeldBetweenNoneAndFull) {
     TEngine& e = MakeInitialised();
+    // The first fade's speed turns towards its target: 128 / 255 is above 0.5.
     struct Case {
         float opacity;
         std::uint32_t alpha;
-        float target;
-    } cases[] = {{1.5f, 255, 1.0f}, {1.0f, 255, 1.0f}, {0.5f, 128, 0.5f}, {-0.2f, 0, 0.0f}};
+        float target, speed;
+    } cases[] = {{1.5f, 255, 1.0f, 4.0f},
+                 {1.0f, 255, 1.0f, 4.0f},
+                 {0.5f, 128, 0.5f, -4.0f},
+                 {-0.2f, 0, 0.0f, 4.0f}};
     float y = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.opacity);
@@ -69,8 +73,8 @@ TEST_F(ScreenTextTest, OpacityIsHeldBetweenNoneAndFull) {
         EXPECT_EQ(st->Colour >> 24, c.alpha);
         EXPECT_EQ(st->Colour & 0xFFFFFF, 0xFFFFFFu);  // white
         ASSERT_FALSE(st->Fades.empty());
-        EXPECT_FLOAT_EQ(st->Fades[0].Target, c.target);
-        EXPECT_FLOAT_EQ(st->Fades[0].Speed, 4.0f);
+        EXPECT_FLOAT_EQ(st->Fades[0].TargetAlpha, c.target);
+        EXPECT_FLOAT_EQ(st->Fades[0].Speed, c.speed);
     }
 }
 
@@ -78,8 +82,8 @@ TEST_F(ScreenTextTest, FadeOutTakesOnlyScreenTexts) {
     TEngine& e = MakeInitialised();
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::white);
-    const std::int32_t sprite = e.AddSprite(&picture, D3DXVECTOR2{0, 0}, D3DXVECTOR2{8, 8}, 0,
-                                            0xFFFFFFFF);
+    const std::int32_t sprite =
+        e.AddSprite(&picture, D3DXVECTOR2{0, 0}, D3DXVECTOR2{8, 8}, 0, 0xFFFFFFFF);
     const std::int32_t text = Add(e, "Stalemate", D3DXVECTOR2{10, 10});
     ASSERT_GE(sprite, 0);
     ASSERT_GE(text, 0);
@@ -88,14 +92,18 @@ TEST_F(ScreenTextTest, FadeOutTakesOnlyScreenTexts) {
     EXPECT_FALSE(e.FadeOutScreenText(99));
     ASSERT_TRUE(e.FadeOutScreenText(text));
     ASSERT_EQ(TextAt(e, text)->Fades.size(), 1u);
-    EXPECT_FLOAT_EQ(TextAt(e, text)->Fades[0].Target, 0.0f);
-    EXPECT_FLOAT_EQ(TextAt(e, text)->Fades[0].Speed, 2.0f);
+    EXPECT_FLOAT_EQ(TextAt(e, text)->Fades[0].TargetAlpha, 0.0f);
+    EXPECT_FLOAT_EQ(TextAt(e, text)->Fades[0].Speed, -2.0f);  // towards 0
     delete e.Sprites[std::size_t(text)];
     e.Sprites[std::size_t(text)] = nullptr;
     EXPECT_FALSE(e.FadeOutScreenText(text));  // an empty slot
 }
 
 TEST_F(ScreenTextTest, FullScreenFade) {
+    std::filesystem::create_directories(folder / "Textures");
+    QImage black(8, 8, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    ASSERT_TRUE(black.save(QString::fromStdString((folder / "Textures" / "black.jpg").string())));
     TEngine& e = MakeInitialised();
     EXPECT_FLOAT_EQ(e.GetFadeAlpha(), 1.0f);
     struct Case {
@@ -110,10 +118,10 @@ TEST_F(ScreenTextTest, FullScreenFade) {
         ASSERT_NE(e.FadeSprite, nullptr);
         EXPECT_FLOAT_EQ(e.GetFadeAlpha(), c.start);
         EXPECT_EQ(e.FadeSprite->Colour, c.alpha << 24 | 0x336699u);
-        EXPECT_EQ(e.FadeSprite->Mode, 5);
+        EXPECT_EQ(e.FadeSprite->Anchor, 5);
         ASSERT_EQ(e.FadeSprite->Fades.size(), 1u);
-        EXPECT_EQ(e.FadeSprite->Fades[0].Mode, c.mode);
-        EXPECT_FLOAT_EQ(e.FadeSprite->Fades[0].Target, c.target);
+        EXPECT_EQ(e.FadeSprite->Fades[0].EndMode, c.mode);
+        EXPECT_FLOAT_EQ(e.FadeSprite->Fades[0].TargetAlpha, c.target);
         EXPECT_EQ(e.FadeSprite->Animations.size(), 1u);
     }
 }
