@@ -207,6 +207,20 @@ TEST_F(ScreenTextLifeTest, RectangleAndRepeatedText) {
     EXPECT_EQ(t.Colour >> 24, 128u);
 }
 
+// A sprite whose frame has no texture, and a text the painter cannot size,
+// leave nothing behind: the factory gives -1.
+TEST_F(ScreenTextLifeTest, FactoriesFreeWhatCannotBeBuilt) {
+    const std::size_t sprites = engine->Sprites.size();
+    TArrAnimInfo frames{MakeAnimInfo("missing.bmp", 0, 0, 0, 1, 1, 1, 0)};
+    EXPECT_EQ(engine->AddSpriteFrames(D3DXVECTOR2{0, 0}, D3DXVECTOR2{1, 1}, frames, 5, 0xFFFFFFFF),
+              -1);
+    EXPECT_EQ(engine->AddScreenText("Arial", "", 14, 0xFFFFFF, D3DXVECTOR2{0, 0}, 0, -1, 5, 1, 0,
+                                    0, 0, false),
+              -1);
+    EXPECT_EQ(LastObjectIndex, -1);
+    EXPECT_EQ(engine->Sprites.size(), sprites);
+}
+
 // Every text gives its texture back: a thousand texts shown and freed one
 // after another leave the texture list as it was, but for one slot.
 TEST_F(ScreenTextLifeTest, FreedTextsLeaveNoTextures) {
