@@ -214,11 +214,16 @@ TEST_F(ScreenTextLifeTest, FactoriesFreeWhatCannotBeBuilt) {
     TArrAnimInfo frames{MakeAnimInfo("missing.bmp", 0, 0, 0, 1, 1, 1, 0)};
     EXPECT_EQ(engine->AddSpriteFrames(D3DXVECTOR2{0, 0}, D3DXVECTOR2{1, 1}, frames, 5, 0xFFFFFFFF),
               -1);
-    EXPECT_EQ(engine->AddScreenText("Arial", "", 14, 0xFFFFFF, D3DXVECTOR2{0, 0}, 0, -1, 5, 1, 0,
-                                    0, 0, false),
+    EXPECT_EQ(engine->AddScreenText("Arial", "", 14, 0xFFFFFF, D3DXVECTOR2{0, 0}, 0, -1, 5, 1, 0, 0,
+                                    0, false),
               -1);
     EXPECT_EQ(LastObjectIndex, -1);
     EXPECT_EQ(engine->Sprites.size(), sprites);
+    // Without "black.jpg" the full-screen fade still runs, showing nothing.
+    engine->StartFade(0x000000, 2);
+    ASSERT_NE(engine->FadeSprite, nullptr);
+    EXPECT_TRUE(engine->FadeSprite->Animations.empty());
+    EXPECT_EQ(engine->FadeSprite->Fades.size(), 1u);
 }
 
 // Every text gives its texture back: a thousand texts shown and freed one
