@@ -60,7 +60,8 @@ bool Translate(QObject* target, QEvent* e, TMsg& msg) {
         case QEvent::KeyRelease: {
             auto* k = static_cast<QKeyEvent*>(e);
             msg.message = e->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
-            msg.wParam = WPARAM(QtKeyToVirtualKey(k->key()));
+            msg.wParam =
+                WPARAM(QtKeyToVirtualKey(k->key(), k->modifiers().testFlag(Qt::KeypadModifier)));
             return true;
         }
         case QEvent::Resize:

@@ -18,7 +18,7 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_Left, 0x25},      {Qt::Key_Up, 0x26},       {Qt::Key_Right, 0x27},
     {Qt::Key_Down, 0x28},      {Qt::Key_Print, 0x2C},    {Qt::Key_Insert, 0x2D},
     {Qt::Key_Delete, 0x2E},    {Qt::Key_Plus, 0xBB},     {Qt::Key_Comma, 0xBC},
-    {Qt::Key_Minus, 0xBD},     {Qt::Key_Period, 0xBE},
+    {Qt::Key_Minus, 0xBD},     {Qt::Key_Period, 0xBE},   {Qt::Key_Backtab, 0x09},
 };
 
 }  // namespace
@@ -31,4 +31,26 @@ std::uint16_t QtKeyToVirtualKey(int qtKey) {
     for (const KeyPair& k : kKeys)
         if (k.Qt == qtKey) return k.Vk;
     return 0;
+}
+
+std::uint16_t QtKeyToVirtualKey(int qtKey, bool keypad) {
+    if (keypad) {
+        if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return std::uint16_t(0x60 + qtKey - Qt::Key_0);
+        switch (qtKey) {
+            case Qt::Key_Asterisk:
+                return 0x6A;
+            case Qt::Key_Plus:
+                return 0x6B;
+            case Qt::Key_Minus:
+                return 0x6D;
+            case Qt::Key_Period:
+            case Qt::Key_Comma:
+                return 0x6E;
+            case Qt::Key_Slash:
+                return 0x6F;
+            default:
+                break;
+        }
+    }
+    return QtKeyToVirtualKey(qtKey);
 }

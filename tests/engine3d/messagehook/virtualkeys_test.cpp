@@ -19,3 +19,17 @@ TEST(VirtualKeys, QtKeysMapToTheirCodes) {
     };
     for (const Case& c : cases) EXPECT_EQ(QtKeyToVirtualKey(c.key), c.code) << std::hex << c.key;
 }
+
+TEST(VirtualKeys, ShiftTabAndTheKeypadKeepTheirOwnCodes) {
+    struct Case {
+        int key;
+        bool keypad;
+        std::uint16_t code;
+    } cases[] = {
+        {Qt::Key_Backtab, false, 0x09}, {Qt::Key_Plus, true, 0x6B},  {Qt::Key_Minus, true, 0x6D},
+        {Qt::Key_Plus, false, 0xBB},    {Qt::Key_Minus, false, 0xBD}, {Qt::Key_5, true, 0x65},
+        {Qt::Key_5, false, 0x35},       {Qt::Key_Up, true, 0x26},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QtKeyToVirtualKey(c.key, c.keypad), c.code) << std::hex << c.key << c.keypad;
+}
