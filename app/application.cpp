@@ -13,6 +13,8 @@
 
 #include "app/commandline.h"
 #include "app/dmodul.h"
+#include "app/helpwindow.h"
+#include "app/promotion.h"
 #include "app/mainwindow.h"
 #include "app/screenshot.h"
 #include "app/scriptdriver.h"
@@ -86,10 +88,14 @@ int RunRedude(int argc, char** argv) {
     SetMessageBoxHandler([](std::string_view text) { ShowNotice(std::string(text)); });
 
     D3D9InstallDirectXVersionProvider();
-    // The forms in their order; the help window, the promotion dialog, the
-    // chat window and the lobby window join them with their parts.
+    // The forms in their order; the chat window and the lobby window join
+    // them with their parts.
     auto main = std::make_unique<TFMain>();
     if (!main->StartedUp()) return 1;
+    auto help = std::make_unique<TFHelp>();
+    FHelp = help.get();
+    auto promotion = std::make_unique<TFWandleUm>();
+    FWandleUm = promotion.get();
     DModul = new TDModul(&app);
 
     // A session that ends (SIGTERM, SIGHUP) or Ctrl+C quits as the user would.
@@ -118,6 +124,8 @@ int RunRedude(int argc, char** argv) {
     if (script) script->Start();
     const int rc = app.exec();
     main.reset();
+    promotion.reset();
+    help.reset();
     SetMessageBoxHandler(nullptr);
     delete DModul;
     DModul = nullptr;

@@ -81,8 +81,3 @@ void TFMain::ProcessMessages() {
 void TFMain::ThinkThreadDone() {
     game::SearchDone();
 }
-
-void TFMain::AppMessage(TMsg&, bool& handled) {
-    // The main window's key table comes with its keyboard input.
-    handled = false;
-}

@@ -64,6 +64,7 @@ bool TFMain::GraphicsStartup() {
     pOutContainer->setObjectName("pOutWindow");
     pOutContainer->setGeometry(pOut->rect());
     pOutContainer->show();
+    WatchView3DMouse(OutWindow);
     GameEngine->Init(OutWindow);
     const bool device = GameEngine->Initialised;
 

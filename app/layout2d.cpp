@@ -1,5 +1,7 @@
 #include "app/layout2d.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -8,11 +10,14 @@
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"
 #include "engine3d/core/engine.h"
+#include "game/figure_lookup.h"
+#include "game/objects.h"
 #include "game/options.h"
 #include "platform/base/pascal.h"
 
-TBoard2DLayout ComputeBoard2DLayout(int viewW, int viewH, int panelW, int panelH) {
+TBoard2DLayout ComputeBoard2DLayout(int viewW, int viewH, int panelW, int panelH, bool showKO) {
     TBoard2DLayout l;
+    l.BordersVisible = showKO;
     int size = 65;
     const int s = std::min(viewW, viewH);
     while (s - 150 < 8 * size && size >= 15) size -= 4;
@@ -48,8 +53,8 @@ TFigurenset PieceSetFor(int squareSize) {
 
 void TFMain::LayoutBoard2D() {
     const QWidget* view = game::GameOptions.GrafikMode ? static_cast<QWidget*>(pOut) : p2D;
-    const TBoard2DLayout l =
-        ComputeBoard2DLayout(view->width(), view->height(), p2D->width(), p2D->height());
+    const TBoard2DLayout l = ComputeBoard2DLayout(view->width(), view->height(), p2D->width(),
+                                                  p2D->height(), game::GameOptions.ShowKO);
     brett2D_->SetGroesse(std::int8_t(l.SquareSize));
     brett2D_->SetFiguren(PieceSetFor(l.SquareSize));
     brett2D_->setGeometry(l.Board);
@@ -57,26 +62,43 @@ void TFMain::LayoutBoard2D() {
     ImgBorderO->setGeometry(l.Upper);
     ImgBorderR->setGeometry(l.Right);
     ImgBorderu->setGeometry(l.Lower);
+    for (TImageBox* border : {ImgBorderl, ImgBorderO, ImgBorderR, ImgBorderu})
+        border->setVisible(l.BordersVisible);
     lb2DZugInfo->raise();
     lb2DMessage->raise();
 }
 
 void TFMain::ApplyWindowedMode() {
     const bool wasVisible = isVisible();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
     if (btWindowed->Down()) {
+        // A sizeable window with system menu, minimise and maximise buttons,
+        // three quarters of the screen in its middle.
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+        const QSize size =
+            QSize(std::max(800, area.width() * 3 / 4), std::max(600, area.height() * 3 / 4))
+                .boundedTo(area.size());
+        QRect frame(QPoint(0, 0), size);
+        frame.moveCenter(area.center());
+        setGeometry(frame);
         if (wasVisible) showNormal();
     } else {
+        // No border and no border icons, the whole screen from (0, 0).
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        move(0, 0);
+        setGeometry(screen ? screen->geometry() : area);
         if (wasVisible) showMaximized();
     }
-    bExit->move(bExit->x(), std::max(btSuggest->y() + btSuggest->height() + 5,
-                                     pControl->height() - bExit->height() - 8));
+    PlaceExitButton();
     Layout2DPending = true;
     if (!game::GameOptions.GrafikMode)
         Resize3DPending = true;
     else if (GameEngine && GameEngine->Initialised)
         GameEngine->Resize();
+}
+
+void TFMain::btWindowedClick() {
+    game::PlayGameSound(game::ButtonSound, true, false);
+    ApplyWindowedMode();
 }

@@ -47,8 +47,8 @@ TFMain::TFMain() : QWidget(nullptr) {
         TStart.stop();
         GameLoop();
     });
-    // bExitClick: a close request, which the close handling answers.
-    QObject::connect(bExit, &QPushButton::clicked, this, [this] { close(); });
+    ConnectGameCommands();
+    InstallMouseInput();
     CreateMessageWindowOfMain();
     FormCreate();
 }
@@ -89,7 +89,7 @@ void TFMain::AlignPanels() {
     p2D->setGeometry(view);
     pOut->setGeometry(view);
     if (pOutContainer) pOutContainer->setGeometry(pOut->rect());
-    if (bExit) bExit->move(bExit->x(), pControl->height() - bExit->height() - 8);
+    if (bExit) PlaceExitButton();
     if (pSetFigures)
         pSetFigures->resize(pSetFigures->width(), std::max(0, pControl->height() - 18));
 }
@@ -101,8 +101,9 @@ void TFMain::CentrePanel(QWidget* panel) {
 }
 
 void TFMain::resizeEvent(QResizeEvent*) {
+    FormCanResize();
     AlignPanels();
-    Layout2DPending = true;
+    FormResize();
 }
 
 void TFMain::showEvent(QShowEvent*) {

@@ -18,8 +18,12 @@
 //   notationevents.cpp    the notation's move change
 //   pgnimport.cpp         LoadGameFromPGN
 //   options_players.cpp   the player lists' change handlers
-//   layout2d.cpp          LayoutBoard2D and ApplyWindowedMode
+//   layout2d.cpp          LayoutBoard2D, ApplyWindowedMode, btWindowedClick
 //   shutdown.cpp          the close question and the shut-down
+//   keyinput.cpp          AppMessage's key table, CloseFilePanel, NoPanelOpen
+//   mouseinput.cpp        the mouse handlers and FormResize
+//   gamecommands.cpp      the command buttons, the repetition question,
+//                         SetNetworkMode
 //
 // The panels' handlers that come later go into files of their own beside
 // these (docs/shell.md).
@@ -40,6 +44,7 @@
 #include "platform/base/pascal.h"
 
 class QComboBox;
+class QWindow;
 class QHeaderView;
 class QLabel;
 class QLineEdit;
@@ -125,9 +130,41 @@ public:
     // MsgNetConnectionState, MsgNetLinePending, MsgPingsDone, ...).
     void SetMessageHandler(UINT message, std::function<void(WPARAM, LPARAM)> handler);
     void ThinkThreadDone();
-    // The application's message event after start-up; the key table of the
-    // main window comes with the keyboard input.
+
+    // ---- Keyboard, mouse and window size (keyinput.cpp, mouseinput.cpp) ----
+    // The application's message event after start-up: the key table, for
+    // the main window's messages while it is the active window.
     void AppMessage(TMsg& msg, bool& handled);
+    // Hides pFile, releases btFile, enables pControl, releases the mouse
+    // record's left and right buttons.
+    void CloseFilePanel();
+    // Neither pOptionen, pFile nor the help window is visible.
+    bool NoPanelOpen() override;
+    // The form's mouse handlers; FormMouseMove takes the point in the main
+    // window's client coordinates.
+    void FormMouseDown(Qt::MouseButton button);
+    void FormMouseUp(Qt::MouseButton button);
+    void FormMouseMove(QPoint point);
+    void FormMouseWheel(int delta);
+    void FormCanResize();
+    void FormResize();
+    // bExit 8 pixels above pControl's bottom, never over btSuggest.
+    void PlaceExitButton();
+    // The engine's window in pOut sends its mouse to the form's handlers.
+    void WatchView3DMouse(QWindow* view);
+    void btWindowedClick();
+
+    // ---- Game commands (gamecommands.cpp) ----
+    void btNeuClick();
+    void btSuggestClick();
+    void btNotationClick();
+    void btSavePicClick();
+    void btHelpClick();
+    void Notation3Repetition();
+    void SetNetworkMode(bool active);
+    // Where the board's pictures go: "Bilder" of the program folder, else of
+    // the user's data folder.
+    std::string PictureFolder() const;
 
     // ---- Network events (netevents.cpp) ----
     // Acts on the hand-over under GameLock; the hand-over is cleared after.
@@ -329,6 +366,11 @@ private:
     // The shut-down: threads, network, engines, scene, lock, the settings.
     void FormClose();
     void CreateMessageWindowOfMain();
+    void ConnectGameCommands();
+    void InstallMouseInput();
+    bool IsMainWindowMessage(const TMsg& msg) const;
+    void KeyDown(std::uint16_t key);
+    void KeyUp(std::uint16_t key);
     void Timer2DMsgTimer();
     QWidget* ButtonWidget(game::TButton button);
 
@@ -337,5 +379,6 @@ private:
     bool startedUp_ = false;
     bool loopRunning_ = false;
     bool closed_ = false;
+    QObject* mouseFilter_ = nullptr;
     std::map<UINT, std::function<void(WPARAM, LPARAM)>> messageHandlers_;
 };

@@ -14,18 +14,22 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
 
 #include <charconv>
 #include <fstream>
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/promotion.h"
 #include "app/screenshot.h"
 #include "app/scriptdriver.h"
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"
 #include "chess/notation/notation.h"
 #include "chess/notation/notationtree.h"
+#include "chess/player.h"
 #include "game/state.h"
 
 namespace {
@@ -133,14 +137,18 @@ TStep Type(TScriptDriver& d, const TArgs& a) {
 TStep Key(TScriptDriver& d, const TArgs& a) {
     QWidget* w = Object(d, a[0]);
     if (!w) return TStep::Failed;
+    // A window's keys go through its window, as typed keys do, so that the
+    // application's message event sees them.
+    QObject* target = w;
+    if (w->isWindow() && w->windowHandle()) target = w->windowHandle();
     const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(a[1]));
     if (sequence.isEmpty()) return d.Fail("key: no key " + a[1]);
     const QKeyCombination k = sequence[0];
     const QString text = k.key() < Qt::Key_Escape ? QString(QChar(k.key())).toLower() : QString();
     QKeyEvent press(QEvent::KeyPress, k.key(), k.keyboardModifiers(), text);
     QKeyEvent release(QEvent::KeyRelease, k.key(), k.keyboardModifiers(), text);
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
     return TStep::Done;
 }
 
@@ -230,6 +238,136 @@ TStep ExpectVisible(TScriptDriver& d, const TArgs& a) {
     return TStep::Done;
 }
 
+bool YesNo(TScriptDriver& d, const std::string& word, bool& value) {
+    if (word != "yes" && word != "no") {
+        d.Fail("yes or no, not " + word);
+        return false;
+    }
+    value = word == "yes";
+    return true;
+}
+
+TStep WaitVisible(TScriptDriver& d, const TArgs& a) {
+    bool visible = false;
+    int ms = 0;
+    if (!YesNo(d, a[1], visible)) return TStep::Failed;
+    if (!ToInt(a[2], ms)) return d.Fail("wait-visible: " + a[2] + " is no number of milliseconds");
+    QWidget* w = d.FindObject(a[0]);
+    if (w && w->isVisible() == visible) return TStep::Done;
+    if (d.ElapsedMs() < ms) return TStep::Again;
+    return d.Fail("wait-visible: " + a[0] +
+                  (w ? (w->isVisible() ? " is" : " is not") : " not found") + " visible");
+}
+
+// A button's state: enabled, or down (latched, pressed).
+TStep ExpectButton(TScriptDriver& d, const TArgs& a, bool down) {
+    QWidget* w = Object(d, a[0]);
+    if (!w) return TStep::Failed;
+    bool wanted = false;
+    if (!YesNo(d, a[1], wanted)) return TStep::Failed;
+    bool state = w->isEnabled();
+    if (down) {
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        if (!b) return d.Fail("expect-down: " + a[0] + " is no button");
+        state = b->isCheckable() ? b->isChecked() : b->isDown();
+    }
+    if (state != wanted)
+        return d.Fail(std::string(down ? "expect-down: " : "expect-enabled: ") + a[0] + " is" +
+                      (state ? "" : " not") + (down ? " down" : " enabled"));
+    return TStep::Done;
+}
+
+TStep ExpectEnabled(TScriptDriver& d, const TArgs& a) {
+    return ExpectButton(d, a, false);
+}
+
+TStep ExpectDown(TScriptDriver& d, const TArgs& a) {
+    return ExpectButton(d, a, true);
+}
+
+// The next save dialog's answer ("" cancels).
+TStep SaveAs(TScriptDriver& d, const TArgs& a) {
+    d.Recorded().PictureNames.push_back(a[0]);
+    return TStep::Done;
+}
+
+// The next promotion shows the real dialog, for the script to click.
+TStep PromotionDialog(TScriptDriver& d, const TArgs&) {
+    d.Recorded().NextPromotion = [](bool white) {
+        return FWandleUm ? FWandleUm->WandleUm(white) : 0;
+    };
+    return TStep::Done;
+}
+
+// Who plays each side: human or computer (the built-in player).
+TStep Players(TScriptDriver& d, const TArgs& a) {
+    for (int side = 0; side < 2; ++side) {
+        const std::string& who = a[std::size_t(side)];
+        if (who != "human" && who != "computer")
+            return d.Fail("players: human or computer, not " + who);
+        game::TPlayerInfo& p = game::Players[side];
+        p.IsComputer = who == "computer";
+        p.IsRemote = false;
+        p.EngineIndex = p.IsComputer ? game::BuiltInEngine : game::HumanEngine;
+        QComboBox* list = side == 0 ? MainForm->cbOptWhitePlayer : MainForm->cbOptBlackPlayer;
+        list->setCurrentIndex(p.IsComputer ? 1 : 0);
+    }
+    MainForm->Brett2D().SetZiehenmoeglich(game::IsLocalHumanSide(GamePlayer().SideToMove));
+    return TStep::Done;
+}
+
+// A command run from the event loop outside the script's step, so that a
+// modal window it opens leaves the script running: the line is done once
+// the command has begun (or ended); it is tried again while it asks to.
+struct TLaterRun {
+    std::vector<std::string> Words;
+    bool Scheduled = false, Running = false, Finished = false, Passed = false;
+    TStep Result = TStep::Done;
+};
+TLaterRun LaterRun;
+
+const TScriptCommand* CommandNamed(const std::string& name) {
+    for (const TScriptCommand& c : ScriptCommands())
+        if (name == c.Name) return &c;
+    return nullptr;
+}
+
+void RunLater(TScriptDriver* d) {
+    const TScriptCommand* c = CommandNamed(LaterRun.Words[0]);
+    const TArgs args(LaterRun.Words.begin() + 1, LaterRun.Words.end());
+    LaterRun.Running = true;
+    const TStep step = c->Run(*d, args);
+    LaterRun.Running = false;
+    if (step == TStep::Again) {
+        QTimer::singleShot(20, d, [d] { RunLater(d); });
+        return;
+    }
+    LaterRun.Finished = true;
+    LaterRun.Result = step;
+    // The script went on already: a failure still ends it.
+    if (step == TStep::Failed && LaterRun.Passed) RequestQuit();
+}
+
+TStep Later(TScriptDriver& d, const TArgs& a) {
+    if (!LaterRun.Scheduled) {
+        const TScriptCommand* c = CommandNamed(a[0]);
+        const int args = int(a.size()) - 1;
+        if (!c || c->Run == nullptr || std::string(c->Name) == "later" || args < c->MinArgs ||
+            args > c->MaxArgs)
+            return d.Fail("later: " +
+                          (c ? std::string("usage: ") + c->Usage : "unknown command " + a[0]));
+        LaterRun = TLaterRun{};
+        LaterRun.Words = a;
+        LaterRun.Scheduled = true;
+        QTimer::singleShot(0, &d, [&d] { RunLater(&d); });
+        return TStep::Again;
+    }
+    if (!LaterRun.Running && !LaterRun.Finished) return TStep::Again;
+    LaterRun.Scheduled = false;
+    LaterRun.Passed = true;
+    return LaterRun.Finished && LaterRun.Result == TStep::Failed ? TStep::Failed : TStep::Done;
+}
+
 TStep WaitPlies(TScriptDriver& d, const TArgs& a) {
     int plies = 0, ms = 0;
     if (!ToInt(a[0], plies) || !ToInt(a[1], ms)) return d.Fail("wait-plies: two numbers");
@@ -276,6 +414,13 @@ std::vector<TScriptCommand>& ScriptCommands() {
         {"wait", "wait <object> <text> <ms>", 3, 3, WaitText},
         {"expect", "expect <object> <text>", 2, 2, Expect},
         {"expect-visible", "expect-visible <object> yes|no", 2, 2, ExpectVisible},
+        {"wait-visible", "wait-visible <object> yes|no <ms>", 3, 3, WaitVisible},
+        {"expect-enabled", "expect-enabled <object> yes|no", 2, 2, ExpectEnabled},
+        {"expect-down", "expect-down <button> yes|no", 2, 2, ExpectDown},
+        {"save-as", "save-as FILE (\"\" cancels)", 1, 1, SaveAs},
+        {"promotion-dialog", "promotion-dialog", 0, 0, PromotionDialog},
+        {"players", "players human|computer human|computer", 2, 2, Players},
+        {"later", "later <command> [arguments]", 1, 8, Later},
         {"wait-plies", "wait-plies <half-moves> <ms>", 2, 2, WaitPlies},
         {"dump-pgn", "dump-pgn FILE", 1, 1, DumpPgn},
         {"screenshot", "screenshot FILE.png", 1, 1, Screenshot},

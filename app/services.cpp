@@ -1,8 +1,16 @@
 #include "app/services.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QUrl>
+
+#include "app/promotion.h"
 
 #include "platform/base/log.h"
 
@@ -34,10 +42,28 @@ TAnswer RealQuestion(const std::string& caption, const std::string& text) {
     return TAnswer::Closed;
 }
 
-// The promotion dialog comes with the game commands; until then a choice is
-// never made, and the game promotes to the queen.
-int RealPromotion(bool) {
-    return 0;
+int RealPromotion(bool white) {
+    return FWandleUm ? FWandleUm->WandleUm(white) : 0;
+}
+
+std::string RealSavePictureName(const std::string& folder) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return "";
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), "Bild speichern",
+                                        QString::fromStdString(folder),
+                                        "Bitmap (*.bmp);;PNG (*.png);;Alle Dateien (*)")
+        .toStdString();
+}
+
+void RealOpenUrl(const std::string& url) {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+bool RealPrint(QTextDocument& document) {
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) return false;
+    QPrinter printer(info);
+    document.print(&printer);
+    return true;
 }
 
 TShellServices MakeRealServices() {
@@ -45,6 +71,9 @@ TShellServices MakeRealServices() {
     s.Notice = RealNotice;
     s.Question = RealQuestion;
     s.Promotion = RealPromotion;
+    s.SavePictureName = RealSavePictureName;
+    s.OpenUrl = RealOpenUrl;
+    s.Print = RealPrint;
     return s;
 }
 
@@ -67,6 +96,18 @@ TAnswer AskQuestion(const std::string& caption, const std::string& text) {
     return Services().Question ? Services().Question(caption, text) : TAnswer::Closed;
 }
 
+std::string AskSavePictureName(const std::string& folder) {
+    return Services().SavePictureName ? Services().SavePictureName(folder) : "";
+}
+
+void OpenUrl(const std::string& url) {
+    if (Services().OpenUrl) Services().OpenUrl(url);
+}
+
+bool PrintDocument(QTextDocument& document) {
+    return Services().Print && Services().Print(document);
+}
+
 void TScriptedServices::Install() {
     TShellServices& s = Services();
     s.Notice = [this](const std::string& text) {
@@ -82,9 +123,30 @@ void TScriptedServices::Install() {
         return a;
     };
     s.Promotion = [this](bool white) {
+        if (NextPromotion) {
+            auto answer = std::move(NextPromotion);
+            NextPromotion = nullptr;
+            return answer(white);
+        }
         if (Promotions.empty()) return 0;
         const int kind = Promotions.front();
         Promotions.pop_front();
         return white ? kind : -kind;
+    };
+    s.SavePictureName = [this](const std::string& folder) {
+        PictureFolders.push_back(folder);
+        if (PictureNames.empty()) return std::string();
+        std::string name = PictureNames.front();
+        PictureNames.pop_front();
+        return name;
+    };
+    s.OpenUrl = [this](const std::string& url) {
+        Urls.push_back(url);
+        if (OnRecord) OnRecord("browser: " + url);
+    };
+    s.Print = [this](QTextDocument& document) {
+        if (!PrinterReady) return false;
+        Printed.push_back(document.toPlainText().toStdString());
+        return true;
     };
 }

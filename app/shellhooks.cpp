@@ -16,6 +16,8 @@ TShellHooks MakeDefaults() {
         ShellLog("saved games are not available: " + name + " not written");
         return false;
     };
+    h.ShowChatWindow = [] { ShellLog("the chat window is not available"); };
+    h.RefreshOptionControls = [] {};
     return h;
 }
 }  // namespace

@@ -26,6 +26,11 @@ struct TShellHooks {
     std::function<void()> DisconnectClient;
     // SaveGame(name, flag): the saved game Name.sav; False when not written.
     std::function<bool(const std::string& name, bool flag)> SaveGame;
+    // Shows the chat window (the keys C, N and F6).
+    std::function<void()> ShowChatWindow;
+    // The options panel's lists and buttons loaded from the settings
+    // (RefreshOptionControls); a new game calls it.
+    std::function<void()> RefreshOptionControls;
 };
 
 TShellHooks& ShellHooks();

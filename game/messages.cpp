@@ -220,4 +220,10 @@ void ResetCameraView() {
     e.UpdateCameraFollow(0);
 }
 
+void HandleDebugKey(std::uint16_t virtualKey) {
+    if (!DeveloperBuild || !GameEngine) return;
+    if (virtualKey == 0x6B) GameEngine->Wireframe = true;   // keypad plus
+    if (virtualKey == 0x6D) GameEngine->Wireframe = false;  // keypad minus
+}
+
 }  // namespace game

@@ -51,6 +51,9 @@ bool IsComputerThinking();
 // x file 0..7, y row 0..7 from rank 8; 0 for a result outside 0..255.
 std::uint8_t BoardPosToCell(int x, int y);
 void ResetCameraView();
+// The developer's keys (virtual-key codes): with the debug flag on, the
+// numeric keypad's plus and minus switch the 3D view to wireframe and back.
+void HandleDebugKey(std::uint16_t virtualKey);
 
 // The shadow SetWaitState gives a status text of this colour.
 TColor WaitTextShadow(TColor color);

@@ -66,6 +66,7 @@ public:
 
     bool IsAutoPlay() override;
     bool QuitRequested() override { return Quit; }
+    bool NoPanelOpen() override { return !PanelOpen; }
     void StopComputerPlayers() override;
     void StopClick() override;
     void RebuildFiguresFromBoard(bool force2D, bool rebuild3D) override;
@@ -136,6 +137,7 @@ public:
     bool EngineLogExists = false, EngineLogVisible = false;
     int EngineLogClears = 0;
     bool Quit = false;
+    bool PanelOpen = false;
 
     // Bitmap-list items by index (StatusGlyph); missing ones are null.
     std::map<int, vcl::TBitmap> Glyphs;

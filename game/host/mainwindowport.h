@@ -123,6 +123,9 @@ public:
     virtual bool IsAutoPlay() = 0;
     // The quit flag: the main window is closing.
     virtual bool QuitRequested() = 0;
+    // Neither the options panel, the saved-games panel nor the help window
+    // is open; the 3D move input takes a click only then.
+    virtual bool NoPanelOpen() = 0;
     virtual void StopComputerPlayers() = 0;
     // TFMain.btStopClick.
     virtual void StopClick() = 0;
