@@ -43,12 +43,13 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # redude_gtest(name SOURCES a.cpp b.cpp LIBS x y [ENV "A=1;B=2"] [TIMEOUT s]
-#              [PREFIX p])
+#              [PREFIX p] [RUN_UNDER command args])
 # One test executable; each TEST becomes its own ctest case, discovered when
 # ctest runs (so tests that need a display are listed under xvfb too). PREFIX
-# goes before each case's name (a second build of the same tests).
+# goes before each case's name (a second build of the same tests). RUN_UNDER
+# runs each case under a command of its own (xvfb-run: a display per case).
 function(redude_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;PREFIX" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;PREFIX" "SOURCES;LIBS;ENV;RUN_UNDER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   redude_warnings(${name})
@@ -62,11 +63,11 @@ function(redude_gtest name)
     set(ARG_TIMEOUT 300)
   endif()
   set(props TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_ENV)
+  if(ARG_ENV OR ARG_RUN_UNDER)
     # Through `cmake -E env`: a list in the ENVIRONMENT property passes only its
     # first variable through test discovery.
-    set_target_properties(${name} PROPERTIES
-      CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${ARG_ENV}")
+    set(_launcher ${CMAKE_COMMAND} -E env ${ARG_ENV} ${ARG_RUN_UNDER})
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${_launcher}")
   endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${ARG_PREFIX}"
