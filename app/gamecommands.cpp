@@ -115,8 +115,11 @@ void TFMain::btSavePicClick() {
     RebuildFiguresFromBoard(true, false);
     game::MarkThreatenedPieces(GamePlayer().SideToMove);
     RedrawBoard2D();
-    const std::string name = AskSavePictureName(PictureFolder());
+    const std::string folder = PictureFolder();
+    std::string name = AskSavePictureName(folder);
     if (name.empty()) return;
+    // A bare name is one in the dialog's folder.
+    if (QFileInfo(QString::fromStdString(name)).isRelative()) name = folder + "/" + name;
     // The 2D board's picture, also in the 3D view, always as a bitmap.
     const std::string file = ChangeFileExt(name, ".bmp");
     if (!brett2D_->Picture().Image().save(QString::fromStdString(file), "BMP"))

@@ -196,17 +196,15 @@ void TFHelp::bCloseClick() {
 }
 
 void TFHelp::bPrevClick() {
-    // Only a step that was made counts, so that Forward is not offered for
-    // steps back past the first page.
-    if (!Browser->isBackwardAvailable()) return;
-    Browser->backward();
+    // A step back with no page behind is no error; it counts all the same.
+    if (Browser->isBackwardAvailable()) Browser->backward();
     ++HelpHistory;
     UpdateForward();
 }
 
 void TFHelp::bNextClick() {
     if (HelpHistory <= 0) return;
-    Browser->forward();
+    if (Browser->isForwardAvailable()) Browser->forward();
     HelpHistory = std::max(0, HelpHistory - 1);
     UpdateForward();
 }
@@ -216,7 +214,7 @@ void TFHelp::bHomeClick() {
 }
 
 void TFHelp::bPrintClick() {
-    if (!PrintDocument(*Browser->document())) ShowNotice("No printer is set up.");
+    if (!PrintDocument(*Browser->document())) ShowNotice("Es ist kein Drucker eingerichtet.");
 }
 
 void TFHelp::bHomepageClick() {

@@ -37,13 +37,6 @@ void Hand(std::uint8_t event, TNetMove move = {}, const std::string& text = "", 
     NetColour = std::int16_t(colour);
 }
 
-int Plies(TFMain& w) {
-    int n = 0;
-    const TVariante* line = w.Notation().RootLine();
-    for (const TBaum* node = line ? line->first : nullptr; node; node = node->next) ++n;
-    return n;
-}
-
 std::string Pgn(TFMain& w) {
     QString pgn;
     w.Notation().GetPGNText(pgn);
@@ -331,20 +324,6 @@ TEST_F(LoopTest, QuitFlagSetByAHandlerEndsTheLoopAfterThePass) {
     EXPECT_FALSE(window->GameLoopRunning());
     EXPECT_FALSE(window->isVisible());  // closed without a question
     EXPECT_TRUE(services.Questions.empty());
-}
-
-// A drag on the 2D board from square to square, as the user makes it.
-bool Drag(TBrett& board, int from, int to) {
-    auto centre = [&board](int cell) {
-        const int square = CellToSquare(cell);
-        const TSquareRect& r = board.SquareRect(board.Mirrored() ? 63 - square : square);
-        return QPoint(r.Left + r.Width() / 2, r.Top + r.Height() / 2);
-    };
-    const QPoint a = centre(from), b = centre(to);
-    board.MouseDown(TMouseButton::mbLeft, ssLeft, a.x(), a.y());
-    board.MouseMove(ssLeft, b.x(), b.y());
-    board.MouseUp(TMouseButton::mbLeft, 0, b.x(), b.y());
-    return GamePlayer().GameBoard[std::size_t(to)] != Empty;
 }
 
 TEST_F(LoopTest, AGameAgainstTheBuiltInPlayerGetsItsReplies) {

@@ -1,7 +1,9 @@
 // The program redude run by its command line: a scripted game against the
 // built-in player, the exit codes of bad scripts and of an 8-bit screen, a
-// session's settings and the next start (offscreen), and, each on a display of its own from xvfb-run, screenshots of
-// the splash, of the 2D view with the control panel and of a 3D frame.
+// session's settings and the next start (offscreen), and, each on a display
+// of its own from xvfb-run, screenshots of the splash, of the 2D view with the
+// control panel, of a 3D frame, of the promotion dialog over the board, of the
+// help window and of the windowed main window.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -38,7 +40,7 @@ protected:
     // The shell's pictures in the temporary program folder, as the build
     // lays them out.
     void CopyPictures() {
-        for (const char* folder : {"Shell", "Textures"}) {
+        for (const char* folder : {"Shell", "Textures", "Help"}) {
             const fs::path from = fs::path(REDUDE_PROGRAM_DIR) / folder;
             if (fs::exists(from))
                 fs::copy(from, root / "program" / folder, fs::copy_options::recursive);
@@ -268,6 +270,99 @@ TEST_F(ProgramTest, ScreenshotOfA3DFrame) {
         GTEST_SKIP() << "no OpenGL 3.3 device on this display";
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
+}
+
+TEST_F(ProgramTest, ScreenshotOfThePromotionDialogOverTheBoard) {
+    if (!CanRunXvfb()) GTEST_SKIP() << "needs xvfb-run";
+    CopyPictures();
+    const fs::path shot = root / "promotion.png", pgn = root / "promoted.pgn";
+    // Both sides here; White's a-pawn walks to b7 and takes on a8.
+    const TRun run =
+        Run("players human human\n"
+            "move a2a4\nmove b7b5\nmove a4b5\nmove a7a6\nmove b5a6\nmove c8b7\nmove a6b7\n"
+            "move b8c6\n"
+            "promotion-dialog\n"
+            "later move b7a8\n"
+            "wait-visible FWandleUm yes 5000\n"
+            "expect-visible SpeedButton1 yes\n"
+            "expect-visible SpeedButton5 no\n"
+            "sleep 300\n"
+            "screenshot \"" +
+                shot.string() +
+                "\"\n"
+                "click SpeedButton4\n"
+                "wait-plies 9 5000\n"
+                "dump-pgn \"" +
+                pgn.string() +
+                "\"\n"
+                "quit\n",
+            {}, {{"MESA_GL_VERSION_OVERRIDE", "3.0"}}, false);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_NE(Read(pgn).find("5.bxa8=N"), std::string::npos) << Read(pgn);
+    const QImage image(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(image.isNull());
+    // The dialog in the middle of the screen: its background between the
+    // buttons.
+    const QColor between = image.pixelColor(image.width() / 2 - 115 + 60, image.height() / 2);
+    EXPECT_FALSE(Differs(between, QColor(74, 92, 118)))
+        << between.red() << "," << between.green() << "," << between.blue();
+}
+
+TEST_F(ProgramTest, ScreenshotOfTheHelpWindowOnItsContents) {
+    if (!CanRunXvfb()) GTEST_SKIP() << "needs xvfb-run";
+    CopyPictures();
+    const fs::path shot = root / "help.png";
+    const TRun run =
+        Run("later click btHelp\n"
+            "wait-visible FHelp yes 5000\n"
+            "sleep 300\n"
+            "screenshot \"" +
+                shot.string() +
+                "\"\n"
+                "key FHelp Escape\n"
+                "wait-visible FHelp no 5000\n"
+                "quit\n",
+            {}, {{"MESA_GL_VERSION_OVERRIDE", "3.0"}}, false);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const QImage image(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(image.isNull());
+    // The tool bar across the top in its blue, the page in white below.
+    EXPECT_FALSE(Differs(image.pixelColor(image.width() / 2, 19), QColor(0x00, 0x8F, 0xD5)));
+    EXPECT_FALSE(
+        Differs(image.pixelColor(image.width() - 20, image.height() - 20), QColor(255, 255, 255)));
+}
+
+TEST_F(ProgramTest, ScreenshotOfTheMainWindowInWindowedMode) {
+    if (!CanRunXvfb()) GTEST_SKIP() << "needs xvfb-run";
+    CopyPictures();
+    const fs::path full = root / "fullscreen.png", windowed = root / "windowed.png";
+    const TRun run =
+        Run("sleep 300\n"
+            "screenshot \"" +
+                full.string() +
+                "\"\n"
+                "click btWindowed\n"
+                "sleep 500\n"
+                "expect-visible FMain yes\n"
+                "screenshot \"" +
+                windowed.string() +
+                "\"\n"
+                "quit\n",
+            {}, {{"MESA_GL_VERSION_OVERRIDE", "3.0"}}, false);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const QImage a(QString::fromStdString(full.string()));
+    const QImage b(QString::fromStdString(windowed.string()));
+    ASSERT_FALSE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+    // Full screen: the window reaches the corner. Windowed: three quarters
+    // of the screen in its middle, the screen's own black around it, and
+    // the control panel at the window's right edge.
+    const QColor panel(58, 74, 96);
+    EXPECT_FALSE(Differs(a.pixelColor(a.width() - 80, a.height() - 200), panel));
+    EXPECT_FALSE(Differs(b.pixelColor(4, 4), QColor(0, 0, 0)));
+    const int belowButtons = b.height() * 7 / 8 - 150;
+    EXPECT_FALSE(Differs(b.pixelColor(b.width() * 7 / 8 - 60, belowButtons), panel));
+    EXPECT_TRUE(Differs(b.pixelColor(b.width() - 60, belowButtons), panel));
 }
 
 }  // namespace
