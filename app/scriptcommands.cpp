@@ -137,6 +137,13 @@ TStep Type(TScriptDriver& d, const TArgs& a) {
 TStep Key(TScriptDriver& d, const TArgs& a) {
     QWidget* w = Object(d, a[0]);
     if (!w) return TStep::Failed;
+    // A user types into the active window: without a window manager (xvfb)
+    // nothing makes it active but the program itself.
+    QWidget* top = w->window();
+    if (!top->isActiveWindow() && d.ElapsedMs() < 1000) {
+        top->activateWindow();
+        return TStep::Again;
+    }
     // A window's keys go through its window, as typed keys do, so that the
     // application's message event sees them.
     QObject* target = w;
