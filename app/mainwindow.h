@@ -207,6 +207,7 @@ public:
     void StartMessageTimer() override;
     bool MessageTimerRunning() override;
     void SetMessageTimerInterval(int milliseconds) override;
+    int MoveSpeedPosition() override;
     int Panel2DWidth() override;
     int Panel2DHeight() override;
     int View3DHeight() override;

@@ -125,6 +125,10 @@ void TFMain::SetMessageTimerInterval(int milliseconds) {
     Timer2DMsg.setInterval(milliseconds);
 }
 
+int TFMain::MoveSpeedPosition() {
+    return pgAnimSpeed->Position();
+}
+
 int TFMain::Panel2DWidth() {
     return p2D->width();
 }

@@ -5,8 +5,10 @@
 #include "engine3d/core/engine.h"
 #include "engine3d/core/pictures.h"
 #include "game/environment.h"
+#include "game/figure_lookup.h"
 #include "game/frame.h"
 #include "game/gamelog.h"
+#include "game/handlers.h"
 #include "game/hooks.h"
 #include "game/host/mainwindowport.h"
 #include "game/lights.h"
@@ -63,11 +65,29 @@ void LoadGlyph(vcl::TBitmap& glyph, const std::string& fileName) {
     glyph.TransparentColor = QColor(0, 0, 255);
 }
 
+// The 32 figures in the game's order: Black's pawns a7..h7, knights,
+// bishops, queen, king, rooks, then White's the same from a2..h2 and rank 1.
+void CreateFigures() {
+    struct Piece {
+        std::uint8_t Kind;
+        int X;
+    };
+    static constexpr Piece pieces[8] = {{3, 1}, {3, 6}, {2, 2}, {2, 5},
+                                        {4, 3}, {5, 4}, {1, 0}, {1, 7}};
+    for (const int colour : {-1, 1}) {
+        const int pawnRow = colour == 1 ? 6 : 1;
+        const int pieceRow = colour == 1 ? 7 : 0;
+        for (int x = 0; x < 8; ++x) AddFigure(0, colour, TBoardPos{x, pawnRow});
+        for (const Piece& p : pieces) AddFigure(p.Kind, colour, TBoardPos{p.X, pieceRow});
+    }
+}
+
 }  // namespace
 
 void InstallEngineHandlers() {
     if (!GameEngine) return;
     GameEngine->OnUpdate = EngineFrameUpdate;
+    GameEngine->OnFreeAll = FreeGameFigures;
 }
 
 bool CreateGameObjects() {
@@ -79,6 +99,7 @@ bool CreateGameObjects() {
         TableObject = TObjectInfo{};
         TableObject.Index = -1;
         WorldBox = MakeBoundingBox(-25, 25, 0.2f, 30, -25, 25);
+        if (DeviceReady()) CreateFigures();
 
         LoadGlyph(WhiteGlyph, "redudew.bmp");
         LoadGlyph(BlackGlyph, "redudes.bmp");

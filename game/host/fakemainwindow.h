@@ -49,6 +49,7 @@ public:
     void StartMessageTimer() override { MessageTimerOn = true; }
     bool MessageTimerRunning() override { return MessageTimerOn; }
     void SetMessageTimerInterval(int milliseconds) override { MessageTimerInterval = milliseconds; }
+    int MoveSpeedPosition() override { return MoveSpeed; }
     int Panel2DWidth() override { return Panel2DW; }
     int Panel2DHeight() override { return Panel2DH; }
     int View3DHeight() override { return ViewH; }
@@ -130,6 +131,7 @@ public:
     std::vector<std::string> ClockHistory[2];
     bool MessageTimerOn = false;
     int MessageTimerInterval = 2000;
+    int MoveSpeed = 8;  // the slider's default setting
     int Panel2DW = 480, Panel2DH = 480, ViewH = 600, WindowW = 800;
     int CursorX = 400, CursorY = 300;
     int ScreenCursor = CursorDefault;

@@ -101,6 +101,9 @@ public:
     virtual void StartMessageTimer() = 0;
     virtual bool MessageTimerRunning() = 0;
     virtual void SetMessageTimerInterval(int milliseconds) = 0;
+    // pgAnimSpeed ("Ziehgeschwindigkeit"): the slider's position, the move
+    // speed the piece settings give the figures.
+    virtual int MoveSpeedPosition() = 0;
     // p2D, the 2D board panel.
     virtual int Panel2DWidth() = 0;
     virtual int Panel2DHeight() = 0;

@@ -49,15 +49,19 @@ void WriteOpeningLibrary(const std::filesystem::path& folder,
     }
 }
 
-void GameTest::SetUpTestSuite() {
+void MakeOffscreenApplication() {
     // Hidden widgets only (one ctest variable per test: the sanitizer's).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!QApplication::instance()) {
         static int argc = 1;
-        static char name[] = "game_core";
+        static char name[] = "game_tests";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
     }
+}
+
+void GameTest::SetUpTestSuite() {
+    MakeOffscreenApplication();
 }
 
 void GameTest::SetUp() {

@@ -34,7 +34,7 @@ class TRecordingFigur : public game::TFigur {
 public:
     TRecordingFigur(TBoardPos home, std::uint8_t kind, int colour);
     void PlayAnimation(std::uint8_t anim, float) override { Animations.push_back(anim); }
-    void SetMoving(bool moving) { Moving = moving; }
+    void SetMoving(bool moving) { MoveRecord.Moving = moving; }
     std::vector<int> Animations;
 };
 
@@ -45,6 +45,9 @@ struct TLibraryLine {
 };
 void WriteOpeningLibrary(const std::filesystem::path& folder,
                          const std::vector<std::vector<TLibraryLine>>& records);
+
+// The one application of the tests, its widgets off screen.
+void MakeOffscreenApplication();
 
 class GameTest : public ::testing::Test {
 protected:
