@@ -333,15 +333,19 @@ std::string ToXFile(const Mesh& mesh, const std::string& name,
 void BoxProjectUV(Mesh& mesh, float uvSize) {
     std::map<std::pair<std::uint32_t, int>, std::uint32_t> copies;
     const std::size_t originals = mesh.positions.size();
-    std::vector<int> axisOf(originals, -1);
-    auto project = [&](Vec3 p, int axis) {
-        switch (axis) {
+    std::vector<int> sideOf(originals, -1);
+    // Side 2 axis + (1 when the face looks the negative way). Each picture
+    // lies as seen from outside with v down, so that the shaders' binormal,
+    // cross(normal, tangent), runs along +v on every side.
+    auto project = [&](Vec3 p, int side) {
+        const float k = side % 2 ? -1.0f : 1.0f;
+        switch (side / 2) {
             case 0:
-                return Vec2{p.z / uvSize, -p.y / uvSize};
+                return Vec2{k * p.z / uvSize, -p.y / uvSize};
             case 1:
-                return Vec2{p.x / uvSize, p.z / uvSize};
+                return Vec2{p.x / uvSize, -k * p.z / uvSize};
             default:
-                return Vec2{p.x / uvSize, -p.y / uvSize};
+                return Vec2{-k * p.x / uvSize, -p.y / uvSize};
         }
     };
     for (Triangle& t : mesh.triangles) {
@@ -349,19 +353,20 @@ void BoxProjectUV(Mesh& mesh, float uvSize) {
                              mesh.positions[t[2]] - mesh.positions[t[0]]);
         const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
         const int axis = ay >= ax && ay >= az ? 1 : (ax >= az ? 0 : 2);
+        const int side = 2 * axis + ((axis == 0 ? n.x : axis == 1 ? n.y : n.z) < 0 ? 1 : 0);
         for (int k = 0; k < 3; ++k) {
             const std::uint32_t v = t[k];
-            if (axisOf[v] < 0 || axisOf[v] == axis) {
-                axisOf[v] = axis;
-                mesh.uvs[v] = project(mesh.positions[v], axis);
+            if (sideOf[v] < 0 || sideOf[v] == side) {
+                sideOf[v] = side;
+                mesh.uvs[v] = project(mesh.positions[v], side);
                 continue;
             }
-            auto key = std::make_pair(v, axis);
+            auto key = std::make_pair(v, side);
             auto it = copies.find(key);
             if (it == copies.end())
                 it = copies
                          .emplace(key, mesh.AddVertex(mesh.positions[v], mesh.normals[v],
-                                                      project(mesh.positions[v], axis)))
+                                                      project(mesh.positions[v], side)))
                          .first;
             t[k] = it->second;
         }

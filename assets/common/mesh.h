@@ -99,9 +99,11 @@ std::string ToXFile(const Mesh& mesh, const std::string& name,
                     const std::vector<XMaterial>& materials,
                     const std::vector<std::uint32_t>& faceMaterial);
 
-// Texture coordinates projected along the axis each face looks along most
-// (x: (z, y), y: (x, z), z: (x, y), each divided by uvSize, v running down
-// as y rises); vertices are split where faces of different axes meet.
+// Texture coordinates projected along the axis each face looks along most,
+// divided by uvSize, each side's picture as seen from outside with v down
+// (the top seen from -z: u along x, v toward -z), so that a normal map reads
+// alike on every side; vertices are split where faces of different sides
+// meet.
 void BoxProjectUV(Mesh& mesh, float uvSize);
 
 }  // namespace assets

@@ -32,9 +32,21 @@ TextureFile Jpeg(const std::string& name, int size, Field field, int ss = 1, flo
             }};
 }
 
-TextureFile Normals(const std::string& name, int size, Field field, float strength) {
-    return {"Textures/" + name, size, Kind::NormalMap,
-            [=] { return assets::EncodeJpeg(NormalMap(size, field, strength), 95); }};
+// vUp: for the board surface, whose v runs up the picture as seen from the
+// player (v 0 at the near edge), so that the shaders' binormal,
+// cross(normal, tangent), points along -v there: green is turned over.
+TextureFile Normals(const std::string& name, int size, Field field, float strength,
+                    bool vUp = false) {
+    return {"Textures/" + name, size, Kind::NormalMap, [=] {
+                QImage img = NormalMap(size, field, strength);
+                if (vUp)
+                    for (int y = 0; y < img.height(); ++y) {
+                        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+                        for (int x = 0; x < img.width(); ++x)
+                            line[x] = qRgb(qRed(line[x]), 255 - qGreen(line[x]), qBlue(line[x]));
+                    }
+                return assets::EncodeJpeg(img, 95);
+            }};
 }
 
 QColor Q(int r, int g, int b) {
@@ -471,7 +483,7 @@ std::vector<TextureFile> BoardTextures() {
             Jpeg("bmedieval.jpg", S, TraceryField({WoodField(w), 8, 1}), 2, 0.55f, 0.5f, 6));
     }
     t.push_back(Jpeg("backg15.jpg", S, PanelField(Hull(Rgb(96, 102, 114), 150)), 2, 0.3f, 0, 6));
-    t.push_back(Normals("bPlatte4.jpg", S, PanelField(Hull(Rgb(196, 202, 210), 121)), 24));
+    t.push_back(Normals("bPlatte4.jpg", S, PanelField(Hull(Rgb(196, 202, 210), 121)), 24, true));
     return t;
 }
 

@@ -167,6 +167,27 @@ TEST(AssetBuilders, TopologyCheckFindsOpenFlippedAndDegenerateFaces) {
     }
 }
 
+// lights.fx takes the binormal as cross(normal, tangent): on every side of
+// a box-projected solid it must run along +v, or a normal map's green reads
+// the wrong way round there.
+TEST(AssetBuilders, BoxProjectionLaysEverySideAsSeenFromOutside) {
+    Mesh m = RoundedBox({1, 2, 3}, 0.2f, 2, 1);
+    BoxProjectUV(m, 1.5f);
+    int checked = 0;
+    for (const Triangle& t : m.triangles) {
+        const Vec3 p0 = m.positions[t[0]], e1 = m.positions[t[1]] - p0, e2 = m.positions[t[2]] - p0;
+        const Vec2 d1 = m.uvs[t[1]] - m.uvs[t[0]], d2 = m.uvs[t[2]] - m.uvs[t[0]];
+        const float det = d1.x * d2.y - d1.y * d2.x;
+        const Vec3 n = Cross(e1, e2);
+        if (std::fabs(det) < 1e-9f || Length(n) < 1e-6f) continue;
+        const Vec3 dPdu = (e1 * d2.y - e2 * d1.y) * (1 / det),
+                   dPdv = (e2 * d1.x - e1 * d2.x) * (1 / det);
+        EXPECT_GT(Dot(Normalize(Cross(Normalize(n), dPdu)), Normalize(dPdv)), 0.9f);
+        ++checked;
+    }
+    EXPECT_GT(checked, 12);
+}
+
 TEST(AssetPictures, FilesReadBackThroughTheTextureLoader) {
     QImage rgba(5, 3, QImage::Format_ARGB32);
     for (int y = 0; y < 3; ++y)
