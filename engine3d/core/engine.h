@@ -401,8 +401,11 @@ public:
                               bool twoSided, bool pickable, std::uint8_t anchor,
                               std::uint8_t blendMode, std::int32_t repeatU, std::int32_t repeatV,
                               D3DCOLOR colour);
-    std::int32_t AddImageArray(const D3DVECTOR& a, const D3DVECTOR& b, const D3DVECTOR& c,
-                               const TSingleArray& values, float swayA, float swayB);
+    std::int32_t AddImageArray(const D3DVECTOR& areaMin, const D3DVECTOR& areaMax,
+                               const D3DVECTOR& swayVelocity, std::int32_t countX,
+                               std::int32_t countZ, const D3DXVECTOR2& size, std::uint8_t flags,
+                               const std::string& textureName, D3DCOLOR colour, float swayRangeX,
+                               float swayRangeZ, float fadeRange);
     // A terrain whose build fails or raises is freed and gives -1.
     std::int32_t AddTerrain(const std::string& textureName, const D3DVECTOR& position,
                             std::uint8_t cols, std::uint8_t rows, float cellSizeX,
@@ -420,15 +423,19 @@ public:
                                 bool solid);
     std::int32_t AddSphere(const D3DVECTOR& position, D3DCOLOR colour, float scale, bool solid,
                            std::int32_t slices, std::int32_t stacks);
-    std::int32_t Add2DText(const std::string& text, const D3DXVECTOR2& position,
-                           const TSingleArray& values, std::int8_t alignment,
-                           const std::string& description, std::uint8_t flag);
+    std::int32_t Add2DText(const std::string& text, const D3DVECTOR& position, float sizeX,
+                           float sizeY, bool screenMode, bool billboard, bool lit,
+                           const std::string& description, bool removeWhenOutOfView,
+                           std::uint8_t alignment, std::uint8_t alpha);
     std::int32_t Add3DText(const std::string& fontName, const std::string& text, std::int32_t size,
                            TColor colour, const D3DVECTOR& a, const D3DVECTOR& b,
                            std::int32_t shadowOffset, const TSingleArray& values,
                            std::uint8_t transparency, TColor shadowColour);
-    std::int32_t AddTextureFont(std::int32_t fontTexture, const std::string& text,
-                                std::uint32_t flags, D3DCOLOR colour, const D3DXVECTOR2& position);
+    // -1 and no slot when the font image does not load or the text has no
+    // vertex buffer.
+    std::int32_t AddTextureFont(const std::string& textureName, const std::string& text,
+                                const D3DVECTOR& position, bool temporary, std::int32_t lifetime,
+                                bool centred);
     std::int32_t AddLight(const std::string& name);
     std::int32_t AddLightSource(const D3DVECTOR& position, const D3DCOLORVALUE& diffuse,
                                 const D3DCOLORVALUE& ambient, const D3DCOLORVALUE& specular,

@@ -300,27 +300,35 @@ std::int32_t TEngine::AddImageAnim(const D3DVECTOR& position, const D3DVECTOR& r
                       });
 }
 
-std::int32_t TEngine::AddImageArray(const D3DVECTOR& a, const D3DVECTOR& b, const D3DVECTOR& c,
-                                    const TSingleArray& values, float swayA, float swayB) {
+std::int32_t TEngine::AddImageArray(const D3DVECTOR& areaMin, const D3DVECTOR& areaMax,
+                                    const D3DVECTOR& swayVelocity, std::int32_t countX,
+                                    std::int32_t countZ, const D3DXVECTOR2& size,
+                                    std::uint8_t flags, const std::string& textureName,
+                                    D3DCOLOR colour, float swayRangeX, float swayRangeZ,
+                                    float fadeRange) {
     std::int32_t slot = PlaceInList(ImageArrays, static_cast<TImageArray*>(nullptr));
-    TImageArray* array = ObjectClasses().ImageArray(slot, values, a, b, c);
+    TImageArray* array = ObjectClasses().ImageArray(slot, areaMin, areaMax, swayVelocity, countX,
+                                                    countZ, size, flags, textureName, colour,
+                                                    fadeRange);
     ImageArrays[std::size_t(slot)] = array;
-    array->SetSwayRange(swayA, swayB);
+    array->SetSwayRange(swayRangeX, swayRangeZ);
     LogObject(5, slot);
     return Result(slot);
 }
 
 // ---- Texts ----------------------------------------------------------------------------
 
-std::int32_t TEngine::Add2DText(const std::string& text, const D3DXVECTOR2& position,
-                                const TSingleArray& values, std::int8_t alignment,
-                                const std::string& description, std::uint8_t flag) {
+std::int32_t TEngine::Add2DText(const std::string& text, const D3DVECTOR& position, float sizeX,
+                                float sizeY, bool screenMode, bool billboard, bool lit,
+                                const std::string& description, bool removeWhenOutOfView,
+                                std::uint8_t alignment, std::uint8_t alpha) {
     std::int32_t slot = PlaceInList(Texts2D, static_cast<TD2DText*>(nullptr));
-    TD2DText* t = ObjectClasses().Text2D(description, values, position);
+    TD2DText* t = ObjectClasses().Text2D(description, position, sizeX, sizeY, screenMode,
+                                         billboard, alignment, alpha);
     Texts2D[std::size_t(slot)] = t;
-    t->Alignment = std::uint8_t(alignment);
-    t->Text = text;
-    t->Flags = flag;
+    t->SetLighting(lit);
+    t->SetText(text);
+    t->RemoveWhenOutOfView = removeWhenOutOfView;
     LogObject(6, slot);
     return Result(slot);
 }
@@ -328,7 +336,7 @@ std::int32_t TEngine::Add2DText(const std::string& text, const D3DXVECTOR2& posi
 std::int32_t TEngine::Add3DText(const std::string& fontName, const std::string& text,
                                 std::int32_t size, TColor colour, const D3DVECTOR& a,
                                 const D3DVECTOR& b, std::int32_t shadowOffset,
-                                const TSingleArray& values, std::uint8_t transparency,
+                                const TSingleArray&, std::uint8_t transparency,
                                 TColor shadowColour) {
     if (fontName.empty() || size < 1) return Result(-1);
     TTextInfo info;
@@ -339,19 +347,31 @@ std::int32_t TEngine::Add3DText(const std::string& fontName, const std::string& 
     info.ShadowOffset = shadowOffset;
     info.ShadowColour = shadowColour;
     info.TextureIndex = -1;
+    // The text's colour as opaque ARGB (TColor holds blue in its high byte).
+    const D3DCOLOR argb = D3DCOLOR_ARGB(255, colour & 0xFF, (colour >> 8) & 0xFF,
+                                        (colour >> 16) & 0xFF);
     std::int32_t slot = PlaceInList(Texts3D, static_cast<TD3DText*>(nullptr));
-    TD3DText* t = ObjectClasses().Text3D(slot, values, info, a, b);
+    TD3DText* t =
+        ObjectClasses().Text3D(slot, a, b, info, false, ImageFixed, argb, 1);
     Texts3D[std::size_t(slot)] = t;
     t->SetAlpha(1.0f - float(transparency) / 255.0f);
     LogObject(8, slot);
     return Result(slot);
 }
 
-std::int32_t TEngine::AddTextureFont(std::int32_t fontTexture, const std::string& text,
-                                     std::uint32_t flags, D3DCOLOR colour,
-                                     const D3DXVECTOR2& position) {
+std::int32_t TEngine::AddTextureFont(const std::string& textureName, const std::string& text,
+                                     const D3DVECTOR& position, bool temporary,
+                                     std::int32_t lifetime, bool centred) {
     std::int32_t slot = PlaceInList(TextureFonts, static_cast<TD3DTextureFont*>(nullptr));
-    TD3DTextureFont* font = ObjectClasses().TextureFont(fontTexture, flags, colour, position, text);
+    TD3DTextureFont* font = nullptr;
+    try {
+        font = ObjectClasses().TextureFont(textureName, text, position, 0, temporary, lifetime,
+                                           centred);
+    } catch (const std::exception&) {
+        // The font image did not load ("Can not create Texture Font").
+        DropSlot(TextureFonts, slot);
+        return Result(-1);
+    }
     TextureFonts[std::size_t(slot)] = font;
     if (!font->Usable) {
         DropSlot(TextureFonts, slot);

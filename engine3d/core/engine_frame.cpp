@@ -305,7 +305,7 @@ bool TEngine::RenderScene(std::uint8_t passes, std::uint32_t skipKinds) {
             if (!noUpdate) t->Move();
             t->Render();
             FrameStats.Objects += 1;
-            if (t->Finished) RemoveObject(6, std::int32_t(i));
+            if (t->Remove) RemoveObject(6, std::int32_t(i));
         }
     }
 
@@ -354,7 +354,7 @@ bool TEngine::RenderScene(std::uint8_t passes, std::uint32_t skipKinds) {
             const std::int32_t n = t->RenderEffects();
             if (n > 0) FrameStats.Primitives += n;
             FrameStats.Objects += 1;
-            if (t->RemoveFlag) RemoveObject(8, std::int32_t(i));
+            if (t->DrawGroup == 1) RemoveObject(8, std::int32_t(i));
         }
     }
 

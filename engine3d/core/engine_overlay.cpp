@@ -14,7 +14,7 @@ bool TEngine::RenderOverlay() {
         f->Move();
         f->Render();
         FrameStats.Primitives += 6;
-        if (f->Finished) RemoveObject(7, std::int32_t(i));
+        if (f->Dead) RemoveObject(7, std::int32_t(i));
     }
     if (Device) Device->SetTransform(D3DTS_WORLD, &IdentityMatrix);
     for (std::size_t i = 0; i < Sprites.size(); ++i) {

@@ -76,7 +76,7 @@ void RefreshDebugText(TRenderobject& o) {
     if (!label) return;
     const double tenths = double(Trunc(o.RenderTime * 1e6 * 10 + 0.5)) / 10;
     const std::string text = IntToStr(o.RenderResult) + "\r" + IntToStr(Round(tenths));
-    if (label->CurrentText == text) return;
+    if (label->TextInfo.Text == text) return;
     label->SetText(text);
     const TBoundingBox& b = o.WorldBox;
     label->SetPosition(D3DVECTOR{(b.MinX + b.MaxX) / 2, b.MaxY, (b.MinZ + b.MaxZ) / 2});

@@ -1,13 +1,12 @@
 // Images (kind 4): one texture on a flat quad, fixed, turned towards the
 // camera or tilted to it, with cell animations, a move to a target and a
 // rotation animation; also the billboard that every particle system draws
-// its particles with (kind 12) and the base of the 3D text (kind 8). Image
-// arrays (kind 5) and 3D texts are still stand-ins that draw nothing.
+// its particles with (kind 12) and the base of the 3D text (kind 8); the
+// image array (kind 5) of many copies of one quad.
 #pragma once
 
 #include "engine3d/core/renderobject.h"
 #include "engine3d/objects/animation.h"
-#include "engine3d/objects/stubray.h"
 #include "platform/d3d9/d3d9.h"
 
 #include <memory>
@@ -132,47 +131,127 @@ private:
     void SetCellCoordinates(const TAnimation& a);
 };
 
+// One copy of an image array's quad.
 struct TImageInstance {
-    TD3DVector Position{};
-    bool Visible = true;
-    float Distance = 0;  // from the camera
+    D3DXMATRIX World;
+    D3DXMATRIX InverseWorld;
+    TD3DVector Position{};  // foot point on the ground
+    TD3DVector Rotation{};  // (0, yaw, 0)
+    TD3DVector Scale{};     // (f x width, f x height, 1)
+    float Distance = -1;    // squared, camera to box centre; -1 when not drawn
+    bool Visible = false;   // drawn this frame
+    bool Billboard = false;
+    // False for a copy that found no ground: its record stays empty, its
+    // quad collapsed, and it never sways.
+    bool Placed = false;
+    TBoundingBox Box{};
+    D3DCOLORVALUE Colour{};
+    TD3DVector CornerVelocity[4]{};
+    TD3DVector CornerStep[4]{};
+    std::int32_t BoundsCube = -1;  // kind 11 index of its debug cube
 };
 
+// Image-array flags.
+constexpr std::uint8_t ArrayOnTerrain = 1;    // heights from the terrain under each copy
+constexpr std::uint8_t ArrayRandom = 2;       // random places instead of a grid
+constexpr std::uint8_t ArrayNoSpecular = 8;   // the shared quad without specular
+constexpr std::uint8_t ArrayBillboard = 32;   // every copy turns to the camera
+
+// Copies of one quad (grass), baked in world space into one vertex buffer
+// and drawn in one indexed call per run from a list of copies.
 class TImageArray : public TRenderobject {
 public:
-    TImageArray(std::int32_t index, const TSingleArray& values, const D3DVECTOR& a,
-                const D3DVECTOR& b, const D3DVECTOR& c);
+    TImageArray(std::int32_t index, const D3DVECTOR& areaMin, const D3DVECTOR& areaMax,
+                const D3DVECTOR& swayVelocity, std::int32_t countX, std::int32_t countZ,
+                const D3DXVECTOR2& size, std::uint8_t flags, const std::string& textureName,
+                D3DCOLOR colour, float fadeRange);
     ~TImageArray() override;
+    // Indices drawn; 0 when nothing was.
     std::int32_t Render() override;
-    void Update() override;
-    HRESULT Release() override;
+    void Update() override { UpdateInstances(); }
+    void SetTexture(std::int32_t index) override;
+    void SetWireframe(bool on) override;
+    void UpdateEffectState() override;
+    virtual void UpdateInstances();
+    virtual void GenerateInstances();
+    void SetSpecularBoth(bool on);
+    // The shared image's restore and release (the buffers are managed).
     HRESULT Restore() override;
+    HRESULT Release() override;
     HRESULT RestoreDeviceObjects() { return Restore(); }
     HRESULT InvalidateDeviceObjects() { return Release(); }
-    void SetSwayRange(float a, float b);
     void GetInstance(std::int32_t index, TImageInstance& out) const;
     void AddDrawIndex(std::int32_t instance) { DrawList.push_back(instance); }
+    void SetTextureScale(float u, float v);
+    void SetSwayRange(float x, float z);
+    void SetSwayVelocity(const D3DVECTOR& v);
+    void SetColor(const D3DCOLORVALUE& c);
+    void SetInstanceSize(const D3DXVECTOR2& size);
+    void ShowInstanceBounds(bool show);
+    void GetParams(TD3DVector& areaMin, TD3DVector& areaMax, TD3DVector& swayVelocity,
+                   D3DXVECTOR2& size, std::int32_t& countX, std::int32_t& countZ, float& u,
+                   float& v, std::uint8_t& flags, D3DCOLORVALUE& colour, float& swayRangeX,
+                   float& swayRangeZ) const;
+    void RecomputeInstanceMatrix(std::int32_t index);
+    void BuildBuffers();
+    // Indices of draw-list entries First .. Last - 1 into the index buffer,
+    // relative to the first vertex of copy BaseInstance; index count and
+    // min index as written.
+    void FillIndexBuffer(std::size_t first, std::size_t last, std::int32_t baseInstance);
+    void TransformByInstance(std::int32_t index, TD3DVector& point) const;
 
-    TSingleArray Values;
-    float SwayA = 0.15f, SwayB = 0.15f;
-    bool TransparentFlag = false;
+    IDirect3DVertexBuffer9* VertexBuffer = nullptr;
+    IDirect3DIndexBuffer9* IndexBuffer = nullptr;
+    std::int32_t IndexCount = 0;
+    std::int32_t MinIndex = 0;
+    std::int32_t IndexSize = 0;
+    TD3DVector AreaMin{}, AreaMax{};
+    TD3DVector SwayVelocity{};
+    std::int32_t CountX = 0, CountZ = 0;
+    float SwayRangeX = 0.15f, SwayRangeZ = 0.15f;
+    D3DCOLORVALUE Colour{};
+    std::unique_ptr<TD3DImage> Image;
     std::vector<TImageInstance> Instances;
     TIntArray DrawList;
+    std::uint8_t Flags = 0;
+    D3DXVECTOR2 Size{1, 1};
+    bool TransparentFlag = true;  // arrays are drawn with the transparent things
+    std::int32_t InstanceCount = 0;
+    bool InstanceBoundsShown = false;
+    float FadeRange = 0;  // 0 or less: no limit
+    std::int32_t VertexStatistic = 0;
+
+private:
+    // The index buffer holds the built layout (every copy, 16-bit runs
+    // every 16,384 copies), not a filled draw list based at FilledBase.
+    bool BuiltLayout = false;
+    std::int32_t FilledBase = 0;
+    // Draws the draw list (or, when empty, the buffer as built) in runs that
+    // fit the index buffer and 16-bit indices; the indices drawn, -1 when a
+    // draw failed.
+    std::int32_t DrawRuns();
+    void ReleaseBuffers();
 };
 
-// Stand-in on the real image: a 0.5 x 0.5 additive quad of kind 8, tag 2,
-// that draws nothing; A is its position, B its rotation.
+// A line of text painted into a 128 x 128 texture named after the text, on
+// an additive image of kind 8 (two-sided unless it is a billboard); never
+// picked.
 class TD3DText : public TD3DImage {
 public:
-    TD3DText(std::int32_t index, const TSingleArray& values, const TTextInfo& info,
-             const D3DVECTOR& a, const D3DVECTOR& b);
+    // Colour: ARGB. The two last values are not used.
+    TD3DText(std::int32_t index, const D3DVECTOR& position, const D3DVECTOR& rotation,
+             const TTextInfo& info, bool specular, std::uint8_t billboardMode, D3DCOLOR colour,
+             std::uint8_t anchor, std::int32_t unused1, std::int32_t unused2);
+    // Releases its reference of the texture.
     ~TD3DText() override;
-    std::int32_t Render() override;
-    void Update() override;
+    bool Pick(const D3DVECTOR& start, const D3DVECTOR& end, float& u, float& v, float& distance,
+              TD3DVector& localHit, TD3DVector& worldHit, bool& detail) override;
     void SetText(const std::string& text);
 
-    TSingleArray Values;
-    std::string CurrentText;
     TTextInfo TextInfo;
-    bool RemoveFlag = false;
+
+private:
+    // The texture at TextureIndex is still the one this text painted.
+    bool OwnsTexture() const;
+    std::string PaintedName;
 };

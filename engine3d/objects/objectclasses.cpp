@@ -24,15 +24,24 @@ void RegisterStubClasses() {
         return new TD3DImage(i, w, h, p, r, tag, specular, twoSided, billboard, col, blend, anchor,
                              4);
     };
-    c.ImageArray = [](std::int32_t i, const TSingleArray& v, const D3DVECTOR& a, const D3DVECTOR& b,
-                      const D3DVECTOR& d) { return new TImageArray(i, v, a, b, d); };
-    c.Text3D = [](std::int32_t i, const TSingleArray& v, const TTextInfo& t, const D3DVECTOR& a,
-                  const D3DVECTOR& b) { return new TD3DText(i, v, t, a, b); };
-    c.Text2D = [](const std::string& d, const TSingleArray& v, const D3DXVECTOR2& p) {
-        return new TD2DText(d, v, p);
+    c.ImageArray = [](std::int32_t i, const D3DVECTOR& lo, const D3DVECTOR& hi,
+                      const D3DVECTOR& sway, std::int32_t cx, std::int32_t cz,
+                      const D3DXVECTOR2& size, std::uint8_t flags, const std::string& texture,
+                      D3DCOLOR col, float fade) {
+        return new TImageArray(i, lo, hi, sway, cx, cz, size, flags, texture, col, fade);
     };
-    c.TextureFont = [](std::int32_t t, std::uint32_t f, D3DCOLOR col, const D3DXVECTOR2& p,
-                       const std::string& s) { return new TD3DTextureFont(t, f, col, p, s); };
+    c.Text3D = [](std::int32_t i, const D3DVECTOR& p, const D3DVECTOR& r, const TTextInfo& t,
+                  bool specular, std::uint8_t billboard, D3DCOLOR col, std::uint8_t anchor) {
+        return new TD3DText(i, p, r, t, specular, billboard, col, anchor, 0, 0);
+    };
+    c.Text2D = [](const std::string& d, const D3DVECTOR& p, float sx, float sy, bool screen,
+                  bool billboard, std::uint8_t alignment, std::uint8_t alpha) {
+        return new TD2DText(d, p, sx, sy, screen, billboard, alignment, alpha);
+    };
+    c.TextureFont = [](const std::string& name, const std::string& s, const D3DVECTOR& p,
+                       TColor key, bool temporary, std::int32_t lifetime, bool centred) {
+        return new TD3DTextureFont(name, s, p, key, temporary, lifetime, centred);
+    };
     c.Sprite = [](std::int32_t i, const D3DXVECTOR2& p, const D3DXVECTOR2& s, std::uint8_t m,
                   D3DCOLOR col) { return new TD3DSprite(i, p, s, m, col); };
     c.ScreenText = [](std::int32_t i, const D3DXVECTOR2& p, std::uint8_t m, D3DCOLOR col) {

@@ -44,17 +44,23 @@ struct TObjectClasses {
                              std::uint8_t billboardMode, D3DCOLOR colour, std::uint8_t blendMode,
                              std::uint8_t anchor)>
         Image;  // kind 4
-    std::function<TImageArray*(std::int32_t index, const TSingleArray& values, const D3DVECTOR& a,
-                               const D3DVECTOR& b, const D3DVECTOR& c)>
+    std::function<TImageArray*(std::int32_t index, const D3DVECTOR& areaMin,
+                               const D3DVECTOR& areaMax, const D3DVECTOR& swayVelocity,
+                               std::int32_t countX, std::int32_t countZ, const D3DXVECTOR2& size,
+                               std::uint8_t flags, const std::string& textureName,
+                               D3DCOLOR colour, float fadeRange)>
         ImageArray;  // kind 5
-    std::function<TD3DText*(std::int32_t index, const TSingleArray& values, const TTextInfo& info,
-                            const D3DVECTOR& a, const D3DVECTOR& b)>
+    std::function<TD3DText*(std::int32_t index, const D3DVECTOR& position,
+                            const D3DVECTOR& rotation, const TTextInfo& info, bool specular,
+                            std::uint8_t billboardMode, D3DCOLOR colour, std::uint8_t anchor)>
         Text3D;  // kind 8
-    std::function<TD2DText*(const std::string& description, const TSingleArray& values,
-                            const D3DXVECTOR2& position)>
+    std::function<TD2DText*(const std::string& description, const D3DVECTOR& position,
+                            float sizeX, float sizeY, bool screenMode, bool billboard,
+                            std::uint8_t alignment, std::uint8_t alpha)>
         Text2D;  // kind 6
-    std::function<TD3DTextureFont*(std::int32_t texture, std::uint32_t flags, D3DCOLOR colour,
-                                   const D3DXVECTOR2& position, const std::string& text)>
+    std::function<TD3DTextureFont*(const std::string& textureName, const std::string& text,
+                                   const D3DVECTOR& position, TColor colorKey, bool temporary,
+                                   std::int32_t lifetime, bool centred)>
         TextureFont;  // kind 7
     std::function<TD3DSprite*(std::int32_t index, const D3DXVECTOR2& position,
                               const D3DXVECTOR2& size, std::uint8_t mode, D3DCOLOR colour)>

@@ -277,12 +277,12 @@ TEST_F(AppearanceTest, DebugTextShowsResultAndMicroseconds) {
     o.EnableDebugText(true);
     ASSERT_EQ(engine->CountObjects(8), 1);
     TD3DText* label = engine->Texts3D[std::size_t(o.DebugTextIndex)];
-    EXPECT_EQ(label->CurrentText, "Test");
+    EXPECT_EQ(label->TextInfo.Text, "Test");
     EXPECT_EQ(label->TextInfo.FontName, "Arial");
     o.onRender = [] { EngineClockTest::AdvanceManual(12.34e-6); };
     o.SetPosition(D3DVECTOR{3, 1, -2});
     EXPECT_EQ(o.RenderEffects(), 7);
-    EXPECT_EQ(label->CurrentText, "7\r12");
+    EXPECT_EQ(label->TextInfo.Text, "7\r12");
     EXPECT_NEAR(label->Position.x, 3, 1e-5);
     EXPECT_NEAR(label->Position.y, 3, 1e-5);
     EXPECT_NEAR(label->Position.z, -2, 1e-5);
@@ -292,7 +292,7 @@ TEST_F(AppearanceTest, DebugTextShowsResultAndMicroseconds) {
     EXPECT_NEAR(label->Position.x, 3, 1e-5);  // the same text: left where it was
     o.onRender = [] { EngineClockTest::AdvanceManual(40.46e-6); };
     o.RenderEffects();
-    EXPECT_EQ(label->CurrentText, "7\r40");
+    EXPECT_EQ(label->TextInfo.Text, "7\r40");
     EXPECT_NEAR(label->Position.x, 0, 1e-5);
 
     o.EnableDebugText(false);

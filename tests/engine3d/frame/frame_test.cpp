@@ -96,13 +96,12 @@ TEST_F(FrameTest, NeighbouringInstancesOfAnArrayDrawAsOneBatch) {
         TEngine& e = MakeInitialised();
         BatchArray* arrays[2];
         for (int k = 0; k < 2; ++k) {
-            arrays[k] = new BatchArray(k, {}, D3DVECTOR{0, 0, 10}, D3DVECTOR{1, 1, 1},
-                                       D3DVECTOR{0, 0, 0});
+            arrays[k] = new BatchArray(k, D3DVECTOR{0, 0, 10});
             arrays[k]->TransparentFlag = true;
             arrays[k]->WorldBox = MakeBoundingBox(-1, 1, -1, 1, 9, 11);
             arrays[k]->WorldSphere = TBoundingSphere{{0, 0, 10}, 1.5f};
             for (float d : k == 0 ? c.a : c.b)
-                arrays[k]->Instances.push_back(TImageInstance{{0, 0, d}, true, d});
+                arrays[k]->Add(d);
             e.ImageArrays.push_back(arrays[k]);
         }
         e.RenderFrame();
@@ -116,14 +115,14 @@ TEST_F(FrameTest, NeighbouringInstancesOfAnArrayDrawAsOneBatch) {
 
 TEST_F(FrameTest, FinishedObjectsGoInTheFrameTheyFinish) {
     TEngine& e = MakeInitialised();
-    auto* text2d = new TRecordingText2D("", {}, D3DXVECTOR2{0, 0});
-    text2d->Finished = true;
+    auto* text2d = new TRecordingText2D("", D3DVECTOR{0, 0, 0}, 1, 1, false, false, TextCentred, 255);
+    text2d->Remove = true;
     e.Texts2D.push_back(text2d);
-    auto* text3d = new TRecordingText3D(0, {}, TTextInfo{}, D3DVECTOR{0, 0, 10}, D3DVECTOR{1, 1, 1});
-    text3d->RemoveFlag = true;
+    auto* text3d = new TRecordingText3D(0, D3DVECTOR{0, 0, 10});
+    text3d->DrawGroup = 1;
     e.Texts3D.push_back(text3d);
-    auto* font = new TRecordingTextureFont(-1, 0, 0, D3DXVECTOR2{0, 0}, "x");
-    font->Finished = true;
+    auto* font = new TRecordingTextureFont("x", D3DVECTOR{0, 0, 0});
+    font->Dead = true;
     e.TextureFonts.push_back(font);
     auto* sprite = new TRecordingSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF);
     sprite->Done = true;
@@ -142,7 +141,7 @@ TEST_F(FrameTest, FinishedObjectsGoInTheFrameTheyFinish) {
 
 TEST_F(FrameTest, A3DTextIsUpdatedInBothPassesAndDrawnInTheOpaqueOne) {
     TEngine& e = MakeInitialised();
-    e.Texts3D.push_back(new TRecordingText3D(0, {}, TTextInfo{}, D3DVECTOR{0, 0, 10}, D3DVECTOR{1, 1, 1}));
+    e.Texts3D.push_back(new TRecordingText3D(0, D3DVECTOR{0, 0, 10}));
     e.RenderFrame();
     EXPECT_EQ(Calls({"Update", "Render"}),
               (std::vector<std::string>{"TD3DText.Update 0", "TD3DText.Render 0",
@@ -187,8 +186,8 @@ TEST_F(FrameTest, StatisticsCountWhatWasDrawnAndSurviveAFailedPresent) {
     auto* hidden = new Answering<TRecordingImage>(0, D3DVECTOR{0, 0, 10}, D3DVECTOR{1, 1, 1});
     hidden->Result = -1;  // hidden: not counted
     e.Images.push_back(hidden);
-    e.Texts2D.push_back(new TRecordingText2D("", {}, D3DXVECTOR2{0, 0}));
-    e.TextureFonts.push_back(new TRecordingTextureFont(-1, 0, 0, D3DXVECTOR2{0, 0}, "x"));
+    e.Texts2D.push_back(new TRecordingText2D("", D3DVECTOR{0, 0, 0}, 1, 1, false, false, TextCentred, 255));
+    e.TextureFonts.push_back(new TRecordingTextureFont("x", D3DVECTOR{0, 0, 0}));
     e.Sprites.push_back(new TRecordingSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF));
 
     EXPECT_EQ(e.RenderFrame(), 0);

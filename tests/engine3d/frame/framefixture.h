@@ -45,14 +45,24 @@ public:
     std::vector<double> FrameTimesSeen;
 };
 
-// Each drawing records its draw list and empties it, as an array does.
+// A recording array of copies added by hand; each drawing records its draw
+// list and empties it, as an array does.
 class BatchArray : public TRecordingImageArray {
 public:
-    using TRecordingImageArray::TRecordingImageArray;
+    BatchArray(std::int32_t index, const D3DVECTOR& position)
+        : TRecordingImageArray(index, position) {}
+    // A visible copy at distance D.
+    void Add(float d) {
+        TImageInstance copy;
+        copy.Position = TD3DVector(0, 0, d);
+        copy.Visible = true;
+        copy.Distance = d;
+        Instances.push_back(copy);
+        InstanceCount = std::int32_t(Instances.size());
+    }
     std::int32_t Render() override {
-        TRecordingImageArray::Render();
         Batches.push_back(DrawList);
-        DrawList.clear();
+        TRecordingImageArray::Render();
         return std::int32_t(Batches.back().size());
     }
     std::vector<TIntArray> Batches;

@@ -217,12 +217,12 @@ protected:
                         new TRecordingD3DObject(0, zero, zero, 5, 2)};
         e.MD2Objects.push_back(new TRecordingMD2(-1, 0, 0, 5, 0));
         e.Images.push_back(new TRecordingImage(0, zero, D3DVECTOR{1, 1, 1}));
-        e.ImageArrays.push_back(new TRecordingImageArray(0, {}, zero, zero, zero));
-        auto* t2 = new TRecordingText2D("t", {}, D3DXVECTOR2{0, 0});
+        e.ImageArrays.push_back(new TRecordingImageArray(0, zero));
+        auto* t2 = new TRecordingText2D("t", zero, 1, 1, false, false, TextCentred, 255);
         t2->LogIndex = 0;
         e.Texts2D.push_back(t2);
-        e.Texts3D.push_back(new TRecordingText3D(0, {}, TTextInfo{}, zero, D3DVECTOR{1, 1, 1}));
-        auto* font = new TRecordingTextureFont(-1, 0, 0, D3DXVECTOR2{0, 0}, "x");
+        e.Texts3D.push_back(new TRecordingText3D(0, zero));
+        auto* font = new TRecordingTextureFont("x", zero);
         font->LogIndex = 0;
         e.TextureFonts.push_back(font);
         e.ParticleSystems.push_back(new TRecordingParticleSystem(0, zero, 10, -1));

@@ -74,7 +74,7 @@ protected:
     }
     TRecordingText3D* AddText(const TStubRayAnswer& answer) {
         auto index = std::int32_t(engine->Texts3D.size());
-        auto* o = new TRecordingText3D(index, {}, TTextInfo{}, D3DVECTOR{0, 0, 0}, D3DVECTOR{1, 1, 1});
+        auto* o = new TRecordingText3D(index, D3DVECTOR{0, 0, 0});
         o->RayAnswer = answer;
         engine->Texts3D.push_back(o);
         return o;

@@ -12,6 +12,7 @@
 #include "engine3d/objects/sprites.h"
 #include "engine3d/objects/texts.h"
 #include "platform/base/gui/messagebox.h"
+#include "tests/engine3d/support/recording2d.h"
 
 using namespace fixtures;
 
@@ -140,20 +141,31 @@ TEST_F(Factories, TextsAndTheirChecks) {
     EXPECT_EQ(e.Texts3D[0]->TextInfo.ShadowOffset, 2);
     EXPECT_EQ(e.Texts3D[0]->TextInfo.TextureIndex, -1);
 
-    ASSERT_EQ(e.Add2DText("Hello", D3DXVECTOR2(1, 2), {1, 2}, -1, "desc", 3), 0);
+    ASSERT_EQ(e.Add2DText("Hello", D3DVECTOR{1, 2, 3}, 0.5f, 0.25f, false, false, true,
+                          "H,E|FH,FE", true, 8, 200),
+              0);
     EXPECT_EQ(e.Texts2D[0]->Text, "Hello");
-    EXPECT_EQ(e.Texts2D[0]->Description, "desc");
-    EXPECT_EQ(e.Texts2D[0]->Flags, 3);
+    EXPECT_EQ(e.Texts2D[0]->CharList, (std::vector<std::string>{"H", "E"}));
+    EXPECT_EQ(e.Texts2D[0]->Alignment, 8);
+    EXPECT_EQ(e.Texts2D[0]->Alpha, 200);
+    EXPECT_TRUE(e.Texts2D[0]->Lit);
+    EXPECT_TRUE(e.Texts2D[0]->RemoveWhenOutOfView);
 
-    ASSERT_EQ(e.AddTextureFont(-1, "abc", 0, 0xFFFFFFFF, D3DXVECTOR2(0, 0)), 0);
+    ObjectClasses().TextureFont = [](const std::string&, const std::string& s,
+                                     const D3DVECTOR& p, TColor, bool, std::int32_t,
+                                     bool) -> TD3DTextureFont* {
+        return new TRecordingTextureFont(s, p);
+    };
+    ASSERT_EQ(e.AddTextureFont("font.bmp", "abc", D3DVECTOR{0, 0, 0}, false, 0, false), 0);
     EXPECT_EQ(e.TextureFonts[0]->Text, "abc");
 }
 
 TEST_F(Factories, UnusableFontsAndMirrorsAreDropped) {
     TEngine& e = Start();
-    ObjectClasses().TextureFont = [](std::int32_t t, std::uint32_t f, D3DCOLOR c,
-                                     const D3DXVECTOR2& p, const std::string& s) {
-        auto* font = new TD3DTextureFont(t, f, c, p, s);
+    ObjectClasses().TextureFont = [](const std::string&, const std::string& s,
+                                     const D3DVECTOR& p, TColor, bool, std::int32_t,
+                                     bool) -> TD3DTextureFont* {
+        auto* font = new TRecordingTextureFont(s, p);
         font->Usable = s != "broken";
         return font;
     };
@@ -162,8 +174,8 @@ TEST_F(Factories, UnusableFontsAndMirrorsAreDropped) {
         mirror->Valid = f != "broken.x";
         return static_cast<TD3DEnvMirror*>(mirror);
     };
-    ASSERT_EQ(e.AddTextureFont(-1, "fine", 0, 0xFFFFFFFF, D3DXVECTOR2(0, 0)), 0);
-    EXPECT_EQ(e.AddTextureFont(-1, "broken", 0, 0xFFFFFFFF, D3DXVECTOR2(0, 0)), -1);
+    ASSERT_EQ(e.AddTextureFont("font.bmp", "fine", D3DVECTOR{0, 0, 0}, false, 0, false), 0);
+    EXPECT_EQ(e.AddTextureFont("font.bmp", "broken", D3DVECTOR{0, 0, 0}, false, 0, false), -1);
     EXPECT_EQ(LastObjectIndex, -1);
     EXPECT_EQ(e.TextureFonts.size(), 1u);
     EXPECT_TRUE(e.AddEnvMirror(Origin, One, One, Origin, "frame.x"));

@@ -469,12 +469,17 @@ void RegisterRecordingClasses() {
                   std::int32_t st) -> TSObjSphere* {
         return new TRecordingSphere(i, p, s, col, sl, st);
     };
-    c.ImageArray = [](std::int32_t i, const TSingleArray& v, const D3DVECTOR& a, const D3DVECTOR& b,
-                      const D3DVECTOR& d) -> TImageArray* {
-        return new TRecordingImageArray(i, v, a, b, d);
+    c.ImageArray = [](std::int32_t i, const D3DVECTOR& lo, const D3DVECTOR& hi,
+                      const D3DVECTOR& sway, std::int32_t cx, std::int32_t cz,
+                      const D3DXVECTOR2& size, std::uint8_t flags, const std::string& texture,
+                      D3DCOLOR col, float fade) -> TImageArray* {
+        return new TRecordingImageArray(i, lo, hi, sway, cx, cz, size, flags, texture, col, fade);
     };
-    c.Text3D = [](std::int32_t i, const TSingleArray& v, const TTextInfo& t, const D3DVECTOR& a,
-                  const D3DVECTOR& b) -> TD3DText* { return new TRecordingText3D(i, v, t, a, b); };
+    c.Text3D = [](std::int32_t i, const D3DVECTOR& p, const D3DVECTOR& r, const TTextInfo& t,
+                  bool specular, std::uint8_t billboard, D3DCOLOR col,
+                  std::uint8_t anchor) -> TD3DText* {
+        return new TRecordingText3D(i, p, r, t, specular, billboard, col, anchor, 0, 0);
+    };
     c.Sound = [](std::int32_t i, const std::string& n) -> TD3DSound* {
         return new TRecordingSound(i, n);
     };

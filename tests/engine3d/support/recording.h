@@ -172,21 +172,26 @@ using TRecordingSolid = TRecordingRenderObject<Solid>;
 using TRecordingCube = TRecordingSolid<TSObjCube>;
 using TRecordingSphere = TRecordingSolid<TSObjSphere>;
 
-// An image array (still a stand-in that draws nothing) that records.
+// An image array that records; the short form has no copies (a test adds
+// records by hand).
 class TRecordingImageArray : public TRecordingRenderObject<TImageArray> {
 public:
-    TRecordingImageArray(std::int32_t index, const TSingleArray& values, const D3DVECTOR& a,
-                         const D3DVECTOR& b, const D3DVECTOR& c)
-        : TRecordingRenderObject(index, values, a, b, c) {}
+    using TRecordingRenderObject::TRecordingRenderObject;
+    TRecordingImageArray(std::int32_t index, const D3DVECTOR& position)
+        : TRecordingRenderObject(index, position, position, D3DVECTOR{0, 0, 0}, 0, 0,
+                                 D3DXVECTOR2(1, 1), std::uint8_t(0), std::string(), D3DCOLOR(0xFFFFFFFF),
+                                 0.0f) {}
 };
 
 // A 3D text whose picks answer RayAnswer while it is set (Side as the detail
-// flag, Point2 as the local hit), otherwise the quad.
+// flag, Point2 as the local hit), whatever its pickable flag; otherwise the
+// text's own (never a hit). The short form: "" at Position, fixed, white.
 class TRecordingText3D : public TRecordingRenderObject<TD3DText> {
 public:
-    TRecordingText3D(std::int32_t index, const TSingleArray& values, const TTextInfo& info,
-                     const D3DVECTOR& a, const D3DVECTOR& b)
-        : TRecordingRenderObject(index, values, info, a, b) {}
+    using TRecordingRenderObject::TRecordingRenderObject;
+    TRecordingText3D(std::int32_t index, const D3DVECTOR& position)
+        : TRecordingRenderObject(index, position, D3DVECTOR{0, 0, 0}, TTextInfo{}, false,
+                                 ImageFixed, D3DCOLOR(0xFFFFFFFF), std::uint8_t(1), 0, 0) {}
     bool Pick(const D3DVECTOR& start, const D3DVECTOR& end, float& u, float& v, float& distance,
               TD3DVector& localHit, TD3DVector& worldHit, bool& detail) override;
 

@@ -1,9 +1,10 @@
-// Recording subclasses of the stand-ins drawn over the scene: screen sprites
-// and screen texts (kind 3), 2D texts (kind 6) and texture fonts (kind 7).
-// Each writes "Class.Operation index" into the call log under its base
-// class's name (drawing as Render) and answers restores as the failure
-// switches say; the classes themselves record nothing. Sprites and screen texts
-// neither update nor draw.
+// Recording subclasses of the kinds drawn by the engine's own passes: screen
+// sprites and screen texts (kind 3), 2D texts (kind 6) and texture fonts
+// (kind 7, made by the constructor that loads nothing). Each writes
+// "Class.Operation index" into the call log under its base class's name
+// (drawing as Render, which draws nothing) and answers restores as the
+// failure switches say; the classes themselves record nothing. Sprites and
+// screen texts neither update nor draw.
 #pragma once
 
 #include "engine3d/objects/sprites.h"
