@@ -28,8 +28,9 @@ inline QImage FontAtlas(int size = 512, QColor colour = Qt::white) {
     return image;
 }
 
-// Letter C in Colour centred on black, Size x Size, inside a thin frame of
-// the same colour (so that the picture's extent shows on screen).
+// Letter C in Colour centred on black, Size x Size, optionally inside a
+// frame of the same colour a sixteenth of the size wide (so that the
+// picture's extent shows on screen).
 inline QImage LetterPicture(char c, int size, QColor colour = Qt::white, bool frame = false) {
     QImage image(size, size, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -40,7 +41,13 @@ inline QImage LetterPicture(char c, int size, QColor colour = Qt::white, bool fr
     p.setFont(font);
     p.setPen(colour);
     p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QChar(c)));
-    if (frame) p.drawRect(1, 1, size - 3, size - 3);
+    if (frame) {
+        const int w = size / 16;
+        p.fillRect(0, 0, size, w, colour);
+        p.fillRect(0, size - w, size, w, colour);
+        p.fillRect(0, 0, w, size, colour);
+        p.fillRect(size - w, 0, w, size, colour);
+    }
     return image;
 }
 
