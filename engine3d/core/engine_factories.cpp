@@ -307,9 +307,9 @@ std::int32_t TEngine::AddImageArray(const D3DVECTOR& areaMin, const D3DVECTOR& a
                                     D3DCOLOR colour, float swayRangeX, float swayRangeZ,
                                     float fadeRange) {
     std::int32_t slot = PlaceInList(ImageArrays, static_cast<TImageArray*>(nullptr));
-    TImageArray* array = ObjectClasses().ImageArray(slot, areaMin, areaMax, swayVelocity, countX,
-                                                    countZ, size, flags, textureName, colour,
-                                                    fadeRange);
+    TImageArray* array =
+        ObjectClasses().ImageArray(slot, areaMin, areaMax, swayVelocity, countX, countZ, size,
+                                   flags, textureName, colour, fadeRange);
     ImageArrays[std::size_t(slot)] = array;
     array->SetSwayRange(swayRangeX, swayRangeZ);
     LogObject(5, slot);
@@ -323,8 +323,8 @@ std::int32_t TEngine::Add2DText(const std::string& text, const D3DVECTOR& positi
                                 const std::string& description, bool removeWhenOutOfView,
                                 std::uint8_t alignment, std::uint8_t alpha) {
     std::int32_t slot = PlaceInList(Texts2D, static_cast<TD2DText*>(nullptr));
-    TD2DText* t = ObjectClasses().Text2D(description, position, sizeX, sizeY, screenMode,
-                                         billboard, alignment, alpha);
+    TD2DText* t = ObjectClasses().Text2D(description, position, sizeX, sizeY, screenMode, billboard,
+                                         alignment, alpha);
     Texts2D[std::size_t(slot)] = t;
     t->SetLighting(lit);
     t->SetText(text);
@@ -335,9 +335,8 @@ std::int32_t TEngine::Add2DText(const std::string& text, const D3DVECTOR& positi
 
 std::int32_t TEngine::Add3DText(const std::string& fontName, const std::string& text,
                                 std::int32_t size, TColor colour, const D3DVECTOR& a,
-                                const D3DVECTOR& b, std::int32_t shadowOffset,
-                                const TSingleArray&, std::uint8_t transparency,
-                                TColor shadowColour) {
+                                const D3DVECTOR& b, std::int32_t shadowOffset, const TSingleArray&,
+                                std::uint8_t transparency, TColor shadowColour) {
     if (fontName.empty() || size < 1) return Result(-1);
     TTextInfo info;
     info.Text = text;
@@ -348,11 +347,10 @@ std::int32_t TEngine::Add3DText(const std::string& fontName, const std::string& 
     info.ShadowColour = shadowColour;
     info.TextureIndex = -1;
     // The text's colour as opaque ARGB (TColor holds blue in its high byte).
-    const D3DCOLOR argb = D3DCOLOR_ARGB(255, colour & 0xFF, (colour >> 8) & 0xFF,
-                                        (colour >> 16) & 0xFF);
+    const D3DCOLOR argb =
+        D3DCOLOR_ARGB(255, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
     std::int32_t slot = PlaceInList(Texts3D, static_cast<TD3DText*>(nullptr));
-    TD3DText* t =
-        ObjectClasses().Text3D(slot, a, b, info, false, ImageFixed, argb, 1);
+    TD3DText* t = ObjectClasses().Text3D(slot, a, b, info, false, ImageFixed, argb, 1);
     Texts3D[std::size_t(slot)] = t;
     t->SetAlpha(1.0f - float(transparency) / 255.0f);
     LogObject(8, slot);

@@ -92,8 +92,8 @@ TImageArray::TImageArray(std::int32_t index, const D3DVECTOR& areaMin, const D3D
     Colour = ARGBToColorValue(colour);
     TransparentFlag = true;
     InstanceBoundsShown = false;
-    SetMaterial(MakeMaterial(Colour, Colour, MakeColorValue(1, 1, 1, 1),
-                             MakeColorValue(0, 0, 0, 1), 50.0f));
+    SetMaterial(MakeMaterial(Colour, Colour, MakeColorValue(1, 1, 1, 1), MakeColorValue(0, 0, 0, 1),
+                             50.0f));
     TextureIndex = GameEngine ? GameEngine->LoadTexture(textureName) : -1;
     SwayRangeX = SwayRangeZ = 0.15f;
     GenerateInstances();
@@ -118,10 +118,9 @@ void TImageArray::GenerateInstances() {
     Image.reset();
     ShowInstanceBounds(false);
     Instances.clear();
-    Image = std::make_unique<TD3DImage>(-1, 1, 1, TD3DVector(0, 0, 0), TD3DVector(0, 0, 0), 0,
-                                        !(Flags & ArrayNoSpecular), true, ImageFixed,
-                                        ColorValueToARGB(Colour), ImageAlphaBlend,
-                                        ImageAnchorBottom, 4);
+    Image = std::make_unique<TD3DImage>(
+        -1, 1, 1, TD3DVector(0, 0, 0), TD3DVector(0, 0, 0), 0, !(Flags & ArrayNoSpecular), true,
+        ImageFixed, ColorValueToARGB(Colour), ImageAlphaBlend, ImageAnchorBottom, 4);
     Image->Pickable = false;
     Image->AutoUpdateMatrix = false;
     Image->SetMaterial(Material);
@@ -339,10 +338,10 @@ void TImageArray::UpdateInstances() {
         }
         TD3DVector& v1 = rec.CornerVelocity[1];
         TD3DVector& v3 = rec.CornerVelocity[3];
-        Bounce(v1.x, q1.x < -0.5f - SwayRangeX, q1.x > -0.5f + SwayRangeX || q1.x > q3.x);
-        Bounce(v3.x, q3.x < 0.5f - SwayRangeX || q3.x < q1.x, q3.x > 0.5f + SwayRangeX);
-        Bounce(v1.z, q1.z < -SwayRangeZ, q1.z > SwayRangeZ);
-        Bounce(v3.z, q3.z < -SwayRangeZ, q3.z > SwayRangeZ);
+        Bounce(v1.x, q1.x<-0.5f - SwayRangeX, q1.x> - 0.5f + SwayRangeX || q1.x > q3.x);
+        Bounce(v3.x, q3.x < 0.5f - SwayRangeX || q3.x<q1.x, q3.x> 0.5f + SwayRangeX);
+        Bounce(v1.z, q1.z<-SwayRangeZ, q1.z> SwayRangeZ);
+        Bounce(v3.z, q3.z<-SwayRangeZ, q3.z> SwayRangeZ);
         WorldBox = boxStarted ? BoxUnion(WorldBox, box) : box;
         boxStarted = true;
     }
@@ -355,10 +354,8 @@ void TImageArray::UpdateInstances() {
     VertexBuffer->Unlock();
     WorldSphere = SphereFromBox(WorldBox);
     if (ShowBox && !SameBox(oldBox, WorldBox))
-        if (TSimpleObj* box = SimpleAt(DebugBoxIndex))
-            FitObjectToBoxRec(box, WorldBox);
-    if (ShowSphere &&
-        std::memcmp(&oldSphere, &WorldSphere, sizeof oldSphere) != 0)
+        if (TSimpleObj* box = SimpleAt(DebugBoxIndex)) FitObjectToBoxRec(box, WorldBox);
+    if (ShowSphere && std::memcmp(&oldSphere, &WorldSphere, sizeof oldSphere) != 0)
         if (TSimpleObj* sphere = SimpleAt(DebugSphereIndex))
             SetObjectPosScale(sphere, WorldSphere.Center, 2 * WorldSphere.Radius);
 }
@@ -374,8 +371,8 @@ std::int32_t TImageArray::DrawRuns() {
         // The last run filled, as it stands (nothing after an update).
         if (IndexCount == 0) return 0;
         const UINT vertices = UINT(n * VerticesPerCopy - FilledBase - MinIndex);
-        if (FAILED(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, FilledBase, UINT(MinIndex),
-                                           vertices, 0, UINT(IndexCount / 3))))
+        if (FAILED(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, FilledBase, UINT(MinIndex), vertices,
+                                           0, UINT(IndexCount / 3))))
             return -1;
         return IndexCount;
     }
@@ -429,9 +426,8 @@ std::int32_t TImageArray::Render() {
     IDirect3DDevice9* d = EngineDevice();
     std::int32_t drawn = 0;
     // A list naming copies that do not exist draws nothing.
-    const bool listValid = std::all_of(DrawList.begin(), DrawList.end(), [&](std::int32_t j) {
-        return j >= 0 && j < InstanceCount;
-    });
+    const bool listValid = std::all_of(DrawList.begin(), DrawList.end(),
+                                       [&](std::int32_t j) { return j >= 0 && j < InstanceCount; });
     if (d && VertexBuffer && IndexBuffer && Image && listValid) {
         // Refused unless the device mixes vertex processing; harmless then.
         d->SetSoftwareVertexProcessing(TRUE);
@@ -522,8 +518,8 @@ void TImageArray::SetSwayVelocity(const D3DVECTOR& v) {
 
 void TImageArray::SetColor(const D3DCOLORVALUE& c) {
     Colour = c;
-    SetMaterial(MakeMaterial(c, c, MakeColorValue(0.4f, 0.4f, 0.4f, 1), MakeColorValue(0, 0, 0, 1),
-                             50.0f));
+    SetMaterial(
+        MakeMaterial(c, c, MakeColorValue(0.4f, 0.4f, 0.4f, 1), MakeColorValue(0, 0, 0, 1), 50.0f));
 }
 
 void TImageArray::SetInstanceSize(const D3DXVECTOR2& size) {
@@ -547,9 +543,9 @@ void TImageArray::ShowInstanceBounds(bool show) {
         if (rec.BoundsCube >= 0 && GameEngine) GameEngine->RemoveObject(11, rec.BoundsCube);
         rec.BoundsCube = -1;
         if (!show || !GameEngine) continue;
-        rec.BoundsCube = GameEngine->AddCube(TD3DVector(0, 0, 0), TD3DVector(0, 0, 0),
-                                             TD3DVector(0, 0, 0), D3DCOLOR_ARGB(255, 255, 160, 0),
-                                             false);
+        rec.BoundsCube =
+            GameEngine->AddCube(TD3DVector(0, 0, 0), TD3DVector(0, 0, 0), TD3DVector(0, 0, 0),
+                                D3DCOLOR_ARGB(255, 255, 160, 0), false);
         if (TSimpleObj* cube = SimpleAt(rec.BoundsCube)) {
             cube->CastsShadow = false;
             cube->Pickable = false;
@@ -561,9 +557,9 @@ void TImageArray::ShowInstanceBounds(bool show) {
 }
 
 void TImageArray::GetParams(TD3DVector& areaMin, TD3DVector& areaMax, TD3DVector& swayVelocity,
-                            D3DXVECTOR2& size, std::int32_t& countX, std::int32_t& countZ,
-                            float& u, float& v, std::uint8_t& flags, D3DCOLORVALUE& colour,
-                            float& swayRangeX, float& swayRangeZ) const {
+                            D3DXVECTOR2& size, std::int32_t& countX, std::int32_t& countZ, float& u,
+                            float& v, std::uint8_t& flags, D3DCOLORVALUE& colour, float& swayRangeX,
+                            float& swayRangeZ) const {
     areaMin = AreaMin;
     areaMax = AreaMax;
     swayVelocity = SwayVelocity;

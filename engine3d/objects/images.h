@@ -152,10 +152,10 @@ struct TImageInstance {
 };
 
 // Image-array flags.
-constexpr std::uint8_t ArrayOnTerrain = 1;    // heights from the terrain under each copy
-constexpr std::uint8_t ArrayRandom = 2;       // random places instead of a grid
-constexpr std::uint8_t ArrayNoSpecular = 8;   // the shared quad without specular
-constexpr std::uint8_t ArrayBillboard = 32;   // every copy turns to the camera
+constexpr std::uint8_t ArrayOnTerrain = 1;   // heights from the terrain under each copy
+constexpr std::uint8_t ArrayRandom = 2;      // random places instead of a grid
+constexpr std::uint8_t ArrayNoSpecular = 8;  // the shared quad without specular
+constexpr std::uint8_t ArrayBillboard = 32;  // every copy turns to the camera
 
 // Copies of one quad (grass), baked in world space into one vertex buffer
 // and drawn in one indexed call per run from a list of copies.

@@ -24,8 +24,7 @@ struct TObjectClasses {
                               const D3DVECTOR& rotation, std::uint8_t category, std::int32_t index)>
         D3DObject;                             // kind 1
     std::function<TQuakeModel*()> QuakeModel;  // kind 16
-    std::function<TD3DMD2*(std::int32_t skin, std::int32_t model, float scale,
-                           std::uint8_t value,
+    std::function<TD3DMD2*(std::int32_t skin, std::int32_t model, float scale, std::uint8_t value,
                            std::int32_t index)>
         MD2;  // kind 2
     std::function<TD3DTerrain*(const D3DVECTOR& position, std::uint8_t infoTag,
@@ -39,24 +38,24 @@ struct TObjectClasses {
                                D3DCOLOR colour, std::int32_t slices, std::int32_t stacks)>
         Sphere;  // kind 11
     std::function<TD3DImage*(std::int32_t index, float width, float height,
-                             const D3DVECTOR& position, const D3DVECTOR& rotation,
-                             std::uint8_t tag, bool specular, bool twoSided,
-                             std::uint8_t billboardMode, D3DCOLOR colour, std::uint8_t blendMode,
+                             const D3DVECTOR& position, const D3DVECTOR& rotation, std::uint8_t tag,
+                             bool specular, bool twoSided, std::uint8_t billboardMode,
+                             D3DCOLOR colour, std::uint8_t blendMode,
                              std::uint8_t anchor)>
         Image;  // kind 4
     std::function<TImageArray*(std::int32_t index, const D3DVECTOR& areaMin,
                                const D3DVECTOR& areaMax, const D3DVECTOR& swayVelocity,
                                std::int32_t countX, std::int32_t countZ, const D3DXVECTOR2& size,
-                               std::uint8_t flags, const std::string& textureName,
-                               D3DCOLOR colour, float fadeRange)>
+                               std::uint8_t flags, const std::string& textureName, D3DCOLOR colour,
+                               float fadeRange)>
         ImageArray;  // kind 5
     std::function<TD3DText*(std::int32_t index, const D3DVECTOR& position,
                             const D3DVECTOR& rotation, const TTextInfo& info, bool specular,
                             std::uint8_t billboardMode, D3DCOLOR colour, std::uint8_t anchor)>
         Text3D;  // kind 8
-    std::function<TD2DText*(const std::string& description, const D3DVECTOR& position,
-                            float sizeX, float sizeY, bool screenMode, bool billboard,
-                            std::uint8_t alignment, std::uint8_t alpha)>
+    std::function<TD2DText*(const std::string& description, const D3DVECTOR& position, float sizeX,
+                            float sizeY, bool screenMode, bool billboard, std::uint8_t alignment,
+                            std::uint8_t alpha)>
         Text2D;  // kind 6
     std::function<TD3DTextureFont*(const std::string& textureName, const std::string& text,
                                    const D3DVECTOR& position, TColor colorKey, bool temporary,

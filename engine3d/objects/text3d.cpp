@@ -58,5 +58,4 @@ void TD3DText::SetText(const std::string& text) {
     }
     PaintedName = TextureIndex >= 0 ? GameEngine->Textures[std::size_t(TextureIndex)]->GetName()
                                     : std::string();
-    TextInfo.Unused2 = TextureIndex;  // the description's texture index
 }

@@ -86,7 +86,8 @@ TD3DTextureFont::~TD3DTextureFont() {
 
 HRESULT TD3DTextureFont::RestoreDeviceObjects() {
     // A reset finds the font image still in the cache: no further reference.
-    const bool loaded = GameEngine && GameEngine->IsValidSlot(&GameEngine->Textures, TextureIndex) &&
+    const bool loaded = GameEngine &&
+                        GameEngine->IsValidSlot(&GameEngine->Textures, TextureIndex) &&
                         GameEngine->Textures[std::size_t(TextureIndex)]->GetName() == TextureName;
     if (!loaded) {
         TextureIndex = GameEngine ? GameEngine->LoadTexture(TextureName, true, ColorKey) : -1;

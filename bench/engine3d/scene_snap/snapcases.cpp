@@ -15,6 +15,8 @@ void SnapAssetSet3(TSnapContext& c);
 void SnapAssetSet4(TSnapContext& c);
 void SnapBoardMirror(TSnapContext& c);
 void SnapChessboard(TSnapContext& c);
+void SnapGrass(TSnapContext& c);
+void SnapLabels(TSnapContext& c);
 void SnapLandscape(TSnapContext& c);
 void SnapLitCube(TSnapContext& c);
 void SnapMD2(TSnapContext& c);
@@ -44,6 +46,10 @@ const std::vector<TSnapCase>& SnapCases() {
          SnapBoardMirror},
         {"chessboard", "the game's board: an 8 x 8 terrain of two wood squares, e2 marked",
          SnapChessboard},
+        {"grass", "grass of image arrays swaying on hills, seen from low over the ground",
+         SnapGrass},
+        {"labels", "the game's board with its letters and digits laid flat on the frame",
+         SnapLabels},
         {"landscape", "hills of a height map, tiled ground with its normal map, lit by a sun",
          SnapLandscape},
         {"lit_cube", "a red X-model cube under a point light on its left", SnapLitCube},

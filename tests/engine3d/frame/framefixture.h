@@ -88,7 +88,9 @@ public:
     HRESULT GetAdapterIdentifier(UINT a, DWORD f, D3DADAPTER_IDENTIFIER9* id) override {
         return inner_->GetAdapterIdentifier(a, f, id);
     }
-    UINT GetAdapterModeCount(UINT a, D3DFORMAT f) override { return inner_->GetAdapterModeCount(a, f); }
+    UINT GetAdapterModeCount(UINT a, D3DFORMAT f) override {
+        return inner_->GetAdapterModeCount(a, f);
+    }
     HRESULT EnumAdapterModes(UINT a, D3DFORMAT f, UINT m, D3DDISPLAYMODE* out) override {
         return inner_->EnumAdapterModes(a, f, m, out);
     }

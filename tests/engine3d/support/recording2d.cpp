@@ -9,9 +9,8 @@ void Register2DRecordingClasses() {
         return new TRecordingText2D(d, p, sx, sy, screen, billboard, alignment, alpha);
     };
     c.TextureFont = [](const std::string&, const std::string& s, const D3DVECTOR& p, TColor, bool,
-                       std::int32_t, bool) -> TD3DTextureFont* {
-        return new TRecordingTextureFont(s, p);
-    };
+                       std::int32_t,
+                       bool) -> TD3DTextureFont* { return new TRecordingTextureFont(s, p); };
     c.Sprite = [](std::int32_t i, const D3DXVECTOR2& p, const D3DXVECTOR2& s, std::uint8_t m,
                   D3DCOLOR col) -> TD3DSprite* { return new TRecordingSprite(i, p, s, m, col); };
     c.ScreenText = [](std::int32_t i, const D3DXVECTOR2& p, std::uint8_t m,

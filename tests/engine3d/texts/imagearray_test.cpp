@@ -20,8 +20,8 @@ protected:
                                        D3DCOLOR colour = 0xFF40C040,
                                        const D3DVECTOR& sway = {0.2f, 0, 0.1f}) {
         return std::make_unique<TImageArray>(0, D3DVECTOR{0, 0.5f, 0}, D3DVECTOR{10, 0, 10}, sway,
-                                             countX, countZ, D3DXVECTOR2(1, 2), flags,
-                                             "grass.bmp", colour, fade);
+                                             countX, countZ, D3DXVECTOR2(1, 2), flags, "grass.bmp",
+                                             colour, fade);
     }
     // The vertices of the buffer.
     static std::vector<TVertexPNCT> Vertices(TImageArray& a) {
@@ -87,8 +87,12 @@ TEST_F(ImageArrayTest, Placement) {
             EXPECT_FLOAT_EQ(rec.Position.y, 0.5f);
             EXPECT_GE(rec.Position.x, 0);
             EXPECT_LE(rec.Position.x, 10);
-            if (c.countX == 1) EXPECT_FLOAT_EQ(rec.Position.x, 0);
-            if (c.countZ == 1) EXPECT_FLOAT_EQ(rec.Position.z, 0);
+            if (c.countX == 1) {
+                EXPECT_FLOAT_EQ(rec.Position.x, 0);
+            }
+            if (c.countZ == 1) {
+                EXPECT_FLOAT_EQ(rec.Position.z, 0);
+            }
             EXPECT_GE(rec.Scale.y, 0.8f * 2);
             EXPECT_LT(rec.Scale.y, 1.2f * 2);
         }
@@ -216,8 +220,8 @@ TEST_F(ImageArrayTest, DrawListsDrawWhatTheyNameAndStayInsideTheBuffer) {
     ASSERT_TRUE(SUCCEEDED(a->IndexBuffer->Lock(0, 0, reinterpret_cast<void**>(&indices), 0)));
     const std::vector<std::uint32_t> written(indices, indices + 12);
     a->IndexBuffer->Unlock();
-    EXPECT_EQ(written, (std::vector<std::uint32_t>{12, 13, 14, 15, 14, 13, 12, 13, 14, 15, 14,
-                                                   13}));
+    EXPECT_EQ(written,
+              (std::vector<std::uint32_t>{12, 13, 14, 15, 14, 13, 12, 13, 14, 15, 14, 13}));
     // After an update an empty list draws nothing.
     a->Update();
     CallLog().Clear();
@@ -246,10 +250,9 @@ TEST_F(ImageArrayTest, SixteenBitDevicesDrawManyCopiesInRunsOfTheirOwnBase) {
 }
 
 TEST_F(ImageArrayTest, TheFactoryPassesItsListAndSetsTheSwayRange) {
-    const std::int32_t i = engine->AddImageArray(D3DVECTOR{0, 0, 0}, D3DVECTOR{4, 0, 4},
-                                                 D3DVECTOR{0.3f, 0, 0.2f}, 3, 2,
-                                                 D3DXVECTOR2(0.5f, 0.7f), ArrayOnTerrain | 16,
-                                                 "grass.bmp", 0x80102030, 0.25f, 0.05f, 12);
+    const std::int32_t i = engine->AddImageArray(
+        D3DVECTOR{0, 0, 0}, D3DVECTOR{4, 0, 4}, D3DVECTOR{0.3f, 0, 0.2f}, 3, 2,
+        D3DXVECTOR2(0.5f, 0.7f), ArrayOnTerrain | 16, "grass.bmp", 0x80102030, 0.25f, 0.05f, 12);
     ASSERT_EQ(i, 0);
     TImageArray& a = *engine->ImageArrays[0];
     TD3DVector lo, hi, sway;

@@ -22,8 +22,8 @@ protected:
     std::unique_ptr<TD2DText> Text(const std::string& text, float size,
                                    std::uint8_t alignment = TextCentred, bool screen = false,
                                    const D3DVECTOR& at = {0, 0, 0}) {
-        auto t = std::make_unique<TD2DText>(Description, at, size, size, screen, false, alignment,
-                                            255);
+        auto t =
+            std::make_unique<TD2DText>(Description, at, size, size, screen, false, alignment, 255);
         t->SetText(text);
         return t;
     }

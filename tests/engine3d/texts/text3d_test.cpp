@@ -8,6 +8,10 @@ namespace {
 
 class Text3DTest : public TextsTest {
 protected:
+    void SetUp() override {
+        EnsureGuiApplication();
+        TextsTest::SetUp();
+    }
     std::unique_ptr<TD3DText> Text(const std::string& text, std::uint8_t billboard = ImageFixed,
                                    D3DCOLOR colour = 0x40FFFFFF) {
         TTextInfo info;
@@ -33,7 +37,6 @@ TEST_F(Text3DTest, FirstTextMakesItsTextureAndAnotherTextRepaintsIt) {
     const std::int32_t texture = t->TextureIndex;
     ASSERT_GE(texture, 0);
     EXPECT_EQ(Named("Check"), texture);
-    EXPECT_EQ(t->TextInfo.Unused2, texture);
     const std::size_t entries = engine->Textures.size();
     t->SetText("Mate");
     EXPECT_EQ(t->TextureIndex, texture);
@@ -54,8 +57,8 @@ TEST_F(Text3DTest, OpaqueColoursConstructAndTheTextIsNeverPicked) {
         bool detail = false;
         TD3DVector local, world;
         // Straight through the middle of the quad.
-        EXPECT_FALSE(t->Pick(D3DVECTOR{0, 0, -5}, D3DVECTOR{0, 0, 5}, u, v, distance, local,
-                             world, detail));
+        EXPECT_FALSE(
+            t->Pick(D3DVECTOR{0, 0, -5}, D3DVECTOR{0, 0, 5}, u, v, distance, local, world, detail));
     }
     // The factory's TColor becomes the opaque ARGB colour.
     const std::int32_t i = engine->Add3DText("Arial", "Red", 12, 0x0000FF, D3DVECTOR{0, 0, 0},
@@ -64,8 +67,8 @@ TEST_F(Text3DTest, OpaqueColoursConstructAndTheTextIsNeverPicked) {
     EXPECT_EQ(ColorValueToARGB(engine->Texts3D[std::size_t(i)]->Colour), 0xFFFF0000u);
     // The engine's ray finds no 3D text either.
     TD3DVector hit, second;
-    EXPECT_FALSE(engine->PickRay(1u << 8, D3DVECTOR{0, 0, -5}, D3DVECTOR{0, 0, 5}, hit, second,
-                                 100, false, true, -1, 0));
+    EXPECT_FALSE(engine->PickRay(1u << 8, D3DVECTOR{0, 0, -5}, D3DVECTOR{0, 0, 5}, hit, second, 100,
+                                 false, true, -1, 0));
 }
 
 TEST_F(Text3DTest, FixedTextsDrawTwoSidedBillboardsOneSided) {

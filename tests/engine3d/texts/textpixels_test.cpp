@@ -36,8 +36,8 @@ protected:
     }
     void TearDown() override { scene.reset(); }
     void Save(const QImage& image, const char* name, const char* format) {
-        ASSERT_TRUE(image.save(QString::fromStdString((folder / "Textures" / name).string()),
-                               format));
+        ASSERT_TRUE(
+            image.save(QString::fromStdString((folder / "Textures" / name).string()), format));
     }
     // The pixel a world point falls on.
     QPoint Project(const D3DVECTOR& p) {
@@ -107,8 +107,8 @@ TEST_F(TextPixelTest, ATextureFontLineShowsItsGlyphsAtTheLayoutsPlaces) {
         EXPECT_GT(bright, 20) << x;
     }
     // Between the glyphs, above and below the line: the background.
-    for (const QPoint p : {QPoint(124, 115), QPoint(116, 90), QPoint(116, 140), QPoint(90, 115),
-                           QPoint(150, 115)})
+    for (const QPoint p :
+         {QPoint(124, 115), QPoint(116, 90), QPoint(116, 140), QPoint(90, 115), QPoint(150, 115)})
         EXPECT_LT(Brightness(frame.pixel(p)), 60) << p.x() << "," << p.y();
 }
 

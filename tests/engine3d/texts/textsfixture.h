@@ -1,7 +1,8 @@
 // An engine on the null device (a 640 x 480 view) in a program folder of
 // its own, the real scene-object classes, the shared random generator
 // seeded and the frame time set by hand; a device that logs states on
-// request; a QGuiApplication for painted texts.
+// request. Tests of painted texts make a QGuiApplication
+// (EnsureGuiApplication).
 #pragma once
 
 #include "engine3d/core/engine.h"
@@ -45,7 +46,6 @@ inline QByteArray EncodeAs(const QImage& image, const char* format) {
 class TextsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureGuiApplication();
         RegisterStubClasses();
         CallLog().Clear();
         SharedRandom().SetSeed(1);
@@ -58,12 +58,18 @@ protected:
         engine->FrameTime = 1.0 / 60;
     }
     void TearDown() override {
+        if (engine && inner) {
+            engine->Device->Release();
+            engine->Device = inner;
+        }
+        inner = nullptr;
         engine.reset();
         GameEngine = nullptr;
         D3D9UseNullDevice(nullptr);
     }
     // The device replaced by one that logs into the call log.
     TStateLogDevice& LogDevice() {
+        if (!inner) inner = engine->Device;
         auto* logged = new TStateLogDevice(engine->Device);
         engine->Device = logged;
         return *logged;
@@ -95,4 +101,5 @@ protected:
     fixtures::ProgramFolderScope folder;
     D3D9NullSettings settings;
     std::unique_ptr<TEngine> engine;
+    IDirect3DDevice9* inner = nullptr;  // the engine's own device under a logging one
 };

@@ -52,6 +52,7 @@ private:
 class TextureFontTest : public TextsTest {
 protected:
     void SetUp() override {
+        EnsureGuiApplication();
         TextsTest::SetUp();
         folder.Write("Textures/font.bmp", EncodeAs(fixtures::FontAtlas(512), "BMP"));
     }
@@ -124,10 +125,14 @@ TEST_F(TextureFontTest, LayoutWrapsAtSpacesAndCentresItsLines) {
         std::vector<TFontLine> lines;
     } cases[] = {
         {"a word wider than the screen runs past it", longWord, false, {{0, 0}}},
-        {"a break at the last space", std::string(30, 'a') + " " + std::string(20, 'b'), false,
+        {"a break at the last space",
+         std::string(30, 'a') + " " + std::string(20, 'b'),
+         false,
          {{0, 0}, {0, 30}}},
         // Centred on its width up to the space: (640 - 480) / 2.
-        {"centred, broken at a space", std::string(30, 'a') + " " + std::string(20, 'b'), true,
+        {"centred, broken at a space",
+         std::string(30, 'a') + " " + std::string(20, 'b'),
+         true,
          {{80, 0}, {160, 30}}},
         // Centred with one advance for the LF: (640 - 176) / 2.
         {"centred, ended by LF", std::string(10, 'c') + "\n" + "dd", true, {{232, 0}, {304, 10}}},
