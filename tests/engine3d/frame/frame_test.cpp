@@ -115,7 +115,8 @@ TEST_F(FrameTest, NeighbouringInstancesOfAnArrayDrawAsOneBatch) {
 
 TEST_F(FrameTest, FinishedObjectsGoInTheFrameTheyFinish) {
     TEngine& e = MakeInitialised();
-    auto* text2d = new TRecordingText2D("", D3DVECTOR{0, 0, 0}, 1, 1, false, false, TextCentred, 255);
+    auto* text2d =
+        new TRecordingText2D("", D3DVECTOR{0, 0, 0}, 1, 1, false, false, TextCentred, 255);
     text2d->Remove = true;
     e.Texts2D.push_back(text2d);
     auto* text3d = new TRecordingText3D(0, D3DVECTOR{0, 0, 10});
@@ -186,7 +187,8 @@ TEST_F(FrameTest, StatisticsCountWhatWasDrawnAndSurviveAFailedPresent) {
     auto* hidden = new Answering<TRecordingImage>(0, D3DVECTOR{0, 0, 10}, D3DVECTOR{1, 1, 1});
     hidden->Result = -1;  // hidden: not counted
     e.Images.push_back(hidden);
-    e.Texts2D.push_back(new TRecordingText2D("", D3DVECTOR{0, 0, 0}, 1, 1, false, false, TextCentred, 255));
+    e.Texts2D.push_back(
+        new TRecordingText2D("", D3DVECTOR{0, 0, 0}, 1, 1, false, false, TextCentred, 255));
     e.TextureFonts.push_back(new TRecordingTextureFont("x", D3DVECTOR{0, 0, 0}));
     e.Sprites.push_back(new TRecordingSprite(0, D3DXVECTOR2{0, 0}, D3DXVECTOR2{4, 4}, 0, 0xFFFFFFFF));
 

@@ -478,7 +478,7 @@ void RegisterRecordingClasses() {
     c.Text3D = [](std::int32_t i, const D3DVECTOR& p, const D3DVECTOR& r, const TTextInfo& t,
                   bool specular, std::uint8_t billboard, D3DCOLOR col,
                   std::uint8_t anchor) -> TD3DText* {
-        return new TRecordingText3D(i, p, r, t, specular, billboard, col, anchor, 0, 0);
+        return new TRecordingText3D(i, p, r, t, specular, billboard, col, anchor);
     };
     c.Sound = [](std::int32_t i, const std::string& n) -> TD3DSound* {
         return new TRecordingSound(i, n);

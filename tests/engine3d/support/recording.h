@@ -176,11 +176,16 @@ using TRecordingSphere = TRecordingSolid<TSObjSphere>;
 // records by hand).
 class TRecordingImageArray : public TRecordingRenderObject<TImageArray> {
 public:
-    using TRecordingRenderObject::TRecordingRenderObject;
+    TRecordingImageArray(std::int32_t index, const D3DVECTOR& areaMin, const D3DVECTOR& areaMax,
+                         const D3DVECTOR& swayVelocity, std::int32_t countX, std::int32_t countZ,
+                         const D3DXVECTOR2& size, std::uint8_t flags,
+                         const std::string& textureName, D3DCOLOR colour, float fadeRange)
+        : TRecordingRenderObject(index, areaMin, areaMax, swayVelocity, countX, countZ, size, flags,
+                                 textureName, colour, fadeRange) {}
     TRecordingImageArray(std::int32_t index, const D3DVECTOR& position)
         : TRecordingRenderObject(index, position, position, D3DVECTOR{0, 0, 0}, 0, 0,
-                                 D3DXVECTOR2(1, 1), std::uint8_t(0), std::string(), D3DCOLOR(0xFFFFFFFF),
-                                 0.0f) {}
+                                 D3DXVECTOR2(1, 1), std::uint8_t(0), std::string(),
+                                 D3DCOLOR(0xFFFFFFFF), 0.0f) {}
 };
 
 // A 3D text whose picks answer RayAnswer while it is set (Side as the detail
@@ -188,7 +193,11 @@ public:
 // text's own (never a hit). The short form: "" at Position, fixed, white.
 class TRecordingText3D : public TRecordingRenderObject<TD3DText> {
 public:
-    using TRecordingRenderObject::TRecordingRenderObject;
+    TRecordingText3D(std::int32_t index, const D3DVECTOR& position, const D3DVECTOR& rotation,
+                     const TTextInfo& info, bool specular, std::uint8_t billboardMode,
+                     D3DCOLOR colour, std::uint8_t anchor)
+        : TRecordingRenderObject(index, position, rotation, info, specular, billboardMode, colour,
+                                 anchor, 0, 0) {}
     TRecordingText3D(std::int32_t index, const D3DVECTOR& position)
         : TRecordingRenderObject(index, position, D3DVECTOR{0, 0, 0}, TTextInfo{}, false,
                                  ImageFixed, D3DCOLOR(0xFFFFFFFF), std::uint8_t(1), 0, 0) {}
