@@ -9,7 +9,7 @@
 #include "engine3d/core/frustum.h"
 #include "engine3d/core/random.h"
 #include "engine3d/core/resources.h"
-#include "engine3d/objects/calllog.h"
+#include "tests/engine3d/support/calllog.h"
 #include "engine3d/objects/images.h"
 #include "engine3d/objects/objectclasses.h"
 #include "engine3d/objects/texts.h"
