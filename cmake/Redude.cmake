@@ -32,10 +32,15 @@ function(redude_engine target name)
   redude_warnings(${target})
 endfunction()
 
-# redude_bench(target): benchmarks land in build/bench/.
+# redude_bench(target): benchmarks land in build/bench/. Without
+# REDUDE_BENCHMARKS a benchmark added from outside bench/ is left out of the
+# build too.
 function(redude_bench target)
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  if(NOT REDUDE_BENCHMARKS)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   redude_warnings(${target})
 endfunction()
 

@@ -1,5 +1,5 @@
-// Built with AddressSanitizer: the world's handles and ODE's own state must
-// survive destroying and creating the world again.
+// The world's handles and ODE's own state survive destroying and creating
+// the world again (double frees and leaks show in the sanitizer build).
 #include "engine3d/core/physics.h"
 
 #include "engine3d/core/global.h"
