@@ -234,6 +234,7 @@ bool Decompress(const std::uint8_t* p, std::size_t size, std::vector<Animation>&
     std::size_t pos = 0;
     auto get = [&](void* dst, std::size_t n) {
         if (size - pos < n) return false;
+        if (n == 0) return true;  // an empty key array has no storage to copy into
         std::memcpy(dst, p + pos, n);
         pos += n;
         return true;
