@@ -33,8 +33,7 @@ function(redude_engine target name)
 endfunction()
 
 # redude_bench(target): benchmarks land in build/bench/. Without
-# REDUDE_BENCHMARKS a benchmark added from outside bench/ is left out of the
-# build too.
+# REDUDE_BENCHMARKS a benchmark is built only when a test depends on it.
 function(redude_bench target)
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
