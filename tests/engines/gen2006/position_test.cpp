@@ -1,10 +1,13 @@
-// FEN set-up, refused positions, move text and the board display.
+// FEN set-up, refused positions, the moves list of a full history, move text and the
+// board display.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "test_util.h"
+#include "uci.h"
 
 using namespace sloam;
 
@@ -102,6 +105,29 @@ TEST(Position, RefusedPositionsKeepThePreviousOne)
         EXPECT_NE(out.find(c.message), std::string::npos) << c.fen << ": " << out;
         EXPECT_EQ(side, BLACK);
         EXPECT_TRUE(BoardSnapshot::take() == before) << c.fen;
+    }
+}
+
+// A moves list longer than the history ends at its first refused move: the board, its
+// keys and the side to move are those of the moves taken, whatever the list's length.
+TEST(Position, FullHistoryKeepsTheLegalPrefix)
+{
+    const char *cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    // 447 moves fit: the knights' dance stops with Black's knight on f6.
+    int want = setup("rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
+    const BoardSnapshot prefix = BoardSnapshot::take();
+    for (int count : {702, 703}) {
+        std::string line = "position startpos moves";
+        for (int i = 0; i < count; i++) line += std::string(" ") + cycle[i % 4];
+        int side = -1;
+        std::string out = captured([&] { position_command(line.c_str(), &side); });
+        EXPECT_EQ(out, "info string game history full: f6g8 refused\n") << count;
+        EXPECT_EQ(side, want) << count;
+        EXPECT_EQ(memcmp(pieces, prefix.pieces, sizeof prefix.pieces), 0) << count;
+        EXPECT_EQ(memcmp(empty, prefix.empty, sizeof prefix.empty), 0) << count;
+        EXPECT_EQ(status->hash, prefix.rec.hash) << count;
+        EXPECT_EQ(status->castle, prefix.rec.castle) << count;
+        EXPECT_TRUE(recordMatchesBoard(side)) << count;
     }
 }
 
