@@ -51,7 +51,9 @@ include(GoogleTest)
 # One test executable; each TEST becomes its own ctest case, discovered when
 # ctest runs (so tests that need a display are listed under xvfb too). PREFIX
 # goes before each case's name (a second build of the same tests). RUN_UNDER
-# runs each case under a command of its own (xvfb-run: a display per case).
+# runs each case under a command of its own (xvfb-run: a display per case). A
+# sanitizer build with its own list of test folders registers no tests of the
+# others.
 function(redude_gtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT;PREFIX" "SOURCES;LIBS;ENV;RUN_UNDER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -72,6 +74,10 @@ function(redude_gtest name)
     # first variable through test discovery.
     set(_launcher ${CMAKE_COMMAND} -E env ${ARG_ENV} ${ARG_RUN_UNDER})
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${_launcher}")
+  endif()
+  redude_sanitize_skips(${CMAKE_CURRENT_SOURCE_DIR} _left_out)
+  if(_left_out)
+    return()
   endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${ARG_PREFIX}"

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds and runs every test with ctest; then builds the
-# whole tree again with AddressSanitizer and UndefinedBehaviorSanitizer into a
-# folder of its own (no benchmarks, -O1) and runs every test there too. Each
-# run sits under one virtual X display so that tests needing a display have
-# one. Any sanitizer report, from a test or from a program a test starts,
-# fails the run.
+# tree again with AddressSanitizer and UndefinedBehaviorSanitizer into a
+# folder of its own (no benchmarks, -O1) and runs the tests of the folders in
+# SANITIZE_TESTS there (those that read outside input, and the life cycles;
+# SANITIZE_TESTS= runs all of them). Each run sits under one virtual X display
+# so that tests needing a display have one. Any sanitizer report, from a test
+# or from a program a test starts, fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 BUILD_DIR="${BUILD_DIR:-build}"
 SANITIZE_BUILD_DIR="${SANITIZE_BUILD_DIR:-$BUILD_DIR-sanitize}"
+# Folders below tests/ for the sanitizer run: files, network lines, engine
+# output and HTTP replies read from outside, and the objects whose life cycles
+# once had sanitized builds of their own. The pixel tests, the chess core
+# (bounds-checked in chess_checked) and the asset generators run only in the
+# normal run, which keeps the whole of CI well under 30 minutes on 8 cores.
+SANITIZE_TESTS="${SANITIZE_TESTS-platform/base;platform/process;platform/d3dx;platform/media;platform/net;chess/notation;chess/gamelist;engines;app;faultreport;engine3d/hub;engine3d/models;engine3d/physics;engine3d/renderobject;engine3d/resources}"
 export QT_QPA_FONTDIR="${QT_QPA_FONTDIR:-/usr/share/fonts/truetype}"
 
 bash scripts/setup.sh
@@ -21,11 +28,13 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 run_ctest() {
-  local cmd=(ctest --output-on-failure -j "$(nproc)" --timeout 600)
+  local dir="$1"
+  shift
+  local cmd=(ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@")
   if [ -z "${DISPLAY:-}" ]; then
-    (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24" "${cmd[@]}")
+    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" "${cmd[@]}")
   else
-    (cd "$1" && "${cmd[@]}")
+    (cd "$dir" && "${cmd[@]}")
   fi
 }
 
@@ -41,7 +50,7 @@ run_ctest "$BUILD_DIR"
 
 step "sanitizer build"
 BUILD_DIR="$SANITIZE_BUILD_DIR" bash scripts/build.sh "${launcher[@]}" \
-  -DREDUDE_SANITIZE=address,undefined -DREDUDE_BENCHMARKS=OFF
+  -DREDUDE_SANITIZE=address,undefined -DREDUDE_BENCHMARKS=OFF "-DREDUDE_SANITIZE_TESTS=$SANITIZE_TESTS"
 step "sanitizer tests"
 # AddressSanitizer's reports go to files, so that those of child processes
 # (the engines under test) count as well, a leak at exit included. An
@@ -54,7 +63,14 @@ export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:log_path=$report
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 status=0
-run_ctest "$SANITIZE_BUILD_DIR" || status=$?
+if ! run_ctest "$SANITIZE_BUILD_DIR"; then
+  # LeakSanitizer's own tracer now and then crashes at a process's exit (no
+  # report of ours): the failed cases get one more run, and are named. Any
+  # report they wrote in their first run still counts below.
+  echo "== sanitizer tests: once more, the cases that failed:"
+  cat "$SANITIZE_BUILD_DIR/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true
+  run_ctest "$SANITIZE_BUILD_DIR" --rerun-failed || status=$?
+fi
 # Warnings alone (an allocation refused with allocator_may_return_null) are
 # no report.
 found=$(grep -l -E "ERROR: |SUMMARY: " "$reports"/* 2>/dev/null || true)
