@@ -63,13 +63,15 @@ export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:log_path=$report
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 status=0
-if ! run_ctest "$SANITIZE_BUILD_DIR"; then
+# A test program of a folder left out is not built; a folder that registers
+# its tests itself still lists it as "<program>_NOT_BUILT".
+if ! run_ctest "$SANITIZE_BUILD_DIR" -E '_NOT_BUILT$'; then
   # LeakSanitizer's own tracer now and then crashes at a process's exit (no
   # report of ours): the failed cases get one more run, and are named. Any
   # report they wrote in their first run still counts below.
   echo "== sanitizer tests: once more, the cases that failed:"
   cat "$SANITIZE_BUILD_DIR/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true
-  run_ctest "$SANITIZE_BUILD_DIR" --rerun-failed || status=$?
+  run_ctest "$SANITIZE_BUILD_DIR" -E '_NOT_BUILT$' --rerun-failed || status=$?
 fi
 # Warnings alone (an allocation refused with allocator_may_return_null) are
 # no report.
