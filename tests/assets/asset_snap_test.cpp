@@ -215,4 +215,28 @@ TEST_F(AssetSnaps, TheDesignsAndMaterialsAreDrawnForReview) {
     }
 }
 
+TEST_F(AssetSnaps, TheCreatureSheetShowsLightAndDarkFiguresLit) {
+    const QImage img = Snap("asset_md2", 1024);
+    ASSERT_FALSE(img.isNull());
+    // White's figures stand in the left half, Black's in the right: both
+    // drawn, lit (an inside-out figure shows its dark back faces), the light
+    // skins brighter than the dark ones.
+    const QRgb bg = img.pixel(1, 1);
+    long luma[2] = {0, 0};
+    int count[2] = {0, 0}, bright[2] = {0, 0};
+    for (int y = 0; y < img.height() * 3 / 4; ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (Distance(c, bg) <= 30) continue;
+            const int half = x < img.width() / 2 ? 0 : 1;
+            luma[half] += Luma(c);
+            ++count[half];
+            bright[half] += Luma(c) > 150;
+        }
+    ASSERT_GT(count[0], 4000);
+    ASSERT_GT(count[1], 4000);
+    EXPECT_GT(luma[0] / count[0], luma[1] / count[1] + 25);
+    EXPECT_GT(bright[0], count[0] / 10);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@ void SnapAssetBoard(TSnapContext& c);
 void SnapAssetDesigns(TSnapContext& c);
 void SnapAssetMaterials(TSnapContext& c);
 #endif
+void SnapAssetMD2(TSnapContext& c);
 void SnapAssetPieces(TSnapContext& c);
 void SnapAssetSet0(TSnapContext& c);
 void SnapAssetSet1(TSnapContext& c);
@@ -35,6 +36,9 @@ const std::vector<TSnapCase>& SnapCases() {
         {"asset_materials", "a king of set 2 in each of the 17 piece materials, White and Black",
          SnapAssetMaterials},
 #endif
+        {"asset_md2",
+         "the 36 creatures at frame 0 in both skins, and the goblin's attack and death frames",
+         SnapAssetMD2},
         {"asset_pieces", "set 2 in the start position on a plain board, the game's start camera",
          SnapAssetPieces},
         {"asset_set0", "set 0 \"Tallo\": White's six and Black's six in a row", SnapAssetSet0},
