@@ -1,0 +1,178 @@
+// The scenes' height maps, textures and pictures as the game loads them.
+// The landscapes are built through the terrain class with the values the
+// scenes pass: one height over the board's cells and the ring around them,
+// relief elsewhere, the board near the scene's origin. Every texture
+// decodes, tiles where it is tiled, normal maps point out, pictures with
+// alpha are see-through round their shapes, and a second run gives the
+// build's bytes.
+#include <gtest/gtest.h>
+
+#include "assets/common/generator.h"
+#include "assets/common/imagetools.h"
+#include "assets/scenery/landscapes.h"
+#include "engine3d/objects/terrain.h"
+#include "platform/d3dx/imagedecode.h"
+#include "tests/assets/xmodelcheck.h"
+#include "tests/engine3d/support/nullengine.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace assettest;
+
+std::vector<std::string> Listed(const std::string& category) {
+    assets::Manifest m;
+    std::string error;
+    EXPECT_TRUE(
+        assets::ReadManifest(std::string(MANIFEST_DIR) + "/" + category + ".txt", m, &error))
+        << error;
+    return m.names;
+}
+
+d3dx::DecodedImage Decode(const QByteArray& bytes) {
+    d3dx::DecodedImage img;
+    std::string error;
+    EXPECT_TRUE(d3dx::DecodeImage(bytes.constData(), std::size_t(bytes.size()), img, &error))
+        << error;
+    return img;
+}
+
+QImage ToQImage(const d3dx::PixelImage& p) {
+    QImage img(p.width, p.height, QImage::Format_ARGB32);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) img.setPixel(x, y, p.at(x, y));
+    return img;
+}
+
+class SceneryTest : public NullEngineTest {
+protected:
+    SceneryTest() : NullEngineTest("scenery") {}
+};
+
+// The landscapes as the scenes make them: file, position, spacing, step,
+// the board's first cell and the board's position in the scene.
+TEST_F(SceneryTest, LandscapesAreFlatUnderTheBoardAndHillyElsewhere) {
+    struct Case {
+        const char* file;
+        D3DVECTOR position;
+        float scaleX, scaleZ;
+        int step, col, row;
+        float boardX, boardY, boardZ;
+    } cases[] = {
+        {"amap2.bmp", {0, -6.5f, 0}, 0.8f, 1.0f, 4, 12, 10, -0.5f, -6.0f, 2.3f},
+        {"amap1.bmp", {10, -0.1f, -20}, 1.6f, 1.6f, 2, 27, 27, 1.35f, 0.8f, 1.35f},
+    };
+    TEngine& e = Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QImage picture;
+        ASSERT_TRUE(picture.load(
+            QString::fromStdString(std::string(REDUDE_PROGRAM_DIR) + "/Textures/" + c.file)));
+        EXPECT_EQ(picture.depth(), 32);  // loaded as RGB32 from the 24-bit file
+        auto* t = new TD3DTerrain(c.position, 0, std::int32_t(e.Terrains.size()));
+        e.Terrains.push_back(t);
+        ASSERT_TRUE(t->BuildFromHeightMap(&picture, -1, 10, 10, 0.05f, c.scaleX, c.scaleZ, c.step,
+                                          c.step, false, true));
+        // Every corner of the board's cells and of the ring around them.
+        const int rows = t->Rows;
+        std::set<float> flat;
+        for (int i = c.col - 1; i <= c.col + 9; ++i)
+            for (int r = c.row - 1; r <= c.row + 9; ++r) {
+                const int j = rows - r;  // cell row r spans quads j = Rows - 1 - r and its top
+                TTerrainVertex v{};
+                t->GetVertex(std::int32_t(t->VertexIndexAt(i, j)), v);
+                flat.insert(v.Position.y);
+            }
+        ASSERT_EQ(flat.size(), 1u);
+        float lo = 1e9f, hi = -1e9f;
+        for (const TTerrainVertex& v : t->Vertices) {
+            lo = std::min(lo, v.Position.y);
+            hi = std::max(hi, v.Position.y);
+        }
+        EXPECT_GT(hi - lo, 5.0f);
+        // The board's centre near the scene's board position, at its level.
+        const TD3DVector a = t->GetCellPoint(MakePos(c.col + 3, c.row + 3), 0);
+        const TD3DVector b = t->GetCellPoint(MakePos(c.col + 4, c.row + 4), 0);
+        EXPECT_NEAR(0.5f * (a.x + b.x), c.boardX, 3.0f);
+        EXPECT_NEAR(0.5f * (a.z + b.z), c.boardZ, 3.0f);
+        EXPECT_NEAR(a.y, c.boardY, 0.06f);
+        // The terrain reaches well beyond the board on every side.
+        EXPECT_GT(t->Cols * t->CellSizeX, 100.0f);
+        EXPECT_GT(t->Rows * t->CellSizeZ, 100.0f);
+    }
+}
+
+const std::set<std::string> kNormalMaps = {
+    "room1wallb.jpg", "backg10n.jpg",     "marblewb.jpg",   "walln.jpg",   "plankn.jpg",
+    "granitbump.jpg", "crWall_Trimn.jpg", "stoneoldbb.jpg", "podestn.jpg", "envhfloorn.jpg",
+    "dirtb.jpg",      "t1_nr.jpg",        "floor2b.jpg"};
+// Animation sheets, laid cell by cell, not tiled.
+const std::set<std::string> kCells = {"env33.jpg", "env34.jpg", "env35.jpg", "env36.jpg",
+                                      "env37.jpg"};
+
+TEST(SceneTextures, EveryFileDecodesTilesAndIsMadeAlike) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int files = 0;
+    for (const char* category : {"heightmaps", "textures-scene", "images-scene"}) {
+        SCOPED_TRACE(category);
+        ASSERT_TRUE(RunCategory(SCENERY_GENERATE, category,
+                                std::string(MANIFEST_DIR) + "/" + category + ".txt",
+                                dir.path().toStdString()));
+        for (const std::string& name : Listed(category)) {
+            SCOPED_TRACE(name);
+            ++files;
+            const std::string base = name.substr(name.rfind('/') + 1);
+            const QByteArray made = ReadAll(dir.path().toStdString() + "/" + name);
+            ASSERT_FALSE(made.isEmpty());
+            EXPECT_TRUE(made == ReadAll(std::string(REDUDE_PROGRAM_DIR) + "/" + name));
+            const d3dx::DecodedImage img = Decode(made);
+            ASSERT_EQ(img.faces.size(), 1u);
+            const d3dx::PixelImage& p = img.faces[0][0];
+            if (base.ends_with(".bmp")) {
+                EXPECT_EQ(img.kind, d3dx::ImageFileKind::Bmp);
+                continue;
+            }
+            EXPECT_EQ(p.width, p.height);
+            EXPECT_TRUE(p.width == 64 || p.width == 128 || p.width == 256 || p.width == 512)
+                << p.width;
+            if (base.ends_with(".tga")) {
+                // See-through at the corners, solid somewhere inside.
+                ASSERT_TRUE(img.hasAlpha);
+                EXPECT_LT(p.at(0, 0) >> 24, 8u);
+                EXPECT_LT(p.at(p.width - 1, 0) >> 24, 8u);
+                std::uint32_t most = 0;
+                for (std::uint32_t t : p.texels) most = std::max(most, t >> 24);
+                EXPECT_GT(most, 200u);
+                continue;
+            }
+            if (!kCells.count(base)) {
+                const QImage q = ToQImage(p);
+                EXPECT_LT(assets::SeamStep(q, true), 1.6f);
+                EXPECT_LT(assets::SeamStep(q, false), 1.6f);
+            }
+            if (kNormalMaps.count(base)) {
+                double x = 0, y = 0, z = 0;
+                for (std::uint32_t t : p.texels) {
+                    x += ((t >> 16) & 0xFF) / 127.5 - 1;
+                    y += ((t >> 8) & 0xFF) / 127.5 - 1;
+                    z += (t & 0xFF) / 127.5 - 1;
+                }
+                const double n = double(p.width) * p.height;
+                EXPECT_GT(z / n, 0.8);
+                EXPECT_LT(std::fabs(x / n), 0.05);
+                EXPECT_LT(std::fabs(y / n), 0.05);
+            }
+        }
+    }
+    EXPECT_EQ(files, 2 + 37 + 6);
+}
+
+}  // namespace
