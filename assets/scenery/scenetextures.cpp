@@ -70,7 +70,7 @@ Field Grass(unsigned seed) {
     const TileNoise n(seed);
     return [n](float u, float v) {
         const float tuft = n.Fractal(u, v, 12, 12, 4);
-        const float blades = n.Turbulence(u, v * 0.25f, 96, 24, 2);
+        const float blades = n.Turbulence(u, v, 96, 24, 2);
         const float earth = Smooth(0.1f, 0.45f, n.Fractal(u, v, 5, 5, 3));
         Vec3 c = Mix(Rgb(70, 108, 40), Rgb(110, 140, 56), 0.5f + 0.5f * tuft);
         c = Mix(c, Rgb(98, 82, 54), earth * 0.5f);

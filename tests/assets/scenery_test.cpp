@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "assets/common/generator.h"
-#include "assets/common/imagetools.h"
 #include "assets/scenery/landscapes.h"
 #include "engine3d/objects/terrain.h"
 #include "platform/d3dx/imagedecode.h"
@@ -41,13 +40,6 @@ d3dx::DecodedImage Decode(const QByteArray& bytes) {
     std::string error;
     EXPECT_TRUE(d3dx::DecodeImage(bytes.constData(), std::size_t(bytes.size()), img, &error))
         << error;
-    return img;
-}
-
-QImage ToQImage(const d3dx::PixelImage& p) {
-    QImage img(p.width, p.height, QImage::Format_ARGB32);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) img.setPixel(x, y, p.at(x, y));
     return img;
 }
 
@@ -154,9 +146,8 @@ TEST(SceneTextures, EveryFileDecodesTilesAndIsMadeAlike) {
                 continue;
             }
             if (!kCells.count(base)) {
-                const QImage q = ToQImage(p);
-                EXPECT_LT(assets::SeamStep(q, true), 1.6f);
-                EXPECT_LT(assets::SeamStep(q, false), 1.6f);
+                EXPECT_LT(SeamStep(p, true), 1.6f);
+                EXPECT_LT(SeamStep(p, false), 1.6f);
             }
             if (kNormalMaps.count(base)) {
                 double x = 0, y = 0, z = 0;

@@ -29,30 +29,6 @@ std::vector<std::string> Listed(const std::string& category) {
     return m.names;
 }
 
-// How far a picture steps where it meets itself: the mean colour step
-// across the seam against the largest mean step between two neighbouring
-// columns (or rows) inside, such as a groove between plates; at most about 1
-// for a picture that tiles, far more for one that does not.
-float SeamStep(const d3dx::PixelImage& p, bool horizontal) {
-    auto diff = [](std::uint32_t a, std::uint32_t b) {
-        int d = 0;
-        for (int s : {0, 8, 16}) d += std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF));
-        return double(d);
-    };
-    const int n = horizontal ? p.width : p.height, m = horizontal ? p.height : p.width;
-    auto at = [&](int along, int across) {
-        return horizontal ? p.at(along, across) : p.at(across, along);
-    };
-    auto step = [&](int i) {  // between i - 1 and i, wrapping
-        double sum = 0;
-        for (int j = 0; j < m; ++j) sum += diff(at((i + n - 1) % n, j), at(i, j));
-        return sum / m;
-    };
-    double inside = 0;
-    for (int i = 1; i < n; ++i) inside = std::max(inside, step(i));
-    return float(step(0) / (inside + 1));
-}
-
 const std::set<std::string> kNormalMaps = {"woodn.jpg", "bPlatte2.jpg", "bPlatte4.jpg",
                                            "wood_n.jpg", "oldstonen.jpg"};
 // Pictures that are laid once, not tiled.

@@ -125,4 +125,24 @@ bool RunCategory(const std::string& generator, const std::string& category,
     return std::system(cmd.c_str()) == 0;
 }
 
+float SeamStep(const d3dx::PixelImage& p, bool horizontal) {
+    auto diff = [](std::uint32_t a, std::uint32_t b) {
+        int d = 0;
+        for (int s : {0, 8, 16}) d += std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF));
+        return double(d);
+    };
+    const int n = horizontal ? p.width : p.height, m = horizontal ? p.height : p.width;
+    auto at = [&](int along, int across) {
+        return horizontal ? p.at(along, across) : p.at(across, along);
+    };
+    auto step = [&](int i) {  // between i - 1 and i, wrapping
+        double sum = 0;
+        for (int j = 0; j < m; ++j) sum += diff(at((i + n - 1) % n, j), at(i, j));
+        return sum / m;
+    };
+    double inside = 0;
+    for (int i = 1; i < n; ++i) inside = std::max(inside, step(i));
+    return float(step(0) / (inside + 1));
+}
+
 }  // namespace assettest

@@ -5,6 +5,8 @@
 // that lean the way the faces do.
 #pragma once
 
+#include "platform/d3dx/imagedecode.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -43,5 +45,11 @@ QByteArray ReadAll(const std::string& path);
 // Runs a generator's category into `dir` (quietly); true on exit code 0.
 bool RunCategory(const std::string& generator, const std::string& category,
                  const std::string& manifest, const std::string& dir);
+
+// How far a picture steps where it meets itself: the mean colour step
+// across the seam against the largest mean step between two neighbouring
+// columns (or rows) inside, such as a groove between plates; at most about 1
+// for a picture that tiles, far more for one that does not.
+float SeamStep(const d3dx::PixelImage& p, bool horizontal);
 
 }  // namespace assettest
