@@ -51,8 +51,8 @@ QImage HeightMap(const Landscape& l) {
             // Rolling hills that rise toward the edges, with ridges.
             float h = 0.5f + 0.5f * noise.Fractal(fx, fy, 0, 5);
             const float ridge = 1 - std::fabs(noise.Gradient(fx * 0.7f + 13, fy * 0.7f + 7));
-            const float rim = std::clamp(d / (0.8f * maxR), 0.0f, 1.0f);
-            h = 30 * h + 50 * ridge * ridge * rim + 80 * rim * rim;
+            const float rim = std::clamp(d / (0.6f * maxR), 0.0f, 1.0f);
+            h = 30 * h + 50 * ridge * ridge * rim + 100 * rim * rim;
             // Blend from the board's level over the first cells around it,
             // never dipping below it near the board.
             const float t = std::clamp(d / (6.0f * l.step), 0.0f, 1.0f);
