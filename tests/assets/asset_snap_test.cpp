@@ -2,7 +2,8 @@
 // scene-snap (under xvfb-run): every set's row of twelve and set 2's start
 // position, saved below the test output folder for review, with probes for
 // gross faults: a missing piece, an inside-out (dark) model, White and Black
-// alike, a king no taller than a pawn. Skipped without a display.
+// alike, a king no taller than a pawn; the landscapes under their skies.
+// Skipped without a display.
 #include <gtest/gtest.h>
 
 #include "platform/base/d3dxmath.h"
@@ -237,6 +238,21 @@ TEST_F(AssetSnaps, TheCreatureSheetShowsLightAndDarkFiguresLit) {
     ASSERT_GT(count[1], 4000);
     EXPECT_GT(luma[0] / count[0], luma[1] / count[1] + 25);
     EXPECT_GT(bright[0], count[0] / 10);
+}
+
+// The landscapes under their skies: ground (neither a missing white texture
+// nor sky) in the middle, where the board's cells lie, sky above.
+TEST_F(AssetSnaps, TheLandscapesLieUnderTheirSkies) {
+    for (const char* name : {"asset_env4", "asset_env6"}) {
+        SCOPED_TRACE(name);
+        const QImage img = Snap(name, 384);
+        ASSERT_FALSE(img.isNull());
+        const QRgb ground = Mean(img, QPoint(img.width() / 2, img.height() / 2));
+        const QRgb sky = Mean(img, QPoint(img.width() / 2, 8));
+        EXPECT_LT(Luma(ground), 230);
+        EXPECT_GT(Luma(ground), 20);
+        EXPECT_GT(Distance(ground, sky), 30);
+    }
 }
 
 }  // namespace

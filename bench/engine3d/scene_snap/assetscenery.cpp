@@ -1,0 +1,41 @@
+#ifdef REDUDE_SNAP_DESIGNS
+#include "bench/engine3d/scene_snap/assetscenery.h"
+
+#include "bench/engine3d/scene_snap/assetboards.h"
+#include "engine3d/objects/scenery.h"
+#include "engine3d/objects/terrain.h"
+
+namespace snapscenery {
+
+bool PlaceLandscape(TSnapContext& c, const Landscape& l) {
+    TEngine& e = c.Engine();
+    if (!snapboards::Copy(c, std::string("Textures/") + l.heightMap) ||
+        !snapboards::Copy(c, std::string("Textures/") + l.texture) ||
+        !snapboards::Copy(c, std::string("Textures/") + l.sky))
+        return false;
+    const std::int32_t index =
+        e.AddTerrainFromBitmap(l.heightMap, l.texture, l.position, 0.05f, l.scaleX, l.scaleZ,
+                               l.step, l.step, l.tiles, l.tiles, false, true, 5);
+    if (index < 0) return false;
+    TD3DTerrain& land = *e.Terrains[std::size_t(index)];
+    land.SetQuadTree(2, 0);
+    if (*l.normalMap && snapboards::Copy(c, std::string("Textures/") + l.normalMap) &&
+        land.AddEffect(3, "NormalMappingPointLighting"))
+        land.LoadNormalMap(l.normalMap);
+    else
+        land.AddEffect(2, "PerPixelPointLighting");
+    snapboards::MainLight(c, l.light, l.lightRadius, 0.35f);
+    if (e.AddSkyDome(l.sky)) {
+        e.SkyDome->SetTextureScale(l.skyTiles, l.skyTiles);
+        e.SkyDome->SetColor(l.skyColour);
+    }
+    const TD3DVector a = land.GetCellPoint(MakePos(l.col + 3, l.row + 3), 0);
+    const TD3DVector b = land.GetCellPoint(MakePos(l.col + 4, l.row + 4), 0);
+    const D3DVECTOR centre{0.5f * (a.x + b.x), a.y, 0.5f * (a.z + b.z)};
+    e.SetFarPlane(300);
+    c.Scene.LookAt(D3DVECTOR{centre.x, centre.y + 14, centre.z - 30}, centre);
+    return true;
+}
+
+}  // namespace snapscenery
+#endif  // REDUDE_SNAP_DESIGNS
