@@ -1,5 +1,6 @@
 // Writes the scenes' height maps, textures and pictures into the program
-// folder (categories heightmaps, textures-scene, images-scene).
+// folder (categories heightmaps, textures-scene, images-scene) and the
+// scenery models into Data/ (category scenery).
 //
 //   scenery_generate <category> --out DIR --manifest FILE --made FILE
 //   scenery_generate --preview DIR
@@ -9,6 +10,7 @@
 #include "assets/common/generator.h"
 #include "assets/common/pictures.h"
 #include "assets/scenery/landscapes.h"
+#include "assets/scenery/rooms.h"
 #include "assets/scenery/scenetextures.h"
 
 #include <QDir>
@@ -38,6 +40,14 @@ QImage FromTga(const QByteArray& b) {
     if (d[2] != 2 || d[16] != 32 || b.size() < 18 + d[0] + 4 * w * h) return {};
     QImage img = QImage(d + 18 + d[0], w, h, 4 * w, QImage::Format_ARGB32).copy();
     return (d[17] & 0x20) ? img : img.mirrored();
+}
+
+bool WriteModels(Output& out) {
+    for (const scenery::RoomModel& m : scenery::RoomModels())
+        if (!out.Write(std::string("Data/") + m.file,
+                       QByteArray::fromStdString(scenery::RoomXFile(m))))
+            return false;
+    return true;
 }
 
 int Preview(const char* dir) {
@@ -89,6 +99,7 @@ int main(int argc, char** argv) {
     return RunGenerator(
         argc, argv,
         {{"heightmaps", WriteHeightMaps},
+         {"scenery", WriteModels},
          {"textures-scene",
           [](Output& out) { return textures::WriteTextures(scenery::SceneTextures(), out); }},
          {"images-scene",

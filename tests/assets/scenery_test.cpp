@@ -4,7 +4,8 @@
 // relief elsewhere, the board near the scene's origin. Every texture
 // decodes, tiles where it is tiled, normal maps point out, pictures with
 // alpha are see-through round their shapes, and a second run gives the
-// build's bytes.
+// build's bytes. The default scene's room and furniture are read back as
+// the scene places them.
 #include <gtest/gtest.h>
 
 #include "assets/common/generator.h"
@@ -164,6 +165,106 @@ TEST(SceneTextures, EveryFileDecodesTilesAndIsMadeAlike) {
         }
     }
     EXPECT_EQ(files, 2 + 37 + 6);
+}
+
+// The default scene's models as the scene places them (position, scale,
+// yaw): closed and facing out where they cast shadows, the shell facing in
+// round the camera box, furniture standing on the floor (or the table) and
+// inside the room.
+TEST(SceneryModels, TheRoomEnclosesTheSceneAndItsFurnitureStandsOnTheFloor) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(RunCategory(SCENERY_GENERATE, "scenery", std::string(MANIFEST_DIR) + "/scenery.txt",
+                            dir.path().toStdString()));
+    constexpr float kFloor = -6.4f, kNone = 1e9f;
+    const V3 table{-0.55f, 0.62f, -0.28f};
+    auto moved = [&](V3 by) { return V3{table[0] + by[0], table[1] + by[1], table[2] + by[2]}; };
+    struct Case {
+        const char* file;
+        V3 position;
+        V3 scale;
+        float yaw;
+        float foot;  // the lowest world y, kNone when it hangs
+    } cases[] = {
+        {"room1.x", {0, 0, 0}, {0.7f, 0.7f, 0.7f}, 0, kFloor},
+        {"room1f.x", {0, 0, 0}, {0.7f, 0.7f, 0.7f}, 0, kFloor - 1},
+        {"room1d.x", {0, 0, 0}, {0.7f, 0.7f, 0.7f}, 0, kFloor},
+        {"room1w.x", {0, 0, 0}, {0.7f, 0.7f, 0.7f}, 0, kNone},
+        {"room1s.x", {0, 0, 0}, {0.7f, 0.7f, 0.7f}, 0, kFloor},
+        {"room1sb.x", {0, 0, 0}, {0.7f, 0.7f, 0.7f}, 0, kFloor},
+        {"room11.x", {3, 1.2f, 7.5f}, {0.052f, 0.052f, 0.052f}, 0, -0.298f},
+        {"room12.x", table, {0.052f, 0.052f, 0.052f}, 0, kFloor},
+        {"room13.x", moved({6, -0.6f, 1}), {0.052f, 0.052f, 0.052f}, 0, kFloor},
+        {"room14.x", moved({-4, 0.6f, 3}), {0.052f, 0.052f, 0.052f}, 0, kFloor},
+        {"room15.x", table, {0.052f, 0.052f, 0.052f}, 0, kFloor + 6},
+        {"room16.x", table, {0.052f, 0.052f, 0.052f}, 0, kNone},
+        {"room17.x", table, {0.052f, 0.052f, 0.052f}, 0, kFloor},
+        {"room18.x", table, {0.052f, 0.052f, 0.052f}, 0, kNone},
+        {"room19.x", table, {0.052f, 0.052f, 0.052f}, 0, kNone},
+        {"room20.x", moved({6, -0.8f, 1.3f}), {0.052f, 0.052f, 0.052f}, 1, kFloor},
+        {"ctable.x", {24.5f, -6.5f, -4.3f}, {0.2f, 0.2f, 0.2f}, 0, -6.5f},
+        {"lamp6.x", {-24.5f, -6.4f, -14}, {0.3f, 0.2f, 0.3f}, 0, kFloor},
+    };
+    ASSERT_EQ(Listed("scenery").size(), std::size(cases));
+    // The room's inside, from its shell.
+    V3 roomLo{}, roomHi{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray made = ReadAll(dir.path().toStdString() + "/Data/" + c.file);
+        ASSERT_FALSE(made.isEmpty());
+        EXPECT_TRUE(made == ReadAll(std::string(REDUDE_PROGRAM_DIR) + "/Data/" + c.file));
+        const XModelCheck m = CheckXModel(made);
+        ASSERT_TRUE(m.read) << m.error;
+        EXPECT_TRUE(m.hasNormals);
+        EXPECT_TRUE(m.hasTexCoords);
+        EXPECT_EQ(m.degenerate, 0);
+        std::vector<V3> world;
+        const float cy = std::cos(c.yaw), sy = std::sin(c.yaw);
+        V3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+        for (const V3& q : m.positions) {
+            const V3 s{q[0] * c.scale[0], q[1] * c.scale[1], q[2] * c.scale[2]};
+            const V3 w{c.position[0] + s[0] * cy + s[2] * sy, c.position[1] + s[1],
+                       c.position[2] - s[0] * sy + s[2] * cy};
+            for (int k = 0; k < 3; ++k)
+                lo[k] = std::min(lo[k], w[k]), hi[k] = std::max(hi[k], w[k]);
+            world.push_back(w);
+        }
+        if (c.foot != kNone) {
+            EXPECT_NEAR(lo[1], c.foot, 0.05f);
+        }
+        if (std::string(c.file) == "room1.x") {
+            // Every face looks toward the room's middle; the walls stand
+            // round the default camera box (x -0.5 +- 28.87, z 3 - 28.87 ..
+            // 3 + 25) and reach above the board.
+            const V3 mid{0.5f * (lo[0] + hi[0]), 0, 0.5f * (lo[2] + hi[2])};
+            int outward = 0;
+            for (std::size_t f = 0; f + 2 < m.indices.size(); f += 3) {
+                const V3 &a = world[m.indices[f]], &b = world[m.indices[f + 1]],
+                         &d = world[m.indices[f + 2]];
+                const V3 e1{b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                    e2{d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+                const V3 n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                           e1[0] * e2[1] - e1[1] * e2[0]};
+                outward += n[0] * (mid[0] - a[0]) + n[2] * (mid[2] - a[2]) <= 0;
+            }
+            EXPECT_EQ(outward, 0);
+            EXPECT_LT(lo[0], -0.5f - 28.87f);
+            EXPECT_GT(hi[0], -0.5f + 28.87f);
+            EXPECT_LT(lo[2], 3 - 28.87f);
+            EXPECT_GT(hi[2], 3 + 25.0f);
+            EXPECT_GT(hi[1], 10.0f);
+            roomLo = lo, roomHi = hi;
+            continue;
+        }
+        // Closed, wound outward, smooth where it is smooth.
+        EXPECT_EQ(m.badEdges, 0);
+        EXPECT_GT(m.volume, 0);
+        EXPECT_EQ(m.against, 0);
+        for (int k : {0, 2}) {
+            EXPECT_GE(lo[k], roomLo[k] - 0.01f);
+            EXPECT_LE(hi[k], roomHi[k] + 0.01f);
+        }
+    }
 }
 
 }  // namespace

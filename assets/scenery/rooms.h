@@ -1,0 +1,33 @@
+// The default scene's room: the shell, its floor, door, windows and shelves
+// in the room's frame (origin, scale 0.7), the furniture in the table's
+// frame (models 12 to 20 at (-0.55, 0.62, -0.28), scale 0.052, some moved
+// or turned by the scene), the side table and the floor lamp at their own
+// placements. Each model is designed in world units and written in its own
+// units; see assets/README.md for the placements.
+#pragma once
+
+#include "assets/common/mesh.h"
+
+#include <string>
+#include <vector>
+
+namespace scenery {
+
+struct RoomModel {
+    const char* file;  // "room1.x"
+    bool closed;       // casts a shadow: every part a closed mesh
+    bool inward;       // a room shell: its faces look inward
+};
+
+const std::vector<RoomModel>& RoomModels();
+
+// The model in its own units, with its materials.
+struct BuiltModel {
+    assets::Mesh mesh;
+    std::vector<assets::XMaterial> materials;
+    std::vector<std::uint32_t> faceMaterial;
+};
+BuiltModel BuildRoomModel(const RoomModel& model);
+std::string RoomXFile(const RoomModel& model);
+
+}  // namespace scenery
