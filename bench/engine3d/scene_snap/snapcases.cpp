@@ -5,6 +5,7 @@
 #ifdef REDUDE_SNAP_DESIGNS
 void SnapAssetBoard(TSnapContext& c);
 void SnapAssetDesigns(TSnapContext& c);
+void SnapAssetEnv1(TSnapContext& c);
 void SnapAssetEnv4(TSnapContext& c);
 void SnapAssetEnv6(TSnapContext& c);
 void SnapAssetMaterials(TSnapContext& c);
@@ -35,6 +36,8 @@ const std::vector<TSnapCase>& SnapCases() {
         {"asset_board", "design 1 on the marble table with set 2 in material 2, the start camera",
          SnapAssetBoard},
         {"asset_designs", "the 13 board designs side by side", SnapAssetDesigns},
+        {"asset_env1", "the default scene: the furnished room round the board, the start camera",
+         SnapAssetEnv1},
         {"asset_env4", "environment 4's landscape with its flat board cells under the cloud dome",
          SnapAssetEnv4},
         {"asset_env6", "environment 6's landscape of sand with its flat board cells, smoky sky",
