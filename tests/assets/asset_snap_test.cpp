@@ -242,7 +242,7 @@ TEST_F(AssetSnaps, TheCreatureSheetShowsLightAndDarkFiguresLit) {
 
 // The default scene: the room's walls and furniture all round the board, so
 // the clear colour shows nowhere (an inside-out shell would let it through),
-// and the wall above the board is wallpaper, not a missing (white) texture.
+// and the room beyond the table is lit wood, not a missing (white) texture.
 TEST_F(AssetSnaps, TheDefaultRoomSurroundsTheBoard) {
     const QImage img = Snap("asset_env1", 512);
     ASSERT_FALSE(img.isNull());
@@ -251,9 +251,9 @@ TEST_F(AssetSnaps, TheDefaultRoomSurroundsTheBoard) {
     for (int y = 0; y < img.height(); y += 4)
         for (int x = 0; x < img.width(); x += 4) background += Distance(img.pixel(x, y), clear) < 8;
     EXPECT_LT(background, (img.width() / 4) * (img.height() / 4) / 100);
-    const QRgb wall = Mean(img, QPoint(img.width() / 2, 12));
-    EXPECT_LT(Luma(wall), 235);
-    EXPECT_GT(Luma(wall), 30);
+    const QRgb room = Mean(img, QPoint(img.width() / 2, 12));
+    EXPECT_LT(Luma(room), 235);
+    EXPECT_GT(Luma(room), 30);
 }
 
 // The landscapes under their skies: ground (neither a missing white texture

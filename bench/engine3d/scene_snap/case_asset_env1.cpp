@@ -49,7 +49,8 @@ void SnapAssetEnv1(TSnapContext& c) {
         if (*r.texture && snapboards::Copy(c, std::string("Textures/") + r.texture))
             e.D3DObjects[std::size_t(i)]->LoadTexture(r.texture);
     }
-    snapboards::PlaceTable(c, "table1.x", "marble15.jpg", "", table, furniture);
+    snapboards::PlaceTable(c, "table1.x", "marble15.jpg", "", D3DVECTOR{-0.55f, -4.9f, -0.28f},
+                           furniture);
     const snapboards::Board b = snapboards::PlaceBoard(c, 1, D3DVECTOR{-0.5f, -0.3f, 3.0f},
                                                        D3DVECTOR{0.05222f, 0.03f, 0.05222f}, 0.2f);
     std::vector<std::int32_t> white, black;
