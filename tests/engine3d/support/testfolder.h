@@ -7,18 +7,22 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "engine3d/core/global.h"
 
-// <test output>/<area>/<suite>.<test> with an empty Data folder, named by
-// ProgramFolder.
+// <test output>/<area>/<program>/<suite>.<test> with an empty Data folder,
+// named by ProgramFolder. The program's name keeps the folders of a test
+// built into two programs (a plain and a sanitized one) apart, since ctest -j
+// runs both at once.
 inline std::filesystem::path MakeTestProgramFolder(const char* area) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::filesystem::path folder =
-        std::filesystem::path(REDUDE_TEST_OUTPUT_DIR) / area /
+        std::filesystem::path(REDUDE_TEST_OUTPUT_DIR) / area / program_invocation_short_name /
         (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "Data");
