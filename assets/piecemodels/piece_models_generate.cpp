@@ -30,19 +30,19 @@ using namespace assets;
 // Every piece is made on its own (a few at a time), then all are written in
 // table order; the files do not depend on the threads.
 bool WritePieces(Output& out) {
-    const auto& specs = pieces::PieceSpecs();
-    std::vector<std::string> texts(specs.size());
+    const auto& shapes = pieces::PieceShapes();
+    std::vector<std::string> texts(shapes.size());
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i = next++; i < specs.size(); i = next++)
-            texts[i] = pieces::PieceXFile(specs[i].set, specs[i].kind);
+        for (std::size_t i = next++; i < shapes.size(); i = next++)
+            texts[i] = pieces::PieceXFile(shapes[i].set, shapes[i].kind);
     };
     const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
     for (std::thread& t : pool) t.join();
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        if (!out.Write(std::string("Data/") + specs[i].file, QByteArray::fromStdString(texts[i])))
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        if (!out.Write(std::string("Data/") + shapes[i].file, QByteArray::fromStdString(texts[i])))
             return false;
     return true;
 }
@@ -106,16 +106,16 @@ int Preview(const char* dir, int only) {
             ShadeView(buf, ss).save(name);
         }
         for (int kind = 0; kind < pieces::kKinds; ++kind) {
-            const pieces::PieceSpec& spec = pieces::Spec(set, kind);
+            const pieces::PieceShape& shape = pieces::ShapeOf(set, kind);
             Mesh m = meshes[std::size_t(kind)];
-            Scale(m, pieces::UnitsPerSquare(spec.s) / 100);
+            Scale(m, pieces::UnitsPerSquare(shape.s) / 100);
             const Box3 b = Bounds(m);
-            const float sq = pieces::UnitsPerSquare(spec.s);
+            const float sq = pieces::UnitsPerSquare(shape.s);
             const Topology t = CheckTopology(m, 1e-4f * sq, 1e-9f * sq * sq);
             std::printf(
                 "%-12s %5zu tris  height %.3f (%.2f)  width %.3f x %.3f  open %zu over %zu flip "
                 "%zu degen %zu  vol %.0f\n",
-                spec.file, m.TriangleCount(), b.Size().y / sq, spec.height, b.Size().x / sq,
+                shape.file, m.TriangleCount(), b.Size().y / sq, shape.height, b.Size().x / sq,
                 b.Size().z / sq, t.openEdges, t.overusedEdges, t.flippedPairs, t.degenerate,
                 SignedVolume(m));
         }

@@ -6,9 +6,9 @@
 
 namespace assets::pieces {
 
-const std::array<PieceSpec, kSets * kKinds>& PieceSpecs() {
+const std::array<PieceShape, kSets * kKinds>& PieceShapes() {
     // Heights and base diameters in squares; s as the game loads each model.
-    static const std::array<PieceSpec, kSets* kKinds> specs = {{
+    static const std::array<PieceShape, kSets* kKinds> shapes = {{
         {0, Pawn, "bauer0.x", 0.002f, 0.95f, 0.46f},
         {0, Rook, "turm0.x", 0.002f, 1.10f, 0.54f},
         {0, Bishop, "laeufer0.x", 0.002f, 1.40f, 0.52f},
@@ -40,13 +40,13 @@ const std::array<PieceSpec, kSets * kKinds>& PieceSpecs() {
         {4, Queen, "vexqueen.x", 0.25f, 1.42f, 0.64f},
         {4, King, "vexking.x", 0.25f, 1.55f, 0.68f},
     }};
-    return specs;
+    return shapes;
 }
 
-const PieceSpec& Spec(int set, int kind) {
+const PieceShape& ShapeOf(int set, int kind) {
     if (set < 0 || set >= kSets || kind < 0 || kind >= kKinds)
         throw std::out_of_range("no such piece");
-    return PieceSpecs()[std::size_t(set * kKinds + kind)];
+    return PieceShapes()[std::size_t(set * kKinds + kind)];
 }
 
 Mesh BuildPieceDesign(int set, int kind) {
@@ -65,9 +65,9 @@ Mesh BuildPieceDesign(int set, int kind) {
 }
 
 Mesh BuildPiece(int set, int kind) {
-    const PieceSpec& spec = Spec(set, kind);
+    const PieceShape& shape = ShapeOf(set, kind);
     Mesh m = BuildPieceDesign(set, kind);
-    Scale(m, UnitsPerSquare(spec.s) / 100);
+    Scale(m, UnitsPerSquare(shape.s) / 100);
     const Box3 b = Bounds(m);
     Translate(m, {0, -b.min.y, 0});
     WeldExact(m);
@@ -75,8 +75,8 @@ Mesh BuildPiece(int set, int kind) {
 }
 
 std::string PieceXFile(int set, int kind) {
-    const PieceSpec& spec = Spec(set, kind);
-    std::string name = spec.file;
+    const PieceShape& shape = ShapeOf(set, kind);
+    std::string name = shape.file;
     name = name.substr(0, name.size() - 2);
     XMaterial white;
     white.diffuse = {1, 1, 1};

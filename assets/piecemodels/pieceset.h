@@ -13,7 +13,7 @@ namespace assets::pieces {
 
 enum Kind { Pawn = 0, Rook, Bishop, Knight, Queen, King };
 
-struct PieceSpec {
+struct PieceShape {
     int set;
     int kind;
     const char* file;  // in Data/
@@ -25,8 +25,8 @@ struct PieceSpec {
 constexpr int kSets = 5;
 constexpr int kKinds = 6;
 
-const std::array<PieceSpec, kSets * kKinds>& PieceSpecs();
-const PieceSpec& Spec(int set, int kind);
+const std::array<PieceShape, kSets * kKinds>& PieceShapes();
+const PieceShape& ShapeOf(int set, int kind);
 
 // The default piece-size factor times the default scene factor.
 constexpr float kShownScale = 1.4f;

@@ -192,7 +192,7 @@ QImage ModelCell(int cls, int kind, bool white, int size) {
             const Vec3 n = s.normal, e = view.toward;
             const float diffuse = std::max(0.0f, Dot(n, key)), f = std::max(0.0f, Dot(n, fill));
             const Vec3 h = Normalize(key + e);
-            const float spec = look.specular * std::pow(std::max(0.0f, Dot(n, h)), look.power);
+            const float shape = look.specular * std::pow(std::max(0.0f, Dot(n, h)), look.power);
             const float facing = std::max(0.0f, Dot(n, e));
             Vec3 base = PatternColour(look, s.position, noise);
             Vec3 c;
@@ -200,7 +200,7 @@ QImage ModelCell(int cls, int kind, bool white, int size) {
                 // Clear in the middle, deeper colour and light at the rims.
                 const float rim = std::pow(1 - facing, 2.0f);
                 c = base * (0.45f + 0.35f * diffuse + 0.5f * rim) +
-                    Vec3{1, 1, 1} * (spec + 0.25f * rim * rim);
+                    Vec3{1, 1, 1} * (shape + 0.25f * rim * rim);
             } else {
                 const float light = 0.22f + 0.78f * diffuse + 0.25f * f;
                 c = base * (light * (1 - look.reflect));
@@ -211,7 +211,7 @@ QImage ModelCell(int cls, int kind, bool white, int size) {
                                       0.35f * std::exp(-std::pow(Dot(r, view.up) * 6, 2.0f));
                     c = c + base * (look.reflect * env);
                 }
-                c = c + Vec3{1, 1, 1} * spec;
+                c = c + Vec3{1, 1, 1} * shape;
                 // A faint rim light keeps dark pieces readable on dark squares.
                 c = c + Vec3{0.5f, 0.5f, 0.55f} * (0.18f * std::pow(1 - facing, 3.0f));
             }

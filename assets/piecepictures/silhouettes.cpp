@@ -409,9 +409,9 @@ QImage CreatureCell(int cls, int kind, bool white, int size) {
             const Vec3 n = Normalize(Vec3{-gx, -gy, 1.2f});
             const float diffuse = std::max(0.0f, Dot(n, light));
             const Vec3 h = Normalize(light + Vec3{0, 0, 1});
-            const float spec = 0.5f * std::pow(std::max(0.0f, Dot(n, h)), 30.0f);
+            const float shape = 0.5f * std::pow(std::max(0.0f, Dot(n, h)), 30.0f);
             const float shade = 0.25f + 0.75f * diffuse + 0.15f * (1 - float(y) / float(side));
-            const Vec3 c = base * shade + Vec3{1, 1, 1} * spec;
+            const Vec3 c = base * shade + Vec3{1, 1, 1} * shape;
             auto byte = [](float v) { return int(std::lround(Clamp(v, 0, 1) * 255)); };
             const std::size_t i = std::size_t(y) * std::size_t(side) + std::size_t(x);
             cell.cover[i] = true;

@@ -44,7 +44,7 @@ Buffer Hit(double weight, Rng& rng) {
 
 // A body falling down.
 Buffer Fall(double weight, Rng& rng) {
-    StepSpec s;
+    StepRecipe s;
     s.weight = weight;
     s.hard = 0.1;
     s.scuff = 0.6;
@@ -80,7 +80,7 @@ Buffer Zap(double seconds, double f0, double f1, Rng& rng) {
 
 Buffer Step(double weight, double hard, double scuff, double metal, double bright, double seconds,
             Rng& rng) {
-    StepSpec s;
+    StepRecipe s;
     s.weight = weight;
     s.hard = hard;
     s.scuff = scuff;
@@ -1249,9 +1249,9 @@ Buffer Freaka(Rng& rng) {
 
 }  // namespace
 
-const std::vector<SoundSpec>& CreatureSounds() {
+const std::vector<SoundRecipe>& CreatureSounds() {
     constexpr Level M = Level::Creature, A = Level::Attack, D = Level::Creature;
-    static const std::vector<SoundSpec> specs = {
+    static const std::vector<SoundRecipe> recipes = {
         {"goblinm.wav", M, false, Goblinm},
         {"goblina.wav", A, false, Goblina},
         {"goblind.wav", D, false, Goblind},
@@ -1336,7 +1336,7 @@ const std::vector<SoundSpec>& CreatureSounds() {
         {"freakm.wav", M, true, Freakm},
         {"freaka.wav", A, false, Freaka},
     };
-    return specs;
+    return recipes;
 }
 
 }  // namespace sounds

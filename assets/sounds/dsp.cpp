@@ -412,34 +412,34 @@ Vowel VowelOf(char v) {
     }
 }
 
-Buffer Voice(const VoiceSpec& spec, Rng& rng) {
-    const int n = static_cast<int>(spec.pitch.size());
-    Buffer wander = Wobble(n, 11.0, rng), flutter = Wobble(n, spec.roughRate, rng);
+Buffer Voice(const VoiceRecipe& recipe, Rng& rng) {
+    const int n = static_cast<int>(recipe.pitch.size());
+    Buffer wander = Wobble(n, 11.0, rng), flutter = Wobble(n, recipe.roughRate, rng);
     Buffer freq(n), half(n);
     for (int i = 0; i < n; ++i) {
         const double t = TimeOf(i);
-        const double f = spec.pitch[i] * (1.0 + spec.jitter * wander[i]) *
-                         (1.0 + spec.vibrato * std::sin(2 * Pi * spec.vibratoRate * t));
+        const double f = recipe.pitch[i] * (1.0 + recipe.jitter * wander[i]) *
+                         (1.0 + recipe.vibrato * std::sin(2 * Pi * recipe.vibratoRate * t));
         freq[i] = static_cast<float>(f);
         half[i] = static_cast<float>(0.5 * f);
     }
     Buffer source = Oscillator(Wave::Glottal, freq);
-    if (spec.roughness > 0) {
+    if (recipe.roughness > 0) {
         Buffer sub = Oscillator(Wave::Glottal, half, 0.25);
         for (int i = 0; i < n; ++i) {
-            const double am = 1.0 - spec.roughness * 0.5 * (1.0 + flutter[i]);
-            source[i] = static_cast<float>(source[i] * am + 0.6 * spec.roughness * sub[i]);
+            const double am = 1.0 - recipe.roughness * 0.5 * (1.0 + flutter[i]);
+            source[i] = static_cast<float>(source[i] * am + 0.6 * recipe.roughness * sub[i]);
         }
     }
-    if (spec.breath > 0) {
+    if (recipe.breath > 0) {
         Buffer air = WhiteNoise(n, rng);
         HighPass(air, 400);
-        AddAt(source, air, 0, spec.breath);
+        AddAt(source, air, 0, recipe.breath);
     }
 
     // Vowel keys, interpolated formant by formant.
     std::vector<std::pair<double, Vowel>> keys;
-    for (const auto& [t, v] : spec.vowels) keys.push_back({t, VowelOf(v)});
+    for (const auto& [t, v] : recipe.vowels) keys.push_back({t, VowelOf(v)});
     if (keys.empty()) keys.push_back({0.0, VowelOf('a')});
     const std::size_t formants = keys.front().second.size();
     std::vector<Biquad> filters(formants);
@@ -456,9 +456,9 @@ Buffer Voice(const VoiceSpec& spec, Rng& rng) {
             const Vowel& a = keys[k].second;
             const Vowel& b = keys[std::min(k + 1, keys.size() - 1)].second;
             for (std::size_t f = 0; f < formants; ++f) {
-                const double hz = spec.tract * (a[f].freq + mix * (b[f].freq - a[f].freq));
+                const double hz = recipe.tract * (a[f].freq + mix * (b[f].freq - a[f].freq));
                 const double bw =
-                    spec.tract * (a[f].bandwidth + mix * (b[f].bandwidth - a[f].bandwidth));
+                    recipe.tract * (a[f].bandwidth + mix * (b[f].bandwidth - a[f].bandwidth));
                 gains[f] = a[f].gain + mix * (b[f].gain - a[f].gain);
                 filters[f].Take(Biquad::BandPass(hz, hz / std::max(bw, 20.0)));
             }

@@ -142,7 +142,7 @@ using Vowel = std::vector<Formant>;
 // 'a', 'e', 'i', 'o', 'u', 'r' (a growled schwa), 'h' (breathy neutral).
 Vowel VowelOf(char v);
 
-struct VoiceSpec {
+struct VoiceRecipe {
     Buffer pitch;                                 // Hz per sample; its size is the length
     std::vector<std::pair<double, char>> vowels;  // (time, vowel) keys
     double tract = 1.0;                           // formant scale: below 1 a bigger throat
@@ -155,7 +155,7 @@ struct VoiceSpec {
 };
 // A voice: glottal source with jitter, flutter and breath through parallel
 // formant filters gliding between the vowel keys.
-Buffer Voice(const VoiceSpec& spec, Rng& rng);
+Buffer Voice(const VoiceRecipe& recipe, Rng& rng);
 
 // --- space ------------------------------------------------------------------
 

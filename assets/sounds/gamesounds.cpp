@@ -302,8 +302,8 @@ Buffer Spider(Rng& rng) {
 
 }  // namespace
 
-const std::vector<SoundSpec>& GameSounds() {
-    static const std::vector<SoundSpec> specs = {
+const std::vector<SoundRecipe>& GameSounds() {
+    static const std::vector<SoundRecipe> recipes = {
         {"move1.wav", Level::Game, false, Move1},
         {"move2.wav", Level::Game, false, Move2},
         {"move3.wav", Level::Game, false, Move3},
@@ -326,7 +326,7 @@ const std::vector<SoundSpec>& GameSounds() {
         {"envhr5.wav", Level::Soft, false, SlowDoor},
         {"spider.wav", Level::Game, false, Spider},
     };
-    return specs;
+    return recipes;
 }
 
 }  // namespace sounds

@@ -100,39 +100,39 @@ Buffer Ticks(int n, double perSecond, double lo, double hi, double t60, Rng& rng
     return b;
 }
 
-Buffer Footstep(const StepSpec& spec, double seconds, Rng& rng) {
+Buffer Footstep(const StepRecipe& recipe, double seconds, Rng& rng) {
     const int n = Samples(seconds);
-    const double w = spec.weight;
+    const double w = recipe.weight;
     Buffer out(n, 0.0f);
 
     const double f0 = 170 - 120 * w;
     const Buffer thump = Thump(f0 * 1.3, f0 * 0.7, 0.05 + 0.2 * w, seconds);
-    AddAt(out, thump, 0, (0.4 + 0.6 * w) * (1.0 - 0.5 * spec.hard));
+    AddAt(out, thump, 0, (0.4 + 0.6 * w) * (1.0 - 0.5 * recipe.hard));
 
-    if (spec.hard > 0) {
-        const double k = spec.bright;
+    if (recipe.hard > 0) {
+        const double k = recipe.bright;
         const std::vector<Mode> heel = Detuned({{520 * k, 0.05, 0.8},
                                                 {1180 * k, 0.035, 0.6},
                                                 {2150 * k, 0.025, 0.4},
                                                 {3400 * k, 0.015, 0.25}},
                                                0.05, rng);
-        const Buffer click = Knock(heel, 0.0006 + 0.002 * (1 - spec.hard), 0.4, seconds, rng);
-        AddAt(out, click, 0, spec.hard);
+        const Buffer click = Knock(heel, 0.0006 + 0.002 * (1 - recipe.hard), 0.4, seconds, rng);
+        AddAt(out, click, 0, recipe.hard);
     }
-    if (spec.scuff > 0) {
+    if (recipe.scuff > 0) {
         const int len = Samples(0.03 + 0.12 * w);
         const Buffer env = Curve(len, {{0, 0}, {0.008, 1}, {0.03, 0.5}, {TimeOf(len), 0}});
         const Buffer grit = NoiseBand(env, 600, 4200, rng);
-        AddAt(out, grit, Samples(0.004), 0.35 * spec.scuff);
+        AddAt(out, grit, Samples(0.004), 0.35 * recipe.scuff);
     }
-    if (spec.metal > 0) {
+    if (recipe.metal > 0) {
         const Buffer jingle = Ticks(Samples(0.16), 90, 2800, 7000, 0.03, rng);
-        AddAt(out, jingle, Samples(0.01), 0.45 * spec.metal);
+        AddAt(out, jingle, Samples(0.01), 0.45 * recipe.metal);
         const Buffer clank = Knock(
             Detuned({{730, 0.12, 0.5}, {2015, 0.08, 0.35}, {3940, 0.05, 0.25}, {6120, 0.03, 0.15}},
                     0.04, rng),
             0.0005, 0.3, seconds, rng);
-        AddAt(out, clank, 0, 0.5 * spec.metal);
+        AddAt(out, clank, 0, 0.5 * recipe.metal);
     }
     if (w > 0.65) {
         Buffer rumble = BrownNoise(n, rng);
@@ -147,19 +147,19 @@ Buffer Footstep(const StepSpec& spec, double seconds, Rng& rng) {
     return room;
 }
 
-Buffer Cry(const CrySpec& spec, Rng& rng) {
-    const int n = Samples(spec.seconds);
-    VoiceSpec v;
-    v.pitch = Curve(n, spec.pitch);
-    v.vowels = spec.vowels;
-    v.tract = spec.tract;
-    v.roughness = spec.roughness;
-    v.breath = spec.breath;
-    v.jitter = spec.jitter;
-    v.vibrato = spec.vibrato;
-    v.vibratoRate = spec.vibratoRate;
+Buffer Cry(const CryRecipe& recipe, Rng& rng) {
+    const int n = Samples(recipe.seconds);
+    VoiceRecipe v;
+    v.pitch = Curve(n, recipe.pitch);
+    v.vowels = recipe.vowels;
+    v.tract = recipe.tract;
+    v.roughness = recipe.roughness;
+    v.breath = recipe.breath;
+    v.jitter = recipe.jitter;
+    v.vibrato = recipe.vibrato;
+    v.vibratoRate = recipe.vibratoRate;
     Buffer b = Voice(v, rng);
-    Buffer env = Gate(n, spec.attack, spec.release);
+    Buffer env = Gate(n, recipe.attack, recipe.release);
     Mul(env, Flutter(n, 7.0, 0.15, rng));
     Mul(b, env);
     return b;

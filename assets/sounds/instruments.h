@@ -38,17 +38,17 @@ Buffer Drip(double pitch, Rng& rng);
 Buffer Ticks(int n, double perSecond, double lo, double hi, double t60, Rng& rng);
 
 // Footsteps, each one step of `seconds`.
-struct StepSpec {
+struct StepRecipe {
     double weight = 0.5;  // 0 light .. 1 huge: thump depth and pitch
     double hard = 0.3;    // 0 soft sole .. 1 hoof or metal click
     double scuff = 0.3;   // share of sliding grit
     double metal = 0.0;   // share of clinking armour or machine
     double bright = 1.0;  // scale of the hard click's modes
 };
-Buffer Footstep(const StepSpec& spec, double seconds, Rng& rng);
+Buffer Footstep(const StepRecipe& recipe, double seconds, Rng& rng);
 
 // A cry: a voice on a pitch contour with a matching loudness envelope.
-struct CrySpec {
+struct CryRecipe {
     double seconds = 0.8;
     std::vector<std::pair<double, double>> pitch;  // (time, Hz)
     std::vector<std::pair<double, char>> vowels;
@@ -61,7 +61,7 @@ struct CrySpec {
     double attack = 0.03;
     double release = 0.25;
 };
-Buffer Cry(const CrySpec& spec, Rng& rng);
+Buffer Cry(const CryRecipe& recipe, Rng& rng);
 
 // Sharp pops in random bands, `perSecond` on average, some of them big snaps.
 Buffer Crackles(int n, double perSecond, Rng& rng);

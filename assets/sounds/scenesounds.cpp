@@ -173,8 +173,8 @@ Buffer DragonBreath(Rng& rng) {
 
 }  // namespace
 
-const std::vector<SoundSpec>& SceneSounds() {
-    static const std::vector<SoundSpec> specs = {
+const std::vector<SoundRecipe>& SceneSounds() {
+    static const std::vector<SoundRecipe> recipes = {
         {"clocktick.wav", Level::Ambience, true, ClockTick},
         {"fire1.wav", Level::Ambience, true, Fireplace},
         {"vulkan.wav", Level::Ambience, true, Volcano},
@@ -183,7 +183,7 @@ const std::vector<SoundSpec>& SceneSounds() {
         {"thunder.wav", Level::Game, false, Thunder},
         {"dragonbreath.wav", Level::Game, true, DragonBreath},
     };
-    return specs;
+    return recipes;
 }
 
 }  // namespace sounds

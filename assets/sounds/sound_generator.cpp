@@ -11,11 +11,11 @@ namespace {
 
 assets::Generate Category(const char* category) {
     return [category](assets::Output& out) {
-        for (const sounds::SoundSpec& spec : *sounds::SoundCategory(category)) {
-            const auto bytes = sounds::WaveBytes(sounds::Render(spec));
+        for (const sounds::SoundRecipe& recipe : *sounds::SoundCategory(category)) {
+            const auto bytes = sounds::WaveBytes(sounds::Render(recipe));
             const QByteArray file(reinterpret_cast<const char*>(bytes.data()),
                                   static_cast<qsizetype>(bytes.size()));
-            if (!out.Write(std::string("Sound/") + spec.name, file)) return false;
+            if (!out.Write(std::string("Sound/") + recipe.name, file)) return false;
         }
         return true;
     };

@@ -55,8 +55,8 @@ void Report(const std::string& name, const sounds::Buffer& b, const std::string&
 }
 
 void Draw(const sounds::Buffer& b, const std::string& path, bool loop) {
-    const int width = 1000, wave = 160, spec = 256;
-    QImage img(width, wave + spec, QImage::Format_RGB32);
+    const int width = 1000, wave = 160, recipe = 256;
+    QImage img(width, wave + recipe, QImage::Format_RGB32);
     img.fill(Qt::black);
     QPainter p(&img);
     p.setPen(QColor(80, 80, 80));
@@ -80,12 +80,12 @@ void Draw(const sounds::Buffer& b, const std::string& path, bool loop) {
             a[i] = s * (0.5 - 0.5 * std::cos(2 * sounds::Pi * i / fft));
         }
         Fft(a);
-        for (int y = 0; y < spec; ++y) {
+        for (int y = 0; y < recipe; ++y) {
             const double mag = std::abs(a[y]) / fft * 4;
             const double db = 20 * std::log10(mag + 1e-9);
             const double v = std::clamp((db + 60) / 60, 0.0, 1.0);
             auto c = [](double x) { return std::clamp(int(x * 255), 0, 255); };
-            img.setPixel(x, wave + spec - 1 - y, qRgb(c(3 * v), c(3 * v - 1), c(3 * v - 2)));
+            img.setPixel(x, wave + recipe - 1 - y, qRgb(c(3 * v), c(3 * v - 1), c(3 * v - 2)));
         }
     }
     img.save(QString::fromStdString(path));
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
             continue;
         }
         for (const char* cat : {"sounds-game", "sounds-creatures", "sounds-scene"})
-            for (const sounds::SoundSpec& s : *sounds::SoundCategory(cat))
+            for (const sounds::SoundRecipe& s : *sounds::SoundCategory(cat))
                 if (want == s.name || want == cat) Report(s.name, sounds::Render(s), out, s.loop);
     }
     return 0;

@@ -10,7 +10,7 @@
 
 namespace sounds {
 
-struct SoundSpec {
+struct SoundRecipe {
     const char* name;  // file name in Sound/
     Level level;
     bool loop;
@@ -18,17 +18,17 @@ struct SoundSpec {
 };
 
 // The game's 21 sounds in the order the game loads them.
-const std::vector<SoundSpec>& GameSounds();
+const std::vector<SoundRecipe>& GameSounds();
 // The creatures' move, attack and death sounds.
-const std::vector<SoundSpec>& CreatureSounds();
+const std::vector<SoundRecipe>& CreatureSounds();
 // The scenes' loops and one-shots.
-const std::vector<SoundSpec>& SceneSounds();
+const std::vector<SoundRecipe>& SceneSounds();
 
-// The specs of a category ("sounds-game", "sounds-creatures",
+// The recipes of a category ("sounds-game", "sounds-creatures",
 // "sounds-scene"), or nullptr.
-const std::vector<SoundSpec>* SoundCategory(const std::string& category);
+const std::vector<SoundRecipe>* SoundCategory(const std::string& category);
 
 // Synthesis from the name's own seed, then the finish of its class.
-Buffer Render(const SoundSpec& spec);
+Buffer Render(const SoundRecipe& recipe);
 
 }  // namespace sounds
