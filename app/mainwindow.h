@@ -208,6 +208,8 @@ public:
     bool MessageTimerRunning() override;
     void SetMessageTimerInterval(int milliseconds) override;
     int MoveSpeedPosition() override;
+    int BrightnessPosition() override;
+    void SetBrightnessPosition(int position) override;
     int Panel2DWidth() override;
     int Panel2DHeight() override;
     int View3DHeight() override;

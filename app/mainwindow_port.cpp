@@ -129,6 +129,14 @@ int TFMain::MoveSpeedPosition() {
     return pgAnimSpeed->Position();
 }
 
+int TFMain::BrightnessPosition() {
+    return pgBrightness ? pgBrightness->Position() : 170;
+}
+
+void TFMain::SetBrightnessPosition(int position) {
+    if (pgBrightness) pgBrightness->SetPosition(position);
+}
+
 int TFMain::Panel2DWidth() {
     return p2D->width();
 }

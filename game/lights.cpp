@@ -4,6 +4,10 @@
 
 namespace game {
 
+int AmbientLevel = 100;
+int AmbientMinimum = 50;
+float AttenuationFactor = 0.5f;
+
 void SetupLights() {
     if (!DeviceReady()) return;
 }

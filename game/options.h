@@ -25,6 +25,7 @@ struct TGameOptions {
     std::uint8_t Environment = 0;
     std::int16_t TexBrett = 0;  // board design 0..12
     std::int16_t TexFig = 0;    // piece material 0..16
+    bool Reflections = true;    // the pieces' cube maps, while the card has cube textures
     bool PhysicsOn = false;
 };
 

@@ -50,6 +50,8 @@ public:
     bool MessageTimerRunning() override { return MessageTimerOn; }
     void SetMessageTimerInterval(int milliseconds) override { MessageTimerInterval = milliseconds; }
     int MoveSpeedPosition() override { return MoveSpeed; }
+    int BrightnessPosition() override { return Brightness; }
+    void SetBrightnessPosition(int position) override { Brightness = position; }
     int Panel2DWidth() override { return Panel2DW; }
     int Panel2DHeight() override { return Panel2DH; }
     int View3DHeight() override { return ViewH; }
@@ -132,6 +134,7 @@ public:
     bool MessageTimerOn = false;
     int MessageTimerInterval = 2000;
     int MoveSpeed = 8;  // the slider's default setting
+    int Brightness = 170;
     int Panel2DW = 480, Panel2DH = 480, ViewH = 600, WindowW = 800;
     int CursorX = 400, CursorY = 300;
     int ScreenCursor = CursorDefault;

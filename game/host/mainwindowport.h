@@ -104,6 +104,9 @@ public:
     // pgAnimSpeed ("Ziehgeschwindigkeit"): the slider's position, the move
     // speed the piece settings give the figures.
     virtual int MoveSpeedPosition() = 0;
+    // pgBrightness, the brightness bar: its position.
+    virtual int BrightnessPosition() = 0;
+    virtual void SetBrightnessPosition(int position) = 0;
     // p2D, the 2D board panel.
     virtual int Panel2DWidth() = 0;
     virtual int Panel2DHeight() = 0;

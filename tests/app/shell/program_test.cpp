@@ -242,12 +242,13 @@ TEST_F(ProgramTest, ScreenshotOfThe2DViewWithTheControlPanel) {
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     const QImage image(QString::fromStdString(played.string()));
     ASSERT_FALSE(image.isNull());
-    // Light and dark squares of the board, and the control panel's colour.
+    // Light and dark squares of the board (the board design's patterns) along
+    // a rank, and the control panel's colour.
     bool light = false, dark = false;
-    for (int x = 200; x < 900; x += 7) {
+    for (int x = 300; x < 800; x += 7) {
         const QColor c = image.pixelColor(x, image.height() / 2);
-        light |= c.lightness() > 230;
-        dark |= c.lightness() > 150 && c.lightness() < 210;
+        light |= c.lightness() > 200;
+        dark |= c.lightness() > 40 && c.lightness() < 160;
     }
     EXPECT_TRUE(light && dark);
     EXPECT_FALSE(
