@@ -1,0 +1,89 @@
+// game-snap --env N [--design D] [--material M] [--sets W,B] [--moves e2e4,...]
+//           [--camera yaw,pitch,dist] [--size WxH] --out FILE.png
+// Starts the game in a window on the OpenGL device with the fake main window
+// and the build's program folder, as the program starts (the scene built
+// through the game's own code), plays the moves and saves one frame.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench/game/game_snap_scene.h"
+#include "engine3d/core/engine.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: game-snap --env N [--design D] [--material M] [--sets W,B] "
+                 "[--moves e2e4,...] [--camera yaw,pitch,dist] [--size WxH] --out FILE.png\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gamesnap::TSceneChoice choice;
+    std::string out, moves;
+    int width = 800, height = 600;
+    bool camera = false;
+    float yaw = 0, pitch = 0, distance = 0;
+    for (int i = 1; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--env") && more) {
+            choice.Environment = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--design") && more) {
+            choice.Design = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--material") && more) {
+            choice.Material = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--sets") && more) {
+            if (std::sscanf(argv[++i], "%d,%d", &choice.SetWhite, &choice.SetBlack) != 2)
+                return Usage();
+        } else if (!std::strcmp(argv[i], "--moves") && more) {
+            moves = argv[++i];
+        } else if (!std::strcmp(argv[i], "--camera") && more) {
+            camera = std::sscanf(argv[++i], "%f,%f,%f", &yaw, &pitch, &distance) == 3;
+            if (!camera) return Usage();
+        } else if (!std::strcmp(argv[i], "--size") && more) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return Usage();
+        } else if (!std::strcmp(argv[i], "--out") && more) {
+            out = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+    if (out.empty() || width < 16 || height < 16 || width > 4096 || height > 4096 ||
+        choice.Environment < 0 || choice.Environment > 255 || choice.Design > 12 ||
+        choice.Material > 16 || choice.SetWhite > 10 || choice.SetBlack > 10)
+        return Usage();
+    const auto app = gamesnap::MakeApplication(argc, argv);
+    if (!app) {
+        std::fprintf(stderr, "game-snap: no OpenGL 3.3 core context\n");
+        return 1;
+    }
+    gamesnap::TGameScene scene(width, height);
+    if (!scene.Ready()) {
+        std::fprintf(stderr, "game-snap: no device\n");
+        return 1;
+    }
+    if (!scene.Start(choice)) {
+        std::fprintf(stderr, "game-snap: the game's objects were not made\n");
+        return 1;
+    }
+    scene.Settle(30);
+    for (const std::string& m : gamesnap::SplitList(moves))
+        if (!scene.PlayMove(m)) {
+            std::fprintf(stderr, "game-snap: move %s refused\n", m.c_str());
+            return 1;
+        }
+    if (camera) scene.SetCamera(yaw, pitch, distance);
+    QImage last;
+    for (int f = 0; f < 3; ++f) last = scene.Frame();
+    if (last.isNull() || !last.save(QString::fromStdString(out), "PNG")) {
+        std::fprintf(stderr, "game-snap: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("game-snap: env %d, %d x %d, %d primitives -> %s\n", choice.Environment, width,
+                height, scene.Engine().LastFrameStats.Primitives, out.c_str());
+    return 0;
+}

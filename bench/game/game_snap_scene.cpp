@@ -1,0 +1,126 @@
+#include "bench/game/game_snap_scene.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "chess/player.h"
+#include "engine3d/core/engine.h"
+#include "engine3d/objects/terrain.h"
+#include "game/environment.h"
+#include "game/figure.h"
+#include "game/messages.h"
+#include "game/objects.h"
+#include "game/options.h"
+#include "game/state.h"
+#include "platform/base/d3dxmath.h"
+#include "platform/d3d9/d3d9test.h"
+
+namespace gamesnap {
+
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return nullptr;
+    auto app = std::make_unique<QApplication>(argc, argv);
+    // The OpenGL check of the scene window's own set-up, on this application.
+    if (!fixtures::HaveGLDisplay()) return nullptr;
+    return app;
+}
+
+TGameScene::TGameScene(int width, int height) : scene_(width, height) {
+    ProgramFolder = REDUDE_PROGRAM_DIR;
+    window_ = std::make_unique<game::FakeMainWindow>();
+    game::SetMainWindow(window_.get());
+}
+
+TGameScene::~TGameScene() {
+    game::Figures.clear();
+    game::SetMainWindow(nullptr);
+}
+
+bool TGameScene::Start(const TSceneChoice& c) {
+    using game::GameOptions;
+    GameOptions = game::TGameOptions{};
+    GameOptions.GrafikMode = true;
+    // The settings' defaults of a first start.
+    GameOptions.TexBrett = 1;
+    GameOptions.TexFig = 2;
+    GameOptions.SetFigW = GameOptions.SetFigS = 2;
+    GameOptions.Environment = std::uint8_t(c.Environment);
+    if (c.Design >= 0) GameOptions.TexBrett = std::int16_t(c.Design);
+    if (c.Material >= 0) GameOptions.TexFig = std::int16_t(c.Material);
+    if (c.SetWhite >= 0) GameOptions.SetFigW = std::uint8_t(c.SetWhite);
+    if (c.SetBlack >= 0) GameOptions.SetFigS = std::uint8_t(c.SetBlack);
+    game::PerPixelLighting = true;
+    game::InstallEngineHandlers();
+    return game::CreateGameObjects();
+}
+
+void TGameScene::Settle(int maxFrames) {
+    for (int f = 0; f < maxFrames; ++f) {
+        Frame();
+        bool moving = game::MoveAnimating;
+        for (const auto& fig : game::Figures) moving = moving || (fig && fig->IsMoving());
+        if (!moving && f > 2) return;
+    }
+}
+
+bool TGameScene::PlayMove(const std::string& move, int maxFrames) {
+    if (!window_->Board2DMoveTry(move)) return false;
+    Settle(maxFrames);
+    return true;
+}
+
+TD3DVector TGameScene::BoardCentre() const {
+    const TRect2D& r = game::BoardLayout.SquareRect;
+    const float w = r.MaxX - r.MinX, d = r.MaxY - r.MinY;
+    TD3DVector c(r.MinX + 4 * w, 0, r.MaxY - 4 * d);
+    if (const TD3DTerrain* t = game::BoardSurface()) c.y = t->WorldBox.MaxY;
+    return c;
+}
+
+void TGameScene::SetCamera(float yaw, float pitch, float distance) {
+    const TD3DVector c = BoardCentre();
+    const TD3DVector eye(c.x - distance * std::sin(yaw) * std::cos(pitch),
+                         c.y + distance * std::sin(pitch),
+                         c.z - distance * std::cos(yaw) * std::cos(pitch));
+    TEngine& e = Engine();
+    if (e.CurrentCamera >= 0 && std::size_t(e.CurrentCamera) < e.Cameras.size())
+        e.Cameras[std::size_t(e.CurrentCamera)]->Mode = 0;  // no follow
+    scene_.LookAt(eye, c);
+}
+
+QImage TGameScene::Frame() {
+    return scene_.Frame();
+}
+
+bool TGameScene::SquareOnScreen(const std::string& square, int& x, int& y) {
+    x = y = -1;
+    const TD3DTerrain* t = game::BoardSurface();
+    if (!t || square.size() < 2) return false;
+    const int file = square[0] - 'a', rank = square[1] - '1';
+    const TPos cell{file + game::BoardLayout.CellOffset.X,
+                    7 - rank + game::BoardLayout.CellOffset.Y};
+    const TD3DVector p = t->GetCellPoint(cell, 1);
+    TEngine& e = Engine();
+    D3DMATRIX vp;
+    D3DXMatrixMultiply(&vp, &e.View, &e.Projection);
+    D3DVECTOR s;
+    D3DXVec3TransformCoord(&s, &p, &vp);
+    RECT view{};
+    e.GetViewSize(view);
+    if (s.x < -1 || s.x > 1 || s.y < -1 || s.y > 1) return false;
+    x = int((s.x + 1) * 0.5f * float(view.right));
+    y = int((1 - s.y) * 0.5f * float(view.bottom));
+    return true;
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (!item.empty()) out.push_back(item);
+    return out;
+}
+
+}  // namespace gamesnap

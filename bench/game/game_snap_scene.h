@@ -1,0 +1,64 @@
+// The game in a window on the OpenGL device, for game-snap, game3d-demo and
+// game3d_bench: scene-snap's window and engine (fixtures::TGLScene), the
+// fake main window, the build's program folder, and the game's own start-up
+// (CreateGameObjects) with the chosen scene, design, material and sets.
+#pragma once
+
+#include <QApplication>
+#include <QImage>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/host/fakemainwindow.h"
+#include "tests/engine3d/support/glscene.h"
+
+namespace gamesnap {
+
+struct TSceneChoice {
+    int Environment = 1;
+    // -1: the settings' default (design 1, material 2, sets 2 and 2).
+    int Design = -1, Material = -1, SetWhite = -1, SetBlack = -1;
+};
+
+// The QApplication of a program that shows the game; null without a display
+// or an OpenGL 3.3 core context.
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv);
+
+class TGameScene {
+public:
+    TGameScene(int width, int height);
+    ~TGameScene();
+    TGameScene(const TGameScene&) = delete;
+    TGameScene& operator=(const TGameScene&) = delete;
+
+    bool Ready() const { return scene_.Ready(); }
+    // The settings, then CreateGameObjects; False when it failed.
+    bool Start(const TSceneChoice& choice);
+    // One move ("e2e4") as the 2D board plays it, then frames until the
+    // figures rest (at most MaxFrames); False when the move was refused.
+    bool PlayMove(const std::string& move, int maxFrames = 600);
+    // Frames until nothing moves any more, at most MaxFrames.
+    void Settle(int maxFrames);
+    // The camera at Distance from the board's centre, turned by Yaw (0: from
+    // White's side) and looking down by Pitch (radians).
+    void SetCamera(float yaw, float pitch, float distance);
+    QImage Frame();
+    TEngine& Engine() { return scene_.Engine(); }
+    game::FakeMainWindow& Window() { return *window_; }
+    // The board centre's point on the board surface.
+    TD3DVector BoardCentre() const;
+    // Where square ("e4", surface height) lands on the screen, (-1, -1)
+    // when it is off screen.
+    bool SquareOnScreen(const std::string& square, int& x, int& y);
+
+private:
+    fixtures::TGLScene scene_;
+    std::unique_ptr<game::FakeMainWindow> window_;
+};
+
+// "e2e4,e7e5" into its moves.
+std::vector<std::string> SplitList(const std::string& text);
+
+}  // namespace gamesnap
