@@ -74,6 +74,10 @@ void ApplyMoveToViews(int, bool) {
     if (!DeviceReady()) return;
 }
 
+void FindGraveyardSlot(int, bool, D3DVECTOR&) {
+    if (!DeviceReady()) return;
+}
+
 void PlaceCapturedFigure(int) {
     if (!DeviceReady()) return;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "chess/player.h"
+#include "platform/base/d3dxmath.h"
 
 namespace game {
 
@@ -36,6 +37,8 @@ void MarkThreatenedPieces(int side);
 void AnimateFigureMove(const TFigureMove& move, bool waitForArrival);
 void MoveFigureOnBoards(const TFigureMove& move, bool flag);
 void ApplyMoveToViews(int entry, bool update2D);
+// The figure's slot in its colour's row (taken with Reserve) and its place.
+void FindGraveyardSlot(int figure, bool reserve, D3DVECTOR& position);
 void PlaceCapturedFigure(int figure);
 int CaptureFigureAt(TBoardPos pos);
 void ArrangeCapturedFigures();

@@ -8,6 +8,7 @@
 #include "engine3d/objects/md2.h"
 #include "engine3d/objects/particles.h"
 #include "game/figure.h"
+#include "game/figure_effects.h"
 #include "game/figure_lookup.h"
 #include "game/options.h"
 
@@ -63,13 +64,18 @@ void TFigur::PlayAnimation(std::uint8_t anim, float speed) {
 void TFigur::OnModelAnimation(bool ended, float frame) {
     if (ended) ++AnimEndCount;
     if (CurrentAnim != 2 || MoveSoundMode != 2 || !GameOptions.Animated) return;
-    // A step at each change of foot; the rooks' dust belongs to the effects.
+    // A step at each change of foot; the heavy rooks raise dust with it.
     const float f1 = float(StepFrame1), f2 = float(StepFrame2);
+    const bool dusty = Kind == 1 && (PieceSet == 5 || PieceSet == 7);
     if (frame >= f1 && (frame < f2 || f2 < 0)) {
-        if (!FootPhase || ended) PlayGameSound(MoveSound, true, false);
+        if (!FootPhase || ended) {
+            PlayGameSound(MoveSound, true, false);
+            if (dusty) RaiseFootDust(*this, 0);
+        }
         FootPhase = true;
     } else if (f2 > -1 && (frame >= f2 || frame < f1) && FootPhase) {
         PlayGameSound(MoveSound, true, false);
+        if (dusty) RaiseFootDust(*this, 1);
         FootPhase = false;
     }
 }
@@ -113,10 +119,7 @@ void TFigur::UpdateEffectPosition(std::int32_t i) {
     if (i < 0 || std::size_t(i) >= Effects.size()) return;
     const TFigurEffect& e = Effects[std::size_t(i)];
     if (!e.Follow || e.ObjectIndex <= -1) return;
-    D3DXMATRIX turn;
-    D3DXMatrixRotationY(&turn, Rotation.y + float(M_PI / 2));
-    TD3DVector offset;
-    D3DXVec3TransformNormal(&offset, &e.Offset, &turn);
+    const TD3DVector offset = TurnWithFigure(*this, e.Offset);
     if (e.ObjectKind == 12)
         if (TParticlesystem* system = ParticleSystem(e.ObjectIndex))
             system->SetPosition(Position + offset);

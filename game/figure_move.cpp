@@ -9,6 +9,7 @@
 #include "engine3d/objects/terrain.h"
 #include "game/environment.h"
 #include "game/figure.h"
+#include "game/figure_effects.h"
 #include "game/options.h"
 #include "game/state.h"
 
@@ -76,7 +77,7 @@ void TFigur::MoveToCell(TBoardPos gridCell, bool followGround, float speed) {
         MoveRecord.NearRadius = 5 * w;
     else
         MoveRecord.NearRadius = 2.5f * BoardLayout.Unit;
-    // The trail of set 8's knight belongs to the figure effects.
+    StartKnightTrail(*this);
     if (GameOptions.Animated) PlayAnimation(2, std::sqrt(MoveRecord.Speed) * AnimRate);
 }
 

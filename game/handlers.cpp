@@ -32,4 +32,8 @@ void FigureArrived(int figure, TBoardPos) {
     }
 }
 
+bool AttackEffectEvent(std::uint8_t, std::int32_t, const TMove*) {
+    return true;
+}
+
 }  // namespace game

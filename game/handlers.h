@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chess/player.h"
+#include "engine3d/core/renderobject.h"
 
 namespace game {
 
@@ -19,5 +20,7 @@ void RestoreSceneLights();
 void HandleLowFrameRate(float fps);
 void FigureNearTarget(int figure, TBoardPos target);
 void FigureArrived(int figure, TBoardPos target);
+// The move notice of a flying attack (its Tag: the attacker's index).
+bool AttackEffectEvent(std::uint8_t event, std::int32_t effect, const TMove* move);
 
 }  // namespace game
