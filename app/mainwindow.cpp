@@ -22,8 +22,8 @@ bool Resize3DPending = false;
 std::int32_t FPS = 0;
 TBoardSetupState BoardSetupState;
 bool& SetupActive = BoardSetupState.SetupActive;
-std::int8_t& SetupPiece = BoardSetupState.SetupPieceChoice;
-bool& SetupTouched = BoardSetupState.SetupPickUpPending;
+std::int8_t& SetupPiece = BoardSetupState.SetupPiece;
+bool& SetupTouched = BoardSetupState.SetupTouched;
 std::string NetStatusText;
 
 TFMain::TFMain() : QWidget(nullptr) {

@@ -52,12 +52,12 @@ enum : unsigned {
 };
 
 // The owner's position set-up state, which the board reads (and of which it
-// clears SetupPickUpPending). Without it the board behaves as if no set-up
+// clears SetupTouched). Without it the board behaves as if no set-up
 // were open.
 struct TBoardSetupState {
-    bool SetupActive = false;          // the owner's position set-up is open
-    std::int8_t SetupPieceChoice = 0;  // piece chosen for placing, 0 = none
-    bool SetupPickUpPending = false;   // show the chosen piece at the next move
+    bool SetupActive = false;    // the owner's position set-up is open
+    std::int8_t SetupPiece = 0;  // piece chosen for placing, 0 = none
+    bool SetupTouched = false;   // show the chosen piece at the next move
 };
 
 // A check box of the owner's window that the board's set-up placement updates
@@ -221,7 +221,7 @@ protected:
 private:
     int DisplaySquare(int square) const { return mirror_ ? 63 - square : square; }
     bool SetupActive() const { return setup_ && setup_->SetupActive; }
-    std::int8_t SetupPieceChoice() const { return setup_ ? setup_->SetupPieceChoice : 0; }
+    std::int8_t SetupPiece() const { return setup_ ? setup_->SetupPiece : 0; }
     bool OwnPiece(int cell) const;
 
     void ComputeRects();

@@ -147,7 +147,7 @@ void TBrett::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
         popupMenu_ = nullptr;
     }
     pickedUp_ = false;
-    const std::int8_t choice = SetupPieceChoice();
+    const std::int8_t choice = SetupPiece();
     const int s = SquareAt(x, y);
     if (!left || !(ziehenmoeglich_ || choice != 0) || s < 0) {
         if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
@@ -228,15 +228,15 @@ void TBrett::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
 
 void TBrett::MouseMove(TShiftState shift, int x, int y) {
     if (OnMouseMove) OnMouseMove(this, shift, x, y);
-    const std::int8_t choice = SetupPieceChoice();
+    const std::int8_t choice = SetupPiece();
     inHand_ = choice != 0 ? choice : held_;
-    if (setup_ && setup_->SetupPickUpPending) {
+    if (setup_ && setup_->SetupTouched) {
         const int half = size_ / 2;
         dragRect_ = {x - half, y - half, x + half, y + half};
         lastMouse_ = QPoint(x, y);
         SaveUnder(dragRect_);
         DrawPieceAt(QPoint(dragRect_.Left, dragRect_.Top), inHand_);
-        setup_->SetupPickUpPending = false;
+        setup_->SetupTouched = false;
         update();
     } else if (inHand_ != 0) {
         const int dx = x - lastMouse_.x(), dy = y - lastMouse_.y();
@@ -270,7 +270,7 @@ void TBrett::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
         inHand_ = 0;
         return;
     }
-    const bool dragging = inHand_ != 0 && ziehenmoeglich_ && SetupPieceChoice() == 0;
+    const bool dragging = inHand_ != 0 && ziehenmoeglich_ && SetupPiece() == 0;
     if (!left || !(dragging || suggestion_ != 0)) {
         inHand_ = 0;
         return;

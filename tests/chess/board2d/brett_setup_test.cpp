@@ -30,8 +30,8 @@ protected:
         BoardTest::TearDown();
     }
     void Choose(int piece) {
-        setup.SetupPieceChoice = static_cast<std::int8_t>(piece);
-        setup.SetupPickUpPending = piece != 0;
+        setup.SetupPiece = static_cast<std::int8_t>(piece);
+        setup.SetupTouched = piece != 0;
         board->SetHeldPiece(static_cast<std::int8_t>(piece));
     }
 
@@ -53,7 +53,7 @@ TEST_F(SetupTest, EnteringClearsBoardAndCastlingState) {
 TEST_F(SetupTest, PlacesPawnsUpToEightAndRemovesThemAgain) {
     Choose(Pawn);
     MoveTo(QPoint(100, 100), Qt::NoModifier, Qt::NoButton);
-    EXPECT_FALSE(setup.SetupPickUpPending);  // the board showed the piece
+    EXPECT_FALSE(setup.SetupTouched);  // the board showed the piece
     EXPECT_EQ(board->PieceInHand(), Pawn);
     for (const char* sq : {"a2", "b2", "c2", "d2", "e2", "f2", "g2", "h2"}) Click(Cell(sq));
     EXPECT_EQ(board->CountPieces(Pawn), 8);
