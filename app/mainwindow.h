@@ -199,6 +199,7 @@ public:
     void SetButtonVisible(game::TButton button, bool visible) override;
     void SetSetupPanelVisible(bool visible) override;
     void ClearSetupPieceChoice() override;
+    void SetSetupPieceButtonDown(int index, bool down) override;
     void SetSceneChooserIndex(int index) override;
     void SetClockText(int side, const std::string& text) override;
     void ShowMessageLabel(game::TMessageLabelId id, const game::TMessageLabel& label) override;
@@ -229,10 +230,12 @@ public:
     bool SaveGame(const std::string& name, bool flag) override;
     void ProcessMessages() override;
     HWND SearchWindow() override { return MainWindowHandle; }
+    void MirrorBrettClick() override;
     int WandleUm(bool white) override;
     void ShowMessage(const std::string& text) override;
     void ShowWarning(const std::string& text) override;
     void FatalError(const std::string& text) override;
+    bool AskWarningYesNo(const std::string& text) override;
     void EngineNewGame(int engine) override;
     bool EngineIsRunning(int engine) override;
     bool EngineIsThinking(int engine) override;

@@ -16,6 +16,8 @@
 #include "app/shellhooks.h"
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"
+#include "game/figure_lookup.h"
+#include "game/objects.h"
 
 using game::TButton;
 using game::TMessageLabelId;
@@ -83,6 +85,14 @@ void TFMain::SetSetupPanelVisible(bool visible) {
 void TFMain::ClearSetupPieceChoice() {
     SetupTouched = false;
     SetupPiece = 0;
+}
+
+void TFMain::SetSetupPieceButtonDown(int index, bool down) {
+    if (index < 0 || index >= int(SetUpButtons.size())) return;
+    if (TSpeedButton* b = SetUpButtons[std::size_t(index)]) {
+        b->SetDown(down);
+        b->repaint();
+    }
 }
 
 void TFMain::SetSceneChooserIndex(int index) {
@@ -199,6 +209,16 @@ void TFMain::ShowMessage(const std::string& text) {
 
 void TFMain::ShowWarning(const std::string& text) {
     ShowNotice(text);
+}
+
+bool TFMain::AskWarningYesNo(const std::string& text) {
+    return AskQuestion("", text) == TAnswer::Yes;
+}
+
+void TFMain::MirrorBrettClick() {
+    game::PlayGameSound(game::ButtonSound, true, false);
+    if (!game::UpdateBoardMirror() && !pOptionen->isHidden())
+        ShowNotice("This effect is not supported by your graphics card");
 }
 
 void TFMain::FatalError(const std::string& text) {

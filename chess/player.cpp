@@ -75,7 +75,20 @@ void TComputerPlayer::SetPositionFromBoard(const TRedudebrett& board, const TZug
   GameBoard = board;
   EngineSide = SideToMove = state.SideToMove == 1 ? 1 : -1;
   SearchPly = 0;
+  RecountBoard();
 
+  // A home cell counts as untouched exactly while a right that needs it is held.
+  for (int c : {25, 21, 28, 95, 91, 98}) MoveCounters[c] = 1;
+  const uint8_t rights = state.CastlingRights;
+  if (rights & CastleWhiteShort) MoveCounters[25] = MoveCounters[28] = 0;
+  if (rights & CastleWhiteLong) MoveCounters[25] = MoveCounters[21] = 0;
+  if (rights & CastleBlackLong) MoveCounters[95] = MoveCounters[91] = 0;
+  if (rights & CastleBlackShort) MoveCounters[95] = MoveCounters[98] = 0;
+
+  EnPassantByPly[0] = state.EnPassantCell;
+}
+
+void TComputerPlayer::RecountBoard() {
   WhiteKingCell = BlackKingCell = -1;
   int white = 0, black = 0, material = 0;
   for (int c = 21; c <= 98; ++c) {
@@ -89,16 +102,6 @@ void TComputerPlayer::SetPositionFromBoard(const TRedudebrett& board, const TZug
   }
   PieceMaterial[0] = material;
   MaterialBalance[0] = EngineSide == 1 ? white - black : black - white;
-
-  // A home cell counts as untouched exactly while a right that needs it is held.
-  for (int c : {25, 21, 28, 95, 91, 98}) MoveCounters[c] = 1;
-  const uint8_t rights = state.CastlingRights;
-  if (rights & CastleWhiteShort) MoveCounters[25] = MoveCounters[28] = 0;
-  if (rights & CastleWhiteLong) MoveCounters[25] = MoveCounters[21] = 0;
-  if (rights & CastleBlackLong) MoveCounters[95] = MoveCounters[91] = 0;
-  if (rights & CastleBlackShort) MoveCounters[95] = MoveCounters[98] = 0;
-
-  EnPassantByPly[0] = state.EnPassantCell;
 }
 
 void TComputerPlayer::ClearMoveStack() {

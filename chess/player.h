@@ -139,6 +139,10 @@ class TComputerPlayer {
   // the castling counters of the home cells from the rights, the en-passant
   // cell, the side to move, SearchPly 0.
   void SetPositionFromBoard(const TRedudebrett& board, const TZug& state);
+  // The king cells (-1 when missing) and ply 0's material from GameBoard, for
+  // EngineSide; side to move and castling counters stay (the set-up places
+  // and removes pieces one by one).
+  void RecountBoard();
   // Empties every move-stack record (all fields 0).
   void ClearMoveStack();
 

@@ -43,6 +43,8 @@ std::int32_t SceneObjectId(int i) {
     return i >= 0 && i < int(LightSourceIds.size()) ? LightSourceIds[std::size_t(i)] : -1;
 }
 
+std::array<TTimedEvent, 11> TimedEvents;
+
 TD3DTerrain* BoardSurface() {
     if (!GameEngine || !TEngine::IsValidSlot(&GameEngine->Terrains, BoardTerrain)) return nullptr;
     return GameEngine->Terrains[std::size_t(BoardTerrain)];

@@ -98,6 +98,17 @@ struct TEnvironmentParams {
 // Env 0..10; above 10 the bare board with a default light.
 TEnvironmentParams EnvironmentParams(std::uint8_t env);
 
+// A random event of the scene, run by the per-frame update.
+struct TTimedEvent {
+    bool Active = false;
+    std::int32_t Index = -1;  // engine object or sound index
+    std::uint8_t Kind = 0;    // 2 an animated model, 19 a sound
+    double LastTime = 0;      // engine clock, seconds
+    std::int32_t MinInterval = 0;
+    std::int32_t RandomInterval = 0;  // seconds
+};
+extern std::array<TTimedEvent, 11> TimedEvents;
+
 // The terrain BoardTerrain, null without an engine or when its slot is empty.
 TD3DTerrain* BoardSurface();
 

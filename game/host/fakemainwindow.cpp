@@ -53,6 +53,25 @@ void FakeMainWindow::ClearSetupPieceChoice() {
     ++SetupChoiceClears;
 }
 
+void FakeMainWindow::SetSetupPieceButtonDown(int index, bool down) {
+    if (index < 0 || index >= int(SetupButtonsDown.size())) return;
+    SetupButtonsDown[std::size_t(index)] = down;
+    ++SetupButtonRepaints;
+}
+
+bool FakeMainWindow::AskWarningYesNo(const std::string& text) {
+    YesNoQuestions.push_back(text);
+    if (YesNoAnswers.empty()) return false;
+    const bool yes = YesNoAnswers.front();
+    YesNoAnswers.pop_front();
+    return yes;
+}
+
+void FakeMainWindow::MirrorBrettClick() {
+    ++MirrorBrettClicks;
+    UpdateBoardMirror();
+}
+
 void FakeMainWindow::SetClockText(int side, const std::string& text) {
     const int i = side == 0 ? 0 : 1;
     ClockTexts[i] = text;

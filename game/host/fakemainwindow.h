@@ -6,6 +6,7 @@
 // (IsAutoPlay, the stop button, the 2D board's move, the search report).
 #pragma once
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -41,6 +42,7 @@ public:
     }
     void SetSetupPanelVisible(bool visible) override { SetupPanelVisible = visible; }
     void ClearSetupPieceChoice() override;
+    void SetSetupPieceButtonDown(int index, bool down) override;
     void SetSceneChooserIndex(int index) override { SceneChooserIndex = index; }
     void SetClockText(int side, const std::string& text) override;
     void ShowMessageLabel(TMessageLabelId id, const TMessageLabel& label) override;
@@ -76,11 +78,14 @@ public:
     bool SaveGame(const std::string& name, bool flag) override;
     void ProcessMessages() override;
     HWND SearchWindow() override { return searchWindow_; }
+    // Counts, and runs UpdateBoardMirror as the shell's handler does.
+    void MirrorBrettClick() override;
 
     int WandleUm(bool white) override;
     void ShowMessage(const std::string& text) override { Messages.push_back(text); }
     void ShowWarning(const std::string& text) override { Warnings.push_back(text); }
     void FatalError(const std::string& text) override { FatalErrors.push_back(text); }
+    bool AskWarningYesNo(const std::string& text) override;
 
     void EngineNewGame(int engine) override;
     bool EngineIsRunning(int engine) override;
@@ -154,6 +159,13 @@ public:
     bool SaveGameSucceeds = true;
     std::vector<std::string> SavedGames;
     std::vector<std::string> Messages, Warnings, FatalErrors;
+    // Answers of the Yes/No warnings, front first; when empty, No.
+    std::deque<bool> YesNoAnswers;
+    std::vector<std::string> YesNoQuestions;
+    // SetUpButtons' pressed states and their repaints.
+    std::array<bool, 12> SetupButtonsDown{};
+    int SetupButtonRepaints = 0;
+    int MirrorBrettClicks = 0;
     std::vector<TSentMove> SentMoves;
     int GameStatesSent = 0;
     std::vector<TEngineState> Engines;

@@ -89,6 +89,9 @@ public:
     virtual void SetSetupPanelVisible(bool visible) = 0;
     // The shell's set-up piece choice (chosen flag and piece code).
     virtual void ClearSetupPieceChoice() = 0;
+    // SetUpButtons: 0..5 White's pawn, rook, bishop, knight, queen, king,
+    // 6..11 Black's; shown pressed or released and repainted.
+    virtual void SetSetupPieceButtonDown(int index, bool down) = 0;
     // cbBack, the scene chooser.
     virtual void SetSceneChooserIndex(int index) = 0;
     // The clock panels pTWeiss (side 0) and pTSchwarz (side 1).
@@ -146,12 +149,16 @@ public:
     // The window that the search thread reports to (MsgSearchDone); its
     // handler calls the game's SearchDone.
     virtual HWND SearchWindow() = 0;
+    // TFMain.btMirrorBrettClick: the board mirror follows btMirrorBrett.
+    virtual void MirrorBrettClick() = 0;
 
     // ---- Dialogs ----
     // The promotion dialog: 5, 2, 3 or 4 (negative for Black), 0 when closed.
     virtual int WandleUm(bool white) = 0;
     virtual void ShowMessage(const std::string& text) = 0;
     virtual void ShowWarning(const std::string& text) = 0;
+    // A warning box with Yes and No; True for Yes.
+    virtual bool AskWarningYesNo(const std::string& text) = 0;
     // A warning, after which the program ends.
     virtual void FatalError(const std::string& text) = 0;
 

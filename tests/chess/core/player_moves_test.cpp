@@ -259,3 +259,35 @@ TEST(PlayerMoves, SetPositionTakesTheSideToMoveIntoAccount) {
   SetFEN(p, "4k3/8/8/3n4/4P3/8/8/4K3 b - - 0 1");
   EXPECT_GT(p.EngineEvaluate(-MateScore, MateScore, -1), 100) << "Black is a piece up";
 }
+
+// Pieces placed and removed one by one on a set-up board: the recount gives
+// what a position put on the board has, and keeps the side and the counters.
+TEST(PlayerMoves, RecountAfterPlacingAndRemovingPieces) {
+  struct Case {
+    int cell, code;  // code 0 removes
+    const char* fen;  // the same position put on the board, Black to move
+  };
+  const Case cases[] = {
+      {55, Pawn, "4k3/8/8/8/4P3/8/8/4K3 b - - 0 1"},
+      {64, -Knight, "4k3/8/8/3n4/4P3/8/8/4K3 b - - 0 1"},
+      {95, Empty, "8/8/8/3n4/4P3/8/8/4K3 b - - 0 1"},
+      {98, -King, "7k/8/8/3n4/4P3/8/8/4K3 b - - 0 1"},
+      {55, Empty, "7k/8/8/3n4/8/8/8/4K3 b - - 0 1"},
+  };
+  TComputerPlayer p;
+  SetFEN(p, "4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+  const auto counters = p.MoveCounters;
+  for (const Case& c : cases) {
+    p.GameBoard[std::size_t(c.cell)] = c.code;
+    p.RecountBoard();
+    TComputerPlayer rebuilt;
+    SetFEN(rebuilt, c.fen);
+    EXPECT_EQ(p.GameBoard, rebuilt.GameBoard) << c.fen;
+    EXPECT_EQ(p.MaterialBalance[0], rebuilt.MaterialBalance[0]) << c.fen;
+    EXPECT_EQ(p.PieceMaterial[0], rebuilt.PieceMaterial[0]) << c.fen;
+    EXPECT_EQ(p.WhiteKingCell, rebuilt.WhiteKingCell) << c.fen;
+    EXPECT_EQ(p.BlackKingCell, rebuilt.BlackKingCell) << c.fen;
+    EXPECT_EQ(p.EngineSide, -1) << c.fen;
+    EXPECT_EQ(p.MoveCounters, counters) << c.fen;
+  }
+}
