@@ -48,6 +48,8 @@ TFMain::TFMain() : QWidget(nullptr) {
         GameLoop();
     });
     ConnectGameCommands();
+    ConnectFilePanel();
+    ConnectPositionSetup();
     InstallMouseInput();
     CreateMessageWindowOfMain();
     FormCreate();

@@ -16,7 +16,10 @@
 //   sharedroutines.cpp    RedrawBoard2D, SetBoardSide, IsAutoPlay, ...
 //   board2d_events.cpp    the 2D board's events
 //   notationevents.cpp    the notation's move change
-//   pgnimport.cpp         LoadGameFromPGN
+//   pgnimport.cpp         LoadGameFromPGN and the PGN mode of the files panel
+//   savedgames.cpp        SaveGame and LoadSavedGame
+//   filespanel.cpp        the files panel's list and handlers
+//   positionsetup.cpp     the position set-up panel's handlers
 //   options_players.cpp   the player lists' change handlers
 //   layout2d.cpp          LayoutBoard2D, ApplyWindowedMode, btWindowedClick
 //   shutdown.cpp          the close question and the shut-down
@@ -62,6 +65,7 @@ class TSpeedButton;
 class TButton3D;
 class TFSplash;
 struct TBoardSetupState;
+struct TEventData;
 
 // The label of the network area: a background colour (the colour this PC
 // plays in a network game) that is shown only while it is opaque.
@@ -188,6 +192,31 @@ public:
     // Places pOptionen and pFile in the area left of the control panel.
     void CentrePanel(QWidget* panel);
 
+    // ---- Saved games, the files panel, PGN import (savedgames.cpp,
+    // filespanel.cpp, pgnimport.cpp) ----
+    // Loads <folder>/FileName (with its ".sav"); a damaged file changes nothing.
+    void LoadSavedGame(const std::string& fileName);
+    void ListGameFiles(const std::string& extension);
+    void btFileClick();
+    void btFileCloseClick();
+    void btLoadClick();
+    void lbFilesClick();
+    void lbFilesDblClick();
+    void btDeleteClick();
+    void btSaveClick();
+    void btPGNClick();
+    // The game list shows the games of FileList entry K.
+    void ChoosePGNFile(int k);
+    void PGNPGNDrawItem(QWidget* control, const QRect& rect, const TEventData& header,
+                        int gameIndex);
+    void PGNPGNDblClick(const std::string& pgnGame);
+
+    // ---- Position set-up (positionsetup.cpp) ----
+    void bSetPosClick();
+    void bSetFigureClick(TSpeedButton* sender);
+    void bSetPosOkClick();
+    void bSetPosCancelClick();
+
     // ---- game::MainWindowPort (mainwindow_port.cpp) ----
     TBrett& Brett2D() override { return *brett2D_; }
     TNotation& Notation() override { return *notation_; }
@@ -227,7 +256,7 @@ public:
     void StopComputerPlayers() override;
     void StopClick() override;
     void RebuildFiguresFromBoard(bool force2D, bool rebuild3D) override;
-    bool SaveGame(const std::string& name, bool flag) override;
+    bool SaveGame(const std::string& name, const std::string& comment) override;
     void ProcessMessages() override;
     HWND SearchWindow() override { return MainWindowHandle; }
     void MirrorBrettClick() override;
@@ -373,6 +402,8 @@ private:
     void FormClose();
     void CreateMessageWindowOfMain();
     void ConnectGameCommands();
+    void ConnectFilePanel();
+    void ConnectPositionSetup();
     void InstallMouseInput();
     bool IsMainWindowMessage(const TMsg& msg) const;
     void KeyDown(std::uint16_t key);

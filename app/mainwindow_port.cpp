@@ -195,10 +195,6 @@ void TFMain::ClearEngineLog() {
     if (FCEngine) FCEngine->ClearList();
 }
 
-bool TFMain::SaveGame(const std::string& name, bool flag) {
-    return ShellHooks().SaveGame ? ShellHooks().SaveGame(name, flag) : false;
-}
-
 int TFMain::WandleUm(bool white) {
     return Services().Promotion ? Services().Promotion(white) : 0;
 }

@@ -1,11 +1,20 @@
 // LoadGameFromPGN: any game given as PGN text (a saved game, a game of a PGN
 // file, a game received over the network) into the notation, the boards and
-// the clocks.
+// the clocks; and the PGN mode of the files panel: the PGN files of the
+// saved-games folder, the games of one of them, a double-clicked game loaded.
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPainter>
 #include <QString>
 
+#include "app/engines/chessengine.h"
+#include "app/filespanel.h"
 #include "app/mainwindow.h"
+#include "app/pgncolumns.h"
+#include "app/services.h"
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"
+#include "chess/gamelist/pgn.h"
 #include "chess/notation/notation.h"
 #include "chess/opening_library.h"
 #include "chess/player.h"
@@ -44,4 +53,53 @@ void TFMain::LoadGameFromPGN(const std::string& pgnText) {
     lb2DZugInfo->hide();
     game::SendGameStateNext = true;
     game::ProbeMateBeforeEngineMove();
+}
+
+void TFMain::btPGNClick() {
+    lbFiles->show();
+    ListGameFiles(btPGN->Down() ? "pgn" : "sav");
+    Panel1->hide();
+    HeaderControl->hide();
+    PGN->hide();
+}
+
+void TFMain::ChoosePGNFile(int k) {
+    if (!PGN->isHidden() || k < 0 || k >= int(FileList.size())) return;
+    PGN->LoadFile(SavedGamesFolder() + "/" + FileList[std::size_t(k)].Name);
+    lbFiles->hide();
+    HeaderControl->show();
+    Panel1->show();
+    PGN->show();
+    btLoad->hide();
+}
+
+void TFMain::PGNPGNDrawItem(QWidget*, const QRect& rect, const TEventData& header, int gameIndex) {
+    vcl::TCanvas* canvas = PGN->Canvas();
+    if (!canvas) return;
+    const std::array<std::string, 5> texts = PGNColumnTexts(header, gameIndex);
+    const bool bold[] = {false, true, false, false, true};
+    QPainter& painter = canvas->Painter();
+    canvas->Brush.Style = vcl::TBrushStyle::bsClear;
+    int left = rect.left();
+    for (int i = 0; i < 5; ++i) {
+        const int width = HeaderControl->sectionSize(i);
+        const QRect column(QPoint(left, rect.top()), QPoint(left + width - 2, rect.bottom()));
+        canvas->Font.Style = bold[i] ? vcl::TFontStyles(vcl::fsBold) : 0u;
+        painter.save();
+        painter.setClipRect(column);
+        canvas->TextOut(column.left() + (i == 0 ? 5 : 0), rect.top(),
+                        QString::fromStdString(texts[std::size_t(i)]));
+        painter.restore();
+        left += width;
+    }
+}
+
+void TFMain::PGNPGNDblClick(const std::string& pgnGame) {
+    LoadGameFromPGN(pgnGame);
+    CloseFilePanel();
+    notation_->GotoStart();
+    for (game::TPlayerInfo& p : game::Players.Items) {
+        StopEngine(p.EngineIndex);
+        p.IsComputer = false;
+    }
 }

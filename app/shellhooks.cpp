@@ -12,10 +12,6 @@ TShellHooks MakeDefaults() {
     h.DeleteLobbyEntry = [] {};
     h.ClientConnected = [] { return false; };
     h.DisconnectClient = [] {};
-    h.SaveGame = [](const std::string& name, bool) {
-        ShellLog("saved games are not available: " + name + " not written");
-        return false;
-    };
     h.ShowChatWindow = [] { ShellLog("the chat window is not available"); };
     h.RefreshOptionControls = [] {};
     return h;

@@ -1,5 +1,5 @@
 // What later parts of the shell put in: the chat window, the lobby's error
-// log and entry, the TCP server and client, and saved games. Until they do,
+// log and entry, the TCP server and client. Until they do,
 // each one only logs (or answers No, or does nothing), and the rest of the
 // shell calls them as if they were there.
 #pragma once
@@ -24,8 +24,6 @@ struct TShellHooks {
     // The TCP client is connected; Disconnect ends its connection.
     std::function<bool()> ClientConnected;
     std::function<void()> DisconnectClient;
-    // SaveGame(name, flag): the saved game Name.sav; False when not written.
-    std::function<bool(const std::string& name, bool flag)> SaveGame;
     // Shows the chat window (the keys C, N and F6).
     std::function<void()> ShowChatWindow;
     // The options panel's lists and buttons loaded from the settings

@@ -9,6 +9,7 @@
 #include "app/cursors.h"
 #include "app/engines/chessengine.h"
 #include "app/engines/enginelog.h"
+#include "app/filespanel.h"
 #include "app/mainwindow.h"
 #include "app/nethandover.h"
 #include "app/netsend.h"
@@ -73,6 +74,7 @@ void TFMain::FormClose() {
         FreeEngineLogWindow();
         FreeGameLock();
         lbFiles->clear();
+        FileList.clear();
         // 8. Nothing when start-up stopped at the colour depth.
         if (startedUp_) {
             TRegistry key;

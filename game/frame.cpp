@@ -26,7 +26,7 @@ namespace {
 
 void AutoSave() {
     if (!GameOptions.UseAutoSave || AutoSaveFailed) return;
-    if (MainWindow().SaveGame("autosave", false)) return;
+    if (MainWindow().SaveGame("autosave", "")) return;
     AutoSaveFailed = true;
     LogLine("the autosave could not be written; autosaving stops for this run");
     ShowStatusLine("Autosave failed: no further autosave in this run", 0x0000FF,

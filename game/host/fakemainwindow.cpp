@@ -147,7 +147,7 @@ void FakeMainWindow::RebuildFiguresFromBoard(bool force2D, bool rebuild3D) {
     Board2DOverlayDirty = true;
 }
 
-bool FakeMainWindow::SaveGame(const std::string& name, bool) {
+bool FakeMainWindow::SaveGame(const std::string& name, const std::string&) {
     SavedGames.push_back(name);
     return SaveGameSucceeds;
 }

@@ -75,7 +75,7 @@ public:
     void StopComputerPlayers() override;
     void StopClick() override;
     void RebuildFiguresFromBoard(bool force2D, bool rebuild3D) override;
-    bool SaveGame(const std::string& name, bool flag) override;
+    bool SaveGame(const std::string& name, const std::string& comment) override;
     void ProcessMessages() override;
     HWND SearchWindow() override { return searchWindow_; }
     // Counts, and runs UpdateBoardMirror as the shell's handler does.

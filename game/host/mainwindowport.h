@@ -142,7 +142,7 @@ public:
     // rebuilt from it.
     virtual void RebuildFiguresFromBoard(bool force2D, bool rebuild3D) = 0;
     // The saved game Name.sav in the program folder; False when writing fails.
-    virtual bool SaveGame(const std::string& name, bool flag) = 0;
+    virtual bool SaveGame(const std::string& name, const std::string& comment) = 0;
     // The window messages are handled (user input, the network hand-over,
     // the search thread's report, engine output).
     virtual void ProcessMessages() = 0;

@@ -3,7 +3,8 @@
 // session's settings and the next start (offscreen), and, each on a display
 // of its own from xvfb-run, screenshots of the splash, of the 2D view with the
 // control panel, of a 3D frame, of the promotion dialog over the board, of the
-// help window and of the windowed main window.
+// help window, of the windowed main window, of the files panel with three
+// saved games, of PGN mode with a game list and of the set-up panel.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -180,23 +181,23 @@ TEST_F(ProgramTest, ASessionEndsWithItsSettingsAndTheNextStartReadsThem) {
           "[Software\\Quendal]\nLobbyURL=http://127.0.0.1:9/lobby/\nNetPort=20100\n\n");
     const std::string golden =
         Read(fs::path(REDUDE_SOURCE_DIR) / "tests/app/shell/golden/settings_session.ini");
-    const TRun first = Run(
-        "click cbDarstellungBrett 5\n"
-        "click btSchatten\n"
-        "click btMirrorBrett\n"
-        "answer no\n"
-        "click bExit\n"
-        "sleep 200\n"
-        "expect-visible FMain yes\n"
-        "answer yes\n"
-        "click bExit\n");
+    const TRun first =
+        Run("click cbDarstellungBrett 5\n"
+            "click btSchatten\n"
+            "click btMirrorBrett\n"
+            "answer no\n"
+            "click bExit\n"
+            "sleep 200\n"
+            "expect-visible FMain yes\n"
+            "answer yes\n"
+            "click bExit\n");
     ASSERT_EQ(first.ExitCode, 0) << first.Errors;
     EXPECT_EQ(Read(SettingsFile()), golden);
 
-    const TRun second = Run(
-        "expect cbDarstellungBrett \"Marmor Royal\"\n"
-        "answer yes\n"
-        "click bExit\n");
+    const TRun second =
+        Run("expect cbDarstellungBrett \"Marmor Royal\"\n"
+            "answer yes\n"
+            "click bExit\n");
     ASSERT_EQ(second.ExitCode, 0) << second.Errors;
     EXPECT_EQ(Read(SettingsFile()), golden);
 }
@@ -364,6 +365,61 @@ TEST_F(ProgramTest, ScreenshotOfTheMainWindowInWindowedMode) {
     const int belowButtons = b.height() * 7 / 8 - 150;
     EXPECT_FALSE(Differs(b.pixelColor(b.width() * 7 / 8 - 60, belowButtons), panel));
     EXPECT_TRUE(Differs(b.pixelColor(b.width() - 60, belowButtons), panel));
+}
+
+TEST_F(ProgramTest, ScreenshotOfTheFilesPanelWithThreeSavedGames) {
+    if (!CanRunXvfb()) GTEST_SKIP() << "needs xvfb-run";
+    CopyPictures();
+    const fs::path shot = root / "files.png";
+    std::string script = "move e2e4\nwait-plies 2 30000\n";
+    for (const char* name : {"Erste", "Zweite", "Dritte"})
+        // Each name and comment typed over the last ones.
+        script += std::string("click btFile\nkey Edit1 Ctrl+A\ntype Edit1 ") + name +
+                  "\nkey Edit2 Ctrl+A\ntype Edit2 \"Partie " + name +
+                  "\"\nclick btSave\nexpect-visible pFile no\n";
+    script += "click btFile\nexpect-visible pFile yes\nsleep 300\nscreenshot \"" + shot.string() +
+              "\"\nquit\n";
+    const TRun run = Run(script, {}, {{"MESA_GL_VERSION_OVERRIDE", "3.0"}}, false);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    for (const char* name : {"Erste", "Zweite", "Dritte"})
+        EXPECT_TRUE(fs::exists(root / "program" / (std::string(name) + ".sav"))) << name;
+    EXPECT_FALSE(fs::exists(root / "program" / "ErsteZweite.sav"));
+    EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
+}
+
+TEST_F(ProgramTest, ScreenshotOfThePGNModeWithAGameList) {
+    if (!CanRunXvfb()) GTEST_SKIP() << "needs xvfb-run";
+    CopyPictures();
+    std::string games;
+    const char* players[][2] = {{"Anna", "Bert"}, {"Carla", "Dirk"}, {"Eva", "Fritz"}};
+    int year = 1990;
+    for (const auto& p : players)
+        games += std::string("[Event \"Vereinsturnier\"]\n[Site \"Bern\"]\n[Date \"") +
+                 std::to_string(year++) + ".05.01\"]\n[White \"" + p[0] + "\"]\n[Black \"" + p[1] +
+                 "\"]\n[Result \"1-0\"]\n\n1.e4 e5 2.Qh5 Nc6 3.Bc4 Nf6 4.Qxf7# 1-0\n\n";
+    Write(root / "program" / "turnier.pgn", games);
+    const fs::path shot = root / "pgn.png";
+    const TRun run =
+        Run("click btFile\nclick btPGN\nclick lbFiles 0\nclick btLoad\n"
+            "expect-visible PGN yes\nsleep 300\nscreenshot \"" +
+                shot.string() + "\"\nquit\n",
+            {}, {{"MESA_GL_VERSION_OVERRIDE", "3.0"}}, false);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
+}
+
+TEST_F(ProgramTest, ScreenshotOfTheSetUpPanel) {
+    if (!CanRunXvfb()) GTEST_SKIP() << "needs xvfb-run";
+    CopyPictures();
+    const fs::path shot = root / "setup.png";
+    const TRun run =
+        Run("click bSetPos\nexpect-visible pSetFigures yes\nclick bSetWK\n"
+            "click Brett2D\nclick bSetSD\nexpect-down bSetSD yes\nsleep 300\n"
+            "screenshot \"" +
+                shot.string() + "\"\nquit\n",
+            {}, {{"MESA_GL_VERSION_OVERRIDE", "3.0"}}, false);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
 }
 
 }  // namespace
