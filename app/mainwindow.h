@@ -179,7 +179,7 @@ public:
     void SetBoardSide(bool whiteAtBottom);
     void LoadBorderPictures(bool whiteAtBottom);
     void bt2DViewClick();
-    void LayoutBoard2D();
+    void LayoutBoard2D() override;
     void ApplyWindowedMode();
     void cbOptWhitePlayerChange();
     void cbOptBlackPlayerChange();
@@ -240,6 +240,9 @@ public:
     int MoveSpeedPosition() override;
     int BrightnessPosition() override;
     void SetBrightnessPosition(int position) override;
+    int MoveHeight() override;
+    int ControlPanelWidth() override;
+    void SetControlPanelWidth(int width) override;
     int Panel2DWidth() override;
     int Panel2DHeight() override;
     int View3DHeight() override;

@@ -147,6 +147,18 @@ void TFMain::SetBrightnessPosition(int position) {
     if (pgBrightness) pgBrightness->SetPosition(position);
 }
 
+int TFMain::MoveHeight() {
+    return pgZughoehe->Position();
+}
+
+int TFMain::ControlPanelWidth() {
+    return pControl->width();
+}
+
+void TFMain::SetControlPanelWidth(int width) {
+    pControl->resize(width, pControl->height());
+}
+
 int TFMain::Panel2DWidth() {
     return p2D->width();
 }

@@ -1,9 +1,18 @@
 #include "game/objects.h"
 
+#include <cmath>
 #include <exception>
 
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "chess/board2d/brett.h"
+#include "engine3d/core/effectlist.h"
 #include "engine3d/core/engine.h"
 #include "engine3d/core/pictures.h"
+#include "engine3d/objects/scenery.h"
+#include "engine3d/objects/terrain.h"
+#include "engine3d/objects/texts.h"
 #include "game/environment.h"
 #include "game/figure_lookup.h"
 #include "game/frame.h"
@@ -11,11 +20,14 @@
 #include "game/handlers.h"
 #include "game/hooks.h"
 #include "game/host/mainwindowport.h"
+#include "game/input3d.h"
 #include "game/lights.h"
 #include "game/messages.h"
 #include "game/options.h"
+#include "game/physics.h"
 #include "game/piecesets.h"
 #include "game/state.h"
+#include "platform/vcl/vclfont.h"
 
 namespace game {
 
@@ -49,6 +61,69 @@ void EngineFrameUpdate() {
     } catch (...) {
         LogLine("UpdateGameFrame: unknown error");
     }
+}
+
+// The other engine callbacks, guarded the same way.
+template <typename F>
+void Guarded(const char* name, F&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        LogLine(std::string(name) + ": " + e.what());
+    } catch (...) {
+        LogLine(std::string(name) + ": unknown error");
+    }
+}
+
+bool EnginePickResult(const TArrCollisionInfo& hits) {
+    bool result = false;
+    Guarded("OnPickResult", [&] { result = OnPickResult(hits); });
+    return result;
+}
+
+void EngineFreeAll() {
+    Guarded("FreeGameFigures", [] { FreeGameFigures(); });
+}
+
+void EngineLowFrameRate(float fps) {
+    Guarded("HandleLowFrameRate", [&] { HandleLowFrameRate(fps); });
+}
+
+void EngineDeviceReset() {
+    Guarded("RestoreSceneLights", [] { RestoreSceneLights(); });
+}
+
+// The game's sound set in the order of the engine's indexes 0..20.
+struct GameSound {
+    std::int32_t* Index;
+    const char* File;
+};
+const GameSound GameSounds[21] = {
+    {&Move1Sound, "move1.wav"},          {&Move2Sound, "move2.wav"},
+    {&Move3Sound, "move3.wav"},          {&Check1Sound, "check.wav"},
+    {&Check2Sound, "check2.wav"},        {&Check3Sound, "check3.wav"},
+    {&Check4Sound, "check4.wav"},        {&Check5Sound, "check5.wav"},
+    {&ButtonSound, "button.wav"},        {&CaptureSound, "capture.wav"},
+    {&LaserSound, "lazer.wav"},          {&ImpactSound, "impact.wav"},
+    {&PlasmaSound, "plasma.wav"},        {&PromotionSound, "umwandl.wav"},
+    {&CollisionSound, "collision2.wav"}, {&EnvSound1, "envhr1.wav"},
+    {&EnvSound2, "envhr2.wav"},          {&EnvSound3, "envhr3.wav"},
+    {&EnvSound4, "envhr4.wav"},          {&EnvSound5, "envhr5.wav"},
+    {&SpiderSound, "spider.wav"}};
+
+void LoadGameSounds() {
+    if (!GameEngine || !GameEngine->Media.DirectSound) return;
+    const std::int32_t volume = (GameOptions.VSound - 50) * 100;
+    for (const GameSound& s : GameSounds) {
+        *s.Index = GameEngine->AddSound(s.File, volume);
+        if (*s.Index < 0) LogLine(std::string("CreateGameObjects: no sound ") + s.File);
+    }
+}
+
+// The main window's mirror button handler, as if the button was clicked.
+void ClickMirrorButton() {
+    PlayGameSound(ButtonSound, true, false);
+    UpdateBoardMirror();
 }
 
 // A side glyph, transparent on pure blue; empty when the picture is missing.
@@ -86,8 +161,17 @@ void CreateFigures() {
 
 void InstallEngineHandlers() {
     if (!GameEngine) return;
-    GameEngine->OnUpdate = EngineFrameUpdate;
-    GameEngine->OnFreeAll = FreeGameFigures;
+    TEngine& e = *GameEngine;
+    e.OnUpdate = EngineFrameUpdate;
+    e.OnPickList = EnginePickResult;
+    e.OnFreeAll = EngineFreeAll;
+    e.OnLowFrameRate = EngineLowFrameRate;
+    e.OnDeviceReset = EngineDeviceReset;
+    // Meshes, animated models and terrains.
+    e.PickKinds = (1u << 1) | (1u << 2) | (1u << 9);
+    // A 16-bit depth buffer (or none) needs the near plane further out.
+    e.SetProjection(e.DepthBits > 16 ? 0.2f : 2.0f, 150.0f, 0.2617994f);
+    e.ContactCallback = GameNearCallback;
 }
 
 bool CreateGameObjects() {
@@ -99,10 +183,18 @@ bool CreateGameObjects() {
         TableObject = TObjectInfo{};
         TableObject.Index = -1;
         WorldBox = MakeBoundingBox(-25, 25, 0.2f, 30, -25, 25);
-        if (DeviceReady()) CreateFigures();
+        if (DeviceReady()) {
+            GameEngine->AddLight("Light1");
+            PerPixelLighting = EffectSupported(*GameEngine, 2);
+            CreateFigures();
+            CreateFontBitmap();
+            if (w.ButtonDown(TButton::View2D)) Board2DOverlayDirty = true;
+            ResetCameraView();
+        }
 
         LoadGlyph(WhiteGlyph, "redudew.bmp");
         LoadGlyph(BlackGlyph, "redudes.bmp");
+        LoadGameSounds();
 
         BuildEnvironment(GameOptions.Environment, true);
         ResetGameState();
@@ -113,6 +205,7 @@ bool CreateGameObjects() {
         else
             GameOptions.PhysicsOn = GameOptions.UseODEAnim;
 
+        ClickMirrorButton();
         SetupLights();
         GameObjectsReady = true;
         return true;
@@ -131,16 +224,85 @@ void ApplySoundVolume() {
 
 bool UpdateBoardMirror() {
     if (!DeviceReady()) return false;
-    return false;
+    TEngine& e = *GameEngine;
+    MainWindowPort* w = HasMainWindow() ? &MainWindow() : nullptr;
+    e.FreeEnvMirror();
+    if (!w || !w->ButtonDown(TButton::MirrorBrett)) return true;
+    bool made = false;
+    if (!e.Terrains.empty()) {
+        if (const TD3DTerrain* board = BoardSurface()) {
+            // 0.005 above the board's top at its near edge, 0.008 at the far one.
+            const TBoundingBox& b = board->WorldBox;
+            made = e.AddEnvMirror(D3DVECTOR{b.MinX, b.MaxY + 0.008f, b.MaxZ},
+                                  D3DVECTOR{b.MaxX, b.MaxY + 0.008f, b.MaxZ},
+                                  D3DVECTOR{b.MaxX, b.MaxY + 0.005f, b.MinZ},
+                                  D3DVECTOR{b.MinX, b.MaxY + 0.005f, b.MinZ}, "");
+        }
+    }
+    if (e.EnvMirror) {
+        e.EnvMirror->SetSrcBlend(D3DBLEND_INVDESTCOLOR);
+        e.EnvMirror->SetDestBlend(D3DBLEND_DESTALPHA);
+    }
+    if (!made) w->SetButtonDown(TButton::MirrorBrett, false);
+    return made;
 }
 
-void ToggleControlPanel() {}
+void ToggleControlPanel() {
+    MainWindowPort& w = MainWindow();
+    w.SetControlPanelWidth(w.ControlPanelWidth() > 0 ? 0 : 166);
+    w.LayoutBoard2D();
+    if (GameOptions.GrafikMode && DeviceReady()) GameEngine->Resize();
+}
 
 void UpdateBoardCoordinates() {
     if (!DeviceReady()) return;
+    TEngine& e = *GameEngine;
+    for (TD2DText* text : e.Texts2D) {
+        if (!text) continue;
+        if (GameOptions.ShowKO) {
+            TD3DVector p = text->GetAnchor();
+            float h = 0;
+            if (e.GetGroundHeight(h, (1u << 1) | (1u << 9), p.x, p.z, 0, 0)) p.y = h + 0.01f;
+            text->SetPosition(p);
+        }
+        text->Visible = GameOptions.ShowKO;
+    }
 }
 
-void CreateFontBitmap() {}
+void CreateFontBitmap() {
+    constexpr int size = 510;
+    Board2DOverlayBitmap = vcl::TBitmap(size, size, vcl::TPixelFormat::pf24bit);
+    Board2DOverlayBitmap.FillRect(QRect(0, 0, size, size), QColor(0, 0, 0));
+    vcl::TFont font;
+    font.Name = QStringLiteral("Arial");
+    font.Size = 14;
+    font.Style = vcl::fsBold;
+    font.Color = vcl::clWhite;
+    QFont qfont = font.ToQFont();
+    qfont.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics metrics(qfont);
+    QPainter painter(&Board2DOverlayBitmap.Image());
+    painter.setFont(qfont);
+    painter.setPen(font.Color);
+    // A text with its top-left corner at (x, y), as the window system draws it.
+    const auto draw = [&](int x, int y, const QString& text) {
+        painter.drawText(x, y + metrics.ascent(), text);
+    };
+    const bool turned = HasMainWindow() && MainWindow().Brett2D().Mirrored();
+    const int cell = (size - 30) / 8;
+    int x = cell / 2 + 15;
+    for (int i = 0; i < 8; ++i) {
+        const QString letter(QChar(turned ? 'H' - i : 'A' + i));
+        draw(x - metrics.horizontalAdvance(letter) / 2, size - 20, letter);
+        x += cell;
+    }
+    int y = cell / 2 - 5;
+    for (int i = 0; i < 8; ++i) {
+        const QString digit(QChar(turned ? '1' + i : '8' - i));
+        draw(5, y + metrics.height() / 2, digit);
+        y += cell;
+    }
+}
 
 void RefreshBoard2DOverlay() {
     if (!DeviceReady()) return;

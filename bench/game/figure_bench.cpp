@@ -21,12 +21,12 @@
 #include "game/host/fakemainwindow.h"
 #include "game/objects.h"
 #include "game/options.h"
+#include "game/physics.h"
 #include "game/piecesets.h"
 #include "game/state.h"
 #include "platform/d3d9/d3d9test.h"
 #include "tests/engine3d/support/md2writer.h"
 #include "tests/engine3d/support/xwriter.h"
-#include "tests/game/figure_contacts.h"
 
 using namespace game;
 namespace fs = std::filesystem;
@@ -143,7 +143,9 @@ int main(int argc, char** argv) {
             result = 1;
         } else {
             engine.CreatePhysicsWorld();
-            engine.ContactCallback = FigureNearCallback;
+            engine.ContactCallback = GameNearCallback;
+            ContactParams =
+                TContactParams{0.4f, 0, 0, 0.6f, 0.1f, 0, 1.0f, 0, 0, 0.2f, 0.000001f, 0};
             BoardTerrain = engine.AddTerrain("", D3DVECTOR{-2.16f, 0, -2.16f}, 8, 8, 0.54f, 0.54f,
                                              1, 1, false, 5);
             BoardLayout.SquareRect = BoardSurface()->GetCellRect(TPos{0, 0});

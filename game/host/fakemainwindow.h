@@ -54,6 +54,10 @@ public:
     int MoveSpeedPosition() override { return MoveSpeed; }
     int BrightnessPosition() override { return Brightness; }
     void SetBrightnessPosition(int position) override { Brightness = position; }
+    int MoveHeight() override { return Zughoehe; }
+    int ControlPanelWidth() override { return ControlPanelW; }
+    void SetControlPanelWidth(int width) override { ControlPanelW = width; }
+    void LayoutBoard2D() override { ++Board2DLayouts; }
     int Panel2DWidth() override { return Panel2DW; }
     int Panel2DHeight() override { return Panel2DH; }
     int View3DHeight() override { return ViewH; }
@@ -140,6 +144,9 @@ public:
     int MessageTimerInterval = 2000;
     int MoveSpeed = 8;  // the slider's default setting
     int Brightness = 170;
+    int Zughoehe = 1;  // pgZughoehe's default setting
+    int ControlPanelW = 166;
+    int Board2DLayouts = 0;
     int Panel2DW = 480, Panel2DH = 480, ViewH = 600, WindowW = 800;
     int CursorX = 400, CursorY = 300;
     int ScreenCursor = CursorDefault;

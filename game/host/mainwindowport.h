@@ -110,6 +110,13 @@ public:
     // pgBrightness, the brightness bar: its position.
     virtual int BrightnessPosition() = 0;
     virtual void SetBrightnessPosition(int position) = 0;
+    // pgZughoehe ("Max. Zughöhe (3D)"): the user value 0..10, the move height.
+    virtual int MoveHeight() = 0;
+    // pControl, the control panel: its width; LayoutBoard2D fits the 2D
+    // board and its borders into the 2D panel.
+    virtual int ControlPanelWidth() = 0;
+    virtual void SetControlPanelWidth(int width) = 0;
+    virtual void LayoutBoard2D() = 0;
     // p2D, the 2D board panel.
     virtual int Panel2DWidth() = 0;
     virtual int Panel2DHeight() = 0;

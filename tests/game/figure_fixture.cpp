@@ -1,6 +1,5 @@
 #include "figure_fixture.h"
 
-#include "figure_contacts.h"
 #include "game_fixture.h"
 
 #include "engine3d/core/enginetimer.h"
@@ -12,6 +11,7 @@
 #include "game/figure_lookup.h"
 #include "game/input3d.h"
 #include "game/objects.h"
+#include "game/physics.h"
 #include "game/options.h"
 #include "game/piecesets.h"
 #include "game/state.h"
@@ -56,7 +56,9 @@ void FigureTest::SetUp() {
     engine->Init(nullptr);
     ASSERT_TRUE(engine->Initialised);
     engine->CreatePhysicsWorld();
-    engine->ContactCallback = FigureNearCallback;
+    engine->ContactCallback = GameNearCallback;
+    // The contact values every scene sets.
+    ContactParams = TContactParams{0.4f, 0, 0, 0.6f, 0.1f, 0, 1.0f, 0, 0, 0.2f, 0.000001f, 0};
     engine->FrameTime = 0.02;
 
     BoardTerrain =

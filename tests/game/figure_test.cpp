@@ -182,6 +182,8 @@ TEST_F(FigureMoveTest, ThreatMarkBlinksOnlyAfterMoreThanOneSecond) {
 // all the way.
 TEST_F(FigureMoveTest, DroppedBodyRestsAndDisablesWithTheFootOnTheBody) {
     GameOptions.PhysicsOn = true;
+    // Outside the set-up mode the game's contacts keep a touching body awake.
+    window->SetButtonDown(TButton::SetPos, true);
     ASSERT_TRUE(BoardSurface()->CreateTriMeshPhysics(false));
     TFigur& f = Pawn({3, 3});
     f.CreatePhysics();
