@@ -2,6 +2,8 @@
 // with the null device and without one.
 #include "figure_fixture.h"
 
+#include <fstream>
+
 #include "engine3d/objects/light.h"
 #include "game/figure.h"
 #include "game/figure_lookup.h"
@@ -183,4 +185,16 @@ TEST_F(GameObjectsTest, ToggleControlPanel) {
     ToggleControlPanel();
     EXPECT_EQ(window->ControlPanelW, 166);
     EXPECT_EQ(window->Board2DLayouts, 2);
+}
+
+// The game's sound set is the asset manifest's, in its order.
+TEST(GameSounds, AreTheManifestsInItsOrder) {
+    std::ifstream in(std::filesystem::path(REDUDE_SOURCE_DIR) / "assets" / "manifest" /
+                     "sounds-game.txt");
+    std::vector<std::string> manifest;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') manifest.push_back(line);
+    std::vector<std::string> game;
+    for (const char* s : SoundFiles) game.push_back(std::string("Sound/") + s);
+    EXPECT_EQ(game, manifest);
 }
