@@ -26,7 +26,7 @@
 #include "game/state.h"
 #include "platform/d3d9/d3d9test.h"
 #include "tests/engine3d/support/md2writer.h"
-#include "tests/engine3d/support/xwriter.h"
+#include "bench/game/bench_board.h"
 
 using namespace game;
 namespace fs = std::filesystem;
@@ -34,15 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void WriteModels(const fs::path& data, std::uint8_t staticSet, std::uint8_t animatedSet) {
-    for (std::uint8_t kind = 0; kind <= 5; ++kind) {
-        const float half = 0.09f / StaticModelScale(staticSet, kind);
-        const float height = (0.3f + 0.05f * kind) / StaticModelScale(staticSet, kind);
-        // Subdivided sides: a mesh of a piece's size in triangles.
-        const auto box = fixtures::XBox(TD3DVector(-half, 0, -half), TD3DVector(half, height, half),
-                                        {fixtures::ColourMaterial(0xFFFFFFFF)}, 12);
-        fixtures::WriteBytes((data / PieceModelFile(staticSet, kind)).string(),
-                             fixtures::XMeshFile(box));
-    }
+    benchboard::WriteBoxModels(data, staticSet);
     // A creature of 40 key frames and 600 triangles.
     fixtures::MD2File m;
     for (int f = 0; f < 40; ++f) {
@@ -69,13 +61,7 @@ struct TFigures {
 // The 32 figures of the start position in Set, Frames frames of 0.03 s.
 TFigures Run(TEngine& engine, std::uint8_t set, bool walking, int frames) {
     Figures.clear();
-    GameOptions.SetFigW = GameOptions.SetFigS = NoPieceSet;
-    static const std::uint8_t back[8] = {1, 3, 2, 4, 5, 2, 3, 1};
-    for (const int colour : {-1, 1})
-        for (int x = 0; x < 8; ++x) {
-            AddFigure(0, colour, TBoardPos{x, colour == 1 ? 6 : 1});
-            AddFigure(back[x], colour, TBoardPos{x, colour == 1 ? 7 : 0});
-        }
+    benchboard::AddStartFigures();
     GameOptions.PhysicsOn = true;
     ChangePieceSet(set, 1, true);
     ChangePieceSet(set, -1, true);
@@ -122,10 +108,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const fs::path folder =
-        fs::temp_directory_path() / ("figure_bench_" + std::to_string(::getpid()));
-    fs::create_directories(folder / "Data");
-    ProgramFolder = folder.string();
+    const fs::path folder = benchboard::MakeFolder("figure_bench");
     constexpr std::uint8_t StaticSet = 2, AnimatedSet = 7;
     WriteModels(folder / "Data", StaticSet, AnimatedSet);
 
@@ -144,12 +127,7 @@ int main(int argc, char** argv) {
         } else {
             engine.CreatePhysicsWorld();
             engine.ContactCallback = GameNearCallback;
-            ContactParams =
-                TContactParams{0.4f, 0, 0, 0.6f, 0.1f, 0, 1.0f, 0, 0, 0.2f, 0.000001f, 0};
-            BoardTerrain = engine.AddTerrain("", D3DVECTOR{-2.16f, 0, -2.16f}, 8, 8, 0.54f, 0.54f,
-                                             1, 1, false, 5);
-            BoardLayout.SquareRect = BoardSurface()->GetCellRect(TPos{0, 0});
-            BoardLayout.Unit = 0.2f;
+            benchboard::MakeBoard(engine);
             BoardSurface()->CreateTriMeshPhysics(false);
             GameObjectsReady = true;
             GameOptions.Animated = true;

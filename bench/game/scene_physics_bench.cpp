@@ -26,7 +26,7 @@
 #include "game/piecesets.h"
 #include "game/state.h"
 #include "platform/d3d9/d3d9test.h"
-#include "tests/engine3d/support/xwriter.h"
+#include "bench/game/bench_board.h"
 
 using namespace game;
 namespace fs = std::filesystem;
@@ -34,16 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint8_t Set = 0;
-
-void WriteModels(const fs::path& data) {
-    for (std::uint8_t kind = 0; kind <= 5; ++kind) {
-        const float half = 0.09f / StaticModelScale(Set, kind);
-        const float height = (0.3f + 0.05f * kind) / StaticModelScale(Set, kind);
-        const auto box = fixtures::XBox(TD3DVector(-half, 0, -half), TD3DVector(half, height, half),
-                                        {fixtures::ColourMaterial(0xFFFFFFFF)}, 12);
-        fixtures::WriteBytes((data / PieceModelFile(Set, kind)).string(), fixtures::XMeshFile(box));
-    }
-}
 
 int AwakeBodies() {
     int awake = 0;
@@ -59,11 +49,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const fs::path folder =
-        fs::temp_directory_path() / ("scene_physics_bench_" + std::to_string(::getpid()));
-    fs::create_directories(folder / "Data");
-    ProgramFolder = folder.string();
-    WriteModels(folder / "Data");
+    const fs::path folder = benchboard::MakeFolder("scene_physics_bench");
+    benchboard::WriteBoxModels(folder / "Data", Set);
 
     FakeMainWindow window;
     SetMainWindow(&window);
@@ -80,22 +67,11 @@ int main(int argc, char** argv) {
             result = 1;
         } else {
             engine.CreatePhysicsWorld();
-            ContactParams =
-                TContactParams{0.4f, 0, 0, 0.6f, 0.1f, 0, 1.0f, 0, 0, 0.2f, 0.000001f, 0};
-            BoardTerrain = engine.AddTerrain("", D3DVECTOR{-2.16f, 0, -2.16f}, 8, 8, 0.54f, 0.54f,
-                                             1, 1, false, 5);
-            BoardLayout.SquareRect = BoardSurface()->GetCellRect(TPos{0, 0});
-            BoardLayout.Unit = 0.2f;
+            benchboard::MakeBoard(engine);
             GroundLevel = -6.4f;
             TableBounds = MakeBoundingBox(-4, 4, -1.0f, -0.05f, -4, 4);
             GameObjectsReady = true;
-            GameOptions.SetFigW = GameOptions.SetFigS = NoPieceSet;
-            static const std::uint8_t back[8] = {1, 3, 2, 4, 5, 2, 3, 1};
-            for (const int colour : {-1, 1})
-                for (int x = 0; x < 8; ++x) {
-                    AddFigure(0, colour, TBoardPos{x, colour == 1 ? 6 : 1});
-                    AddFigure(back[x], colour, TBoardPos{x, colour == 1 ? 7 : 0});
-                }
+            benchboard::AddStartFigures();
             GameOptions.PhysicsOn = true;
             GameOptions.UseODEStatic = true;
             ChangePieceSet(Set, 1, true);
