@@ -18,69 +18,8 @@ using assets::XMaterial;
 constexpr float kFloor = -6.4f;  // the scene's floor (world y)
 constexpr float kRoomX = 34, kRoomNear = -32, kRoomFar = 34, kRoomTop = 18;
 
-// A placement: world = position + scale * yaw(model).
-struct Frame {
-    Vec3 position;
-    float scale;
-    float yaw = 0;
-    Vec3 stretch{1, 1, 1};  // a scale per axis on top of `scale`
-};
-constexpr Frame kRoomFrame{{0, 0, 0}, 0.7f};
-constexpr Frame kTableFrame{{-0.55f, 0.62f, -0.28f}, 0.052f};
-
-XMaterial Colour(int r, int g, int b, float specular = 0.2f, float power = 20) {
-    XMaterial m;
-    m.diffuse = {r / 255.0f, g / 255.0f, b / 255.0f};
-    m.specular = {specular, specular, specular};
-    m.power = power;
-    return m;
-}
-
-// Collects parts in world units, each with its material.
-class Parts {
-public:
-    explicit Parts(std::vector<XMaterial> materials) { out_.materials = std::move(materials); }
-    void Add(Mesh part, std::uint32_t material) {
-        out_.faceMaterial.insert(out_.faceMaterial.end(), part.triangles.size(), material);
-        out_.mesh.Append(part);
-    }
-    // A bevelled box from its lower corner to its upper corner.
-    void Box(Vec3 lo, Vec3 hi, float bevel, std::uint32_t material) {
-        // Parts that meet face to face would share welded corners (edges
-        // of four faces): each box is drawn in by its own few thousandths.
-        const float in = 0.002f * float(1 + boxes_++ % 5);
-        const Vec3 half = (hi - lo) * 0.5f - Vec3{in, in, in};
-        const float r = std::min({bevel, half.x * 0.9f, half.y * 0.9f, half.z * 0.9f});
-        Mesh m = assets::RoundedBox(half, r, r < 0.1f ? 1 : 2, 1);
-        assets::Translate(m, (lo + hi) * 0.5f);
-        assets::BoxProjectUV(m, 8);
-        Add(std::move(m), material);
-    }
-    // A turned part standing at `at`.
-    void Turned(const assets::Profile& p, Vec3 at, std::uint32_t material, int segments = 32) {
-        Mesh m = Lathe(p, segments);
-        assets::Translate(m, at);
-        Add(std::move(m), material);
-    }
-    static Mesh Lathe(const assets::Profile& p, int segments) {
-        assets::LatheOptions o;
-        o.segments = segments;
-        return assets::Lathe(p.Sample(0.01f, 8, 0.1f), false, o);
-    }
-    // Into the model's units.
-    BuiltModel Done(const Frame& f) {
-        assets::Translate(out_.mesh, -f.position);
-        if (f.yaw != 0) assets::RotateY(out_.mesh, -f.yaw);
-        for (Vec3& q : out_.mesh.positions)
-            q = Vec3{q.x / (f.scale * f.stretch.x), q.y / (f.scale * f.stretch.y),
-                     q.z / (f.scale * f.stretch.z)};
-        return std::move(out_);
-    }
-
-private:
-    BuiltModel out_;
-    int boxes_ = 0;
-};
+constexpr Frame kRoomFrame{{0, 0, 0}, {0.7f, 0.7f, 0.7f}};
+constexpr Frame kTableFrame{{-0.55f, 0.62f, -0.28f}, {0.052f, 0.052f, 0.052f}};
 
 // A picture on a wall: a moulded frame round a canvas, its back at the
 // wall. `normal` is the way it faces (x or z axis, sign).
@@ -137,7 +76,7 @@ BuiltModel Shell() {
             }
     }
     out.faceMaterial.assign(m.triangles.size(), 0);
-    assets::Scale(m, 1 / kRoomFrame.scale);
+    assets::Scale(m, 1 / kRoomFrame.scale.x);
     return out;
 }
 
@@ -246,7 +185,7 @@ BuiltModel ShelfBack() {
 // ---- Furniture in the table's frame ------------------------------------------------
 
 Frame TableFrameMoved(Vec3 by, float yaw = 0) {
-    return {kTableFrame.position + by, kTableFrame.scale, yaw};
+    return {kTableFrame.position + by, kTableFrame.scale, {0, yaw, 0}};
 }
 
 BuiltModel Sideboard() {  // 12: between the windows
@@ -346,7 +285,7 @@ BuiltModel Candlestick() {  // room11: behind the board on the table
     p.Turned(
         assets::Profile().Corner(0, 0).Corner(0.09f, 0).Round(0.09f, 0.7f, 0.04f).Corner(0, 0.74f),
         {3, top + 1.14f, 7.5f}, 1, 16);
-    return p.Done({{3, 1.2f, 7.5f}, 0.052f});
+    return p.Done(Uniform({3, 1.2f, 7.5f}, 0.052f));
 }
 
 BuiltModel SideTable() {  // ctable: round, on a turned pedestal, right of the table
@@ -362,7 +301,7 @@ BuiltModel SideTable() {  // ctable: round, on a turned pedestal, right of the t
                  .Round(2.2f, 4.0f, 0.12f)
                  .Corner(0, 4.0f),
              {24.5f, -6.5f, -4.3f}, 0, 40);
-    return p.Done({{24.5f, -6.5f, -4.3f}, 0.2f});
+    return p.Done(Uniform({24.5f, -6.5f, -4.3f}, 0.2f));
 }
 
 BuiltModel FloorLamp() {  // lamp6: a standard lamp with a fabric shade
@@ -384,25 +323,10 @@ BuiltModel FloorLamp() {  // lamp6: a standard lamp with a fabric shade
                  .Round(1.2f, 13.0f, 0.08f)
                  .Corner(0, 13.0f),
              at, 1, 40);
-    return p.Done({at, 1, 0, {0.3f, 0.2f, 0.3f}});
+    return p.Done({at, {0.3f, 0.2f, 0.3f}});
 }
 
-}  // namespace
-
-const std::vector<RoomModel>& RoomModels() {
-    static const std::vector<RoomModel> list = {
-        {"room1.x", false, true},  {"room11.x", true, false},  {"room12.x", true, false},
-        {"room13.x", true, false}, {"room14.x", true, false},  {"room15.x", true, false},
-        {"room16.x", true, false}, {"room17.x", true, false},  {"room18.x", true, false},
-        {"room19.x", true, false}, {"room20.x", true, false},  {"ctable.x", true, false},
-        {"lamp6.x", true, false},  {"room1d.x", true, false},  {"room1w.x", true, false},
-        {"room1s.x", true, false}, {"room1sb.x", true, false}, {"room1f.x", true, false},
-    };
-    return list;
-}
-
-BuiltModel BuildRoomModel(const RoomModel& model) {
-    const std::string f = model.file;
+BuiltModel BuildRoomModel(const std::string& f) {
     auto canvas = [](int r, int g, int b) { return Colour(r, g, b, 0.1f, 8); };
     if (f == "room1.x") return Shell();
     if (f == "room1f.x") return Floor();
@@ -427,11 +351,19 @@ BuiltModel BuildRoomModel(const RoomModel& model) {
     return FloorLamp();
 }
 
-std::string RoomXFile(const RoomModel& model) {
-    BuiltModel b = BuildRoomModel(model);
-    if (!model.inward) assets::SmoothNormals(b.mesh, 0.6f, 1e-4f);
-    const std::string f = model.file;
-    return assets::ToXFile(b.mesh, f.substr(0, f.find('.')), b.materials, b.faceMaterial);
+}  // namespace
+
+const std::vector<SceneryModel>& DefaultRoomModels() {
+    static const std::vector<SceneryModel> list = [] {
+        std::vector<SceneryModel> l;
+        for (const char* f : {"room1.x", "room11.x", "room12.x", "room13.x", "room14.x",
+                              "room15.x", "room16.x", "room17.x", "room18.x", "room19.x",
+                              "room20.x", "ctable.x", "lamp6.x", "room1d.x", "room1w.x",
+                              "room1s.x", "room1sb.x", "room1f.x"})
+            l.push_back({f, std::string(f) == "room1.x", [f] { return BuildRoomModel(f); }});
+        return l;
+    }();
+    return list;
 }
 
 }  // namespace scenery

@@ -6,28 +6,10 @@
 // units; see assets/README.md for the placements.
 #pragma once
 
-#include "assets/common/mesh.h"
-
-#include <string>
-#include <vector>
+#include "assets/scenery/kit.h"
 
 namespace scenery {
 
-struct RoomModel {
-    const char* file;  // "room1.x"
-    bool closed;       // casts a shadow: every part a closed mesh
-    bool inward;       // a room shell: its faces look inward
-};
-
-const std::vector<RoomModel>& RoomModels();
-
-// The model in its own units, with its materials.
-struct BuiltModel {
-    assets::Mesh mesh;
-    std::vector<assets::XMaterial> materials;
-    std::vector<std::uint32_t> faceMaterial;
-};
-BuiltModel BuildRoomModel(const RoomModel& model);
-std::string RoomXFile(const RoomModel& model);
+const std::vector<SceneryModel>& DefaultRoomModels();
 
 }  // namespace scenery

@@ -10,7 +10,7 @@
 #include "assets/common/generator.h"
 #include "assets/common/pictures.h"
 #include "assets/scenery/landscapes.h"
-#include "assets/scenery/rooms.h"
+#include "assets/scenery/catalog.h"
 #include "assets/scenery/scenetextures.h"
 
 #include <QDir>
@@ -43,9 +43,10 @@ QImage FromTga(const QByteArray& b) {
 }
 
 bool WriteModels(Output& out) {
-    for (const scenery::RoomModel& m : scenery::RoomModels())
-        if (!out.Write(std::string("Data/") + m.file,
-                       QByteArray::fromStdString(scenery::RoomXFile(m))))
+    for (const scenery::SceneryModel& m : scenery::AllSceneryModels())
+        if (out.Listed().Contains(std::string("Data/") + m.file) &&
+            !out.Write(std::string("Data/") + m.file,
+                       QByteArray::fromStdString(scenery::SceneryXFile(m))))
             return false;
     return true;
 }

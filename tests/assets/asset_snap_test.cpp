@@ -256,6 +256,22 @@ TEST_F(AssetSnaps, TheDefaultRoomSurroundsTheBoard) {
     EXPECT_GT(Luma(room), 30);
 }
 
+// The other rooms from their start cameras: the board, its table and the
+// furniture behind it fill the view, so the clear colour shows nowhere.
+TEST_F(AssetSnaps, TheRoomsFillTheirStartViews) {
+    for (const char* name : {"asset_env2", "asset_env3", "asset_env5"}) {
+        SCOPED_TRACE(name);
+        const QImage img = Snap(name, 256);
+        ASSERT_FALSE(img.isNull());
+        const QRgb clear = qRgb(0x5A, 0x6E, 0x8C);
+        int background = 0;
+        for (int y = 0; y < img.height(); y += 4)
+            for (int x = 0; x < img.width(); x += 4)
+                background += Distance(img.pixel(x, y), clear) < 8;
+        EXPECT_LT(background, (img.width() / 4) * (img.height() / 4) / 100);
+    }
+}
+
 // The landscapes under their skies: ground (neither a missing white texture
 // nor sky) in the middle, where the board's cells lie, sky above.
 TEST_F(AssetSnaps, TheLandscapesLieUnderTheirSkies) {

@@ -205,7 +205,11 @@ TEST(SceneryModels, TheRoomEnclosesTheSceneAndItsFurnitureStandsOnTheFloor) {
         {"ctable.x", {24.5f, -6.5f, -4.3f}, {0.2f, 0.2f, 0.2f}, 0, -6.5f},
         {"lamp6.x", {-24.5f, -6.4f, -14}, {0.3f, 0.2f, 0.3f}, 0, kFloor},
     };
-    ASSERT_EQ(Listed("scenery").size(), std::size(cases));
+    const std::vector<std::string> listed = Listed("scenery");
+    for (const Case& c : cases)
+        EXPECT_NE(std::find(listed.begin(), listed.end(), std::string("Data/") + c.file),
+                  listed.end())
+            << c.file;
     // The room's inside, from its shell.
     V3 roomLo{}, roomHi{};
     for (const Case& c : cases) {
@@ -265,6 +269,57 @@ TEST(SceneryModels, TheRoomEnclosesTheSceneAndItsFurnitureStandsOnTheFloor) {
             EXPECT_LE(hi[k], roomHi[k] + 0.01f);
         }
     }
+}
+
+// Every other scenery model read back: normals and texture coordinates, no
+// degenerate face, the second run's bytes; room shells face inward (toward
+// their middle, floors up), everything else is closed and wound outward,
+// since it casts shadows or stands in the physics.
+TEST(SceneryModels, EveryModelIsClosedOrAShellFacingIn) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(RunCategory(SCENERY_GENERATE, "scenery", std::string(MANIFEST_DIR) + "/scenery.txt",
+                            dir.path().toStdString()));
+    const std::set<std::string> shells = {
+        "room1.x",         "room1wall.x",     "room1a.x",        "room3.x",
+        "central_room1.x", "central_room2.x", "central_room3.x", "central_room4.x",
+        "envhr1w.x",       "envhr2w.x",       "envhr3w.x",       "envhr4w.x"};
+    int models = 0;
+    for (const std::string& name : Listed("scenery")) {
+        const std::string file = name.substr(name.rfind('/') + 1);
+        SCOPED_TRACE(file);
+        ++models;
+        const QByteArray made = ReadAll(dir.path().toStdString() + "/" + name);
+        ASSERT_FALSE(made.isEmpty());
+        EXPECT_TRUE(made == ReadAll(std::string(REDUDE_PROGRAM_DIR) + "/" + name));
+        const XModelCheck m = CheckXModel(made);
+        ASSERT_TRUE(m.read) << m.error;
+        EXPECT_TRUE(m.hasNormals);
+        EXPECT_TRUE(m.hasTexCoords);
+        EXPECT_EQ(m.degenerate, 0);
+        if (!shells.count(file)) {
+            EXPECT_EQ(m.badEdges, 0);
+            EXPECT_GT(m.volume, 0);
+            EXPECT_EQ(m.against, 0);
+            continue;
+        }
+        const V3 mid{0.5f * (m.lo[0] + m.hi[0]), 0, 0.5f * (m.lo[2] + m.hi[2])};
+        int outward = 0;
+        for (std::size_t f = 0; f + 2 < m.indices.size(); f += 3) {
+            const V3 &a = m.positions[m.indices[f]], &b = m.positions[m.indices[f + 1]],
+                     &d = m.positions[m.indices[f + 2]];
+            const V3 e1{b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                e2{d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+            const V3 n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                       e1[0] * e2[1] - e1[1] * e2[0]};
+            const float horizontal = n[0] * (mid[0] - a[0]) + n[2] * (mid[2] - a[2]);
+            const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (std::fabs(n[1]) > 0.9f * length) continue;  // floors and ceilings
+            outward += horizontal < 0;
+        }
+        EXPECT_EQ(outward, 0);
+    }
+    EXPECT_GT(models, 18);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "bench/engine3d/scene_snap/assetscenery.h"
 
 #include "bench/engine3d/scene_snap/assetboards.h"
+#include "engine3d/objects/models.h"
 #include "engine3d/objects/scenery.h"
 #include "engine3d/objects/terrain.h"
 
@@ -35,6 +36,37 @@ bool PlaceLandscape(TSnapContext& c, const Landscape& l) {
     e.SetFarPlane(300);
     c.Scene.LookAt(D3DVECTOR{centre.x, centre.y + 14, centre.z - 30}, centre);
     return true;
+}
+
+void PlaceRows(TSnapContext& c, const std::vector<Row>& rows) {
+    TEngine& e = c.Engine();
+    for (const Row& r : rows) {
+        if (!snapboards::Copy(c, std::string("Data/") + r.model)) continue;
+        const std::int32_t i =
+            e.AddD3DObject(r.model, r.position, r.rotation, r.scale, 5, 0, 0, 0.75f, "");
+        if (i < 0) continue;
+        TD3DObject& o = *e.D3DObjects[std::size_t(i)];
+        if (*r.texture && snapboards::Copy(c, std::string("Textures/") + r.texture))
+            o.LoadTexture(r.texture);
+        o.AddEffect(2, "PerPixelPointLighting");
+    }
+}
+
+D3DVECTOR PlaceRoom(TSnapContext& c, const Room& r) {
+    TEngine& e = c.Engine();
+    if (*r.table)
+        snapboards::PlaceTable(c, r.table, r.tableTexture, r.tableNormalMap, r.tablePosition,
+                               r.tableScale);
+    const snapboards::Board b =
+        snapboards::PlaceBoard(c, r.design, r.boardPosition, r.boardScale, r.unit);
+    snapboards::MainLight(c, r.light, r.lightRadius, r.ambient);
+    e.SetShadows(true);
+    e.ClearColour = r.clear;
+    e.SetFieldOfView(r.fieldOfView);
+    e.SetFarPlane(300);
+    c.Scene.LookAt(D3DVECTOR{b.centre.x, 12, b.centre.z + r.back},
+                   D3DVECTOR{b.centre.x + 0.4f, b.centre.y, b.centre.z});
+    return b.centre;
 }
 
 }  // namespace snapscenery

@@ -6,6 +6,7 @@
 #include "bench/engine3d/scene_snap/snapcase.h"
 
 #include <string>
+#include <vector>
 
 namespace snapscenery {
 
@@ -28,5 +29,35 @@ struct Landscape {
 // Builds the landscape and its sky and looks at the board's cells from 14
 // up and 30 back; false when the build has not made the files.
 bool PlaceLandscape(TSnapContext& c, const Landscape& l);
+
+// One scenery row of an environment: model, placement and texture ("" for
+// none).
+struct Row {
+    const char* model;
+    D3DVECTOR position, rotation, scale;
+    const char* texture;
+};
+
+// Adds the rows' models as the environment builder does (object group 5,
+// lit per pixel), skipping files the build has not made.
+void PlaceRows(TSnapContext& c, const std::vector<Row>& rows);
+
+// A room scene's common part: its table and board design at the scene's
+// positions (table "" for none), its main light and the start camera: from
+// (board x, 12, board z + back) toward the board with the field of view.
+struct Room {
+    const char* table;
+    const char* tableTexture;
+    const char* tableNormalMap;
+    D3DVECTOR tablePosition, tableScale;
+    int design;
+    D3DVECTOR boardPosition, boardScale;
+    float unit;
+    D3DVECTOR light;
+    float lightRadius, ambient;
+    float back, fieldOfView;
+    D3DCOLOR clear;
+};
+D3DVECTOR PlaceRoom(TSnapContext& c, const Room& r);
 
 }  // namespace snapscenery

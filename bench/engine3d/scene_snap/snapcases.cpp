@@ -6,7 +6,10 @@
 void SnapAssetBoard(TSnapContext& c);
 void SnapAssetDesigns(TSnapContext& c);
 void SnapAssetEnv1(TSnapContext& c);
+void SnapAssetEnv2(TSnapContext& c);
+void SnapAssetEnv3(TSnapContext& c);
 void SnapAssetEnv4(TSnapContext& c);
+void SnapAssetEnv5(TSnapContext& c);
 void SnapAssetEnv6(TSnapContext& c);
 void SnapAssetMaterials(TSnapContext& c);
 #endif
@@ -38,10 +41,16 @@ const std::vector<TSnapCase>& SnapCases() {
         {"asset_designs", "the 13 board designs side by side", SnapAssetDesigns},
         {"asset_env1", "the default scene: the furnished room round the board, the start camera",
          SnapAssetEnv1},
+        {"asset_env2", "environment 2: the living room round the coffee table, the start camera",
+         SnapAssetEnv2},
+        {"asset_env3", "environment 3: the bedroom round the round table, the start camera",
+         SnapAssetEnv3},
         {"asset_env4", "environment 4's landscape with its flat board cells under the cloud dome",
          SnapAssetEnv4},
         {"asset_env6", "environment 6's landscape of sand with its flat board cells, smoky sky",
          SnapAssetEnv6},
+        {"asset_env5", "environment 5: the cellar kitchen round the plank table, the start camera",
+         SnapAssetEnv5},
         {"asset_materials", "a king of set 2 in each of the 17 piece materials, White and Black",
          SnapAssetMaterials},
 #endif

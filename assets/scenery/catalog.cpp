@@ -1,0 +1,14 @@
+#include "assets/scenery/catalog.h"
+
+#include "assets/scenery/rooms.h"
+
+namespace scenery {
+
+std::vector<SceneryModel> AllSceneryModels() {
+    std::vector<SceneryModel> all = DefaultRoomModels();
+    for (const auto* list : {&LivingRoomModels(), &BedroomModels(), &CellarModels()})
+        all.insert(all.end(), list->begin(), list->end());
+    return all;
+}
+
+}  // namespace scenery
