@@ -21,9 +21,6 @@ constexpr float kFloor = -3.9f;
 constexpr float kLeft = -20.5f, kRight = 27, kNear = -44.5f, kFar = 10.4f, kTop = 24;
 const Frame kRoom{{7, 0, 5}, {1, 1, 1}, {0, -0.4f, 0}};
 
-Frame Local(float s) {
-    return {{}, {s, s, s}};
-}
 assets::XMaterial Oak() {
     return Colour(150, 100, 58, 0.4f, 36);
 }
@@ -32,8 +29,8 @@ assets::XMaterial Brass() {
 }
 BuiltModel Shell() {
     Parts p({Textured("wall0.jpg", 0.15f, 12)});
-    p.Add(InwardWalls({{kLeft, kNear}, {kLeft, kFar}, {kRight, kFar}, {kRight, kNear}}, kFloor - 0.1f,
-                      kTop, 10),
+    p.Add(InwardWalls({{kLeft, kNear}, {kLeft, kFar}, {kRight, kFar}, {kRight, kNear}},
+                      kFloor - 0.1f, kTop, 10),
           0);
     p.Add(FlatInward({kLeft, kNear}, {kRight, kFar}, kFloor - 0.05f, true, 10), 0);
     return p.Done({{7, 0, 5}, {0.5f, 0.7f, 0.7f}, {0, -0.4f, 0}}, kRoom);
@@ -48,9 +45,12 @@ BuiltModel RoomDoor() {  // in the right wall, facing -x
     // Planks with two iron straps and a ring handle.
     for (int k = 0; k < 5; ++k) {
         const float z0 = z - w + float(k) * (2 * w / 5);
-        p.Box({x - 0.5f, kFloor, z0 + 0.03f}, {x - 0.05f, kFloor + h, z0 + 2 * w / 5 - 0.03f}, 0.12f, 0);
+        p.Box({x - 0.5f, kFloor, z0 + 0.03f}, {x - 0.05f, kFloor + h, z0 + 2 * w / 5 - 0.03f},
+              0.12f, 0);
     }
-    for (float y : {3.0f, 11.5f}) p.Box({x - 0.65f, kFloor + y, z - w + 0.3f}, {x - 0.45f, kFloor + y + 0.6f, z + w - 0.3f}, 0.08f, 1);
+    for (float y : {3.0f, 11.5f})
+        p.Box({x - 0.65f, kFloor + y, z - w + 0.3f}, {x - 0.45f, kFloor + y + 0.6f, z + w - 0.3f},
+              0.08f, 1);
     // A ring handle standing on the door's face.
     assets::Mesh torus = Parts::TorusMesh(0.45f, 0.08f, 16, 6);
     assets::RotateZ(torus, 1.5707963f);
@@ -80,7 +80,14 @@ BuiltModel Chair() {  // turned legs, a seat and a back of slats, feet at y 0.1
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f}) {
             const float top = sz > 0 ? seat + 5.2f : seat;
-            p.Turned(Profile().Corner(0, f).Round(0.26f, f, 0.05f).Smooth(0.2f, f + 1.2f).Round(0.3f, f + 2.0f, 0.08f).Smooth(0.2f, f + 2.6f).Corner(0.22f, top).Corner(0, top),
+            p.Turned(Profile()
+                         .Corner(0, f)
+                         .Round(0.26f, f, 0.05f)
+                         .Smooth(0.2f, f + 1.2f)
+                         .Round(0.3f, f + 2.0f, 0.08f)
+                         .Smooth(0.2f, f + 2.6f)
+                         .Corner(0.22f, top)
+                         .Corner(0, top),
                      {sx * 1.7f, 0, sz * 1.6f}, 0, 12);
         }
     p.Box({-2.1f, seat, -2.0f}, {2.1f, seat + 0.45f, 2.0f}, 0.15f, 0);
@@ -93,8 +100,8 @@ BuiltModel Chair() {  // turned legs, a seat and a back of slats, feet at y 0.1
 }
 
 BuiltModel Bookcase() {  // front at z 0, back at z 3, foot 0.6 above the row
-    Parts p({Colour(110, 70, 40, 0.35f, 30), Colour(130, 40, 36), Colour(40, 70, 110), Colour(60, 96, 54),
-             Colour(180, 150, 96)});
+    Parts p({Colour(110, 70, 40, 0.35f, 30), Colour(130, 40, 36), Colour(40, 70, 110),
+             Colour(60, 96, 54), Colour(180, 150, 96)});
     const float y0 = 0.6f, w = 4.5f, top = y0 + 14;
     p.Box({-w, y0, 0}, {-w + 0.5f, top, 3}, 0.12f, 0);
     p.Box({w - 0.5f, y0, 0}, {w, top, 3}, 0.12f, 0);
@@ -118,7 +125,8 @@ BuiltModel Bookcase() {  // front at z 0, back at z 3, foot 0.6 above the row
     return p.Done(Local(2.2f));
 }
 
-BuiltModel ChestOfDrawers() {  // four drawers and an oil lamp whose flame burns at (0.94, 6.5, 0.12)
+BuiltModel
+ChestOfDrawers() {  // four drawers and an oil lamp whose flame burns at (0.94, 6.5, 0.12)
     assets::XMaterial glass = Colour(230, 220, 190, 0.9f, 80);
     glass.emissive = {0.5f, 0.4f, 0.2f};
     Parts p({Colour(120, 76, 42, 0.45f, 40), Brass(), glass});
@@ -127,20 +135,40 @@ BuiltModel ChestOfDrawers() {  // four drawers and an oil lamp whose flame burns
     p.Box({-3.2f, top, -1.5f}, {3.2f, top + 0.3f, 1.6f}, 0.12f, 0);
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f})
-            p.Turned(Profile().Corner(0, y0).Round(0.25f, y0, 0.05f).Smooth(0.35f, y0 + 0.45f).Corner(0, y0 + 0.5f), {sx * 2.6f, 0, sz * 1.1f}, 0, 12);
+            p.Turned(Profile()
+                         .Corner(0, y0)
+                         .Round(0.25f, y0, 0.05f)
+                         .Smooth(0.35f, y0 + 0.45f)
+                         .Corner(0, y0 + 0.5f),
+                     {sx * 2.6f, 0, sz * 1.1f}, 0, 12);
     for (int d = 0; d < 4; ++d) {
         const float y = y0 + 0.55f + float(d) * 1.0f;
         p.Box({-2.8f, y, -1.45f}, {2.8f, y + 0.9f, -1.25f}, 0.06f, 0);
         for (float sx : {-1.4f, 1.4f}) p.Ball({sx, y + 0.45f, -1.55f}, {0.13f, 0.13f, 0.13f}, 1, 8);
     }
     const Vec3 lamp{0.94f, top + 0.3f, 0.12f};
-    p.Turned(Profile().Corner(0, 0).Round(0.6f, 0, 0.05f).Smooth(0.25f, 0.3f).Smooth(0.55f, 0.9f).Round(0.25f, 1.3f, 0.05f).Corner(0, 1.3f), lamp, 1, 20);
-    p.Turned(Profile().Corner(0, 1.25f).Round(0.3f, 1.25f, 0.05f).Smooth(0.42f, 1.8f).Smooth(0.22f, 2.6f).Round(0.22f, 3.0f, 0.03f).Corner(0, 3.0f), lamp, 2, 20);
+    p.Turned(Profile()
+                 .Corner(0, 0)
+                 .Round(0.6f, 0, 0.05f)
+                 .Smooth(0.25f, 0.3f)
+                 .Smooth(0.55f, 0.9f)
+                 .Round(0.25f, 1.3f, 0.05f)
+                 .Corner(0, 1.3f),
+             lamp, 1, 20);
+    p.Turned(Profile()
+                 .Corner(0, 1.25f)
+                 .Round(0.3f, 1.25f, 0.05f)
+                 .Smooth(0.42f, 1.8f)
+                 .Smooth(0.22f, 2.6f)
+                 .Round(0.22f, 3.0f, 0.03f)
+                 .Corner(0, 3.0f),
+             lamp, 2, 20);
     return p.Done(Local(2.2f));
 }
 
 BuiltModel Painting() {  // back toward +z
-    Parts p({Colour(170, 130, 60, 0.7f, 50), Colour(120, 80, 60, 0.1f, 8), Colour(60, 50, 40, 0.1f, 8)});
+    Parts p({Colour(170, 130, 60, 0.7f, 50), Colour(120, 80, 60, 0.1f, 8),
+             Colour(60, 50, 40, 0.1f, 8)});
     const float w = 1.6f, h = 1.2f, z0 = 0.2f, z1 = 0.45f, f = 0.22f;
     p.Box({-w, -h, z0}, {w, -h + f, z1}, 0.07f, 0);
     p.Box({-w, h - f, z0}, {w, h, z1}, 0.07f, 0);
@@ -152,7 +180,8 @@ BuiltModel Painting() {  // back toward +z
 }
 
 BuiltModel Rug() {
-    Parts p({Colour(130, 40, 40, 0.05f, 6), Colour(200, 160, 90, 0.05f, 6), Colour(40, 50, 90, 0.05f, 6)});
+    Parts p({Colour(130, 40, 40, 0.05f, 6), Colour(200, 160, 90, 0.05f, 6),
+             Colour(40, 50, 90, 0.05f, 6)});
     p.Box({-3.4f, 0, -2.4f}, {3.4f, 0.04f, 2.4f}, 0.02f, 1);
     p.Box({-3.1f, 0, -2.1f}, {3.1f, 0.06f, 2.1f}, 0.02f, 0);
     p.Box({-1.6f, 0, -1.0f}, {1.6f, 0.075f, 1.0f}, 0.02f, 2);
@@ -168,9 +197,10 @@ BuiltModel Clock() {  // a long-case clock standing on the floor, origin 11.9 ab
     p.Box({-0.6f, f + 3.4f, -0.8f}, {0.6f, f + 7.8f, -0.6f}, 0.08f, 0);   // door
     p.Box({-1.3f, f + 8.6f, -0.9f}, {1.3f, f + 11.6f, 1.1f}, 0.15f, 0);   // hood
     p.Box({-1.5f, f + 11.6f, -1.1f}, {1.5f, f + 12.1f, 1.2f}, 0.15f, 0);  // cornice
-    for (float sx : {-0.9f, 0.0f, 0.9f})
-        p.Ball({sx, f + 12.35f, 0}, {0.2f, 0.3f, 0.2f}, 2, 8);
-    assets::Mesh dial = Parts::Lathe(Profile().Corner(0, 0).Round(1.0f, 0, 0.05f).Round(1.0f, 0.15f, 0.05f).Corner(0, 0.15f), 32);
+    for (float sx : {-0.9f, 0.0f, 0.9f}) p.Ball({sx, f + 12.35f, 0}, {0.2f, 0.3f, 0.2f}, 2, 8);
+    assets::Mesh dial = Parts::Lathe(
+        Profile().Corner(0, 0).Round(1.0f, 0, 0.05f).Round(1.0f, 0.15f, 0.05f).Corner(0, 0.15f),
+        32);
     assets::RotateX(dial, -1.5707963f);
     assets::Translate(dial, {0, f + 10.1f, -0.88f});
     p.Add(std::move(dial), 1);
@@ -189,29 +219,47 @@ BuiltModel Dresser() {  // a dresser with a mirror and a candle burning at (1.93
         p.Box({sx * 3.3f - 0.25f, 0, 0.9f}, {sx * 3.3f + 0.25f, 0.55f, 1.4f}, 0.08f, 0);
         for (int d = 0; d < 2; ++d) {
             const float y = 0.7f + float(d) * 1.45f;
-            p.Box({sx > 0 ? 0.1f : -3.4f, y, -1.45f}, {sx > 0 ? 3.4f : -0.1f, y + 1.3f, -1.25f}, 0.06f, 0);
+            p.Box({sx > 0 ? 0.1f : -3.4f, y, -1.45f}, {sx > 0 ? 3.4f : -0.1f, y + 1.3f, -1.25f},
+                  0.06f, 0);
             p.Ball({sx * 1.75f, y + 0.65f, -1.55f}, {0.13f, 0.13f, 0.13f}, 1, 8);
         }
     }
-    p.Box({-2.4f, 3.9f, 1.0f}, {2.4f, 8.6f, 1.4f}, 0.2f, 0);        // mirror frame
+    p.Box({-2.4f, 3.9f, 1.0f}, {2.4f, 8.6f, 1.4f}, 0.2f, 0);  // mirror frame
     p.Box({-2.0f, 4.3f, 0.9f}, {2.0f, 8.2f, 1.05f}, 0.03f, 2);
     const Vec3 c{1.93f, 3.9f, 0.14f};
-    p.Turned(Profile().Corner(0, 0).Round(0.5f, 0, 0.05f).Round(0.5f, 0.1f, 0.03f).Smooth(0.12f, 0.3f).Smooth(0.09f, 1.2f).Round(0.22f, 1.3f, 0.03f).Corner(0, 1.35f), c, 1, 16);
-    p.Turned(Profile().Corner(0, 1.3f).Corner(0.13f, 1.3f).Round(0.13f, 4.3f, 0.05f).Corner(0, 4.35f), c, 3, 16);
+    p.Turned(Profile()
+                 .Corner(0, 0)
+                 .Round(0.5f, 0, 0.05f)
+                 .Round(0.5f, 0.1f, 0.03f)
+                 .Smooth(0.12f, 0.3f)
+                 .Smooth(0.09f, 1.2f)
+                 .Round(0.22f, 1.3f, 0.03f)
+                 .Corner(0, 1.35f),
+             c, 1, 16);
+    p.Turned(
+        Profile().Corner(0, 1.3f).Corner(0.13f, 1.3f).Round(0.13f, 4.3f, 0.05f).Corner(0, 4.35f), c,
+        3, 16);
     return p.Done(Local(2.2f));
 }
 
 BuiltModel Bed() {  // headboard toward +z, 14 long
-    Parts p({Colour(110, 70, 40, 0.4f, 36), Colour(236, 232, 220, 0.05f, 6), Colour(120, 44, 50, 0.05f, 6)});
-    p.Box({-4, 0, 6.4f}, {4, 8.5f, 7.2f}, 0.3f, 0);   // headboard
+    Parts p({Colour(110, 70, 40, 0.4f, 36), Colour(236, 232, 220, 0.05f, 6),
+             Colour(120, 44, 50, 0.05f, 6)});
+    p.Box({-4, 0, 6.4f}, {4, 8.5f, 7.2f}, 0.3f, 0);    // headboard
     p.Box({-4, 0, -7.2f}, {4, 4.4f, -6.5f}, 0.3f, 0);  // footboard
     for (float sx : {-1.0f, 1.0f}) {
         p.Box({sx * 3.8f - 0.3f, 1.1f, -6.6f}, {sx * 3.8f + 0.3f, 2.3f, 6.5f}, 0.12f, 0);  // rails
         for (float z : {-6.85f, 6.8f})
-            p.Turned(Profile().Corner(0, 0).Round(0.5f, 0, 0.08f).Smooth(0.38f, 2).Round(0.45f, z > 0 ? 9.2f : 5.0f, 0.1f).Arc(0, z > 0 ? 9.5f : 5.3f, 0.5f, 0, 90), {sx * 4, 0, z}, 0, 16);
+            p.Turned(Profile()
+                         .Corner(0, 0)
+                         .Round(0.5f, 0, 0.08f)
+                         .Smooth(0.38f, 2)
+                         .Round(0.45f, z > 0 ? 9.2f : 5.0f, 0.1f)
+                         .Arc(0, z > 0 ? 9.5f : 5.3f, 0.5f, 0, 90),
+                     {sx * 4, 0, z}, 0, 16);
     }
-    p.Box({-3.6f, 2.2f, -6.4f}, {3.6f, 3.6f, 6.3f}, 0.5f, 1);   // mattress
-    p.Box({-3.7f, 3.2f, -6.5f}, {3.7f, 3.9f, 2.5f}, 0.4f, 2);   // cover
+    p.Box({-3.6f, 2.2f, -6.4f}, {3.6f, 3.6f, 6.3f}, 0.5f, 1);  // mattress
+    p.Box({-3.7f, 3.2f, -6.5f}, {3.7f, 3.9f, 2.5f}, 0.4f, 2);  // cover
     for (float sx : {-1.7f, 1.7f}) p.Ball({sx, 4.0f, 4.9f}, {1.5f, 0.55f, 1.0f}, 1, 16);  // pillows
     return p.Done(Local(2.2f));
 }
@@ -220,11 +268,11 @@ BuiltModel Bed() {  // headboard toward +z, 14 long
 
 const std::vector<SceneryModel>& BedroomModels() {
     static const std::vector<SceneryModel> list = {
-        {"room1a.x", true, Shell},      {"room1ad.x", false, RoomDoor},
-        {"room3w.x", false, Window},    {"chair2.x", false, Chair},
+        {"room1a.x", true, Shell},       {"room1ad.x", false, RoomDoor},
+        {"room3w.x", false, Window},     {"chair2.x", false, Chair},
         {"bookcase.x", false, Bookcase}, {"chest3.x", false, ChestOfDrawers},
         {"painting.x", false, Painting}, {"rug.x", false, Rug},
-        {"clock.x", false, Clock},      {"dresser.x", false, Dresser},
+        {"clock.x", false, Clock},       {"dresser.x", false, Dresser},
         {"bed.x", false, Bed},
     };
     return list;

@@ -6,7 +6,9 @@ namespace scenery {
 
 std::vector<SceneryModel> AllSceneryModels() {
     std::vector<SceneryModel> all = DefaultRoomModels();
-    for (const auto* list : {&LivingRoomModels(), &BedroomModels(), &CellarModels()})
+    for (const auto* list : {&LivingRoomModels(), &BedroomModels(), &CellarModels(),
+                             &DragonHallModels(), &TorchHallModels(), &CandleRoomModels(),
+                             &MeadowModels(), &VolcanoModels(), &StationModels()})
         all.insert(all.end(), list->begin(), list->end());
     return all;
 }

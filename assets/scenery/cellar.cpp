@@ -22,12 +22,6 @@ constexpr float kFloor = -6.4f;
 constexpr float kX = 30, kNear = -29.5f, kFar = 26, kTop = 18;
 constexpr float kPi = 3.14159265f;
 
-Frame Local(Vec3 s) {
-    return {{}, s};
-}
-Frame Local(float s) {
-    return {{}, {s, s, s}};
-}
 assets::XMaterial OldWood() {
     return Colour(110, 80, 52, 0.2f, 16);
 }
@@ -37,7 +31,8 @@ assets::XMaterial Iron() {
 
 BuiltModel Shell() {  // sandstone blocks come from the normal map
     Parts p({Colour(196, 170, 130, 0.15f, 12)});
-    p.Add(InwardWalls({{-kX, kNear}, {-kX, kFar}, {kX, kFar}, {kX, kNear}}, kFloor - 0.1f, kTop, 8), 0);
+    p.Add(InwardWalls({{-kX, kNear}, {-kX, kFar}, {kX, kFar}, {kX, kNear}}, kFloor - 0.1f, kTop, 8),
+          0);
     return p.Done(Uniform({0, -1, 0}, 0.7f));
 }
 
@@ -49,14 +44,16 @@ BuiltModel Rafters() {  // corner posts, wall plates and two tie beams
             p.Box({x - 0.8f, kFloor, z - 0.8f}, {x + 0.8f, kTop - 1.6f, z + 0.8f}, 0.15f, 0);
         }
     for (float sx : {-1.0f, 1.0f})
-        p.Box({sx * (kX - 0.8f) - 0.9f, kTop - 1.7f, kNear}, {sx * (kX - 0.8f) + 0.9f, kTop, kFar}, 0.15f, 0);
+        p.Box({sx * (kX - 0.8f) - 0.9f, kTop - 1.7f, kNear}, {sx * (kX - 0.8f) + 0.9f, kTop, kFar},
+              0.15f, 0);
     for (float z : {-12.0f, 10.0f})
         p.Box({-kX + 0.1f, kTop - 2.2f, z - 0.8f}, {kX - 0.1f, kTop - 0.6f, z + 0.8f}, 0.15f, 0);
     return p.Done(Local(0.7f));
 }
 
 BuiltModel Book() {  // a closed book lying on the table
-    Parts p({Colour(110, 36, 30, 0.3f, 20), Colour(230, 220, 190, 0.05f, 6), Colour(200, 168, 86, 0.8f, 50)});
+    Parts p({Colour(110, 36, 30, 0.3f, 20), Colour(230, 220, 190, 0.05f, 6),
+             Colour(200, 168, 86, 0.8f, 50)});
     p.Box({-0.8f, 0.0f, -1.1f}, {0.8f, 0.08f, 1.1f}, 0.03f, 0);
     p.Box({-0.8f, 0.3f, -1.1f}, {0.8f, 0.38f, 1.1f}, 0.03f, 0);
     p.Box({-0.72f, 0.06f, -1.05f}, {0.75f, 0.32f, 1.05f}, 0.02f, 1);
@@ -68,7 +65,15 @@ BuiltModel Book() {  // a closed book lying on the table
 BuiltModel Bucket() {  // staves, two iron hoops and a handle
     Parts p({OldWood(), Iron()});
     const float f = 0.1f;
-    p.Turned(Profile().Corner(0, f).Round(1.5f, f, 0.08f).Smooth(1.8f, f + 1.6f).Round(1.9f, f + 2.9f, 0.06f).Corner(1.7f, f + 2.9f).Corner(1.5f, f + 0.6f).Corner(0, f + 0.6f), {}, 0, 32);
+    p.Turned(Profile()
+                 .Corner(0, f)
+                 .Round(1.5f, f, 0.08f)
+                 .Smooth(1.8f, f + 1.6f)
+                 .Round(1.9f, f + 2.9f, 0.06f)
+                 .Corner(1.7f, f + 2.9f)
+                 .Corner(1.5f, f + 0.6f)
+                 .Corner(0, f + 0.6f),
+             {}, 0, 32);
     for (float y : {0.6f, 2.3f}) p.Torus({0, f + y, 0}, 1.6f + y * 0.12f, 0.1f, 1, 32, 6);
     std::vector<Vec3> arc;
     for (int i = 0; i <= 10; ++i) {
@@ -79,53 +84,34 @@ BuiltModel Bucket() {  // staves, two iron hoops and a handle
     return p.Done(Local(0.7f));
 }
 
-BuiltModel Chest() {  // a banded chest with a rounded lid, floor 2.4 below the row
+BuiltModel Chest() {  // floor 2.4 below the row
     Parts p({Colour(120, 82, 48, 0.3f, 24), Iron()});
-    const float y0 = -2.4f, w = 3.2f, d = 1.9f;
-    p.Box({-w, y0, -d}, {w, y0 + 2.6f, d}, 0.15f, 0);
-    std::vector<Vec2> lid;
-    for (int i = 0; i <= 12; ++i) {
-        const float a = kPi * float(i) / 12;
-        lid.push_back({d * std::cos(a), y0 + 2.6f + 0.9f * std::sin(a)});
-    }
-    assets::Mesh m = assets::ExtrudeOutline(lid, 2 * w, 0.1f, 2, 0.6f, 8);
-    assets::RotateY(m, kPi / 2);
-    p.Add(std::move(m), 0);
-    for (float x : {-2.4f, 0.0f, 2.4f}) {
-        p.Box({x - 0.2f, y0 - 0.02f, -d - 0.05f}, {x + 0.2f, y0 + 2.62f, d + 0.05f}, 0.05f, 1);
-        std::vector<Vec2> band;
-        for (int i = 0; i <= 12; ++i) {
-            const float a = kPi * float(i) / 12;
-            band.push_back({(d + 0.05f) * std::cos(a), y0 + 2.6f + 0.95f * std::sin(a)});
-        }
-        assets::Mesh b = assets::ExtrudeOutline(band, 0.4f, 0.04f, 1, 0.6f, 8);
-        assets::RotateY(b, kPi / 2);
-        assets::Translate(b, {x, 0, 0});
-        p.Add(std::move(b), 1);
-    }
-    p.Box({-0.4f, y0 + 1.8f, -d - 0.15f}, {0.4f, y0 + 2.7f, -d + 0.05f}, 0.05f, 1);  // lock
+    VaultedChest(p, -2.4f, 3.2f, 1.9f, 2.6f, 0, 1);
     return p.Done(Local(0.15f));
 }
 
 BuiltModel Oven() {  // a stone oven against the far wall, its fire hole toward -z
-    Parts p({Colour(170, 160, 150, 0.2f, 16), Colour(40, 30, 26, 0.1f, 8), Colour(90, 80, 72, 0.2f, 16)});
+    Parts p({Colour(170, 160, 150, 0.2f, 16), Colour(40, 30, 26, 0.1f, 8),
+             Colour(90, 80, 72, 0.2f, 16)});
     const float f = 0.6f, back = 4;
     p.Box({-6, f, -2.5f}, {-3.4f, f + 9, back}, 0.3f, 0, 4);
     p.Box({3.4f, f, -2.5f}, {6, f + 9, back}, 0.3f, 0, 4);
     p.Box({-3.5f, f + 5.5f, -2.5f}, {3.5f, f + 9, back}, 0.3f, 0, 4);
-    p.Box({-3.5f, f, 1.5f}, {3.5f, f + 5.6f, back}, 0.2f, 1, 4);  // soot-black back
-    p.Box({-3.5f, f, -2.3f}, {3.5f, f + 0.5f, 1.6f}, 0.1f, 2, 4);  // hearth stone
+    p.Box({-3.5f, f, 1.5f}, {3.5f, f + 5.6f, back}, 0.2f, 1, 4);        // soot-black back
+    p.Box({-3.5f, f, -2.3f}, {3.5f, f + 0.5f, 1.6f}, 0.1f, 2, 4);       // hearth stone
     p.Box({-6.6f, f + 9, -3.0f}, {6.6f, f + 9.8f, back}, 0.25f, 2, 4);  // mantel
     for (int k = 0; k < 4; ++k) {  // the flue narrowing to the rafters
         const float t = float(k) / 4;
         const float hw = 5.5f - 3 * t, hd = 3 - 1.4f * t;
-        p.Box({-hw, f + 9.8f + float(k) * 4.2f, back - 2 * hd}, {hw, f + 9.8f + float(k + 1) * 4.2f, back}, 0.2f, 0, 4);
+        p.Box({-hw, f + 9.8f + float(k) * 4.2f, back - 2 * hd},
+              {hw, f + 9.8f + float(k + 1) * 4.2f, back}, 0.2f, 0, 4);
     }
     return p.Done(Local(0.7f));
 }
 
 BuiltModel Broom() {  // leaning on the oven's side, designed in the world
-    Parts p({Colour(150, 110, 66, 0.2f, 16), Colour(196, 170, 100, 0.05f, 6), Colour(80, 60, 40, 0.1f, 8)});
+    Parts p({Colour(150, 110, 66, 0.2f, 16), Colour(196, 170, 100, 0.05f, 6),
+             Colour(80, 60, 40, 0.1f, 8)});
     const Vec3 foot{18.5f, kFloor, 12.5f}, top{16.2f, 6.5f, 15.6f};
     const Vec3 d = assets::Normalize(top - foot);
     const Vec3 neck = foot + d * 3.2f;
@@ -142,8 +128,8 @@ BuiltModel Broom() {  // leaning on the oven's side, designed in the world
 }
 
 BuiltModel Shield() {  // a heraldic shield with crossed swords on the left wall, in the world
-    Parts p({Colour(40, 70, 130, 0.4f, 30), Colour(200, 168, 86, 0.8f, 60), Colour(170, 170, 176, 0.9f, 80),
-             Colour(90, 60, 36, 0.3f, 20)});
+    Parts p({Colour(40, 70, 130, 0.4f, 30), Colour(200, 168, 86, 0.8f, 60),
+             Colour(170, 170, 176, 0.9f, 80), Colour(90, 60, 36, 0.3f, 20)});
     const float x = -kX + 0.5f, y = 6, z = -23;
     std::vector<Vec2> outline;  // along z, up y
     for (int i = 0; i <= 16; ++i) {
@@ -171,7 +157,7 @@ BuiltModel Shield() {  // a heraldic shield with crossed swords on the left wall
     for (float sgn : {-1.0f, 1.0f}) {
         const Vec3 a{x + 0.7f, y - 4.5f, z + sgn * 3.4f}, b{x + 0.7f, y + 4.2f, z - sgn * 3.4f};
         const Vec3 dir = assets::Normalize(b - a);
-        p.Rod(a, a + dir * 1.6f, 0.16f, 3, 8);                 // grip
+        p.Rod(a, a + dir * 1.6f, 0.16f, 3, 8);  // grip
         p.Rod(a + dir * 1.6f + Vec3{0, 0, 0.9f}, a + dir * 1.6f - Vec3{0, 0, 0.9f}, 0.12f, 1, 8);
         p.Tube({a + dir * 1.7f, b}, {0.22f, 0.05f}, 2, 6);  // blade
     }
@@ -181,10 +167,16 @@ BuiltModel Shield() {  // a heraldic shield with crossed swords on the left wall
 BuiltModel Stool() {  // three splayed legs, a round seat, floor 0.9 below the row
     Parts p({OldWood()});
     const float y0 = -0.9f;
-    p.Turned(Profile().Corner(0, y0 + 2.2f).Round(1.4f, y0 + 2.2f, 0.12f).Round(1.4f, y0 + 2.6f, 0.15f).Corner(0, y0 + 2.6f), {}, 0, 32);
+    p.Turned(Profile()
+                 .Corner(0, y0 + 2.2f)
+                 .Round(1.4f, y0 + 2.2f, 0.12f)
+                 .Round(1.4f, y0 + 2.6f, 0.15f)
+                 .Corner(0, y0 + 2.6f),
+             {}, 0, 32);
     for (int k = 0; k < 3; ++k) {
         const float a = float(k) * 2 * kPi / 3;
-        p.Tube({{0.8f * std::sin(a), y0 + 2.3f, 0.8f * std::cos(a)}, {1.3f * std::sin(a), y0 + 0.12f, 1.3f * std::cos(a)}},
+        p.Tube({{0.8f * std::sin(a), y0 + 2.3f, 0.8f * std::cos(a)},
+                {1.3f * std::sin(a), y0 + 0.12f, 1.3f * std::cos(a)}},
                {0.17f, 0.13f}, 0, 8);
     }
     return p.Done(Local({0.15f, 0.25f, 0.15f}));
@@ -195,9 +187,25 @@ BuiltModel Candle() {  // a brass dish and a candle, its wick 0.95 above the row
     wax.emissive = {0.15f, 0.12f, 0.08f};
     Parts p({Colour(200, 168, 86, 0.85f, 60), wax, Colour(30, 26, 20)});
     const float y0 = -0.34f;
-    p.Turned(Profile().Corner(0, y0).Round(0.5f, y0, 0.03f).Round(0.55f, y0 + 0.1f, 0.03f).Corner(0.45f, y0 + 0.1f).Corner(0.2f, y0 + 0.06f).Corner(0, y0 + 0.06f), {}, 0, 24);
-    p.Tube({{0.5f, y0 + 0.06f, 0}, {0.68f, y0 + 0.12f, 0}, {0.7f, y0 + 0.32f, 0}, {0.6f, y0 + 0.36f, 0}}, {0.04f, 0.04f, 0.04f, 0.04f}, 0, 6);  // handle
-    p.Turned(Profile().Corner(0, y0 + 0.05f).Corner(0.17f, y0 + 0.05f).Round(0.17f, 0.85f, 0.05f).Corner(0, 0.82f), {}, 1, 16);
+    p.Turned(Profile()
+                 .Corner(0, y0)
+                 .Round(0.5f, y0, 0.03f)
+                 .Round(0.55f, y0 + 0.1f, 0.03f)
+                 .Corner(0.45f, y0 + 0.1f)
+                 .Corner(0.2f, y0 + 0.06f)
+                 .Corner(0, y0 + 0.06f),
+             {}, 0, 24);
+    p.Tube({{0.5f, y0 + 0.06f, 0},
+            {0.68f, y0 + 0.12f, 0},
+            {0.7f, y0 + 0.32f, 0},
+            {0.6f, y0 + 0.36f, 0}},
+           {0.04f, 0.04f, 0.04f, 0.04f}, 0, 6);  // handle
+    p.Turned(Profile()
+                 .Corner(0, y0 + 0.05f)
+                 .Corner(0.17f, y0 + 0.05f)
+                 .Round(0.17f, 0.85f, 0.05f)
+                 .Corner(0, 0.82f),
+             {}, 1, 16);
     p.Ball({0.12f, 0.6f, 0.08f}, {0.05f, 0.14f, 0.05f}, 1, 8);  // a drip
     p.Rod({0, 0.8f, 0}, {0, 0.95f, 0}, 0.015f, 2, 4);
     return p.Done(Local(0.7f));
@@ -210,9 +218,23 @@ BuiltModel Candle() {  // a brass dish and a candle, its wick 0.95 above the row
 // about 2.4 above the origin at scale 0.07 (the row's roll leans it off the
 // wall).
 BuiltModel WallTorch() {
-    Parts p({Colour(100, 70, 40, 0.2f, 16), Colour(58, 56, 54, 0.6f, 40), Colour(40, 26, 16, 0.1f, 8)});
-    p.Turned(Profile().Corner(0, -0.8f).Round(0.12f, -0.8f, 0.04f).Smooth(0.15f, 0.5f).Corner(0.17f, 1.8f).Corner(0, 1.8f), {}, 0, 12);
-    p.Turned(Profile().Corner(0, 1.5f).Round(0.2f, 1.5f, 0.04f).Smooth(0.34f, 2.1f).Round(0.38f, 2.4f, 0.03f).Corner(0.3f, 2.4f).Corner(0, 2.3f), {}, 1, 16);
+    Parts p(
+        {Colour(100, 70, 40, 0.2f, 16), Colour(58, 56, 54, 0.6f, 40), Colour(40, 26, 16, 0.1f, 8)});
+    p.Turned(Profile()
+                 .Corner(0, -0.8f)
+                 .Round(0.12f, -0.8f, 0.04f)
+                 .Smooth(0.15f, 0.5f)
+                 .Corner(0.17f, 1.8f)
+                 .Corner(0, 1.8f),
+             {}, 0, 12);
+    p.Turned(Profile()
+                 .Corner(0, 1.5f)
+                 .Round(0.2f, 1.5f, 0.04f)
+                 .Smooth(0.34f, 2.1f)
+                 .Round(0.38f, 2.4f, 0.03f)
+                 .Corner(0.3f, 2.4f)
+                 .Corner(0, 2.3f),
+             {}, 1, 16);
     p.Ball({0, 2.45f, 0}, {0.3f, 0.22f, 0.3f}, 2, 12);
     for (float y : {0.2f, 1.0f}) p.Torus({0, y, 0}, 0.17f, 0.05f, 1, 12, 5);
     return p.Done(Local(0.07f));
@@ -220,9 +242,9 @@ BuiltModel WallTorch() {
 
 const std::vector<SceneryModel>& CellarModels() {
     static const std::vector<SceneryModel> list = {
-        {"room3.x", true, Shell},   {"room31.x", false, Rafters}, {"book.x", false, Book},
-        {"bucket.x", false, Bucket}, {"chest2.x", false, Chest},  {"ofen.x", false, Oven},
-        {"broom.x", false, Broom},  {"schild.x", false, Shield},  {"schemel.x", false, Stool},
+        {"room3.x", true, Shell},      {"room31.x", false, Rafters}, {"book.x", false, Book},
+        {"bucket.x", false, Bucket},   {"chest2.x", false, Chest},   {"ofen.x", false, Oven},
+        {"broom.x", false, Broom},     {"schild.x", false, Shield},  {"schemel.x", false, Stool},
         {"torch.x", false, WallTorch}, {"candle.x", false, Candle},
     };
     return list;

@@ -1,6 +1,7 @@
 #include "assets/scenery/kit.h"
 
 #include "assets/common/builders.h"
+#include "assets/common/noise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,9 +108,7 @@ Mesh Parts::TorusMesh(float R, float r, int segments, int sides) {
             const Vec3 c{R * std::sin(a), 0, R * std::cos(a)};
             m.AddVertex(c + n * r, n, {float(i) / float(segments), float(j) / float(sides)});
         }
-    auto at = [&](int i, int j) {
-        return std::uint32_t((i % segments) * sides + (j % sides));
-    };
+    auto at = [&](int i, int j) { return std::uint32_t((i % segments) * sides + (j % sides)); };
     for (int i = 0; i < segments; ++i)
         for (int j = 0; j < sides; ++j) {
             m.AddTriangle(at(i, j), at(i + 1, j), at(i, j + 1));
@@ -145,7 +144,7 @@ void Parts::BoardFloor(Vec2 lo, Vec2 hi, float y, int boards, float depth, std::
                                         : std::min(hi.y, z + step);
             const float end = hi.y - z1 < length * 0.12f ? hi.y : z1;
             Box({x0 + 0.02f, y - depth, z + (piece ? 0.03f : 0)},
-                {x0 + w - 0.02f, y, end - (end < hi.y ? 0.03f : 0)}, 0.15f,
+                {x0 + w - 0.02f, y, end - (end < hi.y ? 0.03f : 0)}, 0.08f,
                 first + std::uint32_t((k + piece) % 2));
             z = end;
             ++piece;
@@ -159,16 +158,124 @@ BuiltModel Parts::Done(const Frame& f, const Frame& design) {
     if (f.rotation.y != 0) assets::RotateY(out_.mesh, -f.rotation.y);
     if (f.rotation.x != 0) assets::RotateX(out_.mesh, -f.rotation.x);
     if (f.rotation.z != 0) assets::RotateZ(out_.mesh, -f.rotation.z);
-    for (Vec3& q : out_.mesh.positions)
-        q = Vec3{q.x / f.scale.x, q.y / f.scale.y, q.z / f.scale.z};
+    for (Vec3& q : out_.mesh.positions) q = Vec3{q.x / f.scale.x, q.y / f.scale.y, q.z / f.scale.z};
     return std::move(out_);
 }
 
-Mesh InwardWalls(const std::vector<Vec2>& corners, float y0, float y1, float uvSize) {
+void Barrel(Parts& p, Vec3 foot, float radius, float height, std::uint32_t wood,
+            std::uint32_t iron) {
+    const float r0 = radius * 0.82f, h = height;
+    p.Turned(assets::Profile()
+                 .Corner(0, 0)
+                 .Round(r0, 0, 0.04f * h)
+                 .Smooth(radius, 0.5f * h)
+                 .Round(r0, h, 0.04f * h)
+                 .Corner(0, h),
+             foot, wood, 32);
+    for (float t : {0.1f, 0.3f, 0.7f, 0.9f}) {
+        const float r = r0 + (radius - r0) * std::sin(3.14159265f * t);
+        p.Torus(foot + Vec3{0, t * h, 0}, r, 0.03f * h, iron, 32, 6);
+    }
+}
+
+void Rock(Parts& p, Vec3 centre, Vec3 radii, std::uint32_t seed, float rough,
+          std::uint32_t material, int segments) {
+    Mesh m = assets::Sphere({0, 0, 0}, 1, segments, std::max(3, segments / 2));
+    assets::WeldExact(m);
+    const assets::Noise noise(seed);
+    assets::Warp(
+        m,
+        [&](Vec3 q) {
+            const float k = 1 + rough * noise.Fractal(q.x * 1.7f + 3, q.y * 1.7f, q.z * 1.7f, 3);
+            return centre + Vec3{q.x * radii.x * k, q.y * radii.y * k, q.z * radii.z * k};
+        },
+        0.7f);
+    assets::BoxProjectUV(m, 0.5f * (radii.x + radii.z));
+    p.Add(std::move(m), material);
+}
+
+void Crater(Parts& p, Vec3 foot, float base, float height, float crater, float depth,
+            std::uint32_t seed, std::uint32_t material, int segments) {
+    Mesh m = Parts::Lathe(assets::Profile()
+                              .Corner(0, 0)
+                              .Round(base, 0, 0.1f * height)
+                              .Smooth(base * 0.45f, height * 0.55f)
+                              .Round(crater * 1.3f, height, 0.08f * height)
+                              .Round(crater, height - 0.3f * depth, 0.05f * height)
+                              .Smooth(crater * 0.5f, height - depth)
+                              .Corner(0, height - depth),
+                          segments);
+    const assets::Noise noise(seed);
+    assets::Warp(
+        m,
+        [&](Vec3 q) {
+            const float r = std::sqrt(q.x * q.x + q.z * q.z);
+            if (r < 1e-4f || q.y <= 1e-4f) return q;
+            const float k =
+                1 + 0.12f * noise.Fractal(q.x / base * 4, q.y / height * 2, q.z / base * 4, 3);
+            return Vec3{q.x * k, q.y * (1 + 0.05f * (k - 1)), q.z * k};
+        },
+        0.7f);
+    assets::Translate(m, foot);
+    p.Add(std::move(m), material);
+}
+
+void VaultedChest(Parts& p, float y0, float w, float d, float h, std::uint32_t wood,
+                  std::uint32_t iron) {
+    constexpr float kPi = 3.14159265f;
+    auto arch = [&](float over) {
+        std::vector<Vec2> a;
+        for (int i = 0; i <= 12; ++i) {
+            const float t = kPi * float(i) / 12;
+            a.push_back({(d + over) * std::cos(t), y0 + h + (0.45f * d + over) * std::sin(t)});
+        }
+        return a;
+    };
+    p.Box({-w, y0, -d}, {w, y0 + h, d}, 0.15f, wood);
+    Mesh lid = assets::ExtrudeOutline(arch(0), 2 * w, 0.1f, 2, 0.6f, 8);
+    assets::RotateY(lid, kPi / 2);
+    p.Add(std::move(lid), wood);
+    for (float x : {-0.75f * w, 0.0f, 0.75f * w}) {
+        p.Box({x - 0.2f, y0 - 0.02f, -d - 0.05f}, {x + 0.2f, y0 + h + 0.02f, d + 0.05f}, 0.05f,
+              iron);
+        Mesh b = assets::ExtrudeOutline(arch(0.05f), 0.4f, 0.04f, 1, 0.6f, 8);
+        assets::RotateY(b, kPi / 2);
+        assets::Translate(b, {x, 0, 0});
+        p.Add(std::move(b), iron);
+    }
+    p.Box({-0.4f, y0 + 0.7f * h, -d - 0.15f}, {0.4f, y0 + h + 0.1f, -d + 0.05f}, 0.05f, iron);
+}
+
+void Crate(Parts& p, Vec3 foot, Vec3 size, std::uint32_t wood, std::uint32_t dark) {
+    const Vec3 h = size * 0.5f, c = foot + Vec3{0, h.y, 0};
+    const float e = 0.12f * std::min({size.x, size.y, size.z});
+    p.Box(c - h * 0.97f, c + h * 0.97f, e * 0.3f, dark);
+    // Edge battens on every side.
+    for (float sy : {-1.0f, 1.0f})
+        for (float sz : {-1.0f, 1.0f})
+            p.Box({c.x - h.x, c.y + sy * h.y - (sy > 0 ? e : 0), c.z + sz * h.z - (sz > 0 ? e : 0)},
+                  {c.x + h.x, c.y + sy * h.y + (sy < 0 ? e : 0), c.z + sz * h.z + (sz < 0 ? e : 0)},
+                  e * 0.3f, wood);
+    for (float sx : {-1.0f, 1.0f})
+        for (float sz : {-1.0f, 1.0f})
+            p.Box({c.x + sx * h.x - (sx > 0 ? e : 0) - 0.01f, c.y - h.y + e,
+                   c.z + sz * h.z - (sz > 0 ? e : 0) - 0.01f},
+                  {c.x + sx * h.x + (sx < 0 ? e : 0) + 0.01f, c.y + h.y - e,
+                   c.z + sz * h.z + (sz < 0 ? e : 0) + 0.01f},
+                  e * 0.3f, wood);
+    // A diagonal brace on the front and the back.
+    for (float sz : {-1.0f, 1.0f}) {
+        const Vec3 a{c.x - h.x + e, c.y - h.y + e, c.z + sz * (h.z + 0.2f * e)},
+            b{c.x + h.x - e, c.y + h.y - e, c.z + sz * (h.z + 0.2f * e)};
+        p.Tube({a, b}, {0.45f * e, 0.45f * e}, wood, 4);
+    }
+}
+
+Mesh InwardWalls(const std::vector<Vec2>& corners, float y0, float y1, float uvSize, bool open) {
     Mesh m;
     const int rows = std::max(1, int((y1 - y0) / 6));
     float u0 = 0;
-    for (std::size_t w = 0; w < corners.size(); ++w) {
+    for (std::size_t w = 0; w + (open ? 1 : 0) < corners.size(); ++w) {
         const Vec2 a2 = corners[w], b2 = corners[(w + 1) % corners.size()];
         const Vec3 a{a2.x, 0, a2.y}, b{b2.x, 0, b2.y};
         const float length = assets::Length(b - a);
@@ -208,7 +315,8 @@ Mesh FlatInward(Vec2 lo, Vec2 hi, float y, bool up, float uvSize) {
         }
     for (int i = 0; i < nx; ++i)
         for (int j = 0; j < nz; ++j) {
-            const std::uint32_t v00 = std::uint32_t(i * (nz + 1) + j), v10 = v00 + std::uint32_t(nz) + 1;
+            const std::uint32_t v00 = std::uint32_t(i * (nz + 1) + j),
+                                v10 = v00 + std::uint32_t(nz) + 1;
             if (up) {
                 m.AddTriangle(v00, v00 + 1, v10);
                 m.AddTriangle(v10, v00 + 1, v10 + 1);

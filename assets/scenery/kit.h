@@ -24,6 +24,14 @@ struct Frame {
 inline Frame Uniform(assets::Vec3 position, float scale, float yaw = 0) {
     return {position, {scale, scale, scale}, {0, yaw, 0}};
 }
+// A row's own frame: a model designed round its row's position, before the
+// row's rotation, in world units.
+inline Frame Local(assets::Vec3 scale) {
+    return {{}, scale};
+}
+inline Frame Local(float scale) {
+    return {{}, {scale, scale, scale}};
+}
 
 // The model in its own units, with its materials.
 struct BuiltModel {
@@ -65,8 +73,7 @@ public:
     // A round tube along a path, its ends rounded.
     void Tube(const std::vector<assets::Vec3>& path, const std::vector<float>& radius,
               std::uint32_t material, int sides = 10);
-    void Rod(assets::Vec3 a, assets::Vec3 b, float radius, std::uint32_t material,
-             int sides = 10);
+    void Rod(assets::Vec3 a, assets::Vec3 b, float radius, std::uint32_t material, int sides = 10);
     void Ball(assets::Vec3 centre, assets::Vec3 radii, std::uint32_t material, int segments = 16);
     // An outline in a plane extruded with rounded edges: the outline's x runs
     // along `across`, its y up, the depth along the outline plane's normal;
@@ -95,11 +102,31 @@ private:
     int boxes_ = 0;
 };
 
+// Props several scenes share, standing on `foot`: a bulging barrel of
+// staves with iron hoops (materials wood, iron) and a slatted crate.
+void Barrel(Parts& p, assets::Vec3 foot, float radius, float height, std::uint32_t wood,
+            std::uint32_t iron);
+// A rough rock: a coarse ball of the radii, pushed in and out by seeded
+// noise (`rough` of the radius), its facets kept as creases.
+void Rock(Parts& p, assets::Vec3 centre, assets::Vec3 radii, std::uint32_t seed, float rough,
+          std::uint32_t material, int segments = 12);
+// A cone of rough rock with a crater: base radius and height above `foot`,
+// the crater's radius and depth at the top.
+void Crater(Parts& p, assets::Vec3 foot, float base, float height, float crater, float depth,
+            std::uint32_t seed, std::uint32_t material, int segments = 32);
+
+// A banded chest with a vaulted lid, w and d its half width and depth, h
+// its box's height, front toward -z.
+void VaultedChest(Parts& p, float y0, float w, float d, float h, std::uint32_t wood,
+                  std::uint32_t iron);
+void Crate(Parts& p, assets::Vec3 foot, assets::Vec3 size, std::uint32_t wood, std::uint32_t dark);
+
 // Walls round a polygon of (x, z) corners running clockwise seen from
 // above, from y0 to y1, faces looking inward; u along each wall and v down,
-// uvSize world units a repeat.
-assets::Mesh InwardWalls(const std::vector<assets::Vec2>& corners, float y0, float y1,
-                         float uvSize);
+// uvSize world units a repeat. Open: no wall from the last corner back to
+// the first.
+assets::Mesh InwardWalls(const std::vector<assets::Vec2>& corners, float y0, float y1, float uvSize,
+                         bool open = false);
 // A floor or ceiling over a rectangle at height y, facing up (or down).
 assets::Mesh FlatInward(assets::Vec2 lo, assets::Vec2 hi, float y, bool up, float uvSize);
 

@@ -21,10 +21,6 @@ using assets::Vec3;
 constexpr float kFloor = -7;
 constexpr float kPi = 3.14159265f;
 
-Frame Local(float s) {
-    return {{}, {s, s, s}};
-}
-
 assets::XMaterial Fabric(int r, int g, int b) {
     return Colour(r, g, b, 0.08f, 6);
 }
@@ -51,8 +47,8 @@ void Upholstered(Parts& p, float width, int cushions) {
     p.Box({-hw + 0.9f, 0.8f, -2.5f}, {hw - 0.9f, 2.5f, 2.5f}, 0.45f, 0);
     p.Box({-hw + 0.9f, 2.3f, 1.2f}, {hw - 0.9f, 6.4f, 2.7f}, 0.6f, 0);
     for (float s : {-1.0f, 1.0f})
-        p.Box({s > 0 ? hw - 1.2f : -hw, 0.8f, -2.7f}, {s > 0 ? hw : -hw + 1.2f, 4.4f, 2.7f},
-              0.55f, 0);
+        p.Box({s > 0 ? hw - 1.2f : -hw, 0.8f, -2.7f}, {s > 0 ? hw : -hw + 1.2f, 4.4f, 2.7f}, 0.55f,
+              0);
     const float cw = (width - 2.4f) / float(cushions);
     for (int k = 0; k < cushions; ++k) {
         const float x0 = -hw + 1.2f + float(k) * cw;
@@ -61,7 +57,12 @@ void Upholstered(Parts& p, float width, int cushions) {
     }
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f})
-            p.Turned(Profile().Corner(0, 0).Round(0.22f, 0, 0.05f).Smooth(0.3f, 0.5f).Round(0.32f, 0.85f, 0.05f).Corner(0, 0.85f),
+            p.Turned(Profile()
+                         .Corner(0, 0)
+                         .Round(0.22f, 0, 0.05f)
+                         .Smooth(0.3f, 0.5f)
+                         .Round(0.32f, 0.85f, 0.05f)
+                         .Corner(0, 0.85f),
                      {sx * (hw - 0.6f), 0, sz * 2.2f}, 2, 16);
 }
 
@@ -91,7 +92,8 @@ BuiltModel SideTable() {  // round top on a turned pedestal with three feet
              {}, 0, 40);
     for (int k = 0; k < 3; ++k) {
         const float a = float(k) * 2 * kPi / 3;
-        p.Tube({{0, 1.0f, 0}, {0.7f * std::sin(a), 0.5f, 0.7f * std::cos(a)},
+        p.Tube({{0, 1.0f, 0},
+                {0.7f * std::sin(a), 0.5f, 0.7f * std::cos(a)},
                 {1.3f * std::sin(a), 0.12f, 1.3f * std::cos(a)}},
                {0.16f, 0.14f, 0.11f}, 0, 8);
     }
@@ -113,14 +115,20 @@ BuiltModel Desk() {  // a pedestal desk with drawers, a lamp and books, back to 
         }
     }
     p.Box({-2.5f, 3.9f, -2.45f}, {2.5f, 4.7f, -2.25f}, 0.06f, 0);  // middle drawer
-    p.Box({-2.7f, 0.8f, 2.0f}, {2.7f, 4.8f, 2.3f}, 0.06f, 0);     // modesty panel
+    p.Box({-2.7f, 0.8f, 2.0f}, {2.7f, 4.8f, 2.3f}, 0.06f, 0);      // modesty panel
     // A desk lamp with a green shade, books.
-    p.Turned(Profile().Corner(0, 0).Round(0.7f, 0, 0.08f).Round(0.6f, 0.25f, 0.08f).Smooth(0.1f, 0.4f).Corner(0.08f, 2.4f).Corner(0, 2.4f),
+    p.Turned(Profile()
+                 .Corner(0, 0)
+                 .Round(0.7f, 0, 0.08f)
+                 .Round(0.6f, 0.25f, 0.08f)
+                 .Smooth(0.1f, 0.4f)
+                 .Corner(0.08f, 2.4f)
+                 .Corner(0, 2.4f),
              {-4, 5.3f, 0.8f}, 1, 24);
     p.Ball({-4, 7.7f, 0.6f}, {1.2f, 0.5f, 0.8f}, 2, 20);
     for (int k = 0; k < 4; ++k)
-        p.Box({2 + float(k) * 0.45f, 5.3f, 0.6f}, {2.4f + float(k) * 0.45f, 6.9f - float(k % 2) * 0.3f, 2},
-              0.05f, k % 2 ? 3 : 2);
+        p.Box({2 + float(k) * 0.45f, 5.3f, 0.6f},
+              {2.4f + float(k) * 0.45f, 6.9f - float(k % 2) * 0.3f, 2}, 0.05f, k % 2 ? 3 : 2);
     p.Box({-1.2f, 5.3f, -1.4f}, {1.4f, 5.4f, 0.4f}, 0.02f, 4);  // paper
     return p.Done(Local(0.25f));
 }
@@ -128,9 +136,10 @@ BuiltModel Desk() {  // a pedestal desk with drawers, a lamp and books, back to 
 BuiltModel Curtain() {  // drapes in folds at a glowing window, a rod and a pelmet
     assets::XMaterial glass = Colour(180, 205, 230, 0.9f, 80);
     glass.emissive = {0.45f, 0.5f, 0.58f};
-    Parts p({Fabric(150, 44, 48), Colour(200, 170, 90, 0.8f, 60), glass, Colour(236, 232, 222, 0.3f, 24)});
+    Parts p({Fabric(150, 44, 48), Colour(200, 170, 90, 0.8f, 60), glass,
+             Colour(236, 232, 222, 0.3f, 24)});
     const float back = 1.7f;
-    p.Box({-5, -1, back - 0.3f}, {5, 10, back}, 0.05f, 2);  // the pane
+    p.Box({-5, -1, back - 0.3f}, {5, 10, back}, 0.05f, 2);           // the pane
     p.Box({-5.6f, -1.6f, back - 0.9f}, {5.6f, -1, back}, 0.15f, 3);  // sill
     p.Box({-0.2f, -1, back - 0.5f}, {0.2f, 10, back - 0.2f}, 0.08f, 3);
     p.Box({-5, 4.3f, back - 0.5f}, {5, 4.7f, back - 0.2f}, 0.08f, 3);
@@ -168,19 +177,24 @@ BuiltModel FloorLamp() {  // foot 1 below the row's height
                  .Corner(0.12f, 11)
                  .Corner(0, 11),
              {}, 0, 32);
-    p.Turned(Profile().Corner(0, 9.6f).Round(2.4f, 9.6f, 0.08f).Round(1.4f, 12.6f, 0.08f).Corner(0, 12.6f),
+    p.Turned(Profile()
+                 .Corner(0, 9.6f)
+                 .Round(2.4f, 9.6f, 0.08f)
+                 .Round(1.4f, 12.6f, 0.08f)
+                 .Corner(0, 12.6f),
              {}, 1, 40);
     return p.Done(Local(0.2f));
 }
 
 BuiltModel Painting() {  // a gilt frame round a landscape, back toward +z
-    Parts p({Colour(180, 140, 64, 0.7f, 50), Colour(86, 120, 150, 0.1f, 8), Colour(80, 110, 60, 0.1f, 8)});
+    Parts p({Colour(180, 140, 64, 0.7f, 50), Colour(86, 120, 150, 0.1f, 8),
+             Colour(80, 110, 60, 0.1f, 8)});
     const float w = 4, h = 3, z0 = 0.9f, z1 = 1.4f, f = 0.45f;
     p.Box({-w, -h, z0}, {w, -h + f, z1}, 0.15f, 0);
     p.Box({-w, h - f, z0}, {w, h, z1}, 0.15f, 0);
     p.Box({-w, -h + f, z0}, {-w + f, h - f, z1}, 0.15f, 0);
     p.Box({w - f, -h + f, z0}, {w, h - f, z1}, 0.15f, 0);
-    p.Box({-w + f, -0.6f, z0 + 0.15f}, {w - f, h - f, z1 - 0.05f}, 0.03f, 1);  // sky
+    p.Box({-w + f, -0.6f, z0 + 0.15f}, {w - f, h - f, z1 - 0.05f}, 0.03f, 1);    // sky
     p.Box({-w + f, -h + f, z0 + 0.14f}, {w - f, -0.55f, z1 - 0.05f}, 0.03f, 2);  // land
     return p.Done(Local(0.4f));
 }
@@ -191,7 +205,9 @@ BuiltModel SmallTable() {  // foot 0.8 below the row
     p.Box({-2.3f, 3.4f, -2.3f}, {2.3f, 4.05f, 2.3f}, 0.08f, 0);
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f})
-            p.Tube({{sx * 2.0f, 3.6f, sz * 2.0f}, {sx * 2.05f, 1.5f, sz * 2.05f}, {sx * 2.2f, -0.8f, sz * 2.2f}},
+            p.Tube({{sx * 2.0f, 3.6f, sz * 2.0f},
+                    {sx * 2.05f, 1.5f, sz * 2.05f},
+                    {sx * 2.2f, -0.8f, sz * 2.2f}},
                    {0.22f, 0.18f, 0.12f}, 0, 8);
     return p.Done(Local(0.1f));
 }
@@ -215,10 +231,18 @@ BuiltModel Door() {  // a panelled door in the back wall, facing +z
 }
 
 BuiltModel Plant() {  // a glazed pot with arching leaves, foot 2 below the row
-    Parts p({Colour(176, 90, 60, 0.4f, 30), Colour(60, 120, 50, 0.3f, 20), Colour(70, 50, 34, 0.05f, 4)});
-    p.Turned(Profile().Corner(0, -2).Round(0.9f, -2, 0.1f).Smooth(1.3f, 0.2f).Round(1.5f, 0.9f, 0.1f).Round(1.25f, 1.0f, 0.05f).Corner(0, 1.0f),
+    Parts p({Colour(176, 90, 60, 0.4f, 30), Colour(60, 120, 50, 0.3f, 20),
+             Colour(70, 50, 34, 0.05f, 4)});
+    p.Turned(Profile()
+                 .Corner(0, -2)
+                 .Round(0.9f, -2, 0.1f)
+                 .Smooth(1.3f, 0.2f)
+                 .Round(1.5f, 0.9f, 0.1f)
+                 .Round(1.25f, 1.0f, 0.05f)
+                 .Corner(0, 1.0f),
              {}, 0, 32);
-    p.Turned(Profile().Corner(0, 0.8f).Corner(1.25f, 0.8f).Round(1.2f, 1.05f, 0.1f).Corner(0, 1.1f), {}, 2, 24);
+    p.Turned(Profile().Corner(0, 0.8f).Corner(1.25f, 0.8f).Round(1.2f, 1.05f, 0.1f).Corner(0, 1.1f),
+             {}, 2, 24);
     for (int k = 0; k < 9; ++k) {
         const float a = float(k) * 2.4f, len = 2.5f + float(k % 3) * 0.7f;
         const Vec3 d{std::sin(a), 0, std::cos(a)};
@@ -226,7 +250,8 @@ BuiltModel Plant() {  // a glazed pot with arching leaves, foot 2 below the row
         std::vector<float> r;
         for (int i = 0; i <= 6; ++i) {
             const float t = float(i) / 6;
-            path.push_back(Vec3{0, 1.0f, 0} + d * (len * t) + Vec3{0, len * (1.6f * t - 1.1f * t * t), 0});
+            path.push_back(Vec3{0, 1.0f, 0} + d * (len * t) +
+                           Vec3{0, len * (1.6f * t - 1.1f * t * t), 0});
             r.push_back(0.06f + 0.32f * std::sin(kPi * std::fmin(1.0f, t * 1.1f)));
         }
         p.Tube(path, r, 1, 6);
@@ -236,7 +261,13 @@ BuiltModel Plant() {  // a glazed pot with arching leaves, foot 2 below the row
 
 BuiltModel Pouf() {  // a round tufted cushion, foot 2 below the row
     Parts p({Fabric(150, 110, 70)});
-    p.Turned(Profile().Corner(0, -2).Round(1.8f, -2, 0.4f).Smooth(2.1f, -0.9f).Round(1.8f, 0.2f, 0.5f).Corner(0, 0.05f), {}, 0, 40);
+    p.Turned(Profile()
+                 .Corner(0, -2)
+                 .Round(1.8f, -2, 0.4f)
+                 .Smooth(2.1f, -0.9f)
+                 .Round(1.8f, 0.2f, 0.5f)
+                 .Corner(0, 0.05f),
+             {}, 0, 40);
     return p.Done(Local(0.2f));
 }
 
@@ -244,12 +275,12 @@ BuiltModel Pouf() {  // a round tufted cushion, foot 2 below the row
 
 const std::vector<SceneryModel>& LivingRoomModels() {
     static const std::vector<SceneryModel> list = {
-        {"room1wall.x", true, Walls},     {"room1fa.x", false, Parquet},
-        {"lrsofa.x", false, Sofa},        {"lrsessel.x", false, Armchair},
-        {"lrtisch.x", false, SideTable},  {"lrdesk.x", false, Desk},
-        {"lrvorhang.x", false, Curtain},  {"lrstehlampe.x", false, FloorLamp},
+        {"room1wall.x", true, Walls},       {"room1fa.x", false, Parquet},
+        {"lrsofa.x", false, Sofa},          {"lrsessel.x", false, Armchair},
+        {"lrtisch.x", false, SideTable},    {"lrdesk.x", false, Desk},
+        {"lrvorhang.x", false, Curtain},    {"lrstehlampe.x", false, FloorLamp},
         {"lrpainting2.x", false, Painting}, {"lrtisch2.x", false, SmallTable},
-        {"lrtuere.x", false, Door},       {"lrplant.x", false, Plant},
+        {"lrtuere.x", false, Door},         {"lrplant.x", false, Plant},
         {"lrpuf.x", false, Pouf},
     };
     return list;

@@ -356,10 +356,10 @@ BuiltModel BuildRoomModel(const std::string& f) {
 const std::vector<SceneryModel>& DefaultRoomModels() {
     static const std::vector<SceneryModel> list = [] {
         std::vector<SceneryModel> l;
-        for (const char* f : {"room1.x", "room11.x", "room12.x", "room13.x", "room14.x",
-                              "room15.x", "room16.x", "room17.x", "room18.x", "room19.x",
-                              "room20.x", "ctable.x", "lamp6.x", "room1d.x", "room1w.x",
-                              "room1s.x", "room1sb.x", "room1f.x"})
+        for (const char* f :
+             {"room1.x", "room11.x", "room12.x", "room13.x", "room14.x", "room15.x", "room16.x",
+              "room17.x", "room18.x", "room19.x", "room20.x", "ctable.x", "lamp6.x", "room1d.x",
+              "room1w.x", "room1s.x", "room1sb.x", "room1f.x"})
             l.push_back({f, std::string(f) == "room1.x", [f] { return BuildRoomModel(f); }});
         return l;
     }();

@@ -2,7 +2,8 @@
 // scene-snap (under xvfb-run): every set's row of twelve and set 2's start
 // position, saved below the test output folder for review, with probes for
 // gross faults: a missing piece, an inside-out (dark) model, White and Black
-// alike, a king no taller than a pawn; the landscapes under their skies.
+// alike, a king no taller than a pawn; the rooms round their boards, the
+// landscapes under their skies.
 // Skipped without a display.
 #include <gtest/gtest.h>
 
@@ -257,19 +258,31 @@ TEST_F(AssetSnaps, TheDefaultRoomSurroundsTheBoard) {
 }
 
 // The other rooms from their start cameras: the board, its table and the
-// furniture behind it fill the view, so the clear colour shows nowhere.
+// room behind it fill the view, so the clear colour shows nowhere (the
+// torch and candle rooms clear to black); the station's deck lies lit in
+// the middle of space.
 TEST_F(AssetSnaps, TheRoomsFillTheirStartViews) {
-    for (const char* name : {"asset_env2", "asset_env3", "asset_env5"}) {
-        SCOPED_TRACE(name);
-        const QImage img = Snap(name, 256);
+    const struct {
+        const char* name;
+        QRgb clear;
+    } cases[] = {{"asset_env2", qRgb(0x5A, 0x6E, 0x8C)}, {"asset_env3", qRgb(0x5A, 0x6E, 0x8C)},
+                 {"asset_env5", qRgb(0x5A, 0x6E, 0x8C)}, {"asset_env8", qRgb(0, 0, 0)},
+                 {"asset_env9", qRgb(0, 0, 0)},          {"asset_env10", qRgb(0, 0, 0)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage img = Snap(c.name, 256);
         ASSERT_FALSE(img.isNull());
-        const QRgb clear = qRgb(0x5A, 0x6E, 0x8C);
         int background = 0;
         for (int y = 0; y < img.height(); y += 4)
             for (int x = 0; x < img.width(); x += 4)
-                background += Distance(img.pixel(x, y), clear) < 8;
+                background += Distance(img.pixel(x, y), c.clear) < 8;
         EXPECT_LT(background, (img.width() / 4) * (img.height() / 4) / 100);
     }
+    const QImage station = Snap("asset_env7", 256);
+    ASSERT_FALSE(station.isNull());
+    const QRgb deck = Mean(station, QPoint(station.width() / 2, station.height() / 2));
+    EXPECT_GT(Luma(deck), 40);
+    EXPECT_LT(Luma(deck), 240);
 }
 
 // The landscapes under their skies: ground (neither a missing white texture

@@ -280,10 +280,10 @@ TEST(SceneryModels, EveryModelIsClosedOrAShellFacingIn) {
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(RunCategory(SCENERY_GENERATE, "scenery", std::string(MANIFEST_DIR) + "/scenery.txt",
                             dir.path().toStdString()));
-    const std::set<std::string> shells = {
-        "room1.x",         "room1wall.x",     "room1a.x",        "room3.x",
-        "central_room1.x", "central_room2.x", "central_room3.x", "central_room4.x",
-        "envhr1w.x",       "envhr2w.x",       "envhr3w.x",       "envhr4w.x"};
+    const std::set<std::string> shells = {"room1.x",         "room1wall.x",     "room1a.x",
+                                          "room3.x",         "central_room1.x", "central_room2.x",
+                                          "central_room3.x", "central_room4.x", "envhr1w.x",
+                                          "envhr2w.x",       "envhr3w.x",       "envhr4w.x"};
     int models = 0;
     for (const std::string& name : Listed("scenery")) {
         const std::string file = name.substr(name.rfind('/') + 1);
@@ -319,7 +319,7 @@ TEST(SceneryModels, EveryModelIsClosedOrAShellFacingIn) {
         }
         EXPECT_EQ(outward, 0);
     }
-    EXPECT_GT(models, 18);
+    EXPECT_EQ(models, 108);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ bool PlaceLandscape(TSnapContext& c, const Landscape& l) {
     const TD3DVector b = land.GetCellPoint(MakePos(l.col + 4, l.row + 4), 0);
     const D3DVECTOR centre{0.5f * (a.x + b.x), a.y, 0.5f * (a.z + b.z)};
     e.SetFarPlane(300);
-    c.Scene.LookAt(D3DVECTOR{centre.x, centre.y + 14, centre.z - 30}, centre);
+    c.Scene.LookAt(D3DVECTOR{centre.x, centre.y + 24, centre.z - 48}, centre);
     return true;
 }
 

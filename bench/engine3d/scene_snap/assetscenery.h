@@ -26,8 +26,8 @@ struct Landscape {
     float lightRadius;
 };
 
-// Builds the landscape and its sky and looks at the board's cells from 14
-// up and 30 back; false when the build has not made the files.
+// Builds the landscape and its sky and looks at the board's cells from 24
+// up and 48 back, over the scenery round it; false when the build has not made the files.
 bool PlaceLandscape(TSnapContext& c, const Landscape& l);
 
 // One scenery row of an environment: model, placement and texture ("" for

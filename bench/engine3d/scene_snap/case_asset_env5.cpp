@@ -23,9 +23,20 @@ void SnapAssetEnv5(TSnapContext& c) {
             {"schemel.x", {0, -5.5f, -6}, none, {0.15f, 0.25f, 0.15f}, ""},
             {"torch.x", {-13, 4.5f, -28}, {0, -kPi / 2, -kPi / 4}, s(0.07f), ""},
             {"candle.x", {5.7f, 4.5f, 2}, none, s(0.7f), ""}});
-    snapscenery::PlaceRoom(c, {"table2.x", "bucketi.jpg", "woodn.jpg", {0, -0.95f, 0.5f},
-                               {0.7f, 0.7f, 1.0f}, 10, {0.7f, 4.16f, 0.5f},
-                               {0.05222f, 0.0523f, 0.05222f}, 0.2f, {3, 10, 2}, 50, 0.35f, -25,
-                               0.2617994f, 0xFF5A6E8C});
+    snapscenery::PlaceRoom(c, {"table2.x",
+                               "bucketi.jpg",
+                               "woodn.jpg",
+                               {0, -0.95f, 0.5f},
+                               {0.7f, 0.7f, 1.0f},
+                               10,
+                               {0.7f, 4.16f, 0.5f},
+                               {0.05222f, 0.0523f, 0.05222f},
+                               0.2f,
+                               {3, 10, 2},
+                               50,
+                               0.35f,
+                               -25,
+                               0.2617994f,
+                               0xFF5A6E8C});
 }
 #endif  // REDUDE_SNAP_DESIGNS

@@ -6,11 +6,15 @@
 void SnapAssetBoard(TSnapContext& c);
 void SnapAssetDesigns(TSnapContext& c);
 void SnapAssetEnv1(TSnapContext& c);
+void SnapAssetEnv10(TSnapContext& c);
 void SnapAssetEnv2(TSnapContext& c);
 void SnapAssetEnv3(TSnapContext& c);
 void SnapAssetEnv4(TSnapContext& c);
 void SnapAssetEnv5(TSnapContext& c);
 void SnapAssetEnv6(TSnapContext& c);
+void SnapAssetEnv7(TSnapContext& c);
+void SnapAssetEnv8(TSnapContext& c);
+void SnapAssetEnv9(TSnapContext& c);
 void SnapAssetMaterials(TSnapContext& c);
 #endif
 void SnapAssetMD2(TSnapContext& c);
@@ -41,16 +45,26 @@ const std::vector<TSnapCase>& SnapCases() {
         {"asset_designs", "the 13 board designs side by side", SnapAssetDesigns},
         {"asset_env1", "the default scene: the furnished room round the board, the start camera",
          SnapAssetEnv1},
+        {"asset_env10",
+         "environment 10: the candle room seen through its near wall, the start camera",
+         SnapAssetEnv10},
         {"asset_env2", "environment 2: the living room round the coffee table, the start camera",
          SnapAssetEnv2},
         {"asset_env3", "environment 3: the bedroom round the round table, the start camera",
          SnapAssetEnv3},
-        {"asset_env4", "environment 4's landscape with its flat board cells under the cloud dome",
+        {"asset_env4", "environment 4's landscape with its scenery under the cloud dome",
          SnapAssetEnv4},
-        {"asset_env6", "environment 6's landscape of sand with its flat board cells, smoky sky",
+        {"asset_env6", "environment 6's sand with the volcanoes, bases and saucer, smoky sky",
          SnapAssetEnv6},
         {"asset_env5", "environment 5: the cellar kitchen round the plank table, the start camera",
          SnapAssetEnv5},
+        {"asset_env7",
+         "environment 7: the station's deck round the board in space, the start camera",
+         SnapAssetEnv7},
+        {"asset_env8", "environment 8: the dragon hall round the stone table, the start camera",
+         SnapAssetEnv8},
+        {"asset_env9", "environment 9: the torch hall round the board, the start camera",
+         SnapAssetEnv9},
         {"asset_materials", "a king of set 2 in each of the 17 piece materials, White and Black",
          SnapAssetMaterials},
 #endif
