@@ -12,6 +12,13 @@
 
 namespace scenery {
 
+// A place where the scene stands something on the ground at a height of
+// its own: the ground there is drawn to that height (world y) within the
+// radius.
+struct GroundSite {
+    float x, z, y, radius;
+};
+
 struct Landscape {
     const char* file;        // "amap2.bmp"
     int width, height;       // pixels
@@ -19,6 +26,9 @@ struct Landscape {
     int boardCol, boardRow;  // the board's first cell (row from the far edge)
     int level;               // red value of the flat area
     unsigned seed;
+    float centreX, centreY, centreZ;  // the terrain's position (centred)
+    float spacingX, spacingZ;         // world units a pixel
+    std::vector<GroundSite> sites;
 };
 
 const std::vector<Landscape>& Landscapes();
