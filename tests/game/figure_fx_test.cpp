@@ -260,6 +260,32 @@ TEST_F(FigureFxTest, AttackEffectsOfEverySetAndKind) {
             return out;
         };
     };
+    auto swarm = [](D3DCOLORVALUE from, D3DCOLORVALUE to) {
+        return [=](auto&, auto&, const TBoundingBox& my, auto&) {
+            const TD3DVector centre = (TD3DVector(my.Min) + TD3DVector(my.Max)) * 0.5f;
+            return std::vector<TExpect>{Std({.EmitterPos = centre,
+                                             .EmitRadius = 0.05f,
+                                             .MinVelocity = TD3DVector(-1, 0, -1),
+                                             .MaxVelocity = TD3DVector(1, 0, 1),
+                                             .EmitRate = 20,
+                                             .EmitDuration = 4,
+                                             .ParticleLife = 1,
+                                             .StartSize = {1, 1},
+                                             .EndSize = {2, 2},
+                                             .StartColor = from,
+                                             .EndColor = to},
+                                            35, "shine.tga")};
+        };
+    };
+    // Beside the attacker at half its height, on its box's max z side for
+    // White, min z for Black.
+    auto flame = [&](bool white) {
+        return [=](const TD3DVector& a, auto&, const TBoundingBox& my, auto&) {
+            return std::vector<TExpect>{
+                Kind(12, TD3DVector(a.x, a.y + 0.5f * height(my), white ? my.MaxZ : my.MinZ), 0,
+                     Values(0.6f * RootS, 0.2f * RootS, RootS, RootS, 0xFFFFA000))};
+        };
+    };
     const std::vector<TCase> cases = {
         {8, 0, 1, true,
          [](auto&, auto& t, auto&, auto&) {
@@ -274,51 +300,11 @@ TEST_F(FigureFxTest, AttackEffectsOfEverySetAndKind) {
          cannons(28, 0xFFFFF0FF, 0.2f, TD3DVector(0.05f, 0.9f, 0.36f),
                  TD3DVector(0.05f, 0.9f, -0.36f), TD3DVector(0, 0, 0.16f),
                  TD3DVector(0, 0, -0.16f))},
-        {5, 2, 1, true,
-         [](auto&, auto&, const TBoundingBox& my, auto&) {
-             const TD3DVector centre = (TD3DVector(my.Min) + TD3DVector(my.Max)) * 0.5f;
-             return std::vector<TExpect>{Std({.EmitterPos = centre,
-                                              .EmitRadius = 0.05f,
-                                              .MinVelocity = TD3DVector(-1, 0, -1),
-                                              .MaxVelocity = TD3DVector(1, 0, 1),
-                                              .EmitRate = 20,
-                                              .EmitDuration = 4,
-                                              .ParticleLife = 1,
-                                              .StartSize = {1, 1},
-                                              .EndSize = {2, 2},
-                                              .StartColor = {0.95f, 0.74f, 0.19f, 0.5f},
-                                              .EndColor = {1, 0.5f, 0, 1}},
-                                             35, "shine.tga")};
-         }},
-        {5, 2, -1, true,
-         [](auto&, auto&, const TBoundingBox& my, auto&) {
-             const TD3DVector centre = (TD3DVector(my.Min) + TD3DVector(my.Max)) * 0.5f;
-             // The black shot's negative start colour is clamped.
-             return std::vector<TExpect>{Std({.EmitterPos = centre,
-                                              .EmitRadius = 0.05f,
-                                              .MinVelocity = TD3DVector(-1, 0, -1),
-                                              .MaxVelocity = TD3DVector(1, 0, 1),
-                                              .EmitRate = 20,
-                                              .EmitDuration = 4,
-                                              .ParticleLife = 1,
-                                              .StartSize = {1, 1},
-                                              .EndSize = {2, 2},
-                                              .StartColor = {0, 0, 0.5f, 0.5f},
-                                              .EndColor = {0.1f, 0.1f, 1, 1}},
-                                             35, "shine.tga")};
-         }},
-        {7, 2, 1, true,
-         [&](const TD3DVector& a, auto&, const TBoundingBox& my, auto&) {
-             return std::vector<TExpect>{
-                 Kind(12, TD3DVector(a.x, a.y + 0.5f * height(my), my.MaxZ), 0,
-                      Values(0.6f * RootS, 0.2f * RootS, RootS, RootS, 0xFFFFA000))};
-         }},
-        {7, 2, -1, true,
-         [&](const TD3DVector& a, auto&, const TBoundingBox& my, auto&) {
-             return std::vector<TExpect>{
-                 Kind(12, TD3DVector(a.x, a.y + 0.5f * height(my), my.MinZ), 0,
-                      Values(0.6f * RootS, 0.2f * RootS, RootS, RootS, 0xFFFFA000))};
-         }},
+        {5, 2, 1, true, swarm({0.95f, 0.74f, 0.19f, 0.5f}, {1, 0.5f, 0, 1})},
+        // The black swarm's negative start colour is clamped.
+        {5, 2, -1, true, swarm({0, 0, 0.5f, 0.5f}, {0.1f, 0.1f, 1, 1})},
+        {7, 2, 1, true, flame(true)},
+        {7, 2, -1, true, flame(false)},
         {8, 3, 1, true,
          [&](auto&, auto&, const TBoundingBox& my, const TFigur& v) {
              return std::vector<TExpect>{
