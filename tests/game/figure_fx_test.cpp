@@ -694,9 +694,9 @@ TEST_F(FigureFxTest, WithoutAnimatedNothingStarts) {
 // The flying attacks: set 7's bishop throws a flame that flies to the
 // victim's square and reports its arrival (event 1, with the move) there;
 // set 5's bishop sends a homing swarm that reports entering the victim's box
-// (event 3) and then the end of its run time (event 2). Both carry the
-// attacker's index and the capture handler, and the attacker is off the
-// board meanwhile.
+// (event 3, a burst only) and then the end of its run time (event 2). Both
+// carry the attacker's index and the capture handler, and the attacker is off
+// the board until the capture handler kills the victim and lets it walk on.
 TEST_F(FigureFxTest, FlyingAttacksReportAtTheirVictim) {
     struct TEvent {
         std::uint8_t Event;
@@ -704,15 +704,20 @@ TEST_F(FigureFxTest, FlyingAttacksReportAtTheirVictim) {
         TD3DVector Target;
         TD3DVector Position;
         double Age;
+        bool VictimDying = false;   // after the notice
+        bool AttackerBack = false;  // walks on, on the board again
     };
     static std::vector<TEvent> events;
     static TMoveNotify forward = nullptr;
+    static const TFigur *attacker = nullptr, *dying = nullptr;
     for (const std::uint8_t set : {7, 5}) {
         SCOPED_TRACE("set " + std::to_string(set));
         Figures.clear();
         events.clear();
         TFigur& bishop = Creature(set, 2, 1, From);
         TFigur& victim = Creature(set, 0, -1, To);
+        attacker = &bishop;
+        dying = &victim;
         Aim(bishop, To);
         requests.clear();
         PlayAttackEffect(bishop.Index);
@@ -733,9 +738,13 @@ TEST_F(FigureFxTest, FlyingAttacksReportAtTheirVictim) {
         forward = shot->MoveNotify;
         shot->MoveNotify = [](std::uint8_t event, std::int32_t index, const TMove* move) {
             const TParticlesystem* p = GameEngine->ParticleSystems[std::size_t(index)];
-            events.push_back(
-                {event, move != nullptr, move ? move->Target : TD3DVector(), p->Position, p->Age});
-            return forward(event, index, move);
+            TEvent e{event, move != nullptr, move ? move->Target : TD3DVector(), p->Position,
+                     p->Age};
+            const bool result = forward(event, index, move);
+            e.VictimDying = dying->CurrentAnim == 4;
+            e.AttackerBack = !attacker->MoveRecord.Paused && attacker->GetOnBoard();
+            events.push_back(e);
+            return result;
         };
         if (set == 7) {
             ParticleFrames(2000, [] { return !events.empty(); });
@@ -745,6 +754,8 @@ TEST_F(FigureFxTest, FlyingAttacksReportAtTheirVictim) {
             ExpectNear(events[0].Target, SquareCentre(To.X, To.Y), "flies to the square");
             const TD3DVector miss = events[0].Position - SquareCentre(To.X, To.Y);
             EXPECT_LT(D3DXVec3Length(&miss), 0.15f);
+            EXPECT_TRUE(events[0].VictimDying);
+            EXPECT_TRUE(events[0].AttackerBack);
         } else {
             ExpectNear(shot->Move.Target, (TD3DVector(vb.Min) + TD3DVector(vb.Max)) * 0.5f,
                        "flies to the box centre");
@@ -752,12 +763,17 @@ TEST_F(FigureFxTest, FlyingAttacksReportAtTheirVictim) {
             ASSERT_FALSE(events.empty());
             EXPECT_EQ(events.front().Event, MoveEventTargetReached);
             EXPECT_LT(events.front().Age, 4.0);
+            // The hit itself is only a burst.
+            EXPECT_FALSE(events.front().VictimDying);
+            EXPECT_FALSE(events.front().AttackerBack);
             int over = 0;
             for (const TEvent& e : events) {
                 EXPECT_FALSE(e.WithMove);
                 if (e.Event == MoveEventFlightOver) {
                     ++over;
                     EXPECT_GT(e.Age, 4.0);
+                    EXPECT_TRUE(e.VictimDying);
+                    EXPECT_TRUE(e.AttackerBack);
                 }
             }
             EXPECT_EQ(over, 1);
