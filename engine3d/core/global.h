@@ -6,6 +6,7 @@
 
 #include "platform/base/d3dxmath.h"
 #include "platform/base/pascal.h"
+#include "platform/d3dx/d3dx9animctl.h"
 
 #include <cstdint>
 #include <string>
@@ -91,15 +92,16 @@ struct TSMAnimation {
     std::string Name;
 };
 
+// An animation set of a skinned model as the scene editor lists it.
 struct TSMAnimSet {
     std::string Name;
-    std::int32_t Value1 = 0;
-    std::int32_t Value2 = 0;
+    double Period = 0;  // seconds
     std::vector<TSMAnimation> Animations;
 };
 
 struct TSMAnimTrack {
-    TD3DVector V1{}, V2{}, V3{};
+    std::int32_t SetIndex = -1;  // into the set list, -1 none
+    D3DXTRACK_DESC Desc{};
 };
 
 struct TSMAnimInfo {

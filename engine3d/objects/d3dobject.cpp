@@ -112,6 +112,14 @@ void TD3DObject::UpdateModelBounds() {
     UpdateMatrix();
 }
 
+void TD3DObject::UpdateMatrix() {
+    TRenderobject::UpdateMatrix();
+    TXFile* model = Model();
+    if (!model || !model->GetSkinnedMesh()) return;
+    model->SetWorldMatrix(World);
+    World = IdentityMatrix;
+}
+
 // ---- Drawing -------------------------------------------------------------------
 
 std::int32_t TD3DObject::Render() {
@@ -120,6 +128,11 @@ std::int32_t TD3DObject::Render() {
     TXFile* model = Model();
     IDirect3DDevice9* d = engine ? engine->Device : nullptr;
     if (!model || !d) return 0;
+    if (model->Mode == 2) {
+        // A skinned model is measured again every frame.
+        if (CastsShadow && engine->ShadowsOn) Moved = true;
+        UpdateModelBounds();
+    }
     const std::uint8_t options = engine->RenderOptions;
     const std::int32_t environment = (options & OptionNoEnvironmentMaps) ? -1 : EnvironmentMapIndex;
     const std::int32_t normalMap = (options & OptionNoNormalMaps) ? -1 : NormalMapIndex;

@@ -6,6 +6,7 @@
 #include "engine3d/core/d3dclasses.h"
 #include "engine3d/core/renderobject.h"
 #include "engine3d/objects/md2.h"
+#include "engine3d/objects/skinnedmesh.h"
 #include "engine3d/objects/xmesh.h"
 
 #include <cstdint>
@@ -16,8 +17,8 @@
 struct ID3DXFileData;
 struct TEffectParams;
 
-// A node of a model's frame tree. A frame owns its mesh, its first child and
-// its next sibling, so freeing a frame frees its subtree and every frame
+// A node of a model's frame tree. A frame owns its mesh, its skinned mesh,
+// its first child and its next sibling, so freeing a frame frees its subtree and every frame
 // after it in its sibling chain. Walks visit a frame, then its first child's
 // subtree, then its sibling chain; frame matrices are kept, not applied.
 class TD3DFrame {
@@ -32,7 +33,8 @@ public:
     HRESULT FreeChildren();
     HRESULT RestoreDeviceObjects();
     HRESULT InvalidateDeviceObjects();
-    // Every mesh of the walk drawn with these arguments; the sum of their counts.
+    // Every mesh of the walk drawn with these arguments, a skinned mesh
+    // updated with the texture and the record; the sum of their counts.
     std::int32_t Render(bool blend, std::int32_t texture, std::int32_t cubeMap,
                         std::int32_t normalMap, std::int32_t secondTexture,
                         const D3DMATERIAL9* material, TEffectParams* params);
@@ -50,7 +52,7 @@ public:
     // Calls Visitor with each frame of the walk; the walk goes on from the
     // frame the visitor leaves in its argument.
     bool ForEachFrame(const std::function<void(TD3DFrame*& frame)>& visitor);
-    // This frame's own mesh; false without one.
+    // This frame's own mesh or skinned mesh; false without either.
     bool SaveToFile(const std::string& name);
     void SetTexture(std::int32_t texture, std::int32_t subset);
 
@@ -59,11 +61,13 @@ public:
     TD3DFrame* NextSibling = nullptr;
     TD3DFrame* FirstChild = nullptr;
     TD3DMesh* Mesh = nullptr;
+    TD3DSkinnedMesh* SkinnedMesh = nullptr;
 };
 
 // The model resource: one per file and load mode 0 (a single mesh) or 1 (a
-// frame tree), shared and counted by the engine. Modes 2 (skinned) and 3
-// (generated tree) do not load.
+// frame tree), shared and counted by the engine; modes 2 (a skinned model)
+// and 3 (a generated tree) hang their skinned mesh on the root frame and
+// belong to one object each.
 class TXFile : public TRefObject {
 public:
     // Loads at once; Loaded says whether it worked. InitialScale is built
@@ -81,7 +85,8 @@ public:
     // 0 when a mesh of the tree is hit (the first in walk order), -1 otherwise.
     std::int32_t IntersectRay(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, bool& hit,
                               float& u, float& v, float& distance);
-    // The root frame's draw mesh, or null (no reference added).
+    // The root frame's draw mesh, else its skinned mesh's combined mesh, or
+    // null (no reference added).
     ID3DXMesh* GetRootMesh() const;
     // The root mesh's box (modes 0 and 1); zeros otherwise or without one.
     void GetBoundingBox(TBoundingBox& box) const;
@@ -96,6 +101,17 @@ public:
     bool SetTangents(bool on);
     void SetTexture(std::int32_t texture, std::int32_t subset);
     bool SaveToFile(const std::string& name);
+    // Pass-throughs to the root's skinned mesh; nothing without one.
+    void SetWorldMatrix(const D3DXMATRIX& m);
+    void SelectAnimation(std::int32_t track, std::int32_t set);
+    void SetTrackDesc(std::int32_t track, const D3DXTRACK_DESC* desc);
+    void SetTrackPosition(std::int32_t track, double position);
+    void SetPaused(bool paused);
+    // Mode 2 only: the sets and tracks (false otherwise) and how far track 0
+    // stands through a set (0 otherwise).
+    bool GetAnimationInfo(TSMAnimInfo& info) const;
+    double GetAnimationProgress(std::int32_t set) const;
+    TD3DSkinnedMesh* GetSkinnedMesh() const { return Root ? Root->SkinnedMesh : nullptr; }
     // To <program folder>\Data\ and the file-name part of the model's name.
     bool Save();
 
@@ -133,6 +149,9 @@ public:
     bool CreateShadowVolume() override;
     // The source vertices drawn; -1 when hidden or culled.
     std::int32_t Render() override;
+    // A skinned model takes World into its bones and the object draws with
+    // the identity; the inverse and the bounds keep the real placement.
+    void UpdateMatrix() override;
     void SyncGeomPosition() override;
     void SyncGeomRotation() override;
     void BuildTriMesh() override;

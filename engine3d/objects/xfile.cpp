@@ -3,6 +3,7 @@
 
 #include "engine3d/core/engine.h"
 #include "engine3d/core/pakread.h"
+#include "engine3d/objects/treemesh.h"
 #include "platform/base/paths.h"
 #include "platform/d3dx/d3dx9mesh.h"
 #include "platform/d3dx/d3dx9xof.h"
@@ -59,6 +60,8 @@ TD3DFrame::~TD3DFrame() {
 HRESULT TD3DFrame::FreeChildren() {
     delete Mesh;
     Mesh = nullptr;
+    delete SkinnedMesh;
+    SkinnedMesh = nullptr;
     // Each frame taken off its links before it is freed, so that no
     // destructor recurses along a chain.
     std::vector<TD3DFrame*> pending{FirstChild, NextSibling};
@@ -78,6 +81,7 @@ HRESULT TD3DFrame::FreeChildren() {
 HRESULT TD3DFrame::RestoreDeviceObjects() {
     Walk(this, [](TD3DFrame* f) {
         if (f->Mesh) f->Mesh->RestoreDeviceObjects();
+        if (f->SkinnedMesh) f->SkinnedMesh->RestoreDeviceObjects();
         return true;
     });
     return 0;
@@ -86,6 +90,7 @@ HRESULT TD3DFrame::RestoreDeviceObjects() {
 HRESULT TD3DFrame::InvalidateDeviceObjects() {
     Walk(this, [](TD3DFrame* f) {
         if (f->Mesh) f->Mesh->InvalidateDeviceObjects();
+        if (f->SkinnedMesh) f->SkinnedMesh->InvalidateDeviceObjects();
         return true;
     });
     return 0;
@@ -96,7 +101,9 @@ std::int32_t TD3DFrame::Render(bool blend, std::int32_t texture, std::int32_t cu
                                const D3DMATERIAL9* material, TEffectParams* params) {
     std::int32_t sum = 0;
     Walk(this, [&](TD3DFrame* f) {
-        if (f->Mesh)
+        if (f->SkinnedMesh)
+            sum += f->SkinnedMesh->Update(texture, params);
+        else if (f->Mesh)
             sum += f->Mesh->Render(blend, texture, cubeMap, normalMap, secondTexture, material,
                                    params);
         return true;
@@ -119,8 +126,11 @@ std::int32_t TD3DFrame::IntersectRay(const D3DXVECTOR3& origin, const D3DXVECTOR
                                      bool& hit, float& u, float& v, float& distance) {
     std::int32_t result = -1;
     Walk(this, [&](TD3DFrame* f) {
-        if (!f->Mesh || !f->Mesh->Mesh) return true;
-        result = IntersectMesh(f->Mesh->Mesh, origin, direction, hit, u, v, distance);
+        ID3DXMesh* mesh = f->Mesh          ? f->Mesh->Mesh
+                          : f->SkinnedMesh ? f->SkinnedMesh->CombinedMesh
+                                           : nullptr;
+        if (!mesh) return true;
+        result = IntersectMesh(mesh, origin, direction, hit, u, v, distance);
         return result != 0;
     });
     return result;
@@ -155,7 +165,8 @@ bool TD3DFrame::ForEachFrame(const std::function<void(TD3DFrame*& frame)>& visit
 }
 
 bool TD3DFrame::SaveToFile(const std::string& name) {
-    return Mesh && Mesh->SaveToFile(name);
+    if (Mesh) return Mesh->SaveToFile(name);
+    return SkinnedMesh && SkinnedMesh->SaveToFile(name);
 }
 
 void TD3DFrame::SetTexture(std::int32_t texture, std::int32_t subset) {
@@ -191,8 +202,18 @@ TXFile::~TXFile() {
 HRESULT TXFile::Load() {
     if (!Root) return E_FAIL;
     Root->Name = "root";
-    // Skinned (2) and generated tree (3) models are not made here.
-    if (Mode == 2 || Mode == 3) return E_FAIL;
+    if (Mode == 3 || Mode == 2) {
+        // What the making lets out fails the load; the frame frees the half-built mesh.
+        try {
+            if (Mode == 3)
+                Root->SkinnedMesh = new TD3DTreeMesh();
+            else
+                Root->SkinnedMesh = new TD3DSkinnedMesh(GetName());
+        } catch (const std::exception&) {
+            return E_FAIL;
+        }
+        return Root->SkinnedMesh->InitDeviceObjects();
+    }
     if (Mode == 0) {
         Root->Mesh = new TD3DMesh();
         return Root->Mesh->Load(GetName(), MeshOptions, MeshDetail);
@@ -311,7 +332,9 @@ std::int32_t TXFile::IntersectRay(const D3DXVECTOR3& origin, const D3DXVECTOR3& 
 }
 
 ID3DXMesh* TXFile::GetRootMesh() const {
-    return Root && Root->Mesh ? Root->Mesh->Mesh : nullptr;
+    if (!Root) return nullptr;
+    if (Root->Mesh) return Root->Mesh->Mesh;
+    return Root->SkinnedMesh ? Root->SkinnedMesh->CombinedMesh : nullptr;
 }
 
 void TXFile::GetBoundingBox(TBoundingBox& box) const {
@@ -357,6 +380,38 @@ void TXFile::SetTexture(std::int32_t texture, std::int32_t subset) {
 
 bool TXFile::SaveToFile(const std::string& name) {
     return Root && Root->SaveToFile(name);
+}
+
+void TXFile::SetWorldMatrix(const D3DXMATRIX& m) {
+    if (TD3DSkinnedMesh* s = GetSkinnedMesh()) s->SetWorldMatrix(m);
+}
+
+void TXFile::SelectAnimation(std::int32_t track, std::int32_t set) {
+    if (TD3DSkinnedMesh* s = GetSkinnedMesh()) s->SelectAnimation(track, set);
+}
+
+void TXFile::SetTrackDesc(std::int32_t track, const D3DXTRACK_DESC* desc) {
+    if (TD3DSkinnedMesh* s = GetSkinnedMesh()) s->SetTrackDesc(track, desc);
+}
+
+void TXFile::SetTrackPosition(std::int32_t track, double position) {
+    if (TD3DSkinnedMesh* s = GetSkinnedMesh()) s->SetTrackPosition(track, position);
+}
+
+void TXFile::SetPaused(bool paused) {
+    if (TD3DSkinnedMesh* s = GetSkinnedMesh()) s->Paused = paused;
+}
+
+bool TXFile::GetAnimationInfo(TSMAnimInfo& info) const {
+    TD3DSkinnedMesh* s = GetSkinnedMesh();
+    if (Mode != 2 || !s || !s->AnimController) return false;
+    s->GetAnimationInfo(info);
+    return true;
+}
+
+double TXFile::GetAnimationProgress(std::int32_t set) const {
+    TD3DSkinnedMesh* s = GetSkinnedMesh();
+    return Mode == 2 && s ? s->GetAnimationProgress(set) : 0.0;
 }
 
 bool TXFile::Save() {

@@ -34,6 +34,7 @@ void SnapMD2(TSnapContext& c);
 void SnapParticleKinds(TSnapContext& c);
 void SnapParticles(TSnapContext& c);
 void SnapScreenText(TSnapContext& c);
+void SnapSkinned(TSnapContext& c);
 void SnapSky(TSnapContext& c);
 void SnapSolids(TSnapContext& c);
 
@@ -94,6 +95,8 @@ const std::vector<TSnapCase>& SnapCases() {
         {"particles", "images in the three blend modes and a fountain of particles", SnapParticles},
         {"screen_text", "screen texts, one with a picture, and a half transparent sprite",
          SnapScreenText},
+        {"skinned", "the two-bone bar bent at half its period with its part cube, and a tree",
+         SnapSkinned},
         {"sky", "the sky dome with generated clouds, seen from just above its rim", SnapSky},
         {"solids", "a cube and a textured sphere as simple solids under a light", SnapSolids},
     };

@@ -76,6 +76,21 @@ void WriteMesh(std::string& out, const std::string& in, const XMesh& m) {
         for (const XMaterial& mat : m.Materials) WriteMaterial(out, i2, mat);
         out += i1 + "}\n";
     }
+    if (!m.Skins.empty()) {
+        out += i1 + "XSkinMeshHeader {\n" + i2 + "4;\n" + i2 + "4;\n" + i2 +
+               std::to_string(m.Skins.size()) + ";\n" + i1 + "}\n";
+        for (const XSkinWeights& w : m.Skins) {
+            out += i1 + "SkinWeights {\n" + i2 + "\"" + w.Bone + "\";\n";
+            out += i2 + std::to_string(w.Vertices.size()) + ";\n";
+            List(out, i2, w.Vertices.size(),
+                 [&](std::size_t i) { return std::to_string(w.Vertices[i]); });
+            List(out, i2, w.Weights.size(), [&](std::size_t i) { return Num(w.Weights[i]); });
+            out += i2;
+            for (int k = 0; k < 16; ++k)
+                out += Num(w.Offset.m[k / 4][k % 4]) + (k == 15 ? ";;\n" : ",");
+            out += i1 + "}\n";
+        }
+    }
     out += in + "}\n";
 }
 

@@ -23,6 +23,14 @@ struct XMaterial {
 // Opaque material of one colour (0xAARRGGBB; alpha from the top byte).
 XMaterial ColourMaterial(std::uint32_t argb, const std::string& texture = {});
 
+// The vertices one bone moves, with their weights and the bone's offset.
+struct XSkinWeights {
+    std::string Bone;
+    std::vector<std::uint32_t> Vertices;
+    std::vector<float> Weights;
+    D3DXMATRIX Offset{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
 struct XMesh {
     std::string Name;
     std::vector<TD3DVector> Positions;
@@ -31,6 +39,7 @@ struct XMesh {
     std::vector<std::array<std::uint32_t, 3>> Faces;
     std::vector<std::uint32_t> FaceMaterials;  // one per face, or none
     std::vector<XMaterial> Materials;
+    std::vector<XSkinWeights> Skins;  // written with a skin header when not empty
 };
 
 // A box from Min to Max: 24 vertices with outward normals and texture
