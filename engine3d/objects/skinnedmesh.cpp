@@ -39,6 +39,31 @@ void FreeContainer(TSkinnedMeshContainer* c) {
     delete c;
 }
 
+// A mesh never optimised has no attribute table: one range per attribute id
+// of its faces, in the order the ids first appear (what DrawSubset draws).
+HRESULT RangesFromAttributes(TSkinnedMeshContainer& c) {
+    ID3DXMesh* mesh = c.MeshData.pMesh;
+    DWORD* ids = nullptr;
+    HRESULT hr = mesh->LockAttributeBuffer(D3DLOCK_READONLY, &ids);
+    if (FAILED(hr)) return hr;
+    c.AttributeRangeCount = 0;
+    for (DWORD f = 0, n = mesh->GetNumFaces(); f < n && ids; ++f) {
+        DWORD r = 0;
+        while (r < c.AttributeRangeCount && c.AttributeRanges[r].AttribId != ids[f]) ++r;
+        if (r == c.AttributeRangeCount) {
+            if (r == MaxSkinMaterials) {
+                hr = E_FAIL;
+                break;
+            }
+            c.AttributeRanges[r] = D3DXATTRIBUTERANGE{ids[f], f, 0, 0, mesh->GetNumVertices()};
+            ++c.AttributeRangeCount;
+        }
+        ++c.AttributeRanges[r].FaceCount;
+    }
+    mesh->UnlockAttributeBuffer();
+    return hr;
+}
+
 }  // namespace
 
 // ---- Allocator -------------------------------------------------------------------------
@@ -165,6 +190,9 @@ HRESULT GenerateSkinnedMesh(TSkinnedMeshContainer* c) {
     c->AttributeRangeCount = count;
     if (count > 0) {
         hr = c->MeshData.pMesh->GetAttributeTable(c->AttributeRanges.data(), &count);
+        if (FAILED(hr)) return hr;
+    } else {
+        hr = RangesFromAttributes(*c);
         if (FAILED(hr)) return hr;
     }
     const DWORD bones = c->pSkinInfo->GetNumBones();

@@ -58,7 +58,8 @@ public:
     HRESULT HandleCallback(UINT track, void* callbackData) override;
 };
 
-// The deformable copy of a skinned container and its attribute table.
+// The deformable copy of a skinned container and its attribute table (one
+// range per attribute id when the mesh has no table).
 HRESULT GenerateSkinnedMesh(TSkinnedMeshContainer* container);
 
 // Scratch bone matrices shared by every skinned mesh, as long as the largest

@@ -16,8 +16,10 @@ void SnapSkinned(TSnapContext& c) {
         model->SetTrackPosition(0, 0.5);
         model->SetPaused(true);
     }
-    e.AddD3DObjectEx(D3DVECTOR{2, -1, 1}, D3DVECTOR{0, 0, 0}, D3DVECTOR{0.1f, 0.1f, 0.1f}, "tree",
-                     "");
+    // The tree's own scale is the object's: its world matrix goes to the bones.
+    const std::int32_t tree = e.AddD3DObjectEx(D3DVECTOR{2.2f, -1.2f, 1}, D3DVECTOR{0, 0, 0},
+                                               D3DVECTOR{1, 1, 1}, "tree", "");
+    if (tree >= 0) e.D3DObjects[std::size_t(tree)]->SetScale(D3DVECTOR{0.08f, 0.08f, 0.08f});
     c.Scene.AddLight(D3DVECTOR{0, 0, -6}, D3DVECTOR{0, 0, 1}, D3DCOLORVALUE{1, 1, 1, 1},
                      D3DCOLORVALUE{0.3f, 0.3f, 0.3f, 1});
     e.ClearColour = 0xFF0000FF;

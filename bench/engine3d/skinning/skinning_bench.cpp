@@ -7,11 +7,13 @@
 #include "engine3d/objects/skinnedmesh.h"
 #include "engine3d/objects/treemesh.h"
 #include "platform/d3d9/d3d9test.h"
-#include "tests/engine3d/support/testfolder.h"
 #include "tests/engine3d/support/xskinwriter.h"
+
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -31,7 +33,9 @@ double MicrosPerUpdate(TD3DSkinnedMesh& mesh) {
 }  // namespace
 
 int main() {
-    fixtures::ProgramFolderScope folder;
+    QTemporaryDir folder;
+    ProgramFolder = folder.path().toStdString();
+    std::filesystem::create_directories(ProgramFolder + "/Data");
     D3D9NullSettings settings;
     D3D9UseNullDevice(&settings);
     auto engine = std::make_unique<TEngine>();
@@ -49,7 +53,7 @@ int main() {
     XAnimationSet bend = XBendSet("Bend", "Bone1", 30, 1000);
     for (const char* bone : {"Bone2", "Bone3"})
         bend.Animations.push_back(XBendSet("", bone, 30, 1000).Animations[0]);
-    WriteBytes(folder.Path("Data/ribbon.x"), XSceneFile({body, XBoneChain(4)}, {bend}, 100));
+    WriteBytes(ProgramFolder + "/Data/ribbon.x", XSceneFile({body, XBoneChain(4)}, {bend}, 100));
 
     auto ribbonMesh = std::make_unique<TD3DSkinnedMesh>("ribbon.x");
     TD3DSkinnedMesh& ribbon = *ribbonMesh;

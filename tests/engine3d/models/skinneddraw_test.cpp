@@ -274,7 +274,10 @@ TEST_F(SkinnedDrawTest, TheObjectDrawsWithTheIdentityWhileItsBoundsFollowItsPlac
 TEST_F(SkinnedDrawTest, AFrameThatGrowsTheSolidListRunsClean) {
     WriteData("bar.x", XSkinnedBar());
     Start();
-    engine->RenderOptions = 1 << RenderNoCulling;
+    engine->PresentParams.BackBufferWidth = 800;
+    engine->PresentParams.BackBufferHeight = 600;
+    engine->SetProjection(0.2f, 150.0f, 0.7853982f);
+    engine->MoveCamera(D3DVECTOR{0, 0, -5}, D3DVECTOR{0, 0, 0}, true);
     const std::int32_t index =
         engine->AddD3DObject("bar.x", {0, 0, 5}, {0, 0, 0}, {1, 1, 1}, 5, 2, 0, 1.0f, "");
     ASSERT_GE(index, 0);

@@ -103,6 +103,10 @@ TEST_F(SkinnedLoadTest, LoadsTheFixturesAsTheyAre) {
         ASSERT_NE(body, nullptr);
         ASSERT_NE(body->pSkinInfo, nullptr);
         ASSERT_EQ(body->BoneMatrixPtrs.size(), 2u);
+        // The deformable copy with one range of all its faces to draw.
+        ASSERT_EQ(body->AttributeRangeCount, 1u);
+        EXPECT_EQ(body->AttributeRanges[0].FaceCount, body->MeshData.pMesh->GetNumFaces());
+        EXPECT_NE(body->MeshData.pMesh, body->SourceMesh);
         if (c.Bound) {
             EXPECT_EQ(body->BoneMatrixPtrs[0], &Frame(m, "Bone0")->CombinedMatrix);
             EXPECT_EQ(body->BoneMatrixPtrs[1], &Frame(m, "Bone1")->CombinedMatrix);

@@ -37,8 +37,8 @@ TEST_F(ModelResourceTest, ModelsAreFoundInTheDataFolderThenThePack) {
         {"Models\\cube.x", 0, true, 3},  // used as it is: not a file, so the pack's
         {"missing.x", 0, false, 0},
         {"missing.x", 1, false, 0},      // a frame tree found nowhere
-        {"box.x", 2, false, 0},          // skinned and tree models are not made here
-        {"box.x", 3, false, 0},
+        {"box.x", 2, true, 0},           // a skinned model: the zero box
+        {"box.x", 3, true, 0},           // a tree: the name is not used
         // clang-format on
     };
     for (const Case& c : cases) {
@@ -56,7 +56,10 @@ TEST_F(ModelResourceTest, ModelsAreFoundInTheDataFolderThenThePack) {
         TXFile& model = ModelOf(index);
         EXPECT_TRUE(model.Loaded);
         EXPECT_EQ(model.Root->Name, "root");
-        ASSERT_NE(model.GetRootMesh(), nullptr);
+        if (c.mode >= 2)
+            EXPECT_NE(model.GetSkinnedMesh(), nullptr);
+        else
+            ASSERT_NE(model.GetRootMesh(), nullptr);
         TBoundingBox box;
         model.GetBoundingBox(box);
         EXPECT_NEAR(box.MaxX - box.MinX, c.size, 1e-5f);
