@@ -1,6 +1,7 @@
 // The figures on the board's squares on the null-device engine: placing a
 // position, the travel styles, take-back in both views and the captured rows.
 #include "board3d_fixture.h"
+#include "game_fixture.h"
 
 #include "chess/board2d/brett.h"
 #include "engine3d/objects/models.h"
@@ -11,6 +12,7 @@
 #include "game/handlers.h"
 #include "game/input3d.h"
 #include "game/messages.h"
+#include "game/objects.h"
 #include "game/options.h"
 #include "game/physics.h"
 #include "game/piecesets.h"
@@ -351,4 +353,24 @@ TEST_F(Board3DTest, ThreatMarksInTheLearningMode) {
     GameOptions.Lernmodus = false;
     MarkThreatenedPieces(1);
     EXPECT_FALSE(At("e4").Threatened);
+}
+
+// In the 2D view the 2D board's move is followed by a second's pause on the
+// game's clock (the test clock runs a millisecond a reading).
+TEST_F(GameTest, MoveOnThe2DBoardPausesASecond) {
+    struct Case {
+        bool GrafikMode;
+        bool Pauses;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        GameOptions.GrafikMode = c.GrafikMode;
+        TFigureMove m{};
+        m.From = std::int16_t(Cell("e2"));
+        m.To = std::int16_t(Cell("e4"));
+        const std::int64_t before = clock.Ms;
+        MoveFigureOnBoards(m, false);
+        EXPECT_EQ(clock.Ms - before >= 1000, c.Pauses) << c.GrafikMode;
+        EXPECT_LT(clock.Ms - before, 1100);
+        EXPECT_TRUE(Board2DOverlayDirty);
+    }
 }

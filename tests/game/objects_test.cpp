@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine3d/objects/light.h"
+#include "engine3d/objects/texts.h"
 #include "game/figure.h"
 #include "game/figure_lookup.h"
 #include "game/handlers.h"
@@ -197,4 +198,28 @@ TEST(GameSounds, AreTheManifestsInItsOrder) {
     std::vector<std::string> game;
     for (const char* s : SoundFiles) game.push_back(std::string("Sound/") + s);
     EXPECT_EQ(game, manifest);
+}
+
+// The board's coordinate texts stand 0.01 above the ground under them and
+// show with the setting; a text over nothing keeps its height.
+TEST_F(GameObjectsTest, BoardCoordinatesOnTheGround) {
+    const std::int32_t over = engine->Add2DText("A", D3DVECTOR{0.27f, 5, 0.27f}, 0.2f, 0.2f, false,
+                                                false, false, "A|a", false, 0, 255);
+    const std::int32_t beside = engine->Add2DText("1", D3DVECTOR{30, 5, 0}, 0.2f, 0.2f, false,
+                                                  false, false, "1|one", false, 0, 255);
+    ASSERT_GE(over, 0);
+    ASSERT_GE(beside, 0);
+    GameOptions.ShowKO = true;
+    UpdateBoardCoordinates();
+    const TD2DText& a = *engine->Texts2D[std::size_t(over)];
+    const TD2DText& b = *engine->Texts2D[std::size_t(beside)];
+    EXPECT_NEAR(a.GetAnchor().y, 0.01f, 1e-5f);
+    EXPECT_FLOAT_EQ(a.GetAnchor().x, 0.27f);
+    EXPECT_FLOAT_EQ(a.GetAnchor().z, 0.27f);
+    EXPECT_FLOAT_EQ(b.GetAnchor().y, 5.0f);
+    EXPECT_TRUE(a.Visible);
+    GameOptions.ShowKO = false;
+    UpdateBoardCoordinates();
+    EXPECT_FALSE(a.Visible);
+    EXPECT_FALSE(b.Visible);
 }
