@@ -9,6 +9,7 @@
 #include "chess/player.h"
 #include "engine3d/core/enginetimer.h"
 #include "engine3d/core/particleparams.h"
+#include "engine3d/objects/light.h"
 #include "engine3d/objects/md2.h"
 #include "engine3d/objects/particles.h"
 #include "figure_fixture.h"
@@ -268,7 +269,9 @@ TEST_F(HandlersTest, ArrivalEndsTheWaitAndClearsTheSquare) {
     EXPECT_GE(waits, 5) << "half a second of frames";
     ASSERT_EQ(Fig(mover).Effects.size(), 1u);
     EXPECT_EQ(Fig(mover).Effects[0].Name, "trail");
-    (void)other;
+    EXPECT_EQ(Fig(other).GetBoardPos(), (TBoardPos{-1, -1}));
+    EXPECT_FALSE(Fig(other).GetOnBoard());
+    EXPECT_EQ(Fig(mover).GetBoardPos(), (TBoardPos{3, 1}));
 }
 
 // The attack effect's notices: the impact burst of a bishop of set 5
@@ -346,4 +349,33 @@ TEST_F(HandlersTest, FreeGameFiguresBeforeTheEngineFrees) {
     GameOptions.UseOpenLib = false;
     NewGame();
     EXPECT_EQ(GamePlayer().GameBoard, StartBoard);
+}
+
+// A lost device comes back with the scene's light as SetupLights makes it:
+// the engine's reset notice restores it.
+TEST_F(HandlersTest, RestoreSceneLightsAfterDeviceLoss) {
+    ASSERT_GE(engine->AddLight("main"), 0);
+    engine->AddLightSource(D3DVECTOR{0, 6, 2}, D3DCOLORVALUE{1, 1, 1, 1},
+                           D3DCOLORVALUE{0.3f, 0.3f, 0.3f, 1}, D3DCOLORVALUE{1, 1, 1, 1}, 40.0f,
+                           10.0f, 40.0f, 1);
+    window->Brightness = 100;
+    SetupLights();
+    TD3DLight& light = *engine->Lights[0];
+    const D3DLIGHT9 expected = light.Light;
+    DWORD ambient = 0;
+    ASSERT_EQ(engine->Device->GetRenderState(D3DRS_AMBIENT, &ambient), D3D_OK);
+    ASSERT_GT(expected.Range, 0.0f);
+
+    engine->OnDeviceReset = RestoreSceneLights;
+    light.Light.Range = 1.0f;
+    light.Enable(false);
+    D3D9TestLoseDevice(engine->Device);
+    D3D9TestMakeResettable(engine->Device);
+    ASSERT_EQ(engine->ResetDevice(), S_OK);
+    EXPECT_TRUE(light.Enabled);
+    EXPECT_FLOAT_EQ(light.Light.Range, expected.Range);
+    EXPECT_FLOAT_EQ(light.Light.Attenuation1, expected.Attenuation1);
+    DWORD after = 0;
+    ASSERT_EQ(engine->Device->GetRenderState(D3DRS_AMBIENT, &after), D3D_OK);
+    EXPECT_EQ(after, ambient);
 }

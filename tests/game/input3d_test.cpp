@@ -152,11 +152,12 @@ TEST_F(Input3DTest, EnemyModelInFrontOfTheBoard) {
     struct Case {
         TBoardPos behind;  // the board square hit behind the enemy model
         const char* to;
+        bool capture;
         const char* why;
     };
     const Case cases[] = {
-        {{4, 3}, "E5", "e5 is a target of the e4 pawn: the board wins"},
-        {{5, 2}, "D5", "f6 is no target: the enemy's square d5 wins"},
+        {{4, 3}, "E5", false, "e5 is a target of the e4 pawn: the board wins"},
+        {{5, 2}, "D5", true, "f6 is no target: the enemy's square d5 wins"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -187,6 +188,10 @@ TEST_F(Input3DTest, EnemyModelInFrontOfTheBoard) {
         EXPECT_EQ(p.GameBoard[std::size_t(Cell(c.to))], Pawn);
         EXPECT_EQ(p.GameBoard[std::size_t(Cell("E4"))], Empty);
         EXPECT_EQ(NotationMoves(), 3);
+        // The captured pawn goes to its row, the mover stands on d5.
+        EXPECT_EQ(enemy.GetOnBoard(), !c.capture);
+        EXPECT_EQ(enemy.GetBoardPos(), (c.capture ? TBoardPos{-1, -1} : TBoardPos{3, 3}));
+        EXPECT_EQ(FindFigureAt({3, 3}).Index, c.capture ? pawn.Index : enemy.Index);
     }
 }
 
@@ -278,7 +283,7 @@ TEST_F(Input3DTest, SetupPlacementKeepsTheBoardCounted) {
         EXPECT_EQ(p.MaterialBalance[0], rebuilt.MaterialBalance[0]);
         EXPECT_EQ(p.WhiteKingCell, rebuilt.WhiteKingCell);
         EXPECT_EQ(p.BlackKingCell, rebuilt.BlackKingCell);
-        for (const char* square : {"E2", "E5", "E1", "E3", "D8"})
+        for (const char* square : {"E2", "E5", "E1", "E3", "D8", "D4"})
             EXPECT_EQ(window->Brett2D().GetStellung()[std::size_t(Cell(square))],
                       p.GameBoard[std::size_t(Cell(square))])
                 << square;
@@ -314,4 +319,29 @@ TEST_F(Input3DTest, SetupPlacementKeepsTheBoardCounted) {
     expectCounted("black queen removed");
     EXPECT_EQ(HeldFigure, -1);
     EXPECT_FALSE(window->SetupButtonsDown[10]);
+    TFigur& queen = *Figures.at(std::size_t(FindFigureAt({-1, -1}).Index));
+    EXPECT_EQ(queen.GetKind(), 4);
+    EXPECT_FALSE(queen.GetOnBoard());
+
+    // Taken from its row and dropped beside the board again: the board stays.
+    const TRedudebrett before = p.GameBoard;
+    TCollisionInfo row{};
+    std::uint8_t kind = 0;
+    row.Info.Index = queen.GetModel(kind);
+    row.Info.Kind = kind;
+    OnPickResult({row});
+    EXPECT_EQ(HeldFigure, queen.Index);
+    OnPickResult({row});
+    EXPECT_EQ(HeldFigure, -1);
+    EXPECT_EQ(p.GameBoard, before);
+    expectCounted("black queen back in its row");
+
+    // Placed from the row on d4.
+    OnPickResult({row});
+    MouseState.LeftDown = true;
+    MouseState.MiddleDown = false;
+    ClickSquare(3, 4);
+    EXPECT_EQ(p.GameBoard[std::size_t(Cell("D4"))], -Queen);
+    EXPECT_TRUE(queen.GetOnBoard());
+    expectCounted("black queen on d4");
 }
