@@ -14,11 +14,13 @@
 #include "app/commandline.h"
 #include "app/dmodul.h"
 #include "app/helpwindow.h"
+#include "app/lobbywindow.h"
 #include "app/promotion.h"
 #include "app/mainwindow.h"
 #include "app/screenshot.h"
 #include "app/scriptdriver.h"
 #include "app/services.h"
+#include "app/shellsettings.h"
 #include "engine3d/core/apphook.h"
 #include "platform/base/gui/messagebox.h"
 #include "platform/base/pascal.h"
@@ -88,8 +90,7 @@ int RunRedude(int argc, char** argv) {
     SetMessageBoxHandler([](std::string_view text) { ShowNotice(std::string(text)); });
 
     D3D9InstallDirectXVersionProvider();
-    // The forms in their order; the chat window and the lobby window join
-    // them with their parts.
+    // The forms in their order; the chat window joins them with its part.
     auto main = std::make_unique<TFMain>();
     if (!main->StartedUp()) return 1;
     auto help = std::make_unique<TFHelp>();
@@ -97,6 +98,9 @@ int RunRedude(int argc, char** argv) {
     auto promotion = std::make_unique<TFWandleUm>();
     FWandleUm = promotion.get();
     DModul = new TDModul(&app);
+    SetLobbyURL(StartupSettings().LobbyURL);
+    auto lobby = std::make_unique<TFQuery>(MainWindowHandle);
+    FQuery = lobby.get();
 
     // A session that ends (SIGTERM, SIGHUP) or Ctrl+C quits as the user would.
     std::unique_ptr<QSocketNotifier> notifier;
@@ -123,6 +127,7 @@ int RunRedude(int argc, char** argv) {
     main->show();
     if (script) script->Start();
     const int rc = app.exec();
+    lobby.reset();
     main.reset();
     promotion.reset();
     help.reset();

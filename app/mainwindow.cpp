@@ -5,6 +5,8 @@
 #include <QPushButton>
 
 #include "app/engines/enginehost.h"
+#include "app/lobbywindow.h"
+#include "app/shellhooks.h"
 #include "app/shelllog.h"
 #include "app/splash.h"
 #include "app/widgets.h"
@@ -78,6 +80,10 @@ void TFMain::CreateMessageWindowOfMain() {
         return 0;
     });
     SetMessageHandler(MsgSearchDone, [this](WPARAM, LPARAM) { ThinkThreadDone(); });
+    // The lobby window closed: connect to the host chosen there, if any.
+    SetMessageHandler(MsgPingsDone, [](WPARAM, LPARAM) {
+        if (!LobbyChosenHost.empty()) ShellHooks().LobbyConnectRequest(LobbyChosenHost);
+    });
 }
 
 void TFMain::SetMessageHandler(UINT message, std::function<void(WPARAM, LPARAM)> handler) {

@@ -1,5 +1,6 @@
-// What later parts of the shell put in: the chat window, the lobby's error
-// log and entry, the TCP server and client. Until they do,
+// What later parts of the shell put in: the chat window, the TCP server and
+// client, and the connection to a host chosen in the lobby (the lobby's log
+// and entry are the lobby client's). Until they do,
 // each one only logs (or answers No, or does nothing), and the rest of the
 // shell calls them as if they were there.
 #pragma once
@@ -21,6 +22,9 @@ struct TShellHooks {
     std::function<void()> StopServer;
     // Removes the hosted game from the lobby (DeleteLobbyEntry).
     std::function<void()> DeleteLobbyEntry;
+    // The lobby window closed with a chosen host (LobbyConnectRequest):
+    // network play connects to it.
+    std::function<void(const std::string& host)> LobbyConnectRequest;
     // The TCP client is connected; Disconnect ends its connection.
     std::function<bool()> ClientConnected;
     std::function<void()> DisconnectClient;
