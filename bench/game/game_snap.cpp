@@ -1,8 +1,9 @@
 // game-snap --env N [--design D] [--material M] [--sets W,B] [--moves e2e4,...]
-//           [--camera yaw,pitch,dist] [--size WxH] --out FILE.png
+//           [--camera yaw,pitch,dist] [--size WxH] [--probe] --out FILE.png
 // Starts the game in a window on the OpenGL device with the fake main window
 // and the build's program folder, as the program starts (the scene built
-// through the game's own code), plays the moves and saves one frame.
+// through the game's own code), plays the moves and saves one frame; --probe
+// prints the screen points of a few places for the picture's checks.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +15,10 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: game-snap --env N [--design D] [--material M] [--sets W,B] "
-                 "[--moves e2e4,...] [--camera yaw,pitch,dist] [--size WxH] --out FILE.png\n");
+    std::fprintf(
+        stderr,
+        "usage: game-snap --env N [--design D] [--material M] [--sets W,B] "
+        "[--moves e2e4,...] [--camera yaw,pitch,dist] [--size WxH] [--probe] --out FILE.png\n");
     return 2;
 }
 
@@ -26,7 +28,7 @@ int main(int argc, char** argv) {
     gamesnap::TSceneChoice choice;
     std::string out, moves;
     int width = 800, height = 600;
-    bool camera = false;
+    bool camera = false, probe = false;
     float yaw = 0, pitch = 0, distance = 0;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
             if (!camera) return Usage();
         } else if (!std::strcmp(argv[i], "--size") && more) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return Usage();
+        } else if (!std::strcmp(argv[i], "--probe")) {
+            probe = true;
         } else if (!std::strcmp(argv[i], "--out") && more) {
             out = argv[++i];
         } else {
@@ -70,7 +74,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "game-snap: the game's objects were not made\n");
         return 1;
     }
-    scene.Settle(30);
+    scene.Settle(2000);
     for (const std::string& m : gamesnap::SplitList(moves))
         if (!scene.PlayMove(m)) {
             std::fprintf(stderr, "game-snap: move %s refused\n", m.c_str());
@@ -85,5 +89,28 @@ int main(int argc, char** argv) {
     }
     std::printf("game-snap: env %d, %d x %d, %d primitives -> %s\n", choice.Environment, width,
                 height, scene.Engine().LastFrameStats.Primitives, out.c_str());
+    if (probe) {
+        // Screen points for the picture's checks: two squares, the frame and
+        // the table beyond a1's corner, the white king's body.
+        const TD3DVector a1 = scene.SquarePoint("a1"), h1 = scene.SquarePoint("h1");
+        const float w = (h1.x - a1.x) / 7;
+        // The squares' probes lie in their outer near corners, beside the pieces.
+        const struct {
+            const char* name;
+            TD3DVector p;
+        } points[] = {
+            {"a1", TD3DVector(a1.x - 0.4f * w, a1.y, a1.z - 0.3f * w)},
+            {"h1", TD3DVector(h1.x + 0.4f * w, h1.y, h1.z - 0.3f * w)},
+            {"frame", TD3DVector(a1.x - 0.8f * w, a1.y, a1.z - 0.8f * w)},
+            {"table", TD3DVector(a1.x - 2.2f * w, a1.y - 0.2f, a1.z - 2.2f * w)},
+            {"king", scene.SquarePoint("e1") + TD3DVector(0, 0.3f, 0)},
+            {"queen8", scene.SquarePoint("d8") + TD3DVector(0, 0.3f, 0)},
+        };
+        for (const auto& pt : points) {
+            int x = -1, y = -1;
+            scene.PointOnScreen(pt.p, x, y);
+            std::printf("probe %s %d %d\n", pt.name, x, y);
+        }
+    }
     return 0;
 }

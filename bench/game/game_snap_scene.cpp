@@ -1,22 +1,39 @@
 #include "bench/game/game_snap_scene.h"
 
 #include <cmath>
+#include <cstdio>
+#include <exception>
 #include <cstdlib>
 #include <sstream>
 
 #include "chess/player.h"
 #include "engine3d/core/engine.h"
 #include "engine3d/objects/terrain.h"
+#include "game/applydesign.h"
 #include "game/environment.h"
 #include "game/figure.h"
 #include "game/messages.h"
 #include "game/objects.h"
 #include "game/options.h"
+#include "game/physics.h"
 #include "game/state.h"
 #include "platform/base/d3dxmath.h"
 #include "platform/d3d9/d3d9test.h"
 
 namespace gamesnap {
+
+namespace {
+
+// The settings the choice names.
+void Override(const TSceneChoice& c) {
+    using game::GameOptions;
+    if (c.Design >= 0) GameOptions.TexBrett = std::int16_t(c.Design);
+    if (c.Material >= 0) GameOptions.TexFig = std::int16_t(c.Material);
+    if (c.SetWhite >= 0) GameOptions.SetFigW = std::uint8_t(c.SetWhite);
+    if (c.SetBlack >= 0) GameOptions.SetFigS = std::uint8_t(c.SetBlack);
+}
+
+}  // namespace
 
 std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return nullptr;
@@ -41,24 +58,50 @@ bool TGameScene::Start(const TSceneChoice& c) {
     using game::GameOptions;
     GameOptions = game::TGameOptions{};
     GameOptions.GrafikMode = true;
-    // The settings' defaults of a first start.
+    // The settings of a first start: the default scene with design 1,
+    // material 2 and sets 2 and 2, unless the choice names others.
+    GameOptions.Environment = 1;
     GameOptions.TexBrett = 1;
     GameOptions.TexFig = 2;
     GameOptions.SetFigW = GameOptions.SetFigS = 2;
-    GameOptions.Environment = std::uint8_t(c.Environment);
-    if (c.Design >= 0) GameOptions.TexBrett = std::int16_t(c.Design);
-    if (c.Material >= 0) GameOptions.TexFig = std::int16_t(c.Material);
-    if (c.SetWhite >= 0) GameOptions.SetFigW = std::uint8_t(c.SetWhite);
-    if (c.SetBlack >= 0) GameOptions.SetFigS = std::uint8_t(c.SetBlack);
+    if (c.Environment == 1) Override(c);
     game::PerPixelLighting = true;
     game::InstallEngineHandlers();
-    return game::CreateGameObjects();
+    if (!game::CreateGameObjects()) return false;
+    if (c.Environment == 1) return true;
+    // Another scene as the user picks it, with the design that goes with it.
+    try {
+        if (!ChooseScene(c.Environment)) return false;
+        if (c.Design >= 0 || c.Material >= 0 || c.SetWhite >= 0 || c.SetBlack >= 0) {
+            Override(c);
+            game::ApplyBoardDesign(GameOptions.TexBrett, GameOptions.TexFig, GameOptions.SetFigW,
+                                   GameOptions.SetFigS, false);
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+bool TGameScene::ChooseScene(int env) {
+    try {
+        game::BuildEnvironment(std::uint8_t(env), false);
+        // The shell's view mode: physics, the figures rebuilt on the new board.
+        if (game::GameOptions.PhysicsOn) game::CreateScenePhysics();
+        window_->RebuildFiguresFromBoard(false, true);
+        game::UpdateBoardMirror();
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "scene %d: %s\n", env, e.what());
+        return false;
+    }
 }
 
 void TGameScene::Settle(int maxFrames) {
     for (int f = 0; f < maxFrames; ++f) {
         Frame();
-        bool moving = game::MoveAnimating;
+        // The fade-in after a build runs at its speed per second of frame time.
+        bool moving = game::MoveAnimating || Engine().FadeSprite;
         for (const auto& fig : game::Figures) moving = moving || (fig && fig->IsMoving());
         if (!moving && f > 2) return;
     }
@@ -93,14 +136,23 @@ QImage TGameScene::Frame() {
     return scene_.Frame();
 }
 
-bool TGameScene::SquareOnScreen(const std::string& square, int& x, int& y) {
-    x = y = -1;
+TD3DVector TGameScene::SquarePoint(const std::string& square) const {
     const TD3DTerrain* t = game::BoardSurface();
-    if (!t || square.size() < 2) return false;
+    if (!t || square.size() < 2) return TD3DVector(0, 0, 0);
     const int file = square[0] - 'a', rank = square[1] - '1';
     const TPos cell{file + game::BoardLayout.CellOffset.X,
                     7 - rank + game::BoardLayout.CellOffset.Y};
-    const TD3DVector p = t->GetCellPoint(cell, 1);
+    return t->GetCellPoint(cell, 1);
+}
+
+bool TGameScene::SquareOnScreen(const std::string& square, int& x, int& y) {
+    x = y = -1;
+    if (!game::BoardSurface() || square.size() < 2) return false;
+    return PointOnScreen(SquarePoint(square), x, y);
+}
+
+bool TGameScene::PointOnScreen(const TD3DVector& p, int& x, int& y) {
+    x = y = -1;
     TEngine& e = Engine();
     D3DMATRIX vp;
     D3DXMatrixMultiply(&vp, &e.View, &e.Projection);

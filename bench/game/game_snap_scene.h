@@ -34,12 +34,17 @@ public:
     TGameScene& operator=(const TGameScene&) = delete;
 
     bool Ready() const { return scene_.Ready(); }
-    // The settings, then CreateGameObjects; False when it failed.
+    // The program's start in the default scene (CreateGameObjects); another
+    // scene is then chosen as the user picks it (its own design applied),
+    // and the design, material and sets named are applied after it.
     bool Start(const TSceneChoice& choice);
+    // Scene Env as the shell's scene chooser changes it: built, the physics
+    // made again, the figures put on the new board, the mirror updated.
+    bool ChooseScene(int env);
     // One move ("e2e4") as the 2D board plays it, then frames until the
     // figures rest (at most MaxFrames); False when the move was refused.
     bool PlayMove(const std::string& move, int maxFrames = 600);
-    // Frames until nothing moves any more, at most MaxFrames.
+    // Frames until nothing moves and the fade has ended, at most MaxFrames.
     void Settle(int maxFrames);
     // The camera at Distance from the board's centre, turned by Yaw (0: from
     // White's side) and looking down by Pitch (radians).
@@ -52,6 +57,9 @@ public:
     // Where square ("e4", surface height) lands on the screen, (-1, -1)
     // when it is off screen.
     bool SquareOnScreen(const std::string& square, int& x, int& y);
+    // The centre of square ("e4") at surface height.
+    TD3DVector SquarePoint(const std::string& square) const;
+    bool PointOnScreen(const TD3DVector& p, int& x, int& y);
 
 private:
     fixtures::TGLScene scene_;

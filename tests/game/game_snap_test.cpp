@@ -1,0 +1,119 @@
+// The game's scenes through game-snap on the OpenGL device (under xvfb-run):
+// the start-up view, another board design, the bare board and a game with a
+// capture, saved below the test output folder for review, with probes of the
+// picture at screen points game-snap reports: a1 dark and h1 light, the frame
+// unlike both, the pieces not plain white, the table (not the background)
+// beyond the board. And a game to mate by clicks through game3d-demo.
+// Skipped without a display.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace {
+
+struct TSnap {
+    QImage Image;
+    std::map<std::string, QPoint> Points;
+};
+
+std::string OutputDir() {
+    const QString dir = QString(REDUDE_TEST_OUTPUT_DIR) + "/game-snap";
+    QDir().mkpath(dir);
+    return dir.toStdString();
+}
+
+TSnap Snap(const std::string& name, const std::string& args) {
+    TSnap s;
+    const std::string out = OutputDir() + "/" + name + ".png";
+    const std::string cmd = std::string(GAME_SNAP) + " " + args + " --probe --out " + out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return s;
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) {
+        char what[32];
+        int x = 0, y = 0;
+        if (std::sscanf(line, "probe %31s %d %d", what, &x, &y) == 3) s.Points[what] = QPoint(x, y);
+    }
+    if (pclose(p) != 0) return s;
+    s.Image = QImage(QString::fromStdString(out));
+    return s;
+}
+
+// The mean colour of the 5 x 5 pixels round P.
+QColor Mean(const QImage& img, QPoint p) {
+    int r = 0, g = 0, b = 0, n = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QPoint q = p + QPoint(dx, dy);
+            if (!img.rect().contains(q)) continue;
+            const QColor c = img.pixelColor(q);
+            r += c.red(), g += c.green(), b += c.blue(), ++n;
+        }
+    return n ? QColor(r / n, g / n, b / n) : QColor();
+}
+
+int Luma(const QColor& c) {
+    return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+}
+
+int Distance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
+
+TEST(GameSnap, ScenesOfTheGame) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (xvfb-run)";
+    struct Case {
+        const char* name;
+        const char* args;
+        bool table;
+    };
+    const Case cases[] = {
+        {"env1", "--env 1", true},
+        {"env1-design2", "--env 1 --design 2", true},
+        {"env0", "--env 0", false},
+        {"env1-capture", "--env 1 --moves e2e4,e7e5,g1f3,b8c6,f1b5,a7a6,b5c6", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSnap s = Snap(c.name, c.args);
+        ASSERT_FALSE(s.Image.isNull());
+        for (const char* p : {"a1", "h1", "frame", "table", "king"}) {
+            ASSERT_TRUE(s.Points.count(p)) << p;
+            ASSERT_TRUE(s.Image.rect().contains(s.Points.at(p))) << p;
+        }
+        const QColor a1 = Mean(s.Image, s.Points.at("a1")), h1 = Mean(s.Image, s.Points.at("h1"));
+        const QColor frame = Mean(s.Image, s.Points.at("frame"));
+        EXPECT_GT(Luma(h1), Luma(a1) + 30) << "a1 dark, h1 light";
+        EXPECT_GT(Distance(frame, a1), 10) << "frame unlike a1";
+        EXPECT_GT(Distance(frame, h1), 10) << "frame unlike h1";
+        // The king's body: a lit texture, not plain white and not black.
+        const QColor king = Mean(s.Image, s.Points.at("king"));
+        EXPECT_FALSE(king.red() > 245 && king.green() > 245 && king.blue() > 245);
+        EXPECT_GT(Luma(king), 20);
+        // Beyond the board's frame the table, not the background colour.
+        if (c.table) EXPECT_GT(Luma(Mean(s.Image, s.Points.at("table"))), 15);
+    }
+}
+
+TEST(GameSnap, AGameToMateByClicks) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (xvfb-run)";
+    const std::string shot = OutputDir() + "/demo-mate.png";
+    const std::string cmd =
+        std::string(GAME3D_DEMO) + " --clicks f2f3,e7e5,g2g4,d8h4 --shot " + shot;
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) output += line;
+    EXPECT_EQ(pclose(p), 0) << output;
+    EXPECT_NE(output.find("4 moves by clicks, mate"), std::string::npos) << output;
+}
+
+}  // namespace
