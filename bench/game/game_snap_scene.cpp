@@ -109,6 +109,8 @@ void TGameScene::Settle(int maxFrames) {
 
 bool TGameScene::PlayMove(const std::string& move, int maxFrames) {
     if (!window_->Board2DMoveTry(move)) return false;
+    // The figures follow the position as the shell's view change puts them.
+    window_->RebuildFiguresFromBoard(false, true);
     Settle(maxFrames);
     return true;
 }

@@ -41,8 +41,9 @@ public:
     // Scene Env as the shell's scene chooser changes it: built, the physics
     // made again, the figures put on the new board, the mirror updated.
     bool ChooseScene(int env);
-    // One move ("e2e4") as the 2D board plays it, then frames until the
-    // figures rest (at most MaxFrames); False when the move was refused.
+    // One move ("e2e4") as the 2D board plays it, the figures rebuilt from
+    // the position, then frames until they rest (at most MaxFrames); False
+    // when the move was refused.
     bool PlayMove(const std::string& move, int maxFrames = 600);
     // Frames until nothing moves and the fade has ended, at most MaxFrames.
     void Settle(int maxFrames);
