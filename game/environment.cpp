@@ -11,6 +11,7 @@
 #include "game/board3d.h"
 #include "game/clock.h"
 #include "game/designs/boarddesigns.h"
+#include "game/envcontents.h"
 #include "game/gamelog.h"
 #include "game/host/mainwindowport.h"
 #include "game/lights.h"
@@ -451,6 +452,7 @@ void BuildScene(TEngine& e, std::uint8_t env, const TEnvironmentParams& p, std::
     }
     AmbientLevel = p.AmbientLevel;
     AmbientMinimum = p.AmbientMinimum;
+    MakeEnvironmentContents(e, env);
 
     BoardBaseHeight = p.BoardPosition.y;
     MakeTable(e, p);

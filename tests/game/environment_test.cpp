@@ -118,7 +118,7 @@ TEST_F(EnvironmentTest, BuildRecordsWhatItMakesAndTheNextBuildRemovesIt) {
     };
     const Case cases[] = {
         {0, "1x1 9x1 6x32", false},
-        {1, "1x2 9x1 6x32", true},
+        {1, "1x20 9x1 6x32", true},  // with the room's 18 pieces
         {11, "1x1 9x1 6x32", false},
     };
     // An object made outside the build stays.
@@ -131,7 +131,7 @@ TEST_F(EnvironmentTest, BuildRecordsWhatItMakesAndTheNextBuildRemovesIt) {
         EXPECT_EQ(Recorded(), c.recorded);
         EXPECT_FALSE(engine->RecordObjects);
         EXPECT_EQ(Occupied(), int(engine->LoggedObjects.size()));
-        EXPECT_EQ(engine->LightSources.size(), 1u);
+        EXPECT_EQ(engine->LightSources.size(), c.env == 1 ? 3u : 1u);
         EXPECT_EQ(engine->LightSources[0].LightType, 1);
         EXPECT_GT(engine->FrameCount, framesBefore);  // the fade-out drew frames
         EXPECT_NE(engine->FadeSprite, nullptr);       // the fade-in runs
@@ -145,8 +145,8 @@ TEST_F(EnvironmentTest, BuildRecordsWhatItMakesAndTheNextBuildRemovesIt) {
     // The same scene again: nothing doubled.
     BuildEnvironment(1, true);
     BuildEnvironment(1, true);
-    EXPECT_EQ(Recorded(), "1x2 9x1 6x32");
-    EXPECT_EQ(Occupied(), 35);
+    EXPECT_EQ(Recorded(), "1x20 9x1 6x32");
+    EXPECT_EQ(Occupied(), 53);
 }
 
 TEST_F(EnvironmentTest, WithoutADeviceOnlyTheSceneVariablesAreSet) {
@@ -288,7 +288,10 @@ TEST_F(EnvironmentTest, EveryEnvironmentBuildsWithTheAssetsAndWithoutThem) {
         EXPECT_EQ(LogLines("BuildEnvironment: no model"), table ? 1 : 0);
         for (auto* o : engine->D3DObjects) EXPECT_EQ(o, nullptr);
         for (auto* o : engine->Terrains) EXPECT_EQ(o, nullptr);
-        EXPECT_EQ(engine->LoggedObjects.size(), 32u);  // the labels
+        // The labels, beside the scene's fires, which need no files.
+        int labels = 0;
+        for (const TLoggedObject& o : engine->LoggedObjects) labels += o.Kind != 12;
+        EXPECT_EQ(labels, 32);
     }
 }
 
