@@ -288,9 +288,9 @@ TEST_F(EnvironmentTest, EveryEnvironmentBuildsWithTheAssetsAndWithoutThem) {
         EXPECT_EQ(LogLines("BuildEnvironment: no model"), table ? 1 : 0);
         for (auto* o : engine->D3DObjects) EXPECT_EQ(o, nullptr);
         for (auto* o : engine->Terrains) EXPECT_EQ(o, nullptr);
-        // The labels, beside the scene's fires, which need no files.
+        // The labels, beside the scene's fires and images.
         int labels = 0;
-        for (const TLoggedObject& o : engine->LoggedObjects) labels += o.Kind != 12;
+        for (const TLoggedObject& o : engine->LoggedObjects) labels += o.Kind == 6;
         EXPECT_EQ(labels, 32);
     }
 }
@@ -303,7 +303,7 @@ TEST_F(EnvironmentTest, AFailingStepEndsTheBuildWithRecordingOff) {
     EXPECT_THROW(BuildEnvironment(1, false), std::runtime_error);
     EXPECT_FALSE(engine->RecordObjects);
     EXPECT_EQ(GameOptions.TexBrett, 3);  // the scene's design was not applied
-    EXPECT_EQ(Recorded(), "1x2 9x1");
+    EXPECT_EQ(Recorded(), "1x20 9x1");
 }
 
 }  // namespace
