@@ -52,6 +52,7 @@ TFMain::TFMain() : QWidget(nullptr) {
     ConnectGameCommands();
     ConnectFilePanel();
     ConnectPositionSetup();
+    ConnectOptionsPanel();
     InstallMouseInput();
     CreateMessageWindowOfMain();
     FormCreate();

@@ -21,6 +21,7 @@
 //   filespanel.cpp        the files panel's list and handlers
 //   positionsetup.cpp     the position set-up panel's handlers
 //   options_players.cpp   the player lists' change handlers
+//   options_panel.cpp     the options panel opened and closed
 //   layout2d.cpp          LayoutBoard2D, ApplyWindowedMode, btWindowedClick
 //   shutdown.cpp          the close question and the shut-down
 //   keyinput.cpp          AppMessage's key table, CloseFilePanel, NoPanelOpen
@@ -183,6 +184,11 @@ public:
     void ApplyWindowedMode();
     void cbOptWhitePlayerChange();
     void cbOptBlackPlayerChange();
+    // ---- The options panel (options_panel.cpp) ----
+    void bOptionenClick();
+    void OpenOptionsPanel();
+    void btOptionsCloseClick();
+    void lbNetworkgameClick();
     void Board2DMoveTry(TBrett* sender, bool& legal);
     void Brett2DMouseDown(int button, int x, int y);
     void Brett2DMouseUp(int button, int x, int y);
@@ -407,6 +413,10 @@ private:
     void ConnectGameCommands();
     void ConnectFilePanel();
     void ConnectPositionSetup();
+    void ConnectOptionsPanel();
+    // A colour's engine on closing the options panel: started when the list
+    // chose another engine or the chosen one no longer runs.
+    void ClosePlayerEngine(int side, int item);
     void InstallMouseInput();
     bool IsMainWindowMessage(const TMsg& msg) const;
     void KeyDown(std::uint16_t key);
