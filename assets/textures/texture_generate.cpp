@@ -1,4 +1,5 @@
-// Writes the board designs' and piece materials' textures and the cube maps.
+// Writes the board designs' and piece materials' textures, the cube maps and
+// the board's coordinate labels.
 //
 //   texture_generate CATEGORY --out DIR --manifest FILE --made FILE
 //   texture_generate --preview DIR [NAME...]
@@ -7,6 +8,7 @@
 // DIR as PNG copies, cube maps as their six faces side by side, for a look.
 #include "assets/common/generator.h"
 #include "assets/textures/catalog.h"
+#include "assets/textures/labels.h"
 #include "platform/d3dx/imagedecode.h"
 
 #include <QDir>
@@ -94,5 +96,6 @@ int main(int argc, char** argv) {
               return textures::WriteTextures(textures::MaterialTextures(), out);
           }},
          {"cubemaps",
-          [](assets::Output& out) { return textures::WriteTextures(textures::CubeMaps(), out); }}});
+          [](assets::Output& out) { return textures::WriteTextures(textures::CubeMaps(), out); }},
+         {"labels", [](assets::Output& out) { return textures::WriteLabels(out); }}});
 }

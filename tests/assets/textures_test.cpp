@@ -103,4 +103,41 @@ TEST(GeneratedTextures, EveryFileDecodesTilesAndIsMadeAlike) {
     EXPECT_EQ(files, 38 + 30 + 6 + 5 + 1);
 }
 
+// The coordinate labels are keyed on black: the border must decode exactly
+// black (else the label shows as a dark square), the glyph bright, and no
+// two labels alike.
+TEST(GeneratedTextures, CoordinateLabelsAreLightGlyphsOnKeyedBlack) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(RunCategory(TEXTURE_GENERATE, "labels", std::string(MANIFEST_DIR) + "/labels.txt",
+                            dir.path().toStdString()));
+    const std::vector<std::string> names = Listed("labels");
+    ASSERT_EQ(names.size(), 16u);
+    std::set<QByteArray> distinct;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const QByteArray made = ReadAll(dir.path().toStdString() + "/" + name);
+        ASSERT_FALSE(made.isEmpty());
+        EXPECT_TRUE(made == ReadAll(std::string(REDUDE_PROGRAM_DIR) + "/" + name));
+        distinct.insert(made);
+        d3dx::DecodedImage img;
+        std::string error;
+        ASSERT_TRUE(d3dx::DecodeImage(made.constData(), std::size_t(made.size()), img, &error))
+            << error;
+        const d3dx::PixelImage& p = img.faces[0][0];
+        ASSERT_EQ(p.width, 128);
+        ASSERT_EQ(p.height, 128);
+        int border = 0, bright = 0;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const std::uint32_t rgb = p.at(x, y) & 0xFFFFFF;
+                if ((x < 8 || x >= 120 || y < 8 || y >= 120) && rgb != 0) ++border;
+                if (((rgb >> 16) & 0xFF) > 200) ++bright;
+            }
+        EXPECT_EQ(border, 0);
+        EXPECT_GT(bright, 300);
+    }
+    EXPECT_EQ(distinct.size(), names.size());
+}
+
 }  // namespace
