@@ -247,9 +247,9 @@ void MakeEnvironment2(TEngine& e) {
 }
 
 void MakeEnvironment3(TEngine& e) {
-    const D3DCOLORVALUE amb = C(0.5f, 0.2f, 0), dif = C(0.5f, 0.5f, 0), spec = C(1, 1, 0.1f);
-    AddExtraLights(e, {{{-2, 2, 6.3f}, amb, dif, spec, 15, 5, 15},
-                       {{6.5f, 4.5f, -32}, amb, dif, spec, 14, 5, 14}});
+    const D3DCOLORVALUE amb = C(0.5f, 0.2f, 0), dif = C(0.5f, 0.5f, 0), specular = C(1, 1, 0.1f);
+    AddExtraLights(e, {{{-2, 2, 6.3f}, amb, dif, specular, 15, 5, 15},
+                       {{6.5f, 4.5f, -32}, amb, dif, specular, 14, 5, 14}});
     const auto s1 = Slots({{1, 0}}), s2 = Slots({{1, 1}}), both = Slots({{1, 0}, {2, 1}});
     MakeSceneryRows(e, {{.Model = "room1a.x",
                          .Position = {7, 0, 5},

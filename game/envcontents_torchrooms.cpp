@@ -167,11 +167,11 @@ void MakeEnvironment8(TEngine& e) {
 }
 
 void MakeEnvironment9(TEngine& e) {
-    const D3DCOLORVALUE torch = C(1, 0.7f, 0), spec = C(0.5f, 0.2f, 0);
-    AddExtraLights(e, {{{42, 2, 0}, torch, torch, spec, 26, 25, 25},
-                       {{-43, 1.8f, 1}, torch, torch, spec, 26, 25, 25},
-                       {{-3, 1.8f, 50}, torch, torch, spec, 26, 25, 25},
-                       {{6, 1.8f, -44}, torch, torch, spec, 26, 25, 25}});
+    const D3DCOLORVALUE torch = C(1, 0.7f, 0), specular = C(0.5f, 0.2f, 0);
+    AddExtraLights(e, {{{42, 2, 0}, torch, torch, specular, 26, 25, 25},
+                       {{-43, 1.8f, 1}, torch, torch, specular, 26, 25, 25},
+                       {{-3, 1.8f, 50}, torch, torch, specular, 26, 25, 25},
+                       {{6, 1.8f, -44}, torch, torch, specular, 26, 25, 25}});
     TSceneryRow part{.Model = "",
                      .Position = {0, -1.5f, -4},
                      .Rotation = Origin,

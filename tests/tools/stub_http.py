@@ -58,15 +58,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         self.record()
-        spec = ROUTES.get(self.path.split("?", 1)[0])
-        if spec is None:
+        route = ROUTES.get(self.path.split("?", 1)[0])
+        if route is None:
             self.answer(404, b"not found")
-        elif spec.startswith("redirect:"):
-            self.answer(302, headers=[("Location", spec[len("redirect:"):])])
-        elif spec == "stall" or spec.startswith("stall:"):
-            time.sleep(float(spec[6:]) if spec.startswith("stall:") else 60.0)
-        elif spec.startswith("bytes:"):
-            n = int(spec[len("bytes:"):])
+        elif route.startswith("redirect:"):
+            self.answer(302, headers=[("Location", route[len("redirect:"):])])
+        elif route == "stall" or route.startswith("stall:"):
+            time.sleep(float(route[6:]) if route.startswith("stall:") else 60.0)
+        elif route.startswith("bytes:"):
+            n = int(route[len("bytes:"):])
             self.send_response(200)
             self.send_header("Content-Length", str(n))
             self.end_headers()
@@ -78,7 +78,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except OSError:
                 pass  # the client stopped reading
         else:
-            status, _, body = spec.partition(":")
+            status, _, body = route.partition(":")
             self.answer(int(status), body.encode("latin-1"))
 
 
