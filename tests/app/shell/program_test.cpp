@@ -243,13 +243,21 @@ TEST_F(ProgramTest, ScreenshotOfThe2DViewWithTheControlPanel) {
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     const QImage image(QString::fromStdString(played.string()));
     ASSERT_FALSE(image.isNull());
-    // Light and dark squares of the board (the board design's patterns) along
-    // a rank, and the control panel's colour.
+    // Light and dark squares of the board along a rank, and the control
+    // panel's colour. The board shows the design's square pictures where the
+    // build made them (not in the sanitizer build), else its own colours.
+    struct TSquares {
+        int From, To, Light, DarkLow, DarkHigh;
+    };
+    const bool designPictures =
+        fs::exists(fs::path(REDUDE_PROGRAM_DIR) / "Textures" / "whiteQz.jpg");
+    const TSquares squares = designPictures ? TSquares{300, 800, 200, 40, 160}
+                                            : TSquares{200, 900, 230, 150, 210};
     bool light = false, dark = false;
-    for (int x = 300; x < 800; x += 7) {
+    for (int x = squares.From; x < squares.To; x += 7) {
         const QColor c = image.pixelColor(x, image.height() / 2);
-        light |= c.lightness() > 200;
-        dark |= c.lightness() > 40 && c.lightness() < 160;
+        light |= c.lightness() > squares.Light;
+        dark |= c.lightness() > squares.DarkLow && c.lightness() < squares.DarkHigh;
     }
     EXPECT_TRUE(light && dark);
     EXPECT_FALSE(
