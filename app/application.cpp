@@ -11,6 +11,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "app/chatwindow.h"
 #include "app/commandline.h"
 #include "app/dmodul.h"
 #include "app/helpwindow.h"
@@ -90,7 +91,7 @@ int RunRedude(int argc, char** argv) {
     SetMessageBoxHandler([](std::string_view text) { ShowNotice(std::string(text)); });
 
     D3D9InstallDirectXVersionProvider();
-    // The forms in their order; the chat window joins them with its part.
+    // The forms in their order.
     auto main = std::make_unique<TFMain>();
     if (!main->StartedUp()) return 1;
     auto help = std::make_unique<TFHelp>();
@@ -98,6 +99,7 @@ int RunRedude(int argc, char** argv) {
     auto promotion = std::make_unique<TFWandleUm>();
     FWandleUm = promotion.get();
     DModul = new TDModul(&app);
+    auto chat = std::make_unique<TFChat>();
     SetLobbyURL(StartupSettings().LobbyURL);
     auto lobby = std::make_unique<TFQuery>(MainWindowHandle);
     FQuery = lobby.get();
@@ -128,6 +130,7 @@ int RunRedude(int argc, char** argv) {
     if (script) script->Start();
     const int rc = app.exec();
     lobby.reset();
+    chat.reset();
     main.reset();
     promotion.reset();
     help.reset();
