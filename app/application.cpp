@@ -18,6 +18,7 @@
 #include "app/lobbywindow.h"
 #include "app/promotion.h"
 #include "app/mainwindow.h"
+#include "app/netgame.h"
 #include "app/screenshot.h"
 #include "app/scriptdriver.h"
 #include "app/services.h"
@@ -94,6 +95,7 @@ int RunRedude(int argc, char** argv) {
     // The forms in their order.
     auto main = std::make_unique<TFMain>();
     if (!main->StartedUp()) return 1;
+    InstallNetworkPlay(MainWindowHandle, StartupSettings().NetPort);
     auto help = std::make_unique<TFHelp>();
     FHelp = help.get();
     auto promotion = std::make_unique<TFWandleUm>();

@@ -6,6 +6,7 @@
 
 #include "app/engines/enginehost.h"
 #include "app/lobbywindow.h"
+#include "app/netgame.h"
 #include "app/shellhooks.h"
 #include "app/shelllog.h"
 #include "app/splash.h"
@@ -81,6 +82,8 @@ void TFMain::CreateMessageWindowOfMain() {
         return 0;
     });
     SetMessageHandler(MsgSearchDone, [this](WPARAM, LPARAM) { ThinkThreadDone(); });
+    // The joining side's reader has a line for the hand-over.
+    SetMessageHandler(MsgNetLinePending, [](WPARAM, LPARAM) { ParseNetLine(); });
     // The lobby window closed: connect to the host chosen there, if any.
     SetMessageHandler(MsgPingsDone, [](WPARAM, LPARAM) {
         if (!LobbyChosenHost.empty()) ShellHooks().LobbyConnectRequest(LobbyChosenHost);

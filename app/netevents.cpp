@@ -48,6 +48,10 @@ void TFMain::HandleNetEvent() {
         switch (NetEvent) {
             case NetEventMove: {
                 const TNetMove m = NetMove;
+                // The opponent's clock: White's when White is the remote side.
+                if (NetClockSet)
+                    (game::Players[0].IsRemote ? game::WhiteTimeUsed : game::BlackTimeUsed) =
+                        UsedTimeDays(NetClock);
                 if (!IsValidNetMove(m)) {
                     ShellLog("network move dropped: " + MoveText(m));
                     break;

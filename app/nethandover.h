@@ -9,7 +9,9 @@
 // The main thread never waits for a network thread while it holds the lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,11 +39,25 @@ extern TNetMove NetMove;
 extern std::string NetText;
 // The colour digit of command 10 (1: the opponent plays Black); -1 unset.
 extern std::int16_t NetColour;
+// The opponent's clock of a move line with six fields (hours, minutes,
+// seconds). The game loop sets it on the main thread with the move, so no
+// network thread touches the game's clocks.
+extern bool NetClockSet;
+extern int NetClock[3];
 
 void CreateGameLock();
 void FreeGameLock();
-// NetEvent := none, NetMove := 0, NetText := "", NetColour := -1.
+// NetEvent := none, NetMove := 0, NetText := "", NetColour := -1, no clock;
+// wakes a network thread waiting in WaitForNetEventFree.
 void ResetNetEvent();
+// A network thread waits for the loop to take the last event: calls Act
+// under GameLock once NetEvent is none and gives True; False when Stop()
+// held first (checked at least every Slice, and at each ResetNetEvent).
+// Never waits while holding GameLock.
+// Waits for the next ResetNetEvent, at most Most.
+void AwaitResetNetEvent(std::chrono::milliseconds most);
+bool WaitForNetEventFree(const std::function<void()>& act, const std::function<bool()>& stop,
+                         std::chrono::milliseconds slice = std::chrono::milliseconds(100));
 
 // A playing cell of the 10 x 12 board: 21..98 on files 1..8.
 bool IsBoardCell(int cell);

@@ -9,21 +9,6 @@
 #include "engine3d/core/geometry.h"
 #include "game/state.h"
 
-namespace {
-TNetLineSink& Sink() {
-    static TNetLineSink sink;
-    return sink;
-}
-}  // namespace
-
-void SetNetLineSink(TNetLineSink sink) {
-    Sink() = std::move(sink);
-}
-
-bool SendNetLine(const std::string& line) {
-    return Sink() ? Sink()(line) : false;
-}
-
 void SendCommand(std::uint8_t code, const std::string& payload) {
     SendNetLine("$" + std::to_string(code) + payload);
 }

@@ -108,6 +108,19 @@ TEST_F(LoopTest, NetworkEventsAsOneTable) {
              EXPECT_TRUE(game::SideSwitched);
              EXPECT_TRUE(t.PeerLines.empty());
          }},
+        {"1 with a clock: the remote side's used time",
+         [](LoopTest&, TFMain&) {
+             game::Players[0].IsRemote = true;
+             Hand(NetEventMove, {E2, E4, 0});
+             NetClockSet = true;
+             NetClock[0] = 0, NetClock[1] = 5, NetClock[2] = 17;
+         },
+         [](LoopTest&, TFMain& w) {
+             EXPECT_EQ(Plies(w), 1);
+             EXPECT_EQ(game::WhiteTimeUsed, EncodeTime(0, 5, 17, 0));
+             EXPECT_EQ(game::BlackTimeUsed, 0.0);
+             EXPECT_FALSE(NetClockSet);
+         }},
         {"1 illegal: the state goes to the peer",
          [](LoopTest&, TFMain&) {
              Hand(NetEventMove, {E2, E5, 0});

@@ -1,0 +1,18 @@
+// The senders' line sink, apart from the senders so that the connections'
+// own tests can build it without the main window.
+#include "app/netsend.h"
+
+namespace {
+TNetLineSink& Sink() {
+    static TNetLineSink sink;
+    return sink;
+}
+}  // namespace
+
+void SetNetLineSink(TNetLineSink sink) {
+    Sink() = std::move(sink);
+}
+
+bool SendNetLine(const std::string& line) {
+    return Sink() ? Sink()(line) : false;
+}

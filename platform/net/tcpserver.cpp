@@ -1,0 +1,210 @@
+#include "platform/net/tcpserver.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/base/log.h"
+#include "platform/base/thread.h"
+
+namespace {
+// How often the accept thread looks at its stop flag besides being woken.
+constexpr int AcceptSliceMs = 100;
+}  // namespace
+
+class TTcpServer::TAcceptThread : public TThread {
+public:
+    TAcceptThread(TTcpServer& server, int fd) : server_(server), fd_(fd) {}
+    ~TAcceptThread() override {
+        Terminate();
+        WaitFor();
+    }
+
+protected:
+    void Execute() override {
+        while (!Terminated()) {
+            pollfd p{fd_, POLLIN, 0};
+            const int ready = ::poll(&p, 1, AcceptSliceMs);
+            if (ready <= 0 || Terminated()) continue;
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const int fd =
+                ::accept4(fd_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            char text[INET_ADDRSTRLEN] = "";
+            ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+            server_.Accepted(fd, text);
+        }
+    }
+
+private:
+    TTcpServer& server_;
+    const int fd_;
+};
+
+class TTcpServer::TConnectionThread : public TThread {
+public:
+    TConnectionThread(TTcpServer& server, std::shared_ptr<TTcpSocket> socket)
+        : server_(server), socket_(std::move(socket)) {}
+    ~TConnectionThread() override {
+        Terminate();
+        WaitFor();
+    }
+
+protected:
+    void Execute() override {
+        TTcpSocket& s = *socket_;
+        try {
+            if (server_.OnConnect) server_.OnConnect(s);
+            while (!Terminated() && server_.Active() && s.Connected())
+                if (server_.OnExecute) server_.OnExecute(s);
+        } catch (const std::exception& e) {
+            Exception(e.what());
+        } catch (...) {
+            Exception("unknown exception");
+        }
+        s.Shutdown();
+        {
+            std::lock_guard<std::mutex> lock(server_.mutex_);
+            if (server_.first_ == socket_) server_.first_.reset();
+        }
+        try {
+            if (server_.OnDisconnect) server_.OnDisconnect(s);
+        } catch (const std::exception& e) {
+            OutputDebugString(std::string("tcp server: disconnect: ") + e.what());
+        }
+        server_.ConnectionEnded(this);
+    }
+
+private:
+    void Exception(const std::string& what) {
+        try {
+            if (server_.OnException) server_.OnException(*socket_, what);
+        } catch (...) {
+            OutputDebugString("tcp server: the exception handler raised");
+        }
+    }
+
+    TTcpServer& server_;
+    const std::shared_ptr<TTcpSocket> socket_;
+};
+
+TTcpServer::TTcpServer() = default;
+
+TTcpServer::~TTcpServer() {
+    Stop();
+}
+
+void TTcpServer::Start() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (active_) return;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw TNetError(std::string("socket: ") + std::strerror(errno));
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);  // all local addresses, as LAN play needs
+    address.sin_port = htons(std::uint16_t(DefaultPort));
+    if (DefaultPort < 0 || DefaultPort > 65535 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 4) != 0) {
+        const std::string why = std::strerror(errno);
+        ::close(fd);
+        throw TNetError("port " + std::to_string(DefaultPort) + ": " + why);
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    listenFd_ = fd;
+    active_ = true;
+    acceptThread_ = std::make_unique<TAcceptThread>(*this, fd);
+    acceptThread_->Start();
+}
+
+void TTcpServer::Stop() {
+    TConnectionThread* serving = nullptr;
+    TConnectionThread* ending = nullptr;
+    std::unique_ptr<TAcceptThread> acceptor;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        active_ = false;
+        acceptor = std::move(acceptThread_);
+        if (first_) first_->Shutdown();
+    }
+    // No connection is taken after this.
+    if (acceptor) {
+        acceptor->Terminate();
+        acceptor->WaitFor();
+        acceptor.reset();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        serving = connection_.get();
+        ending = ended_.get();
+    }
+    // Their events may be sending to the GUI thread: WaitFor answers them.
+    // Only this thread frees them now that the acceptor is gone.
+    for (TConnectionThread* t : {serving, ending})
+        if (t) {
+            t->Terminate();
+            t->WaitFor();
+        }
+    std::lock_guard<std::mutex> lock(mutex_);
+    connection_.reset();
+    ended_.reset();
+    first_.reset();
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        listenFd_ = -1;
+    }
+    port_ = 0;
+}
+
+bool TTcpServer::Active() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return active_;
+}
+
+int TTcpServer::Port() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return port_;
+}
+
+std::shared_ptr<TTcpSocket> TTcpServer::FirstConnection() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return first_ && first_->Connected() ? first_ : nullptr;
+}
+
+bool TTcpServer::SendToFirst(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return first_ && first_->Connected() && first_->WriteLine(line);
+}
+
+void TTcpServer::Accepted(int fd, const std::string& peer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!active_ || connection_) {
+        // One opponent at a time: any further connection is closed unread.
+        OutputDebugString("tcp server: a further connection from " + peer + " closed");
+        ::close(fd);
+        return;
+    }
+    // The last connection's thread has run all its events.
+    if (ended_) {
+        ended_->WaitFor();
+        ended_.reset();
+    }
+    first_ = std::make_shared<TTcpSocket>(fd, peer);
+    connection_ = std::make_unique<TConnectionThread>(*this, first_);
+    connection_->Start();
+}
+
+void TTcpServer::ConnectionEnded(TConnectionThread* thread) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (connection_.get() == thread) ended_ = std::move(connection_);
+}
