@@ -15,6 +15,7 @@
 #include "engine3d/core/physics.h"
 #include "engine3d/core/pictures.h"
 #include "engine3d/core/system.h"
+#include "engine3d/editor/fedit.h"
 #include "game/lights.h"
 #include "game/objects.h"
 #include "game/options.h"
@@ -39,7 +40,9 @@ bool TFMain::GraphicsStartup() {
     // 1.
     if (Splash) Splash->SetStatus("Initializing graphics...");
 
-    // 2. The engine, and the game's handlers once its device exists.
+    // 2. The engine, and the game's handlers once its device exists. The
+    // developer build's engine makes the scene editor window last.
+    if (DeveloperBuild) InstallSceneEditor();
     new TEngine();
     GameEngine->OnDeviceCreated = game::InstallEngineHandlers;
 

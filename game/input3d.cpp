@@ -146,6 +146,9 @@ void SceneReactions(const TCollisionInfo& hit) {
             DragonBreathesFire();
         }
     }
+    // Developer build: a middle click opens the chosen hit in the scene editor.
+    if (DeveloperBuild && MouseState.MiddleDown && e.Editor && e.GetRenderObject(hit.Info.Id))
+        e.Editor->GamePick(hit.Info.Id, hit.Frame, hit.Point);
 }
 
 bool InputAllowed(bool setup) {

@@ -111,9 +111,12 @@ TEngine::TEngine() {
     InstallApplicationMessageFilter();
     ApplicationOnMessage() = TMessageEvent{&TEngine::WindowMessageHook, this};
     // 14: the scene editor exists only in the developer build.
+    if (DeveloperBuild && SceneEditorMaker) Editor.reset(SceneEditorMaker(*this));
 }
 
 TEngine::~TEngine() {
+    // The window goes first, so that it never looks at a freed object.
+    Editor.reset();
     if (Initialised) FreeAllObjects();
     // Only while the event is still ours: a host may have put its own there.
     if (ApplicationOnMessage() == TMessageEvent{&TEngine::WindowMessageHook, this})

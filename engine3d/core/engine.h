@@ -11,12 +11,14 @@
 #include "engine3d/core/media.h"
 #include "engine3d/core/pak.h"
 #include "engine3d/core/physics.h"
+#include "engine3d/core/sceneeditor.h"
 #include "engine3d/core/shadowview.h"
 #include "platform/base/messages.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx/d3dx9sprite.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,8 +138,13 @@ extern const D3DXMATRIX IdentityMatrix;
 extern HRESULT LastResult;  // of the last texture creation
 // The index a factory of a kind list last returned (-1 after a failure).
 extern std::int32_t LastObjectIndex;
-// The developer build switch (scene editor, debug messages, log files): off.
+// The developer build switch (scene editor, debug messages, log files): off
+// unless the build's REDUDE_DEVELOPER_BUILD option is on.
+#ifdef REDUDE_DEVELOPER_BUILD
+constexpr bool DeveloperBuild = true;
+#else
 constexpr bool DeveloperBuild = false;
+#endif
 
 // ---- Procedure fields -------------------------------------------------------------
 
@@ -623,6 +630,8 @@ public:
     TPhysicsWorld Physics;
     // The receivers of the volume pass in progress (ShadowReceivers).
     TShadowView ShadowView;
+    // The scene editor window (developer build); PickAt hands it every pick.
+    std::unique_ptr<TSceneEditor> Editor;
 
 private:
     void ReleasePostTexture();

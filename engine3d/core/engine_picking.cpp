@@ -66,6 +66,7 @@ bool TEngine::PickAt(bool includeHidden) {
         const TCollisionInfo hit = PickHits[nearest];
         if (OnPick) OnPick(hit);
         LastPick = hit;
+        if (Editor) Editor->EnginePick(hit);
         result = true;
     }
     // The handler gets a copy, so that a ray test it runs cannot pull the

@@ -1,0 +1,3 @@
+#include "engine3d/core/sceneeditor.h"
+
+TSceneEditorMaker SceneEditorMaker = nullptr;
