@@ -16,7 +16,7 @@ SANITIZE_BUILD_DIR="${SANITIZE_BUILD_DIR:-$BUILD_DIR-sanitize}"
 # once had sanitized builds of their own. The pixel tests, the chess core
 # (bounds-checked in chess_checked) and the asset generators run only in the
 # normal run, which keeps the whole of CI well under 30 minutes on 8 cores.
-SANITIZE_TESTS="${SANITIZE_TESTS-platform/base;platform/process;platform/d3dx;platform/media;platform/net;chess/notation;chess/gamelist;engines;app;faultreport;engine3d/hub;engine3d/models;engine3d/physics;engine3d/renderobject;engine3d/resources}"
+SANITIZE_TESTS="${SANITIZE_TESTS-platform/base;platform/process;platform/d3dx;platform/media;platform/net;chess/notation;chess/gamelist;engines;app;faultreport;engine3d/hub;engine3d/models;engine3d/physics;engine3d/renderobject;engine3d/resources;engine3d/editor}"
 export QT_QPA_FONTDIR="${QT_QPA_FONTDIR:-/usr/share/fonts/truetype}"
 
 bash scripts/setup.sh

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -44,7 +45,7 @@ T* Make(QWidget* parent, const char* name) {
 
 QLineEdit* Edit(QWidget* parent, const char* name) {
     QLineEdit* e = Make<QLineEdit>(parent, name);
-    e->setMinimumWidth(40);
+    e->setMinimumWidth(30);
     return e;
 }
 
@@ -122,12 +123,15 @@ TFEdit::~TFEdit() {
 }
 
 void TFEdit::BuildForm() {
-    resize(434, 350);
+    // The client area of the form, fixed; the eight tabs fit it with a
+    // narrow padding.
+    setFixedSize(434, 350);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     pEditor = Make<QTabWidget>(this, "pEditor");
     pEditor->setFixedHeight(325);
+    pEditor->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 4px; }"));
     outer->addWidget(pEditor);
     Ok = Button(this, "Ok", "Ok");
     Ok->setFixedHeight(25);
@@ -283,7 +287,8 @@ void TFEdit::BuildForm() {
         Row(g, r++, Caption(p, "Priorität:"), {cbTPriority = Make<QComboBox>(p, "cbTPriority")});
         btPause = Make<QPushButton>(p, "btPause");
         btPause->setCheckable(true);
-        btPause->setText(QString::fromUtf8("\u23F8"));  // the pressed state shows as pushed in
+        // Its two states: the pause picture, pushed in while paused.
+        btPause->setIcon(btPause->style()->standardIcon(QStyle::SP_MediaPause));
         lbAPeriod = Make<QLabel>(p, "lbAPeriod");
         lbAPeriod->setText(QStringLiteral("Period:"));
         tbAnimation = Make<QSlider>(p, "tbAnimation");

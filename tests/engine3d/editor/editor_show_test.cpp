@@ -450,3 +450,27 @@ TEST_F(EditorShowTest, AMiddleButtonPickSelectsTheHitAndShowsTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A handler that raises (here the tree's conversion of a child's text) is
+// stopped at the event's boundary and reported as a message.
+TEST_F(EditorShowTest, AHandlersErrorIsReportedAndLeavesNoEventHandler) {
+    TFEdit& e = StartEditor();
+    const std::int32_t particles = AddParticles();
+    e.FillObjectTree();
+    QTreeWidgetItem* root = e.TreeView->topLevelItem(2);
+    auto* bad = new QTreeWidgetItem(root, QStringList(QStringLiteral("abc (x)")));
+    SelectedId = Id(12, particles);
+    EXPECT_NO_THROW(e.TreeView->setCurrentItem(bad));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("'abc' is not a valid integer value"), std::string::npos)
+        << messages[0];
+    EXPECT_EQ(SelectedId, Id(12, particles));
+    // A root selects nothing.
+    e.TreeView->setCurrentItem(e.TreeView->topLevelItem(0));
+    EXPECT_EQ(SelectedId, Id(12, particles));
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+}  // namespace
