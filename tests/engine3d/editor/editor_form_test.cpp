@@ -4,6 +4,8 @@
 #include "tests/engine3d/editor/editorfixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,6 +125,48 @@ TEST_F(EditorFormTest, NumbersShowWidenedWithTheLocalesSeparatorAndReadBack) {
     EXPECT_THROW(TextToFloat(QStringLiteral("")), EConvertError);
     EXPECT_THROW(TextToInt(QStringLiteral("1,5")), EConvertError);
     EXPECT_EQ(TextToInt(QStringLiteral("42")), 42);
+}
+
+}  // namespace
+
+namespace {
+
+class EditorEngineTest : public EditorTest {};
+
+// The engine makes the window only in the developer build, and then last
+// in its constructor; the maker alone makes nothing.
+TEST_F(EditorEngineTest, TheEngineMakesTheWindowOnlyWithTheDeveloperSwitch) {
+    InstallSceneEditor();
+    Start();
+    EXPECT_EQ(engine->Editor != nullptr, DeveloperBuild);
+    EXPECT_EQ(FEdit != nullptr, DeveloperBuild);
+    if (engine->Editor) EXPECT_TRUE(FEdit->isHidden());
+    SceneEditorMaker = nullptr;
+}
+
+// A button released over the window, its page control, the particle panel
+// or the Info page clears the engine's held flag of that button.
+TEST_F(EditorEngineTest, AButtonReleasedOverTheWindowIsNoLongerHeld) {
+    TFEdit& e = StartEditor();
+    struct Case {
+        Qt::MouseButton button;
+        bool TMouseState::*flag;
+    } buttons[] = {{Qt::LeftButton, &TMouseState::LeftDown},
+                   {Qt::RightButton, &TMouseState::RightDown},
+                   {Qt::MiddleButton, &TMouseState::MiddleDown}};
+    for (QWidget* target :
+         {static_cast<QWidget*>(&e), static_cast<QWidget*>(e.pEditor), e.PParticle, e.tsInfo})
+        for (const Case& c : buttons) {
+            MouseState = TMouseState{};
+            MouseState.LeftDown = MouseState.RightDown = MouseState.MiddleDown = true;
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), c.button,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &release);
+            EXPECT_FALSE(MouseState.*c.flag) << target->objectName().toStdString();
+            const int held = MouseState.LeftDown + MouseState.RightDown + MouseState.MiddleDown;
+            EXPECT_EQ(held, 2) << target->objectName().toStdString();
+        }
+    MouseState = TMouseState{};
 }
 
 }  // namespace
