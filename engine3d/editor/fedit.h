@@ -55,6 +55,8 @@ public:
     // shown or when it has been removed since (the window never keeps a
     // pointer to an object the engine may free).
     TRenderobject* SelectedObject() const;
+    // The list index of the edited object when it is of Kind, else -1.
+    std::int32_t SelectedSlot(std::uint8_t kind) const;
 
     // ---- Handlers of the window ----
     void FormCreate();

@@ -201,8 +201,9 @@ bool TFEdit::ShowSelectedObject() {
                    {edLPx, l.Position.x},
                    {edLPy, l.Position.y},
                    {edLPz, l.Position.z},
-                   {edRMin, l.InnerAngle},
-                   {edRMax, l.OuterAngle},
+                   // The record's ranges: maximum, then minimum.
+                   {edRMin, l.OuterAngle},
+                   {edRMax, l.InnerAngle},
                    {edLDR, l.Diffuse.r},
                    {edLDG, l.Diffuse.g},
                    {edLDB, l.Diffuse.b},

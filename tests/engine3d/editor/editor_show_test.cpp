@@ -307,8 +307,9 @@ TEST_F(EditorShowTest, TheLightFieldsKeepTheirTextWithoutALightToShow) {
     EXPECT_EQ(e.lbLights->currentRow(), 0);
     EXPECT_EQ(e.edLPz->text().toStdString(), "3");
     EXPECT_EQ(e.edLRadius->text().toStdString(), "20");
-    EXPECT_EQ(e.edRMin->text().toStdString(), "0.5");
-    EXPECT_EQ(e.edRMax->text().toStdString(), "0.75");
+    // The light's maximum range 0.5, its minimum 0.75.
+    EXPECT_EQ(e.edRMin->text().toStdString(), "0.75");
+    EXPECT_EQ(e.edRMax->text().toStdString(), "0.5");
     EXPECT_EQ(e.edLDG->text().toStdString(), "0.25");
     EXPECT_EQ(e.edLSA->text().toStdString(), "0.100000001490116");
 }
