@@ -246,20 +246,45 @@ TEST_F(EditorCommandsTest, SaveOfASkinnedModelGoesToTheChosenFile) {
     for (std::size_t i = 0; i < a.Sets.size(); ++i) EXPECT_EQ(b.Sets[i].Name, a.Sets[i].Name);
 }
 
-TEST_F(EditorCommandsTest, ModelDialogAddsALitModelOrNothing) {
+// "Modell" and "Skinned Mesh" load the chosen file (nothing when cancelled),
+// "Tree" generates its model; each new object is lit per pixel, selected
+// and listed.
+TEST_F(EditorCommandsTest, AddCommandsMakeALitModelOrNothing) {
     WriteBox("box.x");
+    WriteBar("bar.x");
     WriteShaders();
     TFEdit& e = StartEditor();
-    dialogs.Answers = {std::nullopt, (folder / "Data" / "box.x").string()};
-    e.btAddModell->click();
-    EXPECT_TRUE(engine->D3DObjects.empty());
-    e.btAddModell->click();
-    ASSERT_EQ(engine->D3DObjects.size(), 1u);
-    EXPECT_EQ(SelectedId, 100000);
-    const TD3DObject& o = *engine->D3DObjects[0];
-    ASSERT_EQ(o.Effects.size(), 1u);
-    EXPECT_EQ(engine->Effects[std::size_t(o.Effects[0])]->GetKind(), 2);
-    EXPECT_EQ(TreeIds(), std::vector<std::int32_t>{100000});
+    struct Case {
+        const char* name;
+        QPushButton* TFEdit::*button;
+        std::optional<std::string> file;  // the dialog's answer
+        bool made;
+        std::uint8_t mode;
+    };
+    const Case cases[] = {
+        {"model cancelled", &TFEdit::btAddModell, std::nullopt, false, 0},
+        {"model", &TFEdit::btAddModell, "box.x", true, 0},
+        {"skinned cancelled", &TFEdit::btAddSkinnedMesh, std::nullopt, false, 0},
+        {"skinned", &TFEdit::btAddSkinnedMesh, "bar.x", true, 2},
+        {"tree", &TFEdit::btAddTree, std::nullopt, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectedId = -1;
+        dialogs.Answers = {c.file ? std::optional((folder / "Data" / *c.file).string())
+                                  : std::nullopt};
+        (e.*c.button)->click();
+        ASSERT_EQ(engine->CountObjects(1), c.made ? 1 : 0);
+        if (!c.made) continue;
+        EXPECT_EQ(SelectedId, 100000);
+        const TD3DObject& o = *engine->D3DObjects[0];
+        EXPECT_EQ(engine->XFiles[std::size_t(o.GetModelIndex())]->Mode, c.mode);
+        ASSERT_EQ(o.Effects.size(), 1u);
+        EXPECT_EQ(engine->Effects[std::size_t(o.Effects[0])]->GetKind(), 2);
+        EXPECT_EQ(TreeIds(), std::vector<std::int32_t>{100000});
+        engine->RemoveObject(1, 0);
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(EditorCommandsTest, ClearDetachesEveryEffect) {
