@@ -265,12 +265,15 @@ void TFEdit::BuildForm() {
         Row(g, r++, Caption(p, "sMax:"),
             {edIAsMaxX = Edit(p, "edIAsMaxX"), edIAsMaxZ = Edit(p, "edIAsMaxZ")});
         Row(g, r++, Caption(p, "Bereich:"), {edIArrRange = Edit(p, "edIArrRange")});
-        Row(g, r++, nullptr,
-            {cbIARandom = Check(p, "cbIARandom", "Zufallsverteilung"),
-             cbIALighting = Check(p, "cbIALighting", "Beleuchtet")});
-        Row(g, r++, nullptr,
-            {cbIABillboard = Check(p, "cbIABillboard", "Billbboard"),
-             cbIAShowBounds = Check(p, "cbIAShowBounds", "Imagebounds")});
+        // The check boxes in a grid of their own across the panel, so that
+        // they do not widen the boxes' columns.
+        auto* flags = new QGridLayout;
+        flags->setSpacing(2);
+        flags->addWidget(cbIARandom = Check(p, "cbIARandom", "Zufallsverteilung"), 0, 0);
+        flags->addWidget(cbIALighting = Check(p, "cbIALighting", "Beleuchtet"), 0, 1);
+        flags->addWidget(cbIABillboard = Check(p, "cbIABillboard", "Billbboard"), 1, 0);
+        flags->addWidget(cbIAShowBounds = Check(p, "cbIAShowBounds", "Imagebounds"), 1, 1);
+        g->addLayout(flags, r, 0, 1, 5);
     }
     {
         QWidget* p = PXFile;

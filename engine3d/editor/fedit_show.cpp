@@ -43,7 +43,10 @@ QString Text(const std::string& s) {
 }
 
 void SetFloats(std::initializer_list<std::pair<QLineEdit*, double>> boxes) {
-    for (const auto& [box, value] : boxes) box->setText(FloatText(value));
+    for (const auto& [box, value] : boxes) {
+        box->setText(FloatText(value));
+        box->setCursorPosition(0);  // a long number shows its leading digits
+    }
 }
 
 }  // namespace
