@@ -69,7 +69,10 @@ void TFMain::btNeuClick() {
     if (ShellHooks().RefreshOptionControls) ShellHooks().RefreshOptionControls();
     RedrawBoard2D();
     game::Board2DOverlayDirty = true;
-    if (game::NetworkGame) SendCommand(11, "");
+    if (game::NetworkGame) {
+        SendCommand(11, "");
+        brett2D_->SetZiehenmoeglich(game::IsLocalHumanSide(GamePlayer().SideToMove));
+    }
     // A computer with White opens the game.
     if (game::Players[0].IsComputer) {
         game::SideSwitched = false;

@@ -54,6 +54,7 @@ TFMain::TFMain() : QWidget(nullptr) {
     ConnectFilePanel();
     ConnectPositionSetup();
     ConnectOptionsPanel();
+    ConnectNetworkPlay();
     InstallMouseInput();
     CreateMessageWindowOfMain();
     FormCreate();
@@ -84,10 +85,6 @@ void TFMain::CreateMessageWindowOfMain() {
     SetMessageHandler(MsgSearchDone, [this](WPARAM, LPARAM) { ThinkThreadDone(); });
     // The joining side's reader has a line for the hand-over.
     SetMessageHandler(MsgNetLinePending, [](WPARAM, LPARAM) { ParseNetLine(); });
-    // The lobby window closed: connect to the host chosen there, if any.
-    SetMessageHandler(MsgPingsDone, [](WPARAM, LPARAM) {
-        if (!LobbyChosenHost.empty()) ShellHooks().LobbyConnectRequest(LobbyChosenHost);
-    });
 }
 
 void TFMain::SetMessageHandler(UINT message, std::function<void(WPARAM, LPARAM)> handler) {

@@ -28,6 +28,7 @@
 //   mouseinput.cpp        the mouse handlers and FormResize
 //   gamecommands.cpp      the command buttons, the repetition question,
 //                         SetNetworkMode
+//   netplay.cpp           the host and join buttons, the connection events
 //
 // The panels' handlers that come later go into files of their own beside
 // these (docs/shell.md).
@@ -174,6 +175,16 @@ public:
     // ---- Network events (netevents.cpp) ----
     // Acts on the hand-over under GameLock; the hand-over is cleared after.
     void HandleNetEvent();
+
+    // ---- Network play (netplay.cpp) ----
+    void btNTStartClick();
+    void btNTConnectClick();
+    // Connects to Host while btNTConnect is down, else leaves the game.
+    void ConnectToHost(const std::string& host);
+    // MsgNetConnectionState: 1 connected, 0 disconnected.
+    void ConnectionStateChanged(WPARAM state);
+    // MsgPingsDone: connects to the host chosen in the lobby, if any.
+    void LobbyConnectRequest();
 
     // ---- Shared routines (sharedroutines.cpp and beside it) ----
     void RedrawBoard2D();
@@ -414,6 +425,9 @@ private:
     void ConnectFilePanel();
     void ConnectPositionSetup();
     void ConnectOptionsPanel();
+    void ConnectNetworkPlay();
+    // NetStatusText := Text, shown in lbNetworkgame.
+    void ShowNetStatus(const std::string& text);
     // A colour's engine on closing the options panel: started when the list
     // chose another engine or the chosen one no longer runs.
     void ClosePlayerEngine(int side, int item);

@@ -49,9 +49,13 @@ void TFMain::HandleNetEvent() {
             case NetEventMove: {
                 const TNetMove m = NetMove;
                 // The opponent's clock: White's when White is the remote side.
-                if (NetClockSet)
-                    (game::Players[0].IsRemote ? game::WhiteTimeUsed : game::BlackTimeUsed) =
-                        UsedTimeDays(NetClock);
+                if (NetClockSet) {
+                    const int side = game::Players[0].IsRemote ? 0 : 1;
+                    double& used = side == 0 ? game::WhiteTimeUsed : game::BlackTimeUsed;
+                    used = UsedTimeDays(NetClock);
+                    // Shown at once: the clock's text follows only a growing time.
+                    SetClockText(side, game::FormatClock(used));
+                }
                 if (!IsValidNetMove(m)) {
                     ShellLog("network move dropped: " + MoveText(m));
                     break;
@@ -83,6 +87,8 @@ void TFMain::HandleNetEvent() {
                 NetMessage("New game was started!", 24, White);
                 game::NewGame();
                 RedrawBoard2D();
+                // White's pieces are dragged only where White is played.
+                brett2D_->SetZiehenmoeglich(game::IsLocalHumanSide(GamePlayer().SideToMove));
                 game::ShowWaitingForOpponent();
                 game::MoveAnimating = false;
                 break;

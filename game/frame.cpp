@@ -95,7 +95,9 @@ void StartTurn() {
 
     if (p.SideToMove == 1) {
         AutoSave();
-        w.Brett2D().SetZiehenmoeglich(true);
+        // A network game keeps what the hand-over set: the opponent's pieces
+        // are never dragged here.
+        if (!NetworkGame) w.Brett2D().SetZiehenmoeglich(true);
     }
 }
 
