@@ -2,6 +2,7 @@
 // usage, its number of arguments and the function that runs it; a function
 // returns Done, Again (try at the next tick) or Failed (after driver.Fail).
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -13,11 +14,14 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 
 #include <charconv>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "app/application.h"
@@ -101,7 +105,7 @@ TStep Click(TScriptDriver& d, const TArgs& a) {
         if (row < 0 || row >= box->count()) return d.Fail("click: " + a[0] + " has no row " + a[1]);
         box->setCurrentIndex(row);
         emit box->activated(row);
-    } else if (auto* list = qobject_cast<QListView*>(w)) {
+    } else if (auto* list = qobject_cast<QAbstractItemView*>(w)) {
         const QModelIndex index = list->model() ? list->model()->index(row, 0) : QModelIndex();
         if (!index.isValid()) return d.Fail("click: " + a[0] + " has no row " + a[1]);
         list->setCurrentIndex(index);
@@ -404,6 +408,76 @@ TStep Sleep(TScriptDriver& d, const TArgs& a) {
     return d.ElapsedMs() < ms ? TStep::Again : TStep::Done;
 }
 
+TStep WaitContains(TScriptDriver& d, const TArgs& a) {
+    int ms = 0;
+    if (!ToInt(a[2], ms)) return d.Fail("wait-contains: " + a[2] + " is no number of milliseconds");
+    QWidget* w = d.FindObject(a[0]);
+    if (w && ObjectText(w).find(a[1]) != std::string::npos) return TStep::Done;
+    if (d.ElapsedMs() < ms) return TStep::Again;
+    return d.Fail("wait-contains: " + a[0] +
+                  (w ? " shows \"" + ObjectText(w) + "\"" : " not found") + ", without \"" + a[1] +
+                  "\"");
+}
+
+TStep WaitEnabled(TScriptDriver& d, const TArgs& a) {
+    bool enabled = false;
+    int ms = 0;
+    if (!YesNo(d, a[1], enabled)) return TStep::Failed;
+    if (!ToInt(a[2], ms)) return d.Fail("wait-enabled: " + a[2] + " is no number of milliseconds");
+    QWidget* w = d.FindObject(a[0]);
+    if (w && w->isEnabled() == enabled) return TStep::Done;
+    if (d.ElapsedMs() < ms) return TStep::Again;
+    return d.Fail("wait-enabled: " + a[0] +
+                  (w ? (w->isEnabled() ? " is" : " is not") : " not found") + " enabled");
+}
+
+// The colours of a text history's lines, each as 0xBBGGRR in hexadecimal
+// ("FF0000,0000FF": blue, then red).
+TStep ExpectLineColours(TScriptDriver& d, const TArgs& a) {
+    QWidget* w = Object(d, a[0]);
+    if (!w) return TStep::Failed;
+    auto* text = qobject_cast<QTextEdit*>(w);
+    if (!text) return d.Fail("expect-line-colours: " + a[0] + " is no text history");
+    std::string shown;
+    for (QTextBlock b = text->document()->begin(); b.isValid(); b = b.next()) {
+        QTextCursor c(b);
+        c.movePosition(QTextCursor::EndOfBlock);
+        const QColor q = (b.length() > 1 ? c.charFormat() : b.charFormat()).foreground().color();
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02X%02X%02X", q.blue(), q.green(), q.red());
+        shown += (shown.empty() ? "" : ",") + std::string(hex);
+    }
+    if (shown != a[1])
+        return d.Fail("expect-line-colours: " + a[0] + " has " + shown + ", not " + a[1]);
+    return TStep::Done;
+}
+
+// What an object shows, into a file.
+TStep DumpText(TScriptDriver& d, const TArgs& a) {
+    QWidget* w = Object(d, a[0]);
+    if (!w) return TStep::Failed;
+    std::ofstream out(a[1], std::ios::binary | std::ios::trunc);
+    out << ObjectText(w);
+    if (!out) return d.Fail("dump-text: cannot write " + a[1]);
+    return TStep::Done;
+}
+
+// Files as signals between the scripts of two programs.
+TStep Touch(TScriptDriver& d, const TArgs& a) {
+    std::ofstream out(a[0], std::ios::binary | std::ios::app);
+    if (!out) return d.Fail("touch: cannot write " + a[0]);
+    return TStep::Done;
+}
+
+TStep WaitFile(TScriptDriver& d, const TArgs& a) {
+    int ms = 0;
+    if (!ToInt(a[1], ms)) return d.Fail("wait-file: " + a[1] + " is no number of milliseconds");
+    std::error_code ec;
+    if (std::filesystem::exists(a[0], ec)) return TStep::Done;
+    if (d.ElapsedMs() < ms) return TStep::Again;
+    return d.Fail("wait-file: no " + a[0]);
+}
+
 TStep Quit(TScriptDriver&, const TArgs&) {
     RequestQuit();
     return TStep::Done;
@@ -432,6 +506,13 @@ std::vector<TScriptCommand>& ScriptCommands() {
         {"dump-pgn", "dump-pgn FILE", 1, 1, DumpPgn},
         {"screenshot", "screenshot FILE.png", 1, 1, Screenshot},
         {"sleep", "sleep <ms>", 1, 1, Sleep},
+        {"wait-contains", "wait-contains <object> <text> <ms>", 3, 3, WaitContains},
+        {"wait-enabled", "wait-enabled <object> yes|no <ms>", 3, 3, WaitEnabled},
+        {"expect-line-colours", "expect-line-colours <object> BBGGRR[,BBGGRR...]", 2, 2,
+         ExpectLineColours},
+        {"dump-text", "dump-text <object> FILE", 2, 2, DumpText},
+        {"touch", "touch FILE", 1, 1, Touch},
+        {"wait-file", "wait-file FILE <ms>", 2, 2, WaitFile},
         {"quit", "quit", 0, 0, Quit},
     };
     return table;

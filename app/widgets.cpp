@@ -152,8 +152,11 @@ void TColorLabel::paintEvent(QPaintEvent*) {
     painter.setPen(!transparent_ && back.lightness() > 128 ? Qt::black
                    : transparent_                          ? palette().color(QPalette::WindowText)
                                                            : Qt::white);
+    // CR LF and a lone CR (the network status) break the line.
+    QString shown = caption_;
+    shown.replace("\r\n", "\n").replace('\r', '\n');
     painter.drawText(rect().adjusted(3, 1, -3, -1),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, caption_);
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, shown);
 }
 
 void TColorLabel::mouseReleaseEvent(QMouseEvent* event) {

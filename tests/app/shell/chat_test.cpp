@@ -90,7 +90,10 @@ TEST_F(ChatTest, LinesAsOneTable) {
          {{true, "<b>x</b> &amp; <img src=y>"}, {false, "<i>z"}},
          {"$12<i>z"},
          {{"<b>x</b> &amp; <img src=y>", Red}, {"<i>z", Blue}}},
-        {"an empty line first, then one", false, {{false, ""}, {false, "q"}}, {},
+        {"an empty line first, then one",
+         false,
+         {{false, ""}, {false, "q"}},
+         {},
          {{"", Blue}, {"q", Blue}}},
     };
     for (const TChatRow& row : rows) {
@@ -170,11 +173,11 @@ TEST(ChatSnap, ToTheScreensEdgesAsOneTable) {
         QPoint At;
     };
     const TRow rows[] = {
-        {{5, 300, 416, 246}, {0, 300}},          // near the left edge
-        {{300, -8, 416, 246}, {300, 0}},         // just above the top
-        {{870, 775, 416, 246}, {864, 778}},      // near right and bottom
-        {{11, 300, 416, 246}, {11, 300}},        // too far to snap
-        {{400, 400, 416, 246}, {400, 400}},      // in the middle
+        {{5, 300, 416, 246}, {0, 300}},      // near the left edge
+        {{300, -8, 416, 246}, {300, 0}},     // just above the top
+        {{870, 775, 416, 246}, {864, 778}},  // near right and bottom
+        {{11, 300, 416, 246}, {11, 300}},    // too far to snap
+        {{400, 400, 416, 246}, {400, 400}},  // in the middle
     };
     for (const TRow& row : rows) EXPECT_EQ(SnapToScreenEdges(row.Window, screen, 10), row.At);
 }
