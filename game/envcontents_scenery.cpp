@@ -85,6 +85,8 @@ std::int32_t MakeScenery(TEngine& e, const TSceneryRow& row) {
         LogLine(std::string("MakeEnvironmentContents: no model ") + row.Model);
         return -1;
     }
+    if (row.ScaleThen.x != 0 || row.ScaleThen.y != 0 || row.ScaleThen.z != 0)
+        o->SetScale(row.ScaleThen);
     o->Pickable = row.Pickable;
     o->CastsShadow = !row.NoShadow;
     o->InAllPasses = row.ShadowPass;

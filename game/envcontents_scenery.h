@@ -51,6 +51,8 @@ struct TSceneryRow {
     bool NormalMapFirst = false;  // loaded before the technique, always
     bool StaticBox = false;       // a fixed box in the figures' collisions
     bool ShadowPass = true;       // the shadow pass's drawing group flag
+    // The object's own scale, set right after creation; zero keeps it.
+    TD3DVector ScaleThen{0, 0, 0};
 };
 
 // A single scale number for all three axes.

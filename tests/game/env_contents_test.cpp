@@ -24,6 +24,7 @@
 #include "engine3d/core/resources.h"
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/objectclasses.h"
+#include "engine3d/objects/terrain.h"
 #include "chess/player.h"
 #include <ode/ode.h>
 #include <cmath>
@@ -109,7 +110,11 @@ protected:
         for (const std::string& p : pictures) {
             const std::string ext = fs::path(p).extension().string();
             const std::string path = (folder / "Textures" / p).string();
-            if (ext == ".tga") {
+            // A landscape's height map is the generated one: its grid holds the board.
+            const fs::path generated = fs::path(REDUDE_PROGRAM_DIR) / "Textures" / p;
+            if (ext == ".bmp" && fs::exists(generated)) {
+                fs::copy_file(generated, path, fs::copy_options::overwrite_existing);
+            } else if (ext == ".tga") {
                 // A plain 32-bit TGA: Qt writes none.
                 std::FILE* f = std::fopen(path.c_str(), "wb");
                 const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0,  0,
@@ -142,6 +147,10 @@ protected:
                           std::to_string(l.LightType));
         }
         for (const TLoggedObject& lo : engine->LoggedObjects) {
+            if (lo.Kind == 9 && Landscape(lo.Index)) {
+                out.push_back(TerrainLine(*engine->Terrains[std::size_t(lo.Index)]));
+                continue;
+            }
             if (lo.Kind != 1) {
                 if (lo.Kind == 9 || lo.Kind == 6) break;  // the board surface, the labels
                 out.push_back("kind " + std::to_string(lo.Kind));
@@ -153,6 +162,7 @@ protected:
                 engine->XFiles[std::size_t(o->ModelIndex)]->GetScale(true, scale);
             std::string s =
                 o->ModelName + " " + Vec(o->Position) + " " + Vec(o->Rotation) + " " + Vec(scale);
+            if (o->Scale.x != 1 || o->Scale.y != 1 || o->Scale.z != 1) s += " then " + Vec(o->Scale);
             if (o->TextureIndex >= 0) s += " tex " + TextureName(o->TextureIndex);
             if (o->NormalMapIndex >= 0) s += " nm " + TextureName(o->NormalMapIndex);
             for (std::int32_t fx : o->Effects) {
@@ -168,6 +178,42 @@ protected:
             out.push_back(s);
         }
         return out;
+    }
+
+    // A terrain that is not the plain 8 x 8 board surface: a landscape.
+    bool Landscape(std::int32_t i) const {
+        if (!TEngine::IsValidSlot(&engine->Terrains, i)) return false;
+        const TD3DTerrain& t = *engine->Terrains[std::size_t(i)];
+        return t.Cells.size() != 8 || t.Cells[0].size() != 8;
+    }
+
+    // Its placement, grid, maps, techniques, slots and the span of the cells
+    // with a texture of their own.
+    std::string TerrainLine(const TD3DTerrain& t) const {
+        std::string s = "terrain " + Vec(t.Position) + " " + std::to_string(t.Cells.size()) + "x" +
+                        std::to_string(t.Cells.empty() ? 0 : t.Cells[0].size());
+        if (t.TextureIndex >= 0) s += " tex " + TextureName(t.TextureIndex);
+        if (t.NormalMapIndex >= 0) s += " nm " + TextureName(t.NormalMapIndex);
+        for (std::int32_t fx : t.Effects) s += " fx " + engine->Effects[std::size_t(fx)]->GetFileName();
+        s += " slots";
+        for (std::int32_t k : t.LightIndices) s += " " + std::to_string(k);
+        int n = 0, c0 = 1 << 20, c1 = -1, r0 = 1 << 20, r1 = -1;
+        std::set<std::string> textures;
+        for (std::size_t c = 0; c < t.Cells.size(); ++c)
+            for (std::size_t r = 0; r < t.Cells[c].size(); ++r)
+                if (t.Cells[c][r].TextureIndex >= 0) {
+                    ++n;
+                    c0 = std::min(c0, int(c)), c1 = std::max(c1, int(c));
+                    r0 = std::min(r0, int(r)), r1 = std::max(r1, int(r));
+                    textures.insert(TextureName(t.Cells[c][r].TextureIndex));
+                }
+        if (n) {
+            s += " cells " + std::to_string(n) + " in " + std::to_string(c0) + ".." +
+                 std::to_string(c1) + "x" + std::to_string(r0) + ".." + std::to_string(r1);
+            for (const std::string& name : textures) s += " " + name;
+        }
+        s += " quadtree " + std::to_string(t.QuadTreeDepth);
+        return s;
     }
 
     int LogLines(const std::string& text) const {
