@@ -1,5 +1,5 @@
-// Environment 7, the space station's deck round the board (the floor's top
-// at y -0.04): an octagonal rim of wall panels and a handrail, the hull's
+// Environment 7, the space station's deck round the board (the floor object
+// at y -0.04, its plate's top under the board): an octagonal rim of wall panels and a handrail, the hull's
 // lip below it, two bulkheads at z +-8.5 that carry the blinking lamp
 // panels on their inner faces (z 8.6), a freighter and a ringed planet.
 #include "assets/scenery/catalog.h"
@@ -86,13 +86,16 @@ BuiltModel HullLip() {  // the hull's rounded lip under the rim
     return p.Done({{0.1f, -0.12f, 0}, {0.13f, 0.07f, 0.13f}});
 }
 
-BuiltModel Floor() {  // a round deck plate, its top at -0.04
+// A round deck plate, its top just under the board surface (y -0.05) so
+// that the squares show over it.
+BuiltModel Floor() {
+    constexpr float top = kDeck - 0.02f;
     Parts p({Colour(150, 156, 166, 0.6f, 40)});
     p.Turned(Profile()
                  .Corner(0, -0.34f)
                  .Round(kRim + 0.4f, -0.34f, 0.05f)
-                 .Round(kRim + 0.4f, kDeck, 0.08f)
-                 .Corner(0, kDeck),
+                 .Round(kRim + 0.4f, top, 0.08f)
+                 .Corner(0, top),
              {}, 0, 48);
     BuiltModel b = p.Done({{0, -0.04f, 0}, {0.1f, 0.01f, 0.1f}});
     assets::BoxProjectUV(b.mesh, 2 / 0.1f);

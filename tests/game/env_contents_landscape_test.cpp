@@ -1,8 +1,8 @@
 // The landscapes and the space scene on the null-device engine with a
 // physics world: a landscape that does not load leaves the plain board on
 // which a move is played, the scenery's static boxes take the objects' own
-// scales, and the station's floor is the table slab and decides the main
-// light.
+// scales, the station's floor is the table slab and decides the main light,
+// and two scenes loop their sounds.
 #include <gtest/gtest.h>
 
 #include <ode/ode.h>
@@ -16,6 +16,7 @@
 #include "chess/player.h"
 #include "engine3d/objects/md2.h"
 #include "engine3d/objects/models.h"
+#include "engine3d/objects/sound.h"
 #include "engine3d/objects/terrain.h"
 #include "game/board3d.h"
 #include "game/environment.h"
@@ -23,7 +24,9 @@
 #include "game/input3d.h"
 #include "game/options.h"
 #include "game/state.h"
+#include "platform/media/nullmedia.h"
 #include "tests/engine3d/support/testfolder.h"
+#include "tests/platform/media/mediatestdata.h"
 
 using namespace game;
 namespace fs = std::filesystem;
@@ -200,5 +203,30 @@ TEST_F(LandscapeTest, TheStationsFloorIsTheTableAndDecidesTheMainLight) {
             ++ships;
         }
         EXPECT_EQ(ships, 3);
+    }
+}
+
+// The volcano plain and the station loop their sounds while sounds are on,
+// and only load them while sounds are off.
+TEST_F(LandscapeTest, TheVolcanoAndTheStationLoopTheirSounds) {
+    struct Case {
+        std::uint8_t env;
+        const char* sound;
+    };
+    for (const Case c : {Case{6, "vulkan.wav"}, Case{7, "space.wav"}}) {
+        mediatest::WriteFile(folder / "Sound" / c.sound, mediatest::ToneWave(0.05));
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(std::string(c.sound) + (on ? " on" : " off"));
+            GameOptions.SoundOn = on;
+            media::ClearNullMediaCalls();
+            BuildEnvironment(c.env, true);
+            ASSERT_GE(AmbientSoundId, 0);
+            EXPECT_EQ(engine->Sounds[std::size_t(AmbientSoundId)]->GetName(), c.sound);
+            int loops = 0;
+            for (const std::string& call : media::NullMediaCalls())
+                loops += call.find("buffer.play") != std::string::npos &&
+                         call.find("loop") != std::string::npos;
+            EXPECT_EQ(loops, on ? 1 : 0);
+        }
     }
 }
