@@ -229,7 +229,8 @@ TEST_F(EnvironmentTest, EachSceneSetsItsMainLight) {
          50,
          30},
         {6, {8, 50, -20}, w, w, w, 120, 60, 80, 50},
-        {7, {0, 10, 0}, {0, 0.5f, 1, 1}, {0, 0.5f, 1, 1}, w, 50, 12, 150, 50},
+        // The station's floor takes its technique: the floor's colour.
+        {7, {0, 10, 0}, {0, 0.5f, 0.8f, 1}, {0, 0.5f, 0.8f, 1}, w, 50, 12, 150, 50},
         {8, kept, torch, torchA, torchS, 19, 10, 40, 20},  // without per-pixel lighting
         {9, kept, torch, torchA, torchS, 30, 15, 30, 10},
         {10, {-1, 10, 9.4f}, {0.7f, 0.7f, 1, 1}, {0.4f, 0.2f, 0.2f, 1}, w, 30, 10, 30, 10},
