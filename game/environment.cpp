@@ -555,6 +555,4 @@ void BuildEnvironment(std::uint8_t env, bool firstBuild) {
     UpdateBoardCoordinates();
 }
 
-void UpdateEnvironmentEffects() {}
-
 }  // namespace game
