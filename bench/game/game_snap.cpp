@@ -1,24 +1,28 @@
 // game-snap --env N [--design D] [--material M] [--sets W,B] [--moves e2e4,...]
-//           [--camera yaw,pitch,dist] [--size WxH] [--probe] --out FILE.png
+//           [--frame N] [--camera yaw,pitch,dist] [--size WxH] [--probe] --out FILE.png
 // Starts the game in a window on the OpenGL device with the fake main window
 // and the build's program folder, as the program starts (the scene built
-// through the game's own code), plays the moves and saves one frame; --probe
-// prints the screen points of a few places for the picture's checks.
+// through the game's own code), plays the moves and saves one frame: the one
+// after the figures rest, or with --frame the Nth frame drawn after the last
+// move began (the frames of a capture's fight included); --probe prints the
+// screen points of a few places for the picture's checks.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/game/game_snap_scene.h"
 #include "engine3d/core/engine.h"
+#include "platform/d3d9/surfaceimage.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(
-        stderr,
-        "usage: game-snap --env N [--design D] [--material M] [--sets W,B] "
-        "[--moves e2e4,...] [--camera yaw,pitch,dist] [--size WxH] [--probe] --out FILE.png\n");
+    std::fprintf(stderr,
+                 "usage: game-snap --env N [--design D] [--material M] [--sets W,B] "
+                 "[--moves e2e4,...] [--frame N] [--camera yaw,pitch,dist] [--size WxH] [--probe] "
+                 "--out FILE.png\n");
     return 2;
 }
 
@@ -27,7 +31,7 @@ int Usage() {
 int main(int argc, char** argv) {
     gamesnap::TSceneChoice choice;
     std::string out, moves;
-    int width = 800, height = 600;
+    int width = 800, height = 600, frame = 0;
     bool camera = false, probe = false;
     float yaw = 0, pitch = 0, distance = 0;
     for (int i = 1; i < argc; ++i) {
@@ -43,6 +47,9 @@ int main(int argc, char** argv) {
                 return Usage();
         } else if (!std::strcmp(argv[i], "--moves") && more) {
             moves = argv[++i];
+        } else if (!std::strcmp(argv[i], "--frame") && more) {
+            frame = std::atoi(argv[++i]);
+            if (frame < 1) return Usage();
         } else if (!std::strcmp(argv[i], "--camera") && more) {
             camera = std::sscanf(argv[++i], "%f,%f,%f", &yaw, &pitch, &distance) == 3;
             if (!camera) return Usage();
@@ -75,14 +82,39 @@ int main(int argc, char** argv) {
         return 1;
     }
     scene.Settle(2000);
-    for (const std::string& m : gamesnap::SplitList(moves))
-        if (!scene.PlayMove(m)) {
-            std::fprintf(stderr, "game-snap: move %s refused\n", m.c_str());
+    const std::vector<std::string> list = gamesnap::SplitList(moves);
+    if (frame > 0 && list.empty()) return Usage();
+    QImage last;
+    int drawn = 0;
+    double moveStart = 0, caughtAt = 0;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        if (frame > 0 && k + 1 == list.size()) {
+            // The camera first, so that the fight is seen from it.
+            if (camera) scene.SetCamera(yaw, pitch, distance);
+            moveStart = scene.Engine().GetFrameTime();
+            scene.SetFrameObserver([&] {
+                if (++drawn != frame) return;
+                last = BackBufferImage(scene.Engine().Device);
+                caughtAt = scene.Engine().GetFrameTime() - moveStart;
+            });
+        }
+        if (!scene.PlayMove(list[k])) {
+            std::fprintf(stderr, "game-snap: move %s refused\n", list[k].c_str());
             return 1;
         }
-    if (camera) scene.SetCamera(yaw, pitch, distance);
-    QImage last;
-    for (int f = 0; f < 3; ++f) last = scene.Frame();
+    }
+    if (frame > 0) {
+        scene.SetFrameObserver({});
+        if (drawn < frame) {
+            std::fprintf(stderr, "game-snap: the last move took only %d frames\n", drawn);
+            return 1;
+        }
+        std::printf("game-snap: frame %d of %d, %.2f s after the move began\n", frame, drawn,
+                    caughtAt);
+    } else {
+        if (camera) scene.SetCamera(yaw, pitch, distance);
+        for (int f = 0; f < 3; ++f) last = scene.Frame();
+    }
     if (last.isNull() || !last.save(QString::fromStdString(out), "PNG")) {
         std::fprintf(stderr, "game-snap: cannot write %s\n", out.c_str());
         return 1;

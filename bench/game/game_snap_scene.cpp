@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <sstream>
+#include <utility>
 
 #include "chess/player.h"
 #include "engine3d/core/engine.h"
@@ -33,6 +35,15 @@ void Override(const TSceneChoice& c) {
     if (c.SetBlack >= 0) GameOptions.SetFigS = std::uint8_t(c.SetBlack);
 }
 
+// The frame observer goes ahead of the game's per-frame handler.
+std::function<void()> FrameObserver;
+TProc GameFrameUpdate = nullptr;
+
+void ObservedFrameUpdate() {
+    if (FrameObserver) FrameObserver();
+    if (GameFrameUpdate) GameFrameUpdate();
+}
+
 }  // namespace
 
 std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
@@ -50,6 +61,7 @@ TGameScene::TGameScene(int width, int height) : scene_(width, height) {
 }
 
 TGameScene::~TGameScene() {
+    SetFrameObserver({});
     game::Figures.clear();
     game::SetMainWindow(nullptr);
 }
@@ -136,6 +148,14 @@ void TGameScene::SetCamera(float yaw, float pitch, float distance) {
 
 QImage TGameScene::Frame() {
     return scene_.Frame();
+}
+
+void TGameScene::SetFrameObserver(std::function<void()> observer) {
+    if (!scene_.Ready()) return;
+    TEngine& e = Engine();
+    if (e.OnUpdate != ObservedFrameUpdate) GameFrameUpdate = e.OnUpdate;
+    FrameObserver = std::move(observer);
+    e.OnUpdate = FrameObserver ? ObservedFrameUpdate : GameFrameUpdate;
 }
 
 TD3DVector TGameScene::SquarePoint(const std::string& square) const {

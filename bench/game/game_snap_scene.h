@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     // White's side) and looking down by Pitch (radians).
     void SetCamera(float yaw, float pitch, float distance);
     QImage Frame();
+    // Observer runs after each frame has been presented, nested frames of
+    // the game's waits included, before the game's own step; empty: none.
+    void SetFrameObserver(std::function<void()> observer);
     TEngine& Engine() { return scene_.Engine(); }
     game::FakeMainWindow& Window() { return *window_; }
     // The board centre's point on the board surface.
