@@ -2,8 +2,9 @@
 // game started in a scene at 1024 x 768 on the OpenGL device (under
 // xvfb-run: llvmpipe), its frames timed once the fade-in is over. With
 // --moves the moves but the last are played first, and the frames of the
-// last one are timed instead, from its start until the figures rest (a
-// capture's fight and its effects included). Prints
+// last one, played by clicks in the 3D view, are timed instead, from its
+// start until the figures rest (a capture's fight and its effects
+// included). Prints
 // game3d_bench: env <n>[, sets <w>,<b>][, move <m>], 1024x768, <frames> frames,
 //   <ms> ms/frame, <cpu> ms CPU/frame, <draws> draw calls/frame, <mb> MB peak
 // (CPU of all threads, the rasteriser's included; peak: VmHWM).
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
     } else {
         frames = 0;
         scene.SetFrameObserver([&] { ++frames; });
-        if (!scene.PlayMove(list.back())) {
+        // By clicks, played out by the figures: the fight and its effects.
+        if (!scene.ClickMove(list.back())) {
             std::fprintf(stderr, "game3d_bench: move %s refused\n", list.back().c_str());
             return 1;
         }

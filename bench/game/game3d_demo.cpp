@@ -33,13 +33,8 @@ namespace {
 
 gamesnap::TGameScene* Scene = nullptr;
 
-// A click of the 3D view as the shell hands it to the engine.
 void Click(int x, int y) {
-    MouseState.X = x;
-    MouseState.Y = y;
-    MouseState.LeftDown = true;
-    Scene->Engine().PickAt(false);
-    MouseState.LeftDown = false;
+    Scene->Click(x, y);
 }
 
 class TViewInput : public QObject {
@@ -97,19 +92,6 @@ QWidget* MakeToolbar() {
     return window;
 }
 
-// One move by two clicks: on the piece's square, then on the target.
-bool ClickMove(const std::string& move) {
-    int x = 0, y = 0;
-    if (move.size() < 4 || !Scene->SquareOnScreen(move.substr(0, 2), x, y)) return false;
-    Click(x, y);
-    Scene->Settle(20);
-    if (!Scene->SquareOnScreen(move.substr(2, 2), x, y)) return false;
-    const int side = GamePlayer().SideToMove;
-    Click(x, y);
-    Scene->Settle(2000);
-    return GamePlayer().SideToMove != side;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,7 +132,7 @@ int main(int argc, char** argv) {
         scene.SetCamera(0, 1.35f, 14);
         int played = 0;
         for (const std::string& m : gamesnap::SplitList(clicks)) {
-            if (!ClickMove(m)) {
+            if (!scene.ClickMove(m)) {
                 std::fprintf(stderr, "game3d-demo: move %s not played\n", m.c_str());
                 return 1;
             }

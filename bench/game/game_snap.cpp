@@ -4,7 +4,8 @@
 // and the build's program folder, as the program starts (the scene built
 // through the game's own code), plays the moves and saves one frame: the one
 // after the figures rest, or with --frame the Nth frame drawn after the last
-// move began (the frames of a capture's fight included); --probe prints the
+// move began, that move played by clicks in the 3D view (the frames of a
+// capture's fight included); --probe prints the
 // screen points of a few places for the picture's checks.
 #include <cstdio>
 #include <cstdlib>
@@ -98,7 +99,9 @@ int main(int argc, char** argv) {
                 caughtAt = scene.Engine().GetFrameTime() - moveStart;
             });
         }
-        if (!scene.PlayMove(list[k])) {
+        // The last move of a frame's picture by clicks, played out by the figures.
+        const bool clicked = frame > 0 && k + 1 == list.size();
+        if (!(clicked ? scene.ClickMove(list[k]) : scene.PlayMove(list[k]))) {
             std::fprintf(stderr, "game-snap: move %s refused\n", list[k].c_str());
             return 1;
         }

@@ -127,6 +127,26 @@ bool TGameScene::PlayMove(const std::string& move, int maxFrames) {
     return true;
 }
 
+void TGameScene::Click(int x, int y) {
+    MouseState.X = x;
+    MouseState.Y = y;
+    MouseState.LeftDown = true;
+    Engine().PickAt(false);
+    MouseState.LeftDown = false;
+}
+
+bool TGameScene::ClickMove(const std::string& move) {
+    int x = 0, y = 0;
+    if (move.size() < 4 || !SquareOnScreen(move.substr(0, 2), x, y)) return false;
+    Click(x, y);
+    Settle(20);
+    if (!SquareOnScreen(move.substr(2, 2), x, y)) return false;
+    const int side = GamePlayer().SideToMove;
+    Click(x, y);
+    Settle(2000);
+    return GamePlayer().SideToMove != side;
+}
+
 TD3DVector TGameScene::BoardCentre() const {
     const TRect2D& r = game::BoardLayout.SquareRect;
     const float w = r.MaxX - r.MinX, d = r.MaxY - r.MinY;

@@ -46,6 +46,12 @@ public:
     // the position, then frames until they rest (at most MaxFrames); False
     // when the move was refused.
     bool PlayMove(const std::string& move, int maxFrames = 600);
+    // A click of the 3D view as the shell hands it to the engine.
+    void Click(int x, int y);
+    // One move by two clicks, on the piece's square and on the target, played
+    // out by the figures (a capture's fight included), then frames until
+    // they rest; False when the turn did not pass.
+    bool ClickMove(const std::string& move);
     // Frames until nothing moves and the fade has ended, at most MaxFrames.
     void Settle(int maxFrames);
     // The camera at Distance from the board's centre, turned by Yaw (0: from
