@@ -15,11 +15,12 @@
 #include "app/services.h"
 #include "app/shellhooks.h"
 #include "app/shelllog.h"
-#include "app/shellsettings.h"
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"
 #include "chess/player.h"
 #include "engine3d/core/system.h"
+#include "platform/net/tcpclient.h"
+#include "platform/net/tcpserver.h"
 #include "game/figure_lookup.h"
 #include "game/messages.h"
 #include "game/objects.h"
@@ -40,9 +41,8 @@ void ConnectionMessage(const std::string& text) {
 }
 
 // The firewall hint names the port actually used.
-std::string FirewallHint() {
-    return "If you are behind a firewall, please make sure that port " +
-           std::to_string(StartupSettings().NetPort) +
+std::string FirewallHint(int port) {
+    return "If you are behind a firewall, please make sure that port " + std::to_string(port) +
            " TCP is given free in the firewall configuration.";
 }
 
@@ -101,7 +101,7 @@ void TFMain::btNTStartClick() {
             ShowNotice(
                 "Your Networkgame has been created, you will be notified as soon as someone "
                 "joins the game. " +
-                FirewallHint());
+                FirewallHint(Server().Port()));
             ShowNetStatus(std::string(Waiting) + "\r" + NetStatusText);
             edNTNick->hide();
         } catch (const std::exception& e) {
@@ -175,7 +175,7 @@ void TFMain::ConnectToHost(const std::string& host) {
             ShowNetStatus(NotStarted);
             btNTConnect->SetDown(false);
             SetScreenCursor(0);
-            ShowNotice("Connection could not be established. " + FirewallHint());
+            ShowNotice("Connection could not be established. " + FirewallHint(Client().Port));
         }
         if (ClientConnected()) {
             ShellHooks().LogLobbyError("Verbindung hergestellt");

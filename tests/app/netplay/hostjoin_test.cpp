@@ -1,7 +1,8 @@
-// The host button against a peer on a loopback socket, in one process
-// (offscreen): hosting, the peer connecting, chat both ways in their colours,
-// and releasing the button in a connected game, which asks first: "No"
-// changes nothing, "Yes" ends the game with command 13.
+// The host and join buttons against a peer on a loopback socket, in one
+// process (offscreen): hosting, the peer connecting, chat both ways in their
+// colours, and releasing the button in a connected game, which asks first:
+// "No" changes nothing, "Yes" ends the game with command 13; the shut-down
+// ending a hosted game; joining refused, through the lobby, and leaving.
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -17,11 +18,16 @@
 #include <memory>
 
 #include "app/chatwindow.h"
+#include "app/clientthread.h"
+#include "app/lobbyclient.h"
+#include "app/lobbywindow.h"
 #include "app/netgame.h"
 #include "app/widgets.h"
 #include "game/state.h"
 #include "platform/net/tcpserver.h"
+#include "platform/net/tcpclient.h"
 #include "tests/app/shell/shell_fixture.h"
+#include "tests/tools/stubhttp.h"
 
 namespace {
 
@@ -72,6 +78,63 @@ private:
     std::string pending_;
 };
 
+// A listening socket on 127.0.0.1 that takes one connection.
+class TListener {
+public:
+    explicit TListener(int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(std::uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        listening_ =
+            bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 1) == 0;
+    }
+    ~TListener() {
+        if (peer_ >= 0) close(peer_);
+        close(fd_);
+    }
+    TListener(const TListener&) = delete;
+    TListener& operator=(const TListener&) = delete;
+    bool Listening() const { return listening_; }
+    // The connection's end seen (after it was accepted).
+    bool PeerClosed() {
+        if (peer_ < 0) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0) return false;
+            peer_ = accept(fd_, nullptr, nullptr);
+        }
+        pollfd p{peer_, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0) {
+            char buf[4096];
+            if (recv(peer_, buf, sizeof buf, 0) <= 0) return true;
+        }
+        return false;
+    }
+
+private:
+    int fd_ = -1;
+    int peer_ = -1;
+    bool listening_ = false;
+};
+
+// A port that nothing listens on now (the system's choice).
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
 std::vector<TColor> LineColours(QTextEdit& history) {
     std::vector<TColor> colours;
     for (QTextBlock b = history.document()->begin(); b.isValid(); b = b.next()) {
@@ -89,7 +152,7 @@ protected:
         ShellTest::SetUp();
         ASSERT_TRUE(StartUp());
         QuitFlag = false;
-        InstallNetworkPlay(MainWindowHandle, 0);  // a free port
+        InstallNetworkPlay(MainWindowHandle, NetPort());
         chat = std::make_unique<TFChat>();
     }
     void TearDown() override {
@@ -97,6 +160,9 @@ protected:
         chat.reset();
         ShellTest::TearDown();
     }
+
+    // The port of both sides (0: the server takes a free one).
+    virtual int NetPort() { return 0; }
 
 public:
     // Passes of the game loop until Done holds or 10 seconds pass.
@@ -184,6 +250,109 @@ TEST_F(HostButtonTest, ReleasingItInAConnectedGameAsksFirst) {
         chat->RdChat->clear();
         chat = std::make_unique<TFChat>();
     }
+}
+
+TEST_F(HostButtonTest, TheShutDownEndsAHostedGameAndRemovesItFromTheLobby) {
+    StubHttp stub(
+        {{"/addusr.php", "200:127.0.0.1|77"}, {"/delusr.php", "200:"}, {"/logerr.php", "200:"}});
+    SetLobbyURL(stub.BaseAddress());
+    const auto removals = [&] {
+        int n = 0;
+        for (const std::string& line : stub.RequestLines())
+            n += line.rfind("GET /delusr.php?UID=77 ", 0) == 0;
+        return n;
+    };
+    window->btNTStart->click();
+    ASSERT_TRUE(ServerActive());
+    TPeer peer(Server().Port());
+    ASSERT_TRUE(Passes([&] { return Status() == "Connected"; }));
+    const int before = removals();
+    QuitFlag = true;
+    window->close();
+    EXPECT_TRUE(window->Closed());
+    EXPECT_FALSE(ServerActive());
+    for (int i = 0; i < 500 && peer.Poll(); ++i) QTest::qWait(10);
+    EXPECT_FALSE(peer.Poll());
+    ASSERT_FALSE(peer.Lines.empty());
+    EXPECT_EQ(peer.Lines.back(), "$13");
+    EXPECT_EQ(removals(), before + 1);
+    SetLobbyURL("");
+}
+
+class JoinButtonTest : public HostButtonTest {
+protected:
+    int NetPort() override { return port; }
+
+public:
+    const int port = FreePort();
+};
+
+TEST_F(JoinButtonTest, RefusedJoinsThroughTheLobbyAndLeaving) {
+    TFMain& w = *window;
+    struct TRefused {
+        const char* Name;
+        bool NetworkGame;
+        std::string Host;
+        std::string Notice;
+    };
+    const TRefused rows[] = {
+        {"no host", false, "", "Please enter host adress"},
+        {"in a network game", true, "127.0.0.1", "Please close the current network game first"},
+        {"nobody listens", false, "127.0.0.1",
+         "Connection could not be established. If you are behind a firewall, please make sure "
+         "that port " +
+             std::to_string(port) + " TCP is given free in the firewall configuration."},
+    };
+    for (const TRefused& row : rows) {
+        SCOPED_TRACE(row.Name);
+        services.Notices.clear();
+        game::NetworkGame = row.NetworkGame;
+        w.btNTConnect->SetDown(true);
+        w.ConnectToHost(row.Host);
+        EXPECT_EQ(services.Notices, std::vector<std::string>{row.Notice});
+        EXPECT_FALSE(w.btNTConnect->Down());
+        EXPECT_FALSE(ClientConnected());
+        EXPECT_FALSE(ClientThread);
+    }
+    game::NetworkGame = false;
+    EXPECT_EQ(Status(), "Not started");
+
+    // The lobby closed without a choice: the button is released.
+    w.btNTConnect->SetDown(true);
+    LobbyChosenHost.clear();
+    w.LobbyConnectRequest();
+    EXPECT_FALSE(w.btNTConnect->Down());
+
+    // With a choice the main window connects there and forgets the choice.
+    TListener host(port);
+    ASSERT_TRUE(host.Listening());
+    w.btNTConnect->SetDown(true);
+    LobbyChosenHost = "127.0.0.1";
+    PostMessage(MainWindowHandle, MsgPingsDone, 0, 0);
+    ASSERT_TRUE(Passes([&] { return Status() == "Connected"; })) << Status();
+    EXPECT_TRUE(LobbyChosenHost.empty());
+    EXPECT_TRUE(ClientConnected());
+    EXPECT_TRUE(ClientThread);
+    EXPECT_TRUE(game::NetworkGame);
+
+    // Leaving asks first: "No" stays, "Yes" leaves.
+    services.Questions.clear();
+    services.Answers = {TAnswer::No};
+    w.btNTConnect->click();
+    EXPECT_TRUE(w.btNTConnect->Down());
+    EXPECT_TRUE(ClientConnected());
+    EXPECT_EQ(Status(), "Connected");
+    services.Answers = {TAnswer::Yes};
+    w.btNTConnect->click();
+    EXPECT_EQ(services.Questions,
+              (std::vector<std::string>{"Quit active networkgame?", "Quit active networkgame?"}));
+    EXPECT_FALSE(w.btNTConnect->Down());
+    EXPECT_FALSE(ClientConnected());
+    EXPECT_FALSE(ClientThread);
+    EXPECT_FALSE(game::NetworkGame);
+    ASSERT_TRUE(Passes([&] { return host.PeerClosed(); }));
+    window->GameLoopPass();
+    EXPECT_EQ(Status(), "Not started");
 }
 
 }  // namespace
