@@ -176,6 +176,11 @@ int TTcpServer::Port() const {
     return port_;
 }
 
+bool TTcpServer::Serving() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return connection_ != nullptr;
+}
+
 std::shared_ptr<TTcpSocket> TTcpServer::FirstConnection() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return first_ && first_->Connected() ? first_ : nullptr;

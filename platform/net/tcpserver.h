@@ -47,6 +47,9 @@ public:
     // The port listened on while active (DefaultPort, or the one chosen for 0).
     int Port() const;
 
+    // A connection's thread runs its events (until OnDisconnect has
+    // returned): a new connection would be closed at once.
+    bool Serving() const;
     // The opponent's connection: the first one, while it is open; null else.
     // Held by the caller, the socket stays valid after the server lets go.
     std::shared_ptr<TTcpSocket> FirstConnection() const;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/clientthread.h"
+#include "app/lobbyclient.h"
 #include "app/nethandover.h"
 #include "app/netgame.h"
 #include "app/netsend.h"
@@ -25,6 +26,7 @@
 #include "platform/base/messages.h"
 #include "platform/net/tcpclient.h"
 #include "platform/net/tcpserver.h"
+#include "tests/tools/stubhttp.h"
 
 namespace {
 
@@ -265,6 +267,33 @@ TEST_F(NetLoopTest, StoppingEndsThreadsThatWaitForTheLoop) {
     EXPECT_TRUE(ServerActive());  // the host waits for the next opponent
     StopServer();
     EXPECT_FALSE(ServerActive());
+}
+
+// The host's connection events and the lobby: the opponent leaving
+// announces the game again under its name, one coming removes it (the
+// joining side removes its own entry too), and a host that stops hosting
+// announces nothing.
+TEST_F(NetLoopTest, TheHostTellsTheLobbyWhenItsOpponentComesAndGoes) {
+    StubHttp stub({{"/addusr.php", "200:127.0.0.1|77"}, {"/delusr.php", "200:"}});
+    SetLobbyURL(stub.BaseAddress());
+    SetHostedGameName("Testgame");
+    const std::string announce = "GET /" + LobbyAnnounceRequest("Testgame") + " HTTP/1.1";
+
+    StopClientThread();
+    ASSERT_TRUE(Pump([&] { return !Server().Serving(); }));
+    EXPECT_EQ(stub.RequestLines(), std::vector<std::string>{announce});
+
+    ConnectClient("127.0.0.1");
+    StartClientThread();
+    ASSERT_TRUE(Pump([&] { return stub.RequestLines().size() == 3; }));
+    const std::vector<std::string> lines = stub.RequestLines();
+    EXPECT_EQ(lines[0], announce);
+    for (int i : {1, 2}) EXPECT_EQ(lines[i].rfind("GET /delusr.php?UID=", 0), 0u) << lines[i];
+
+    StopServer();
+    ASSERT_TRUE(Pump([&] { return !ClientConnected(); }));
+    EXPECT_EQ(stub.RequestLines().size(), 3u);
+    SetLobbyURL("");
 }
 
 }  // namespace
