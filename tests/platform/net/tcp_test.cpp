@@ -175,12 +175,16 @@ TEST(TcpServer, ServesOnePeerAndClosesFurtherConnectionsAtOnce) {
 
     // The opponent leaves: the server takes the next one.
     first->Shutdown();
-    for (int i = 0; i < 500 && disconnects == 0; ++i)
+    for (int i = 0; i < 500 && server.Serving(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(disconnects, 1);
     auto third = TTcpSocket::Connect("127.0.0.1", server.Port(), 2000);
     ASSERT_TRUE(third->WriteLine("three"));
-    for (int i = 0; i < 500 && connects < 2; ++i)
+    auto count = [&] {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        return lines.size();
+    };
+    for (int i = 0; i < 500 && count() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     server.Stop();
     EXPECT_FALSE(server.Active());
@@ -245,8 +249,6 @@ TEST(TcpClient, ConnectFailsWithAReasonAndDisconnectTellsOnce) {
         std::string line;
         if (s.ReadLine(line, 100) == TReadResult::Line && line == "bye") s.Shutdown();
     };
-    std::atomic<int> served{0};
-    server.OnDisconnect = [&](TTcpSocket&) { ++served; };
     server.Start();
     int connected = 0, disconnected = 0;
     client.OnConnected = [&] { ++connected; };
@@ -255,13 +257,15 @@ TEST(TcpClient, ConnectFailsWithAReasonAndDisconnectTellsOnce) {
     client.Connect();
     EXPECT_TRUE(client.Connected());
     EXPECT_EQ(connected, 1);
+    for (int i = 0; i < 500 && !server.Serving(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     client.Disconnect();
     client.Disconnect();
     EXPECT_EQ(disconnected, 1);
 
     // The server ends it: the read that finds it closed tells. (Until the
     // server has seen the last one go, it would refuse this one.)
-    for (int i = 0; i < 500 && served == 0; ++i)
+    for (int i = 0; i < 500 && server.Serving(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     client.Connect();
     ASSERT_TRUE(client.WriteLine("bye"));
