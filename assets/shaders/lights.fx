@@ -55,42 +55,56 @@ common {
         return pow(max(dot(N, normalize(L + V)), 0.0), material.shininess);
     }
 
+    // What a light's cone needs, from its parameters alone: the cosines of
+    // the outer and inner half angles, 1 for a spot light (0 otherwise), and
+    // 1 for a smooth edge; the vertex stage works them out once per vertex
+    // for the fragment stages (flat), so that no pixel pays for the cosines.
+    vec4 Cone(PointLight l) {
+        bool spot = l.spotOuterCone > 0.0 && dot(l.dir, l.dir) > 1e-12;
+        float cosOuter = cos(0.5 * l.spotOuterCone);
+        float cosInner = cos(0.5 * clamp(l.spotInnerCone, 0.0, l.spotOuterCone));
+        return vec4(cosOuter, cosInner, spot ? 1.0 : 0.0, cosInner - cosOuter > 1e-5 ? 1.0 : 0.0);
+    }
+    vec3 ConeAxis(PointLight l) {
+        return dot(l.dir, l.dir) > 1e-12 ? normalize(l.dir) : vec3(0.0);
+    }
+
     // Fall-off over the radius and the spot cone; 0 outside the light.
-    float Reach(PointLight l, vec3 P, out vec3 L) {
+    float Reach(PointLight l, vec4 cone, vec3 axis, vec3 P, out vec3 L) {
         vec3 D = l.pos - P;
         float d = length(D);
         L = d > 1e-6 ? D / d : vec3(0.0, 1.0, 0.0);
         if (l.radius <= 0.0) return 0.0;
         float a = clamp(1.0 - d / l.radius, 0.0, 1.0);
         float att = a * a;
-        if (l.spotOuterCone > 0.0 && dot(l.dir, l.dir) > 1e-12) {
-            float cosOuter = cos(0.5 * l.spotOuterCone);
-            float cosInner = cos(0.5 * clamp(l.spotInnerCone, 0.0, l.spotOuterCone));
-            float rho = dot(-L, normalize(l.dir));
-            att *= cosInner - cosOuter > 1e-5 ? smoothstep(cosOuter, cosInner, rho) : step(cosOuter, rho);
+        if (cone.z > 0.5) {
+            float rho = dot(-L, axis);
+            att *= cone.w > 0.5 ? smoothstep(cone.x, cone.y, rho) : step(cone.x, rho);
         }
         return att;
     }
 
     // Light of one source: .rgb lit by the texture (ambient and diffuse),
     // the returned highlight not.
-    vec3 Contribution(PointLight l, vec3 P, vec3 N, vec3 V, out vec3 highlight) {
+    vec3 Contribution(PointLight l, vec4 cone, vec3 axis, vec3 P, vec3 N, vec3 V, out vec3 highlight) {
         vec3 L;
-        float att = Reach(l, P, L);
+        float att = Reach(l, cone, axis, P, L);
         float ndl = max(dot(N, L), 0.0);
         highlight = l.specular.rgb * material.specular.rgb * Highlight(N, L, V) * att;
         return (l.ambient.rgb * material.ambient.rgb + l.diffuse.rgb * material.diffuse.rgb * ndl) * att;
     }
 
-    // The whole light model for `count` light sources, plus what `extra`
-    // adds (the projector) to the lit and the specular part.
-    vec4 Shade(int count, vec3 P, vec3 N, vec4 texel, vec3 extraLit, vec3 extraHighlight) {
+    // The whole light model for `count` light sources (their cones from
+    // the vertex stage), plus what `extra` adds (the projector) to the lit
+    // and the specular part.
+    vec4 Shade(int count, vec4 cones[3], vec3 axes[3], vec3 P, vec3 N, vec4 texel, vec3 extraLit,
+               vec3 extraHighlight) {
         vec3 V = normalize(cameraPos - P);
         vec3 lit = material.emissive.rgb + globalAmbient.rgb * material.ambient.rgb + extraLit;
         vec3 highlight = extraHighlight;
         for (int i = 0; i < count; ++i) {
             vec3 s;
-            lit += Contribution(lights[i], P, N, V, s);
+            lit += Contribution(lights[i], cones[i], axes[i], P, N, V, s);
             highlight += s;
         }
         return vec4(clamp(lit, 0.0, 1.0) * texel.rgb + highlight, material.diffuse.a * texel.a);
@@ -132,7 +146,13 @@ vertex Lit {
     out vec3 vBinormal;
     out vec2 vTex;
     out vec4 vProj;
+    flat out vec4 vCone[3];
+    flat out vec3 vConeAxis[3];
     void main() {
+        for (int i = 0; i < 3; ++i) {
+            vCone[i] = Cone(lights[i]);
+            vConeAxis[i] = ConeAxis(lights[i]);
+        }
         vec4 p = vec4(in_Position.xyz, 1.0);
         gl_Position = worldViewProjectionMatrix * p;
         vPos = (worldMatrix * p).xyz;
@@ -147,62 +167,62 @@ vertex Lit {
 // One fragment stage per light count and surface; the counts are constants
 // so that the loops unroll.
 fragment PerPixel1 {
-    in vec3 vPos; in vec3 vNormal; in vec2 vTex;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec2 vTex;
     out vec4 fragColor;
-    void main() { fragColor = Shade(1, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
+    void main() { fragColor = Shade(1, vCone, vConeAxis, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
 }
 fragment PerPixel2 {
-    in vec3 vPos; in vec3 vNormal; in vec2 vTex;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec2 vTex;
     out vec4 fragColor;
-    void main() { fragColor = Shade(2, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
+    void main() { fragColor = Shade(2, vCone, vConeAxis, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
 }
 fragment PerPixel3 {
-    in vec3 vPos; in vec3 vNormal; in vec2 vTex;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec2 vTex;
     out vec4 fragColor;
-    void main() { fragColor = Shade(3, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
+    void main() { fragColor = Shade(3, vCone, vConeAxis, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
 }
 fragment PerPixelProjected {
-    in vec3 vPos; in vec3 vNormal; in vec2 vTex; in vec4 vProj;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec2 vTex; in vec4 vProj;
     out vec4 fragColor;
     void main() {
         vec3 N = normalize(vNormal);
         vec3 pl, ps;
         Projected(vProj, vPos, N, pl, ps);
-        fragColor = Shade(1, vPos, N, texture(colorMapTexture, vTex), pl, ps);
+        fragColor = Shade(1, vCone, vConeAxis, vPos, N, texture(colorMapTexture, vTex), pl, ps);
     }
 }
 fragment NormalMapped1 {
-    in vec3 vPos; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
     out vec4 fragColor;
     void main() {
         vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
-        fragColor = Shade(1, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
+        fragColor = Shade(1, vCone, vConeAxis, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
     }
 }
 fragment NormalMapped2 {
-    in vec3 vPos; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
     out vec4 fragColor;
     void main() {
         vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
-        fragColor = Shade(2, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
+        fragColor = Shade(2, vCone, vConeAxis, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
     }
 }
 fragment NormalMapped3 {
-    in vec3 vPos; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
     out vec4 fragColor;
     void main() {
         vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
-        fragColor = Shade(3, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
+        fragColor = Shade(3, vCone, vConeAxis, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
     }
 }
 fragment NormalMappedProjected {
-    in vec3 vPos; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex; in vec4 vProj;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex; in vec4 vProj;
     out vec4 fragColor;
     void main() {
         vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
         vec3 pl, ps;
         Projected(vProj, vPos, N, pl, ps);
-        fragColor = Shade(1, vPos, N, texture(colorMapTexture, vTex), pl, ps);
+        fragColor = Shade(1, vCone, vConeAxis, vPos, N, texture(colorMapTexture, vTex), pl, ps);
     }
 }
 
