@@ -66,7 +66,7 @@ void TFMain::btNeuClick() {
     StopComputerPlayers();
     btSuggest->setEnabled(true);
     game::NewGame();
-    if (ShellHooks().RefreshOptionControls) ShellHooks().RefreshOptionControls();
+    RefreshOptionControls();
     RedrawBoard2D();
     game::Board2DOverlayDirty = true;
     if (game::NetworkGame) {

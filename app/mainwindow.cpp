@@ -55,6 +55,7 @@ TFMain::TFMain() : QWidget(nullptr) {
     ConnectPositionSetup();
     ConnectOptionsPanel();
     ConnectNetworkPlay();
+    ConnectOptionControls();
     InstallMouseInput();
     CreateMessageWindowOfMain();
     FormCreate();

@@ -22,6 +22,7 @@
 //   positionsetup.cpp     the position set-up panel's handlers
 //   options_players.cpp   the player lists' change handlers
 //   options_panel.cpp     the options panel opened and closed
+//   options_display.cpp   its scene, display, sound and music controls
 //   layout2d.cpp          LayoutBoard2D, ApplyWindowedMode, btWindowedClick
 //   shutdown.cpp          the close question and the shut-down
 //   keyinput.cpp          AppMessage's key table, CloseFilePanel, NoPanelOpen
@@ -43,6 +44,7 @@
 #include <map>
 #include <string>
 
+#include "app/optionrules.h"
 #include "chess/board.h"
 #include "game/host/mainwindowport.h"
 #include "platform/base/messages.h"
@@ -200,6 +202,29 @@ public:
     void OpenOptionsPanel();
     void btOptionsCloseClick();
     void lbNetworkgameClick();
+    // ---- Scene, display, sound and music (options_display.cpp) ----
+    void cbDarstellungBrettChange();
+    void cbFigurenSatzChange(TPieceList changed);
+    void cbBackClick();
+    void ApplyViewMode();
+    void RefreshOptionControls();
+    void btReflexionClick();
+    void btSchattenClick();
+    void btAnimMD2Click();
+    void btSchriftClick();
+    void btLernClick();
+    void btOpenLibClick();
+    void btUseODEClick();
+    void btSoundOnClick();
+    void btMusikOnClick();
+    void cbMusikChange();
+    void btStatistikClick();
+    void cbEnvMapChange();
+    void ApplyFigureSize();
+    // After a slider moved.
+    void pgVolumeSndChange();
+    void pgVolumeMusicChange();
+    void pgBrightnessChange();
     void Board2DMoveTry(TBrett* sender, bool& legal);
     void Brett2DMouseDown(int button, int x, int y);
     void Brett2DMouseUp(int button, int x, int y);
@@ -428,6 +453,11 @@ private:
     void ConnectNetworkPlay();
     // NetStatusText := Text, shown in lbNetworkgame.
     void ShowNetStatus(const std::string& text);
+    void ConnectOptionControls();
+    // Plays the chosen music file; False when none is chosen or it cannot
+    // be played.
+    bool PlayChosenMusic();
+    void MusicRefused();
     // A colour's engine on closing the options panel: started when the list
     // chose another engine or the chosen one no longer runs.
     void ClosePlayerEngine(int side, int item);

@@ -223,12 +223,6 @@ bool TFMain::AskWarningYesNo(const std::string& text) {
     return AskQuestion("", text) == TAnswer::Yes;
 }
 
-void TFMain::MirrorBrettClick() {
-    game::PlayGameSound(game::ButtonSound, true, false);
-    if (!game::UpdateBoardMirror() && !pOptionen->isHidden())
-        ShowNotice("This effect is not supported by your graphics card");
-}
-
 void TFMain::FatalError(const std::string& text) {
     ShowNotice(text);
     QuitFlag = true;

@@ -87,7 +87,7 @@ void TFMain::OpenOptionsPanel() {
         game::SnapFiguresToSquares(false);
     }
     if (GameEngine) btSchatten->SetDown(GameEngine->ShadowsOn);
-    if (ShellHooks().RefreshOptionControls) ShellHooks().RefreshOptionControls();
+    RefreshOptionControls();
     cbMusik->setEnabled(btMusikOn->Down());
     QComboBox* const lists[2] = {cbOptWhitePlayer, cbOptBlackPlayer};
     for (int side = 0; side < 2; ++side) {

@@ -230,6 +230,55 @@ TStep WaitText(TScriptDriver& d, const TArgs& a) {
                   ", not \"" + a[1] + "\"");
 }
 
+TStep ExpectNot(TScriptDriver& d, const TArgs& a) {
+    QWidget* w = Object(d, a[0]);
+    if (!w) return TStep::Failed;
+    if (ObjectText(w) == a[1]) return d.Fail("expect-not: " + a[0] + " shows \"" + a[1] + "\"");
+    return TStep::Done;
+}
+
+// A list item by its row or text, a slider's value through the mouse (a
+// press and release where the slider gives it), a latching button down or up.
+TStep Option(TScriptDriver& d, const TArgs& a) {
+    QWidget* w = Object(d, a[0]);
+    if (!w) return TStep::Failed;
+    const std::string& value = a[1];
+    int number = 0;
+    const bool isNumber = ToInt(value, number);
+    if (auto* box = qobject_cast<QComboBox*>(w)) {
+        const int row = isNumber ? number : box->findText(QString::fromStdString(value));
+        if (row < 0 || row >= box->count())
+            return d.Fail("option: " + a[0] + " has no item " + value);
+        if (!box->isEnabled()) return d.Fail("option: " + a[0] + " is disabled");
+        box->setCurrentIndex(row);
+        emit box->activated(row);
+        return TStep::Done;
+    }
+    if (auto* slider = dynamic_cast<TProgressSlider*>(w)) {
+        if (!isNumber) return d.Fail("option: " + value + " is no number");
+        if (!slider->ValueAt) return d.Fail("option: " + a[0] + " takes no mouse");
+        for (int x = 0; x <= slider->width(); ++x)
+            if (slider->ValueAt(x) == number) {
+                const QPoint at(x, slider->height() / 2);
+                const QPointF local(at), global(slider->mapToGlobal(at));
+                QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(slider, &press);
+                QApplication::sendEvent(slider, &release);
+                return TStep::Done;
+            }
+        return d.Fail("option: no place on " + a[0] + " gives " + value);
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable()) {
+        if (value != "down" && value != "up") return d.Fail("option: down or up, not " + value);
+        if (button->isChecked() != (value == "down")) button->click();
+        return TStep::Done;
+    }
+    return d.Fail("option: " + a[0] + " is no list, slider or latching button");
+}
+
 TStep Expect(TScriptDriver& d, const TArgs& a) {
     QWidget* w = Object(d, a[0]);
     if (!w) return TStep::Failed;
@@ -387,6 +436,16 @@ TStep WaitPlies(TScriptDriver& d, const TArgs& a) {
     return d.Fail("wait-plies: " + std::to_string(Plies()) + " of " + a[0] + " half-moves");
 }
 
+// Until the game has ended or the main line has n half-moves.
+TStep WaitGame(TScriptDriver& d, const TArgs& a) {
+    int plies = 0, ms = 0;
+    if (!ToInt(a[0], plies) || !ToInt(a[1], ms)) return d.Fail("wait-game: two numbers");
+    if (GamePlayer().MatedFlag || Plies() >= plies) return TStep::Done;
+    if (d.ElapsedMs() < ms) return TStep::Again;
+    return d.Fail("wait-game: " + std::to_string(Plies()) + " of " + a[0] +
+                  " half-moves and no end");
+}
+
 TStep DumpPgn(TScriptDriver& d, const TArgs& a) {
     QString pgn;
     MainForm->Notation().GetPGNText(pgn);
@@ -494,6 +553,9 @@ std::vector<TScriptCommand>& ScriptCommands() {
         {"move", "move e2e4", 1, 1, Move},
         {"wait", "wait <object> <text> <ms>", 3, 3, WaitText},
         {"expect", "expect <object> <text>", 2, 2, Expect},
+        {"expect-not", "expect-not <object> <text>", 2, 2, ExpectNot},
+        {"option", "option <object> <item|value|down|up>", 2, 2, Option},
+        {"wait-game", "wait-game <half-moves> <ms>", 2, 2, WaitGame},
         {"expect-visible", "expect-visible <object> yes|no", 2, 2, ExpectVisible},
         {"wait-visible", "wait-visible <object> yes|no <ms>", 3, 3, WaitVisible},
         {"expect-enabled", "expect-enabled <object> yes|no", 2, 2, ExpectEnabled},

@@ -17,7 +17,6 @@ TShellHooks MakeDefaults() {
     h.ClientConnected = [] { return false; };
     h.DisconnectClient = [] {};
     h.ShowChatWindow = [] { ShellLog("the chat window is not available"); };
-    h.RefreshOptionControls = [] {};
     return h;
 }
 }  // namespace

@@ -30,9 +30,6 @@ struct TShellHooks {
     std::function<void()> DisconnectClient;
     // Shows the chat window (the keys C, N and F6).
     std::function<void()> ShowChatWindow;
-    // The options panel's lists and buttons loaded from the settings
-    // (RefreshOptionControls); a new game calls it.
-    std::function<void()> RefreshOptionControls;
 };
 
 TShellHooks& ShellHooks();

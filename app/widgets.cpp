@@ -127,6 +127,18 @@ void TProgressSlider::SetPosition(int position) {
     setValue(std::clamp(position, minimum(), maximum()));
 }
 
+void TProgressSlider::mousePressEvent(QMouseEvent* event) {
+    if (OnMouse && event->button() == Qt::LeftButton) OnMouse(event->position().toPoint().x(), true);
+}
+
+void TProgressSlider::mouseMoveEvent(QMouseEvent* event) {
+    if (OnMouse) OnMouse(event->position().toPoint().x(), false);
+}
+
+void TProgressSlider::mouseReleaseEvent(QMouseEvent* event) {
+    if (OnMouseRelease && event->button() == Qt::LeftButton) OnMouseRelease();
+}
+
 TColorLabel::TColorLabel(QWidget* parent) : QWidget(parent) {}
 
 void TColorLabel::SetCaption(const std::string& text) {

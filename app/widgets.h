@@ -105,6 +105,17 @@ public:
     int Position() const { return value(); }
     // Kept within Min .. Max.
     void SetPosition(int position);
+    // The mouse at x within the slider: pressed (press) or moved with a
+    // button held.
+    std::function<void(int x, bool press)> OnMouse;
+    std::function<void()> OnMouseRelease;
+    // The value the mouse at x would give.
+    std::function<int(int x)> ValueAt;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 // A label with a background colour that shows only while it is opaque.

@@ -7,6 +7,9 @@
 
 #include "app/widgets.h"
 #include "engine3d/core/engine.h"
+#include "engine3d/objects/light.h"
+#include "game/lights.h"
+#include "game/messages.h"
 #include "game/options.h"
 #include "tests/app/shell/shell_fixture.h"
 
@@ -52,6 +55,43 @@ TEST_F(DisplayTest, LeavingTheViewAtTheLeftWrapsThePointerWithoutACameraJump) {
     Send(w, QEvent::MouseButtonRelease, QPoint(width - 13, y), Qt::RightButton, Qt::NoButton);
     Send(w, QEvent::MouseMove, QPoint(5, y), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(MouseState.X, 5);
+}
+
+// The brightness slider sets the lights up again while it is dragged: the
+// game's brightness and the main light's range follow the mouse.
+TEST_F(DisplayTest, TheBrightnessSliderChangesTheLightsWhileDragging) {
+    if (!game::DeviceReady() || GameEngine->Lights.empty() || !GameEngine->Lights[0])
+        GTEST_SKIP() << "no 3D device on this display";
+    TFMain& w = *window;
+    game::GameOptions.GrafikMode = true;
+    w.OpenOptionsPanel();
+    TProgressSlider& s = *w.pgBrightness;
+    ASSERT_TRUE(s.isEnabled());
+    const int y = s.height() / 2;
+    Send(s, QEvent::MouseButtonPress, QPoint(s.width(), y), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(s.Position(), 200);
+    EXPECT_FLOAT_EQ(game::Brightness, 1.0f);
+    const float bright = GameEngine->Lights[0]->Light.Range;
+    struct TRow {
+        int X;
+        int Position;
+        float Brightness;
+    };
+    const TRow rows[] = {{s.width() / 2, 100, 0.5f}, {s.width() / 4, 50, 0.25f}, {0, 0, 0.0f}};
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Position);
+        Send(s, QEvent::MouseMove, QPoint(r.X, y), Qt::NoButton, Qt::LeftButton);
+        EXPECT_NEAR(s.Position(), r.Position, 1);
+        EXPECT_NEAR(game::Brightness, r.Brightness, 0.01f);
+        if (!GameEngine->LightSources.empty() && game::BaseRadius(GameEngine->LightSources[0]) > 0) {
+            EXPECT_LE(GameEngine->Lights[0]->Light.Range, bright);
+        }
+    }
+    Send(s, QEvent::MouseButtonRelease, QPoint(0, y), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(MouseState.LeftDown);
+    // Released, a move changes nothing.
+    Send(s, QEvent::MouseMove, QPoint(s.width(), y), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(s.Position(), 0);
 }
 
 }  // namespace
