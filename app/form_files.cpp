@@ -15,6 +15,7 @@ void TFMain::BuildFilePanel() {
     pFile = MakeControl<TCaptionPanel>(this, "pFile");
     pFile->SetColor(QColor(212, 208, 200));
     pFile->resize(560, 440);
+    ShowsOverTheView(pFile);
     pFile->hide();
     QWidget* p = pFile;
 

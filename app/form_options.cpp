@@ -26,8 +26,7 @@ void TFMain::BuildOptionsPanel() {
     pOptionen = MakeControl<TCaptionPanel>(this, "pOptionen");
     pOptionen->SetColor(QColor(212, 208, 200));
     pOptionen->resize(560, 476);
-    // A window of its own, so that it shows over the 3D view's native window.
-    pOptionen->setAttribute(Qt::WA_NativeWindow);
+    ShowsOverTheView(pOptionen);
     pOptionen->hide();
     QWidget* p = pOptionen;
 

@@ -70,6 +70,8 @@ void TFMain::ConnectOptionControls() {
         {btOpenLib, &TFMain::btOpenLibClick},         {btUseODE, &TFMain::btUseODEClick},
         {btSoundOn, &TFMain::btSoundOnClick},         {btMusikOn, &TFMain::btMusikOnClick},
         {btStatistik, &TFMain::btStatistikClick},     {bt2DView, &TFMain::bt2DViewClick},
+        // The set-up panel's side buttons carry the mirror board's handler.
+        {btWeiss, &TFMain::MirrorBrettClick},         {btSchwarz, &TFMain::MirrorBrettClick},
     };
     for (const auto& b : buttons) {
         const auto click = b.Click;

@@ -1,5 +1,6 @@
 #include "app/widgets.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -173,4 +174,8 @@ void TColorLabel::paintEvent(QPaintEvent*) {
 
 void TColorLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && OnClick) OnClick();
+}
+
+void ShowsOverTheView(QWidget* panel) {
+    if (QGuiApplication::platformName() != "offscreen") panel->setAttribute(Qt::WA_NativeWindow);
 }

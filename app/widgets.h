@@ -141,6 +141,12 @@ private:
     bool transparent_ = true;
 };
 
+// An overlay panel of the main window gets a native window of its own, made
+// before the 3D view's, so that it shows over the engine's native window
+// (not on the offscreen platform, which has no 3D view and activates every
+// native window shown).
+void ShowsOverTheView(QWidget* panel);
+
 // A control of a form under its object name.
 template <class T, class... Args>
 T* MakeControl(QWidget* parent, const char* name, Args&&... args) {

@@ -10,6 +10,7 @@
 #include "app/widgets.h"
 #include "engine3d/core/engine.h"
 #include "game/options.h"
+#include "platform/base/gui/messagebox.h"
 #include "tests/app/shell/shell_fixture.h"
 
 namespace {
@@ -184,7 +185,10 @@ TEST_F(OptionsDisplayTest, CoordinatesLibraryAndMusicFollowTheirButtons) {
     w.btOpenLib->click();
     EXPECT_TRUE(o.UseOpenLib);
 
-    // A file that cannot be played leaves music off, and nothing raises.
+    // A file that cannot be played leaves music off, and nothing raises; the
+    // engine's own message about it goes to the message service, as the
+    // program installs it.
+    SetMessageBoxHandler([this](std::string_view text) { services.Notices.emplace_back(text); });
     WriteFile(folder->Root() + "/Music/broken.mid", "MThd broken");
     w.cbMusik->addItem("broken.mid");
     w.cbMusik->setCurrentIndex(w.cbMusik->count() - 1);
@@ -193,6 +197,7 @@ TEST_F(OptionsDisplayTest, CoordinatesLibraryAndMusicFollowTheirButtons) {
     EXPECT_FALSE(MusicOn);
     EXPECT_FALSE(w.btMusikOn->Down());
     EXPECT_FALSE(w.cbMusik->isEnabled());
+    SetMessageBoxHandler(nullptr);
 }
 
 }  // namespace
