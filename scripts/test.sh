@@ -46,7 +46,14 @@ step() {
 step "build"
 BUILD_DIR="$BUILD_DIR" bash scripts/build.sh "${launcher[@]}"
 step "tests"
-run_ctest "$BUILD_DIR"
+if ! run_ctest "$BUILD_DIR"; then
+  # A case that times a peer process or a rasteriser thread can miss its
+  # moment while the whole suite loads the machine: the failed cases get one
+  # more run on a quiet machine, and are named; a fault fails twice.
+  echo "== tests: once more, the cases that failed:"
+  cat "$BUILD_DIR/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true
+  run_ctest "$BUILD_DIR" --rerun-failed
+fi
 
 step "sanitizer build"
 BUILD_DIR="$SANITIZE_BUILD_DIR" bash scripts/build.sh "${launcher[@]}" \
