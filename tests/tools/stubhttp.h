@@ -2,14 +2,9 @@
 // has its own server on its own port, so ctest -j stays safe.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "tests/tools/pythontool.h"
 
 class StubHttp {
 public:
@@ -37,33 +32,9 @@ public:
             args.push_back(path);
             args.push_back(spec);
         }
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("stub: no pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        const int rc = posix_spawnp(&Pid, "python3", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
-            throw std::runtime_error("stub: python3 could not be started");
-        }
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (line.find('\n') == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 200) <= 0) continue;
-            char c[64];
-            const ssize_t n = read(fds[0], c, sizeof c);
-            if (n <= 0) break;
-            line.append(c, std::size_t(n));
-        }
-        close(fds[0]);
+        const int out = testtools::SpawnWithPipedOutput(args, Pid, "stub");
+        const std::string line = testtools::ReadFirstLine(out);
+        close(out);
         if (line.rfind("PORT ", 0) != 0) {
             Stop();
             throw std::runtime_error("stub: no port announced");

@@ -2,14 +2,9 @@
 // temporary folder of its own, and stops it again.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,7 +12,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/tools/pythontool.h"
 
 class TNetPeer {
 public:
@@ -38,39 +33,16 @@ public:
         }
         args.push_back(script);
         args.push_back(LogFile);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("peer: no pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        const int rc = posix_spawnp(&Pid, "python3", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
-            throw std::runtime_error("peer: python3 could not be started");
-        }
+        const int out = testtools::SpawnWithPipedOutput(args, Pid, "peer");
         if (port == 0) {
-            std::string line;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-            while (line.find('\n') == std::string::npos &&
-                   std::chrono::steady_clock::now() < deadline) {
-                pollfd p{fds[0], POLLIN, 0};
-                if (poll(&p, 1, 200) <= 0) continue;
-                char c;
-                if (read(fds[0], &c, 1) != 1) break;
-                line += c;
-            }
+            const std::string line = testtools::ReadFirstLine(out);
             if (line.rfind("PORT ", 0) != 0) {
-                close(fds[0]);
+                close(out);
                 throw std::runtime_error("peer: no port: " + line);
             }
             Port_ = std::stoi(line.substr(5));
         }
-        close(fds[0]);
+        close(out);
     }
     ~TNetPeer() {
         if (Pid > 0) {
