@@ -11,16 +11,16 @@
 #include <memory>
 #include <unistd.h>
 
-#include "app/chatwindow.h"
+#include "app/panels/chatwindow.h"
 #include "app/commandline.h"
 #include "app/dmodul.h"
-#include "app/helpwindow.h"
-#include "app/lobbywindow.h"
-#include "app/promotion.h"
+#include "app/panels/helpwindow.h"
+#include "app/lobby/lobbywindow.h"
+#include "app/panels/promotion.h"
 #include "app/mainwindow.h"
-#include "app/netgame.h"
-#include "app/screenshot.h"
-#include "app/scriptdriver.h"
+#include "app/net/netgame.h"
+#include "app/script/screenshot.h"
+#include "app/script/scriptdriver.h"
 #include "app/services.h"
 #include "app/shellsettings.h"
 #include "engine3d/core/apphook.h"

@@ -10,9 +10,9 @@
 #include <QScreen>
 
 #include "app/datafolder.h"
-#include "app/helpwindow.h"
+#include "app/panels/helpwindow.h"
 #include "app/mainwindow.h"
-#include "app/netsend.h"
+#include "app/net/netsend.h"
 #include "app/services.h"
 #include "app/shellhooks.h"
 #include "app/widgets.h"

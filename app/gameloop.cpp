@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "app/mainwindow.h"
-#include "app/nethandover.h"
+#include "app/net/nethandover.h"
 #include "app/shellhooks.h"
 #include "app/shelllog.h"
 #include "chess/board2d/brett.h"

@@ -6,7 +6,7 @@
 #include <QScreen>
 
 #include "app/mainwindow.h"
-#include "app/nethandover.h"
+#include "app/net/nethandover.h"
 #include "app/services.h"
 #include "app/splash.h"
 #include "app/widgets.h"

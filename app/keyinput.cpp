@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/helpwindow.h"
+#include "app/panels/helpwindow.h"
 #include "app/mainwindow.h"
 #include "app/shellhooks.h"
 #include "app/widgets.h"

@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "app/engines/enginehost.h"
-#include "app/lobbywindow.h"
-#include "app/netgame.h"
+#include "app/lobby/lobbywindow.h"
+#include "app/net/netgame.h"
 #include "app/shellhooks.h"
 #include "app/shelllog.h"
 #include "app/splash.h"

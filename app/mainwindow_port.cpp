@@ -11,7 +11,7 @@
 #include "app/engines/chessengine.h"
 #include "app/engines/enginelog.h"
 #include "app/mainwindow.h"
-#include "app/netsend.h"
+#include "app/net/netsend.h"
 #include "app/services.h"
 #include "app/shellhooks.h"
 #include "app/widgets.h"

@@ -10,7 +10,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
-#include "app/promotion.h"
+#include "app/panels/promotion.h"
 
 #include "platform/base/log.h"
 

@@ -1,6 +1,6 @@
 #include "app/shellhooks.h"
 
-#include "app/lobbyclient.h"
+#include "app/lobby/lobbyclient.h"
 #include "app/shelllog.h"
 
 namespace {

@@ -5,14 +5,14 @@
 #include <QCoreApplication>
 #include <QListWidget>
 
-#include "app/clientthread.h"
+#include "app/net/clientthread.h"
 #include "app/cursors.h"
 #include "app/engines/chessengine.h"
 #include "app/engines/enginelog.h"
-#include "app/filespanel.h"
+#include "app/panels/filespanel.h"
 #include "app/mainwindow.h"
-#include "app/nethandover.h"
-#include "app/netsend.h"
+#include "app/net/nethandover.h"
+#include "app/net/netsend.h"
 #include "app/registrysettings.h"
 #include "app/services.h"
 #include "app/shellhooks.h"

@@ -14,7 +14,7 @@
 #include "app/engines/chessengine.h"
 #include "app/engines/enginesearch.h"
 #include "app/mainwindow.h"
-#include "app/nethandover.h"
+#include "app/net/nethandover.h"
 #include "app/services.h"
 #include "app/shellsettings.h"
 #include "app/splash.h"

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/clientthread.h"
-#include "app/nethandover.h"
-#include "app/netgame.h"
-#include "app/netsend.h"
+#include "app/net/clientthread.h"
+#include "app/net/nethandover.h"
+#include "app/net/netgame.h"
+#include "app/net/netsend.h"
 #include "platform/base/messages.h"
 #include "platform/net/tcpclient.h"
 #include "platform/net/tcpserver.h"

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/lobbyclient.h"
-#include "app/lobbyping.h"
-#include "app/lobbywindow.h"
+#include "app/lobby/lobbyclient.h"
+#include "app/lobby/lobbyping.h"
+#include "app/lobby/lobbywindow.h"
 #include "app/widgets.h"
 #include "platform/base/gui/messagebox.h"
 #include "platform/net/icmp.h"

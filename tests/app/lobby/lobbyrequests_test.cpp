@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/lobbylist.h"
+#include "app/lobby/lobbylist.h"
 #include "app/shellhooks.h"
 #include "tests/app/shell/shell_fixture.h"
 

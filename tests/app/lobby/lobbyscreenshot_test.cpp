@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "app/screenshot.h"
+#include "app/script/screenshot.h"
 
 TEST_F(LobbyTest, ScreenshotOfTwoOpenGames) {
     UsePingSeam(&pings);

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <mutex>
 
-#include "app/clientthread.h"
-#include "app/nethandover.h"
-#include "app/netgame.h"
+#include "app/net/clientthread.h"
+#include "app/net/nethandover.h"
+#include "app/net/netgame.h"
 #include "app/shellhooks.h"
 #include "chess/player.h"
 #include "game/state.h"

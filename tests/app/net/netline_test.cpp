@@ -2,7 +2,7 @@
 // command lines that set an event, and the hostile lines that are dropped.
 #include <gtest/gtest.h>
 
-#include "app/netline.h"
+#include "app/net/netline.h"
 
 namespace {
 

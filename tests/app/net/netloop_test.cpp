@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/clientthread.h"
-#include "app/lobbyclient.h"
-#include "app/nethandover.h"
-#include "app/netgame.h"
-#include "app/netsend.h"
+#include "app/net/clientthread.h"
+#include "app/lobby/lobbyclient.h"
+#include "app/net/nethandover.h"
+#include "app/net/netgame.h"
+#include "app/net/netsend.h"
 #include "engine3d/core/geometry.h"
 #include "platform/base/messages.h"
 #include "platform/net/tcpclient.h"

@@ -17,11 +17,11 @@
 
 #include <memory>
 
-#include "app/chatwindow.h"
-#include "app/clientthread.h"
-#include "app/lobbyclient.h"
-#include "app/lobbywindow.h"
-#include "app/netgame.h"
+#include "app/panels/chatwindow.h"
+#include "app/net/clientthread.h"
+#include "app/lobby/lobbyclient.h"
+#include "app/lobby/lobbywindow.h"
+#include "app/net/netgame.h"
 #include "app/widgets.h"
 #include "game/state.h"
 #include "platform/net/tcpserver.h"

@@ -9,8 +9,8 @@
 
 #include <mutex>
 
-#include "app/chatwindow.h"
-#include "app/nethandover.h"
+#include "app/panels/chatwindow.h"
+#include "app/net/nethandover.h"
 #include "game/state.h"
 #include "tests/app/shell/shell_fixture.h"
 

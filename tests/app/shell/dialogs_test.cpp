@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/helpwindow.h"
-#include "app/promotion.h"
+#include "app/panels/helpwindow.h"
+#include "app/panels/promotion.h"
 #include "app/widgets.h"
 #include "engine3d/core/engine.h"
 #include "platform/base/registry.h"

@@ -12,8 +12,8 @@
 #include <set>
 
 #include "app/engines/chessengine.h"
-#include "app/filespanel.h"
-#include "app/savedgame.h"
+#include "app/panels/filespanel.h"
+#include "app/gamefiles/savedgame.h"
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"
 #include "chess/notation/notation.h"

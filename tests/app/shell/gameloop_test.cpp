@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/nethandover.h"
+#include "app/net/nethandover.h"
 #include "app/shellhooks.h"
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"

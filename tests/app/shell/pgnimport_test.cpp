@@ -5,8 +5,8 @@
 #include <QHeaderView>
 #include <QListWidget>
 
-#include "app/filespanel.h"
-#include "app/pgncolumns.h"
+#include "app/panels/filespanel.h"
+#include "app/gamefiles/pgncolumns.h"
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"
 #include "chess/fen.h"

@@ -3,7 +3,7 @@
 // rights its kings and rooks allow, the piece buttons (a right click
 // deselects, a ninth pawn springs back) and the side buttons of a network
 // game.
-#include "app/positionsetup.h"
+#include "app/panels/positionsetup.h"
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"
 #include "chess/notation/notation.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/savedgame.h"
+#include "app/gamefiles/savedgame.h"
 
 namespace {
 

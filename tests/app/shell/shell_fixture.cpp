@@ -7,12 +7,12 @@
 #include <mutex>
 
 #include "app/dmodul.h"
-#include "app/nethandover.h"
+#include "app/net/nethandover.h"
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"
 #include "chess/notation/notation.h"
 #include "chess/notation/notationtree.h"
-#include "app/netsend.h"
+#include "app/net/netsend.h"
 #include "app/shellhooks.h"
 #include "app/shellsettings.h"
 #include "chess/opening_library.h"

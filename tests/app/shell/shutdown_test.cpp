@@ -8,9 +8,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/clientthread.h"
+#include "app/net/clientthread.h"
 #include "app/engines/chessengine.h"
-#include "app/nethandover.h"
+#include "app/net/nethandover.h"
 #include "app/widgets.h"
 #include "game/messages.h"
 #include "game/state.h"

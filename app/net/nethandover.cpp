@@ -1,4 +1,4 @@
-#include "app/nethandover.h"
+#include "app/net/nethandover.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The position set-up panel pSetFigures: entering set-up (the board emptied,
 // every figure to its captured row), the twelve piece buttons, OK (the
 // position checked and made the start of a new game) and Cancel.
-#include "app/positionsetup.h"
+#include "app/panels/positionsetup.h"
 
 #include "app/mainwindow.h"
 #include "app/services.h"

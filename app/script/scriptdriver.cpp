@@ -1,4 +1,4 @@
-#include "app/scriptdriver.h"
+#include "app/script/scriptdriver.h"
 
 #include <QApplication>
 #include <QWidget>

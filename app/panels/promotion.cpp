@@ -1,4 +1,4 @@
-#include "app/promotion.h"
+#include "app/panels/promotion.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "app/lobbywindow.h"
+#include "app/lobby/lobbywindow.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "app/lobbylist.h"
+#include "app/lobby/lobbylist.h"
 
 #include <cstdio>
 

@@ -1,15 +1,15 @@
-#include "app/netgame.h"
+#include "app/net/netgame.h"
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
 
-#include "app/clientthread.h"
-#include "app/lobbyclient.h"
-#include "app/nethandover.h"
-#include "app/netline.h"
-#include "app/netsend.h"
+#include "app/net/clientthread.h"
+#include "app/lobby/lobbyclient.h"
+#include "app/net/nethandover.h"
+#include "app/net/netline.h"
+#include "app/net/netsend.h"
 #include "app/shellhooks.h"
 #include "app/shelllog.h"
 #include "game/messages.h"

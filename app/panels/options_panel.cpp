@@ -9,7 +9,7 @@
 
 #include "app/engines/chessengine.h"
 #include "app/mainwindow.h"
-#include "app/netsend.h"
+#include "app/net/netsend.h"
 #include "app/optionrules.h"
 #include "app/services.h"
 #include "app/shellhooks.h"

@@ -8,7 +8,7 @@
 
 #include "app/engines/chessengine.h"
 #include "app/mainwindow.h"
-#include "app/nethandover.h"
+#include "app/net/nethandover.h"
 #include "app/shellhooks.h"
 #include "app/shelllog.h"
 #include "app/widgets.h"

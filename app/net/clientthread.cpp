@@ -1,4 +1,4 @@
-#include "app/clientthread.h"
+#include "app/net/clientthread.h"
 
 #include "app/shellhooks.h"
 

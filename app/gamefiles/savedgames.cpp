@@ -8,9 +8,9 @@
 
 #include "app/engines/chessengine.h"
 #include "app/datafolder.h"
-#include "app/filespanel.h"
+#include "app/panels/filespanel.h"
 #include "app/mainwindow.h"
-#include "app/savedgame.h"
+#include "app/gamefiles/savedgame.h"
 #include "app/services.h"
 #include "app/shelllog.h"
 #include "app/widgets.h"

@@ -1,4 +1,4 @@
-#include "app/lobbyping.h"
+#include "app/lobby/lobbyping.h"
 
 #include <mutex>
 

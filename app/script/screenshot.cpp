@@ -1,4 +1,4 @@
-#include "app/screenshot.h"
+#include "app/script/screenshot.h"
 
 #include <QGuiApplication>
 #include <QPainter>

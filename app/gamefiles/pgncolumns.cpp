@@ -1,4 +1,4 @@
-#include "app/pgncolumns.h"
+#include "app/gamefiles/pgncolumns.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
-#include "app/netsend.h"
+#include "app/net/netsend.h"
 
 #include <QString>
 
 #include "app/mainwindow.h"
-#include "app/nethandover.h"
+#include "app/net/nethandover.h"
 #include "chess/notation/notation.h"
 #include "chess/player.h"
 #include "engine3d/core/geometry.h"

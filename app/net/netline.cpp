@@ -1,4 +1,4 @@
-#include "app/netline.h"
+#include "app/net/netline.h"
 
 #include <charconv>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "app/helpwindow.h"
+#include "app/panels/helpwindow.h"
 
 #include <QDir>
 #include <QFileInfo>

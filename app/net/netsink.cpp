@@ -1,6 +1,6 @@
 // The senders' line sink, apart from the senders so that the connections'
 // own tests can build it without the main window.
-#include "app/netsend.h"
+#include "app/net/netsend.h"
 
 namespace {
 TNetLineSink& Sink() {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/nethandover.h"
+#include "app/net/nethandover.h"
 
 enum class TNetLineKind : std::uint8_t {
     Move,

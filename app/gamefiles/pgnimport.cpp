@@ -8,9 +8,9 @@
 #include <QString>
 
 #include "app/engines/chessengine.h"
-#include "app/filespanel.h"
+#include "app/panels/filespanel.h"
 #include "app/mainwindow.h"
-#include "app/pgncolumns.h"
+#include "app/gamefiles/pgncolumns.h"
 #include "app/services.h"
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"

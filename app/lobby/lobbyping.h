@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/lobbyclient.h"
+#include "app/lobby/lobbyclient.h"
 #include "platform/net/icmp.h"
 
 struct TPingEntry {

@@ -1,4 +1,4 @@
-#include "app/lobbyclient.h"
+#include "app/lobby/lobbyclient.h"
 
 #include <QCoreApplication>
 

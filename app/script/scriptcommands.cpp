@@ -26,9 +26,9 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
-#include "app/promotion.h"
-#include "app/screenshot.h"
-#include "app/scriptdriver.h"
+#include "app/panels/promotion.h"
+#include "app/script/screenshot.h"
+#include "app/script/scriptdriver.h"
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"
 #include "chess/notation/notation.h"

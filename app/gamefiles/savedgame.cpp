@@ -1,4 +1,4 @@
-#include "app/savedgame.h"
+#include "app/gamefiles/savedgame.h"
 
 #include <QByteArray>
 #include <QString>

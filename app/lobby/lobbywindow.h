@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/lobbyclient.h"
-#include "app/lobbylist.h"
-#include "app/lobbyping.h"
+#include "app/lobby/lobbyclient.h"
+#include "app/lobby/lobbylist.h"
+#include "app/lobby/lobbyping.h"
 
 class QLabel;
 class QLineEdit;

@@ -6,12 +6,12 @@
 
 #include <exception>
 
-#include "app/clientthread.h"
-#include "app/lobbyclient.h"
-#include "app/lobbywindow.h"
+#include "app/net/clientthread.h"
+#include "app/lobby/lobbyclient.h"
+#include "app/lobby/lobbywindow.h"
 #include "app/mainwindow.h"
-#include "app/netgame.h"
-#include "app/netsend.h"
+#include "app/net/netgame.h"
+#include "app/net/netsend.h"
 #include "app/services.h"
 #include "app/shellhooks.h"
 #include "app/shelllog.h"

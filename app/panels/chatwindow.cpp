@@ -1,4 +1,4 @@
-#include "app/chatwindow.h"
+#include "app/panels/chatwindow.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,7 +11,7 @@
 
 #include <cstdlib>
 
-#include "app/netsend.h"
+#include "app/net/netsend.h"
 #include "app/shelllog.h"
 #include "app/widgets.h"
 #include "game/state.h"
