@@ -37,7 +37,7 @@ ShellSettings ReadSettings(const TRegistry& key, int engineCount) {
     // Outside the nine strengths either level becomes 1, each on its own.
     s.LevelWhite = std::int16_t(Within(Number(key, "LevelWhite", s.LevelWhite), 1, 9, 1));
     s.LevelBlack = std::int16_t(Within(Number(key, "LevelBlack", s.LevelBlack), 1, 9, 1));
-    s.Scale = float(Number(key, "Scale", 140)) / 100.0f;
+    s.Scale = float(Number(key, "Scale", int(Round(double(s.Scale) * 100.0)))) / 100.0f;
     s.Zughoehe = std::clamp(Number(key, "Zughoehe", s.Zughoehe), 0, 10);
     // The sliders end at 50; more would be a positive volume in hundredths of a dB.
     s.VMusic = std::int8_t(std::clamp(Number(key, "VMusic", s.VMusic), 0, 50));

@@ -1,13 +1,22 @@
-// game3d_bench [--env N] [--sets W,B] [--moves e2e4,...] [--frames 300]: the
-// game started in a scene at 1024 x 768 on the OpenGL device (under
-// xvfb-run: llvmpipe), its frames timed once the fade-in is over. With
-// --moves the moves but the last are played first, and the frames of the
-// last one, played by clicks in the 3D view, are timed instead, from its
-// start until the figures rest (a capture's fight and its effects
-// included). Prints
-// game3d_bench: env <n>[, sets <w>,<b>][, move <m>], 1024x768, <frames> frames,
-//   <ms> ms/frame, <cpu> ms CPU/frame, <draws> draw calls/frame, <mb> MB peak
-// (CPU of all threads, the rasteriser's included; peak: VmHWM).
+// game3d_bench [--env N] [--sets W,B] [--moves e2e4,...] [--frames 300] [--idle 10]
+//              [--no-shadows] [--no-mirror] [--piece-size N]: the game started
+// as the program starts (its default settings: scene 1, shadows, board
+// mirror, piece size 140), or in scene N, at 1024 x 768 on the OpenGL device
+// (under xvfb-run: llvmpipe), its frames timed once the fade-in is over.
+// The switches change the settings one at a time, so that a part's share of
+// the frame shows. With --moves the moves but the last are played first,
+// and the frames of the last one, played by clicks in the 3D view, are
+// timed instead, from its start until the figures rest (a capture's fight
+// and its effects included). Then the idle game: the program's loop pass
+// (the window's messages, one frame) for --idle seconds with nothing
+// played. Prints
+// game3d_bench: env <n>[, sets <w>,<b>][, move <m>], 1024x768, shadows on,
+//   mirror on, piece size 140, <frames> frames, <ms> ms/frame, <cpu> ms
+//   CPU/frame, <draws> draw calls/frame, <tris> triangles/frame, <mb> MB peak,
+//   board after <s> s, idle <cores> cores
+// (CPU of all threads, the rasteriser's included; peak: VmHWM; board after:
+// from the start of the program to the first frame with the board drawn;
+// idle: CPU seconds per second while idle).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,11 +47,19 @@ double PeakMegabytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int env = 1, frames = 300, white = -1, black = -1;
+    const auto started = std::chrono::steady_clock::now();
+    gamesnap::TSceneChoice choice;
+    int env = -1, frames = 300, white = -1, black = -1;
+    double idle = 10;
     std::string moves;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
-        if (!std::strcmp(argv[i], "--env") && more) {
+        bool ok = true;
+        if (gamesnap::TakeSceneSwitch(argc, argv, i, choice, ok)) {
+            if (!ok) return 2;
+        } else if (!std::strcmp(argv[i], "--idle") && more) {
+            idle = std::atof(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--env") && more) {
             env = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--frames") && more) {
             frames = std::atoi(argv[++i]);
@@ -54,12 +71,13 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: game3d_bench [--env N] [--sets W,B] [--moves e2e4,...] "
-                         "[--frames 300]\n");
+                         "[--frames 300] [--idle 10] [--no-shadows] [--no-mirror] "
+                         "[--piece-size N]\n");
             return 2;
         }
     }
     const std::vector<std::string> list = gamesnap::SplitList(moves);
-    if (env < 0 || env > 255 || frames < 1 || white > 10 || black > 10 ||
+    if (env < -1 || env > 255 || frames < 1 || idle < 0 || idle > 600 || white > 10 || black > 10 ||
         (!moves.empty() && list.empty()))
         return 2;
     const int width = 1024, height = 768;
@@ -69,14 +87,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     gamesnap::TGameScene scene(width, height);
-    gamesnap::TSceneChoice choice;
-    choice.Environment = env;
+    // The settings' scene unless one is named.
+    if (env >= 0) choice.Environment = env;
+    env = choice.Environment;
     choice.SetWhite = white;
     choice.SetBlack = black;
     if (!scene.Ready() || !scene.Start(choice)) {
         std::fprintf(stderr, "game3d_bench: the game did not start\n");
         return 1;
     }
+    IDirect3DDevice9* device = scene.Engine().Device;
+    scene.Engine().RenderFrame();
+    const double boardAfter =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     scene.Settle(2000);
     for (std::size_t k = 0; k + 1 < list.size(); ++k)
         if (!scene.PlayMove(list[k])) {
@@ -84,8 +107,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     for (int f = 0; f < 10; ++f) scene.Engine().RenderFrame();
-    IDirect3DDevice9* device = scene.Engine().Device;
-    const UINT draws0 = D3D9GetTestStats(device).drawCalls;
+    const D3D9TestStats stats0 = D3D9GetTestStats(device);
     const double cpu0 = ProcessCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     if (list.empty()) {
@@ -105,15 +127,34 @@ int main(int argc, char** argv) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = ProcessCpuSeconds() - cpu0;
-    const double draws = double(D3D9GetTestStats(device).drawCalls - draws0) / frames;
+    const D3D9TestStats stats1 = D3D9GetTestStats(device);
+    const double draws = double(stats1.drawCalls - stats0.drawCalls) / frames;
+    const double triangles = double(stats1.primitives - stats0.primitives) / frames;
+    // The idle game: the loop's passes with nothing played.
+    double idleCores = 0;
+    if (idle > 0) {
+        const double idleCpu0 = ProcessCpuSeconds();
+        const auto i0 = std::chrono::steady_clock::now();
+        double spent = 0;
+        while (spent < idle) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            scene.Engine().RenderFrame();
+            spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - i0).count();
+        }
+        idleCores = (ProcessCpuSeconds() - idleCpu0) / spent;
+    }
     std::string what = "env " + std::to_string(env);
     if (white >= 0 || black >= 0)
         what += ", sets " + std::to_string(white) + "," + std::to_string(black);
     if (!list.empty()) what += ", move " + list.back();
     std::printf(
-        "game3d_bench: %s, %dx%d, %d frames, %.1f ms/frame, %.1f ms CPU/frame, %.0f draw "
-        "calls/frame, %.0f MB peak\n",
-        what.c_str(), width, height, frames, wall * 1000 / frames, cpu * 1000 / frames, draws,
-        PeakMegabytes());
+        "game3d_bench: %s, %dx%d, %s, %d frames, %.1f ms/frame, %.1f ms CPU/frame, %.0f draw "
+        "calls/frame, %.0f triangles/frame, %.0f MB peak, board after %.2f s",
+        what.c_str(), width, height, gamesnap::DescribeSwitches(choice).c_str(), frames,
+        wall * 1000 / frames, cpu * 1000 / frames, draws, triangles, PeakMegabytes(), boardAfter);
+    if (idle > 0)
+        std::printf(", idle %.2f cores\n", idleCores);
+    else
+        std::printf("\n");
     return 0;
 }

@@ -1,8 +1,11 @@
 // game-snap --env N [--design D] [--material M] [--sets W,B] [--moves e2e4,...]
-//           [--frame N] [--camera yaw,pitch,dist] [--size WxH] [--probe] --out FILE.png
+//           [--frame N] [--camera yaw,pitch,dist] [--size WxH] [--no-shadows]
+//           [--no-mirror] [--piece-size N] [--probe] --out FILE.png
 // Starts the game in a window on the OpenGL device with the fake main window
-// and the build's program folder, as the program starts (the scene built
-// through the game's own code), plays the moves and saves one frame: the one
+// and the build's program folder, as the program starts (its default
+// settings, the scene built through the game's own code; --no-shadows,
+// --no-mirror and --piece-size change those settings), plays the moves and
+// saves one frame: the one
 // after the figures rest, or with --frame the Nth frame drawn after the last
 // move began, that move played by clicks in the 3D view (the frames of a
 // capture's fight included); --probe prints the
@@ -22,8 +25,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: game-snap --env N [--design D] [--material M] [--sets W,B] "
-                 "[--moves e2e4,...] [--frame N] [--camera yaw,pitch,dist] [--size WxH] [--probe] "
-                 "--out FILE.png\n");
+                 "[--moves e2e4,...] [--frame N] [--camera yaw,pitch,dist] [--size WxH] "
+                 "[--no-shadows] [--no-mirror] [--piece-size N] [--probe] --out FILE.png\n");
     return 2;
 }
 
@@ -37,7 +40,10 @@ int main(int argc, char** argv) {
     float yaw = 0, pitch = 0, distance = 0;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
-        if (!std::strcmp(argv[i], "--env") && more) {
+        bool ok = true;
+        if (gamesnap::TakeSceneSwitch(argc, argv, i, choice, ok)) {
+            if (!ok) return Usage();
+        } else if (!std::strcmp(argv[i], "--env") && more) {
             choice.Environment = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--design") && more) {
             choice.Design = std::atoi(argv[++i]);
@@ -122,8 +128,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "game-snap: cannot write %s\n", out.c_str());
         return 1;
     }
-    std::printf("game-snap: env %d, %d x %d, %d primitives -> %s\n", choice.Environment, width,
-                height, scene.Engine().LastFrameStats.Primitives, out.c_str());
+    std::printf("game-snap: env %d, %d x %d, %s, %d primitives -> %s\n", choice.Environment,
+                width, height, gamesnap::DescribeSwitches(choice).c_str(),
+                scene.Engine().LastFrameStats.Primitives, out.c_str());
     if (probe) {
         // Screen points for the picture's checks: two squares, the frame and
         // the table beyond a1's corner, the white king's body.
@@ -146,6 +153,21 @@ int main(int argc, char** argv) {
             scene.PointOnScreen(pt.p, x, y);
             std::printf("probe %s %d %d\n", pt.name, x, y);
         }
+        // Where the main light throws the shadow of a point inside the white
+        // h1 rook, on the board's surface; and the board mirror's image of a
+        // point inside the black d7 pawn, in front of it on d6.
+        const TEngine& e = scene.Engine();
+        if (!e.LightSources.empty()) {
+            const TD3DVector light = e.LightSources[0].Position;
+            const TD3DVector p = scene.SquarePoint("h1") + TD3DVector(0, 0.5f, 0);
+            const float t = (light.y - a1.y) / (light.y - p.y);
+            int x = -1, y = -1;
+            if (light.y > p.y + 0.1f) scene.PointOnScreen(light + (p - light) * t, x, y);
+            std::printf("probe shadow %d %d\n", x, y);
+        }
+        int x = -1, y = -1;
+        scene.PointOnScreen(scene.SquarePoint("d7") - TD3DVector(0, 0.45f, 0), x, y);
+        std::printf("probe reflection %d %d\n", x, y);
     }
     return 0;
 }

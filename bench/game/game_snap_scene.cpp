@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "app/registrysettings.h"
 #include "chess/player.h"
 #include "engine3d/core/engine.h"
 #include "engine3d/objects/terrain.h"
@@ -33,6 +34,52 @@ void Override(const TSceneChoice& c) {
     if (c.Material >= 0) GameOptions.TexFig = std::int16_t(c.Material);
     if (c.SetWhite >= 0) GameOptions.SetFigW = std::uint8_t(c.SetWhite);
     if (c.SetBlack >= 0) GameOptions.SetFigS = std::uint8_t(c.SetBlack);
+}
+
+// The settings a first start reads (every value its default, as an empty
+// settings key gives them), handed to the game's options and to the main
+// window's controls as the shell's start-up hands them on.
+void ApplyStartSettings(game::FakeMainWindow& w, const TSceneChoice& c) {
+    using game::TButton;
+    const ShellSettings s{};
+    game::TGameOptions& o = game::GameOptions;
+    o = game::TGameOptions{};
+    o.GrafikMode = true;
+    o.Scale = c.PieceSize > 0 ? float(c.PieceSize) / 100.0f : s.Scale;
+    o.VSound = s.VSound;
+    o.SoundOn = s.SoundOn();
+    o.Animated = s.Animated;
+    o.ShowKO = s.ShowKO;
+    o.UseOpenLib = s.UseOpenLib;
+    o.UseODEStatic = s.UseODEStatic;
+    o.UseODEAnim = s.UseODEAnim;
+    o.PhysicsOn = o.UseODEStatic || o.UseODEAnim;
+    o.UseAutoSave = s.UseAutoSave;
+    o.Lernmodus = s.Lernmodus;
+    o.AskLowFrameRate = s.AskLowFrameRate;
+    o.TexBrett = s.TexBrett;
+    o.SetFigW = s.SetFigW;
+    o.SetFigS = s.SetFigS;
+    o.TexFig = s.TexFig;
+    o.Environment = s.Environment;
+    // Cube reflections only where the device has cube textures.
+    const bool cubes =
+        GameEngine && (GameEngine->Caps.TextureCaps & D3DPTEXTURECAPS_CUBEMAP) != 0;
+    o.Reflections = s.Reflections && cubes;
+    w.Buttons[TButton::AnimMD2].Down = s.Animated;
+    w.Buttons[TButton::View2D].Down = s.Show2DView;
+    w.Buttons[TButton::Reflexion].Down = o.Reflections;
+    w.Buttons[TButton::Statistik].Down = s.ShowStatistik;
+    w.Buttons[TButton::MirrorBrett].Down = s.MirrorBrett && !c.NoMirror;
+    w.Buttons[TButton::Schatten].Down = s.Schatten && !c.NoShadows;
+    w.Brightness = s.Helligkeit;
+    w.MoveSpeed = s.AnimSpeed;
+    w.Zughoehe = s.Zughoehe;
+    if (GameEngine) {
+        GameEngine->SetShadows(w.Buttons[TButton::Schatten].Down);
+        // The shell's graphics start-up darkens the shadows by 60.
+        GameEngine->SetShadowAlpha(60);
+    }
 }
 
 // The frame observer goes ahead of the game's per-frame handler.
@@ -68,19 +115,13 @@ TGameScene::~TGameScene() {
 
 bool TGameScene::Start(const TSceneChoice& c) {
     using game::GameOptions;
-    GameOptions = game::TGameOptions{};
-    GameOptions.GrafikMode = true;
-    // The settings of a first start: the default scene with design 1,
-    // material 2 and sets 2 and 2, unless the choice names others.
-    GameOptions.Environment = 1;
-    GameOptions.TexBrett = 1;
-    GameOptions.TexFig = 2;
-    GameOptions.SetFigW = GameOptions.SetFigS = 2;
-    if (c.Environment == 1) Override(c);
+    ApplyStartSettings(*window_, c);
+    const int firstScene = GameOptions.Environment;
+    if (c.Environment == firstScene) Override(c);
     game::PerPixelLighting = true;
     game::InstallEngineHandlers();
     if (!game::CreateGameObjects()) return false;
-    if (c.Environment == 1) return true;
+    if (c.Environment == firstScene) return true;
     // Another scene as the user picks it, with the design that goes with it.
     try {
         if (!ChooseScene(c.Environment)) return false;
@@ -206,6 +247,34 @@ bool TGameScene::PointOnScreen(const TD3DVector& p, int& x, int& y) {
     x = int((s.x + 1) * 0.5f * float(view.right));
     y = int((1 - s.y) * 0.5f * float(view.bottom));
     return true;
+}
+
+bool TakeSceneSwitch(int argc, char** argv, int& i, TSceneChoice& choice, bool& ok) {
+    const std::string a = argv[i];
+    if (a == "--no-shadows") {
+        choice.NoShadows = true;
+    } else if (a == "--no-mirror") {
+        choice.NoMirror = true;
+    } else if (a == "--piece-size") {
+        if (i + 1 >= argc) {
+            ok = false;
+            return true;
+        }
+        choice.PieceSize = std::atoi(argv[++i]);
+        if (choice.PieceSize < 50 || choice.PieceSize > 300) ok = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string DescribeSwitches(const TSceneChoice& choice) {
+    const ShellSettings s{};
+    const int size = choice.PieceSize > 0 ? choice.PieceSize : int(std::lround(s.Scale * 100));
+    const bool shadows = GameEngine && GameEngine->ShadowsOn;
+    const bool mirror = GameEngine && GameEngine->EnvMirror;
+    return std::string("shadows ") + (shadows ? "on" : "off") + ", mirror " +
+           (mirror ? "on" : "off") + ", piece size " + std::to_string(size);
 }
 
 std::vector<std::string> SplitList(const std::string& text) {

@@ -1,7 +1,8 @@
 // The game in a window on the OpenGL device, for game-snap, game3d-demo and
 // game3d_bench: scene-snap's window and engine (fixtures::TGLScene), the
 // fake main window, the build's program folder, and the game's own start-up
-// (CreateGameObjects) with the chosen scene, design, material and sets.
+// (CreateGameObjects) from the program's own default settings, with the
+// chosen scene, design, material and sets.
 #pragma once
 
 #include <QApplication>
@@ -21,7 +22,18 @@ struct TSceneChoice {
     int Environment = 1;
     // -1: the settings' default (design 1, material 2, sets 2 and 2).
     int Design = -1, Material = -1, SetWhite = -1, SetBlack = -1;
+    // The settings' shadows and board mirror switched off.
+    bool NoShadows = false, NoMirror = false;
+    // Piece size in the settings' hundredths; -1: the settings' default.
+    int PieceSize = -1;
 };
+
+// The switches of a choice that the scene programs share: --no-shadows,
+// --no-mirror and --piece-size N (50..300) at Argv[I] (the last taken to I);
+// False when Argv[I] is none of them or its value is out of range.
+bool TakeSceneSwitch(int argc, char** argv, int& i, TSceneChoice& choice, bool& ok);
+// "shadows on, mirror on, piece size 140" as the choice and the scene have them.
+std::string DescribeSwitches(const TSceneChoice& choice);
 
 // The QApplication of a program that shows the game; null without a display
 // or an OpenGL 3.3 core context.
@@ -35,7 +47,9 @@ public:
     TGameScene& operator=(const TGameScene&) = delete;
 
     bool Ready() const { return scene_.Ready(); }
-    // The program's start in the default scene (CreateGameObjects); another
+    // The program's start (CreateGameObjects) from the settings a first start
+    // reads (the shell's defaults: scene, design, material, sets, piece size,
+    // brightness, shadows, mirror), with the choice's switches; another
     // scene is then chosen as the user picks it (its own design applied),
     // and the design, material and sets named are applied after it.
     bool Start(const TSceneChoice& choice);

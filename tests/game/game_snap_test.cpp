@@ -3,7 +3,9 @@
 // capture, saved below the test output folder for review, with probes of the
 // picture at screen points game-snap reports: a1 dark and h1 light, the frame
 // unlike both, the pieces not plain white, the table (not the background)
-// beyond the board. And a game to mate by clicks through game3d-demo.
+// beyond the board; the program's default settings draw the pieces' shadows
+// and their images in the board mirror, which the switches take away. And a
+// game to mate by clicks through game3d-demo.
 // Skipped without a display.
 #include <gtest/gtest.h>
 
@@ -98,8 +100,34 @@ TEST(GameSnap, ScenesOfTheGame) {
         EXPECT_FALSE(king.red() > 245 && king.green() > 245 && king.blue() > 245);
         EXPECT_GT(Luma(king), 20);
         // Beyond the board's frame the table, not the background colour.
-        if (c.table) EXPECT_GT(Luma(Mean(s.Image, s.Points.at("table"))), 15);
+        if (c.table) {
+            EXPECT_GT(Luma(Mean(s.Image, s.Points.at("table"))), 15);
+        }
     }
+}
+
+TEST(GameSnap, DefaultsDrawShadowsAndTheBoardMirror) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (xvfb-run)";
+    const TSnap all = Snap("env1-defaults", "--env 1");
+    const TSnap noShadows = Snap("env1-no-shadows", "--env 1 --no-shadows");
+    const TSnap noMirror = Snap("env1-no-mirror", "--env 1 --no-mirror");
+    for (const TSnap* s : {&all, &noShadows, &noMirror}) {
+        ASSERT_FALSE(s->Image.isNull());
+        for (const char* p : {"shadow", "reflection"}) {
+            ASSERT_TRUE(s->Points.count(p)) << p;
+            ASSERT_TRUE(s->Image.rect().contains(s->Points.at(p))) << p;
+        }
+    }
+    // The h1 rook's shadow on the board, where the main light throws it.
+    const QPoint shadow = all.Points.at("shadow");
+    EXPECT_LT(Luma(Mean(all.Image, shadow)) + 8, Luma(Mean(noShadows.Image, shadow)));
+    EXPECT_LE(Distance(Mean(all.Image, shadow), Mean(noMirror.Image, shadow)), 6)
+        << "the mirror leaves the shadow as it is";
+    // The d7 pawn's image in the board mirror, on d6.
+    const QPoint reflection = all.Points.at("reflection");
+    EXPECT_GT(Distance(Mean(all.Image, reflection), Mean(noMirror.Image, reflection)), 30);
+    EXPECT_LE(Distance(Mean(all.Image, reflection), Mean(noShadows.Image, reflection)), 6)
+        << "no shadow falls there";
 }
 
 TEST(GameSnap, AGameToMateByClicks) {
