@@ -1,7 +1,6 @@
 #include "game/envcontents_scenery.h"
 
 #include "engine3d/core/engine.h"
-#include "engine3d/core/particleparams.h"
 #include "engine3d/objects/models.h"
 #include "game/environment.h"
 #include "game/gamelog.h"
@@ -111,9 +110,10 @@ void MakeSceneryRows(TEngine& e, std::initializer_list<TSceneryRow> rows) {
     for (const TSceneryRow& r : rows) MakeScenery(e, r);
 }
 
+// No record, so that the fire kind's own settings apply: a record's values
+// would be used as they stand, and an empty one makes a fire of size 0.
 std::int32_t AddFire(TEngine& e, const TD3DVector& position) {
-    TParticleParams none;
-    return e.AddParticleSystem(position, 13, 0, &none, -1.0f);
+    return e.AddParticleSystem(position, 13, 0, nullptr, -1.0f);
 }
 
 void PlayLoopingSound(TEngine& e, const std::string& name) {

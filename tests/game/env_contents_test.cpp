@@ -24,6 +24,7 @@
 #include "engine3d/core/resources.h"
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/objectclasses.h"
+#include "engine3d/objects/particles.h"
 #include "engine3d/objects/terrain.h"
 #include "chess/player.h"
 #include <ode/ode.h>
@@ -343,6 +344,30 @@ TEST_F(EnvContentsTest, Environment10SetsTheFirstSixTimedEvents) {
     TimedEvents[0].MinInterval = 5;
     BuildEnvironment(1, true);
     EXPECT_EQ(TimedEvents[0].MinInterval, 5);
+}
+
+// The scenes' candles, torches, lamps and bowls burn with the fire kind's
+// own settings: an empty record would make flames of size 0.
+TEST_F(EnvContentsTest, TheScenesFiresBurnWithTheFireKindsOwnSize) {
+    const struct {
+        std::uint8_t env;
+        std::size_t fires;
+    } cases[] = {{3, 2}, {5, 2}, {8, 4}, {9, 2}, {10, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.env));
+        BuildEnvironment(c.env, true);
+        std::size_t fires = 0;
+        for (TParticlesystem* p : engine->ParticleSystems) {
+            const auto* fire = dynamic_cast<const TParticleFire*>(p);
+            if (!fire) continue;
+            ++fires;
+            EXPECT_GT(fire->Radius, 0.0f);
+            EXPECT_GT(fire->FlameWidth, 0.0f);
+            EXPECT_GT(fire->FlameHeight, 0.0f);
+            EXPECT_GT(fire->GetParticleCount(), 0);
+        }
+        EXPECT_EQ(fires, c.fires);
+    }
 }
 
 // Every scene builds with an empty program folder: a log line for each

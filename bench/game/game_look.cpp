@@ -1,0 +1,180 @@
+// game-look [--scenes] [--materials] [--sets] [--size WxH] [--out DIR]
+// The look of the game's scene as the program starts it, in figures (and,
+// with --out, one picture per case):
+//   --scenes     scenes 0..11: the grey standard deviation of the board over
+//                the box between the a1, h1 and d8 points (the squares' outer
+//                near corners and the black queen's body);
+//   --materials  the 17 piece materials in the default scene: the mean grey
+//                level of a 7 x 7 patch on the white king and on the black
+//                queen, their ratio, and whether they meet the bar (White at
+//                least 100 and twice Black; rows 0 and 16, whose sides share
+//                every map, are listed and not held to it);
+//   --sets       the 11 piece sets, both sides alike, pictures only.
+// Each case starts the game afresh, as game-snap does.
+#include <QImage>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bench/game/game_snap_scene.h"
+#include "engine3d/core/engine.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: game-look [--scenes] [--materials] [--sets] [--size WxH] [--out DIR]\n");
+    return 2;
+}
+
+struct TShot {
+    QImage Image;
+    int A1x = -1, A1y = -1, H1x = -1, H1y = -1, D8x = -1, D8y = -1, Kx = -1, Ky = -1;
+    bool Ok = false;
+};
+
+TShot Take(const gamesnap::TSceneChoice& choice, int width, int height) {
+    TShot s;
+    gamesnap::TGameScene scene(width, height);
+    if (!scene.Ready() || !scene.Start(choice)) return s;
+    scene.Settle(2000);
+    for (int f = 0; f < 3; ++f) s.Image = scene.Frame();
+    const TD3DVector a1 = scene.SquarePoint("a1"), h1 = scene.SquarePoint("h1");
+    const float w = (h1.x - a1.x) / 7;
+    // As game-snap's probes: the squares' outer near corners, 0.3 up the
+    // white king and the black queen.
+    scene.PointOnScreen(TD3DVector(a1.x - 0.4f * w, a1.y, a1.z - 0.3f * w), s.A1x, s.A1y);
+    scene.PointOnScreen(TD3DVector(h1.x + 0.4f * w, h1.y, h1.z - 0.3f * w), s.H1x, s.H1y);
+    scene.PointOnScreen(scene.SquarePoint("d8") + TD3DVector(0, 0.3f, 0), s.D8x, s.D8y);
+    scene.PointOnScreen(scene.SquarePoint("e1") + TD3DVector(0, 0.3f, 0), s.Kx, s.Ky);
+    s.Ok = !s.Image.isNull();
+    return s;
+}
+
+// Mean grey level of the 7 x 7 patch round (x, y); -1 off the picture.
+double Patch(const QImage& image, int x, int y) {
+    double sum = 0;
+    int n = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= image.width() || py >= image.height()) continue;
+            sum += qGray(image.pixel(px, py));
+            ++n;
+        }
+    return n ? sum / n : -1;
+}
+
+// Grey standard deviation over the box from (x0, y0) to (x1, y1).
+double Deviation(const QImage& image, int x0, int y0, int x1, int y1) {
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, image.width() - 1), y1 = std::min(y1, image.height() - 1);
+    double sum = 0, squares = 0;
+    long n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const double g = qGray(image.pixel(x, y));
+            sum += g;
+            squares += g * g;
+            ++n;
+        }
+    if (!n) return 0;
+    const double mean = sum / double(n);
+    return std::sqrt(std::max(0.0, squares / double(n) - mean * mean));
+}
+
+void Save(const TShot& s, const std::string& dir, const std::string& name) {
+    if (dir.empty() || !s.Ok) return;
+    const std::string path = dir + "/" + name;
+    if (!s.Image.save(QString::fromStdString(path), "PNG"))
+        std::fprintf(stderr, "game-look: cannot write %s\n", path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool scenes = false, materials = false, sets = false;
+    int width = 1024, height = 768;
+    std::string out;
+    for (int i = 1; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--scenes")) {
+            scenes = true;
+        } else if (!std::strcmp(argv[i], "--materials")) {
+            materials = true;
+        } else if (!std::strcmp(argv[i], "--sets")) {
+            sets = true;
+        } else if (!std::strcmp(argv[i], "--size") && more) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return Usage();
+        } else if (!std::strcmp(argv[i], "--out") && more) {
+            out = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+    if (!scenes && !materials && !sets) scenes = materials = sets = true;
+    if (width < 64 || height < 64 || width > 4096 || height > 4096) return Usage();
+    const auto app = gamesnap::MakeApplication(argc, argv);
+    if (!app) {
+        std::fprintf(stderr, "game-look: no OpenGL 3.3 core context\n");
+        return 1;
+    }
+    int failed = 0;
+    if (scenes) {
+        std::printf("scene  board grey deviation (a1, h1, d8 box)\n");
+        for (int env = 0; env <= 11; ++env) {
+            gamesnap::TSceneChoice c;
+            c.Environment = env;
+            const TShot s = Take(c, width, height);
+            if (!s.Ok) {
+                std::printf("%5d  not drawn\n", env);
+                ++failed;
+                continue;
+            }
+            const double d = Deviation(s.Image, s.A1x, s.D8y, s.H1x, s.A1y);
+            std::printf("%5d  %6.1f  %s\n", env, d, d > 30 ? "" : "(at most 30)");
+            char name[32];
+            std::snprintf(name, sizeof name, "scene%02d.png", env);
+            Save(s, out, name);
+        }
+    }
+    if (materials) {
+        std::printf("material  white king  black queen  ratio\n");
+        for (int m = 0; m <= 16; ++m) {
+            gamesnap::TSceneChoice c;
+            c.Material = m;
+            const TShot s = Take(c, width, height);
+            if (!s.Ok) {
+                std::printf("%8d  not drawn\n", m);
+                ++failed;
+                continue;
+            }
+            const double w = Patch(s.Image, s.Kx, s.Ky), b = Patch(s.Image, s.D8x, s.D8y);
+            const double ratio = b > 0 ? w / b : 99;
+            const bool shared = m == 0 || m == 16;
+            const bool meets = w >= 100 && ratio >= 2;
+            std::printf("%8d  %10.1f  %11.1f  %5.2f  %s\n", m, w, b, ratio,
+                        shared ? "(sides share every map)" : meets ? "" : "below the bar");
+            char name[32];
+            std::snprintf(name, sizeof name, "material%02d.png", m);
+            Save(s, out, name);
+        }
+    }
+    if (sets) {
+        for (int set = 0; set <= 10; ++set) {
+            gamesnap::TSceneChoice c;
+            c.SetWhite = c.SetBlack = set;
+            const TShot s = Take(c, width, height);
+            std::printf("set %2d  %s\n", set, s.Ok ? "drawn" : "not drawn");
+            if (!s.Ok) ++failed;
+            char name[32];
+            std::snprintf(name, sizeof name, "set%02d.png", set);
+            Save(s, out, name);
+        }
+    }
+    return failed ? 1 : 0;
+}
