@@ -1,6 +1,7 @@
 // Our own line buffer over read(2) on descriptor 0, so that polling and reading agree.
 #include "input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -14,6 +15,7 @@ char buffer[8192];
 int fill = 0;
 bool at_eof = false;
 
+// A full buffer counts as a waiting line: its reader blocks for the rest of it.
 bool have_line() { return memchr(buffer, '\n', fill) != nullptr || fill == int(sizeof buffer); }
 
 // One read of whatever is waiting; blocks when nothing is.
@@ -32,22 +34,32 @@ void read_more()
     }
 }
 
-} // namespace
-
-int read_line(char *buf, int size)
+// Moves the first n buffered characters to the line, as far as it has room.
+void take(std::string &line, int n)
 {
-    while (!have_line() && !at_eof) read_more();
-    if (fill == 0) return 0;
-    int limit = size - 1;
-    int n = 0;
-    while (n < fill && n < limit) {
-        if (buffer[n++] == '\n') break;
-    }
-    memcpy(buf, buffer, n);
-    buf[n] = 0;
+    if (line.size() < MAX_LINE) line.append(buffer, std::min<std::size_t>(n, MAX_LINE - line.size()));
     memmove(buffer, buffer + n, fill - n);
     fill -= n;
-    return n;
+}
+
+} // namespace
+
+bool read_line(std::string &line)
+{
+    line.clear();
+    bool any = false;
+    for (;;) {
+        if (const char *end = static_cast<const char *>(memchr(buffer, '\n', fill))) {
+            take(line, int(end - buffer) + 1);
+            return true;
+        }
+        if (fill > 0) {
+            any = true;
+            take(line, fill);
+        }
+        if (at_eof) return any;
+        read_more();
+    }
 }
 
 int bioskey()

@@ -121,6 +121,8 @@ int set_position(const char *fen, int *side)
         return 0;
     }
     p++;
+    // A search would begin by taking the king, which no position of a game allows.
+    if (king_attacked(1 - s)) return refuse("the side to move can take the king");
 
     while (isspace((unsigned char)*p)) p++;
     int castle = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board.h"
 #include "book.h"
@@ -120,7 +121,8 @@ void position_command(const char *line, int *side)
         set_position(start_fen, side);
     } else if (strncmp(p, "fen", 3) == 0) {
         p = skip_ws(p + 3);
-        set_position(p, side);
+        // The moves of a refused position are not played on the one that stays.
+        if (!set_position(p, side)) return;
         while (*p && strncmp(p, "moves", 5) != 0) p++;
     }
     p = skip_ws(p);
@@ -142,7 +144,12 @@ void position_command(const char *line, int *side)
             printf("info string game history full: %s refused\n", tok);
             return;
         }
-        if (!m || !domove(m, *side)) printf("Illegal move: %s\n", tok);
+        // The moves after an illegal one belong to another game: the legal ones before
+        // it and their side to move stay.
+        if (!m || !domove(m, *side)) {
+            printf("Illegal move: %s\n", tok);
+            return;
+        }
         p = skip_ws(p);
         *side = 1 - *side;
     }
@@ -171,6 +178,14 @@ static void go_command(const char *line, int side)
     if (strstr(t, "infinite")) infinite = 1;
     if (strstr(t, "ponder")) ponder = 1;
     (void)mate;
+
+    // After the engine's own move the side is still the one that made it; when that move
+    // gave check, the search would start by taking the king.
+    if (king_attacked(1 - side)) {
+        puts("info string the side to move can take the king: position refused");
+        puts("bestmove 0000");
+        return;
+    }
 
     think(infinite, wtime, btime, winc, binc, movestogo, ponder, depth, nodes, movetime, result, side);
 
@@ -230,28 +245,28 @@ void handle_command(const char *line, int *side)
 
 [[noreturn]] void uci_loop()
 {
-    static char line[4096];
+    static std::string line;
     int side = WHITE;
     rsi.ponder_option = 0;
     for (;;) {
-        if (read_line(line, sizeof line) == 0) quit();
-        handle_command(line, &side);
+        if (!read_line(line)) quit();
+        handle_command(line.c_str(), &side);
     }
 }
 
 void check4input()
 {
     if (!bioskey()) return;
-    char line[255];
-    if (read_line(line, sizeof line) == 0) strcpy(line, "quit\n");
-    if (is_cmd(line, "quit")) quit();
-    else if (is_cmd(line, "stop")) {
+    static std::string line;
+    if (!read_line(line)) line = "quit\n";
+    if (is_cmd(line.c_str(), "quit")) quit();
+    else if (is_cmd(line.c_str(), "stop")) {
         rsi.state = STATE_STOPPED;
         rsi.held = 0;
     }
-    else if (is_cmd(line, "ponderhit")) ponderhit();
+    else if (is_cmd(line.c_str(), "ponderhit")) ponderhit();
     // The protocol wants "readyok" at any time; controllers wait for it.
-    else if (is_cmd(line, "isready")) puts("readyok");
+    else if (is_cmd(line.c_str(), "isready")) puts("readyok");
 }
 
 void ponderhit()

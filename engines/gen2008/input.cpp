@@ -1,5 +1,6 @@
 #include "input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -38,66 +39,60 @@ static void fillOnce(bool block)
     pendingLen += int(n);
 }
 
-// Length of the next line (or piece of an over-long line) ready to hand
-// out; 0 when none is complete yet.
-static int nextPiece(int size)
+// True when a whole line (or the end of input, or a full buffer that its
+// reader will empty) is waiting.
+static bool lineWaiting()
 {
-    int limit = size - 1;
-    for (int i = 0; i < pendingLen && i < limit; i++)
-        if (pending[i] == '\n')
-            return i + 1;
-    if (pendingLen >= limit)
-        return limit;
-    if (inputEnded && pendingLen > 0)
-        return pendingLen;
-    return 0;
+    return std::memchr(pending, '\n', size_t(pendingLen)) != nullptr || pendingLen == int(sizeof pending) ||
+           (inputEnded && pendingLen > 0);
 }
 
-static void takePiece(char *buf, int n)
+// Moves the first n pending characters to the line, as far as it has room.
+static void takePiece(std::string &line, int n)
 {
-    std::memcpy(buf, pending, size_t(n));
-    buf[n] = 0;
+    if (line.size() < MAX_INPUT_LINE)
+        line.append(pending, std::min<size_t>(size_t(n), MAX_INPUT_LINE - line.size()));
     std::memmove(pending, pending + n, size_t(pendingLen - n));
     pendingLen -= n;
 }
 
-void readLine(char *buf, int size)
+void readLine(std::string &line)
 {
+    line.clear();
+    bool any = false;
     for (;;) {
-        int n = nextPiece(size);
-        if (n > 0) {
-            takePiece(buf, n);
+        if (const char *end = static_cast<const char *>(std::memchr(pending, '\n', size_t(pendingLen)))) {
+            takePiece(line, int(end - pending) + 1);
             return;
         }
+        if (pendingLen > 0) {
+            any = true;
+            takePiece(line, pendingLen);
+        }
         if (inputEnded) {
-            std::strncpy(buf, "quit\n", size_t(size));
-            buf[size - 1] = 0;
+            if (!any)
+                line = "quit\n";
             return;
         }
         fillOnce(true);
     }
 }
 
-static const int POLL_LINE = 256;
-
 int inputAvailable()
 {
-    int n = nextPiece(POLL_LINE);
-    if (n > 0)
-        return n;
+    if (lineWaiting())
+        return 1;
     fillOnce(false);
-    n = nextPiece(POLL_LINE);
-    if (n > 0)
-        return n;
-    return inputEnded ? 1 : 0;
+    return lineWaiting() || inputEnded ? 1 : 0;
 }
 
 void pollInput(Position *pos, SearchData *sd)
 {
     if (!inputAvailable())
         return;
-    char line[POLL_LINE];
-    readLine(line, POLL_LINE);
+    static std::string text;
+    readLine(text);
+    const char *line = text.c_str();
     printLeveled(OUT_LOG, "%s\n", line);
     if (!prefixEqualNoCase(line, "quit", 4)) {
         uciQuit(pos);
@@ -113,7 +108,7 @@ void pollInput(Position *pos, SearchData *sd)
 
 void waitForInput(int ms)
 {
-    if (nextPiece(POLL_LINE) > 0 || inputEnded)
+    if (lineWaiting() || inputEnded)
         return;
     pollfd p;
     p.fd = 0;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include <vector>
+
 static FILE *logFile;
 static FILE *errFile;
 static FILE *dumpFile;
@@ -37,14 +39,26 @@ static void writeAll(int fd, const char *text, size_t n)
 
 void printLeveled(int mask, const char *format, ...)
 {
-    char buffer[8192];
-    va_list args;
+    char small[8192];
+    va_list args, again;
     va_start(args, format);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_copy(again, args);
+    int n = std::vsnprintf(small, sizeof small, format, args);
     va_end(args);
-    if (n < 0)
+    if (n < 0) {
+        va_end(again);
         return;
-    size_t len = size_t(n) < sizeof buffer ? size_t(n) : sizeof buffer - 1;
+    }
+    // A long text (the echo of a long command line) is formatted again whole.
+    std::vector<char> large;
+    const char *buffer = small;
+    if (size_t(n) >= sizeof small) {
+        large.resize(size_t(n) + 1);
+        std::vsnprintf(large.data(), large.size(), format, again);
+        buffer = large.data();
+    }
+    va_end(again);
+    size_t len = size_t(n);
     // One write per print, so a reader of the pipe sees whole pieces at once.
     if (mask & OUT_STDOUT)
         writeAll(1, buffer, len);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "attacks.h"
 #include "bitboard.h"
@@ -264,9 +265,10 @@ void uciLoop()
     Position *pos = &rootPosition;
     engineInit(pos);
 
-    static char line[4096];
+    static std::string text;
     for (;;) {
-        readLine(line, sizeof line);
+        readLine(text);
+        char *line = text.data();
         printLeveled(OUT_LOG, "%s\n", line);
         if (!prefixEqualNoCase(line, "ucinewgame", 10)) {
             transClear(pos);

@@ -103,7 +103,7 @@ TEST(MoveGen, EvasionsAreTheLegalMoves)
         "4k3/8/8/8/1b6/8/8/4K2R w K -",
         "4k3/8/8/8/8/8/5p2/4K2R w K -",
         "3qk3/8/8/8/8/8/3PP3/r3K3 w - -",
-        "8/8/8/8/k7/8/1P6/RK5q w - -",
+        "8/8/8/8/2k5/8/1P6/RK5q w - -",
         "4k3/4r3/8/8/8/8/3P1P2/4K1N1 w - -",
         "4k3/8/8/8/8/8/1pr5/KN6 w - -",
         "4k3/8/8/8/7b/8/8/4K3 w - -",
@@ -185,7 +185,7 @@ TEST(MoveGen, QuietChecksAreComplete)
 
 TEST(MoveGen, AttackersInTypeOrder)
 {
-    setup("4k3/5B2/8/3q4/2P5/4N3/3R4/K7 w - -");
+    setup("7k/5B2/8/3q4/2P5/4N3/3R4/K7 w - -");
     int list[32];
     int n = addattack(sq("d5"), WHITE, 1, list);
     ASSERT_EQ(n, 4);

@@ -23,7 +23,7 @@ TEST(Exchange, Values)
         {"4k3/8/8/8/1p6/8/8/1N2K3 w - -", "b1c3", -310},          // quiet move onto a pawn-guarded square
         {"4k3/8/8/8/8/1p6/8/2K5 w - -", "c1c2", 0},               // the king counts 0
         {"4k3/8/8/8/8/8/3p4/4K3 w - -", "e1d2", 80},
-        {"4k3/8/8/8/8/8/3p4/2B1K3 b - -", "d2c1q", 325},           // promotion taking a bishop
+        {"4k3/8/8/8/8/8/3p4/2B3K1 b - -", "d2c1q", 325},           // promotion taking a bishop
     };
     for (auto &c : cases) {
         int side = setup(c.fen);

@@ -2,6 +2,8 @@
 #ifndef GEN2006_TEST_UTIL_H
 #define GEN2006_TEST_UTIL_H
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,12 +25,13 @@ inline void engineReady()
 
 inline int sq(const char *s) { return (s[0] - 'a') + 8 * (s[1] - '1'); }
 
-// Sets up a FEN and returns the side to move.
+// Sets up a FEN and returns the side to move; a refused FEN fails the test, as it
+// would leave the position before it in place.
 inline int setup(const char *fen)
 {
     engineReady();
     int side = 0;
-    sloam::set_position(fen, &side);
+    EXPECT_TRUE(sloam::set_position(fen, &side)) << fen;
     return side;
 }
 

@@ -424,6 +424,43 @@ TEST(SearchUci, PonderhitWhileWaitingAnswers)
     EXPECT_NE(e.fileText("logfile.txt").find("info string Switch from pondering to thinking"), std::string::npos);
 }
 
+// A line of any length is one command: a long game is played to its end, and
+// only what lies beyond the kept part of a very long line is dropped.
+TEST(SearchUci, LongLinesAreOneCommand)
+{
+    std::string dance;
+    for (int i = 0; i < 250; i++)
+        dance += " g1f3 g8f6 f3g1 f6g8";
+    struct Case {
+        std::string line, after;
+    } cases[] = {
+        // 1,001 moves, over 5,000 characters.
+        {"position startpos moves" + dance + " e2e4", "startpos moves e2e4"},
+        {"position startpos moves e2e4" + std::string(100000, ' ') + "e7e5", "startpos moves e2e4 e7e5"},
+        {"position startpos moves e2e4" + std::string((1 << 20) + 100, ' ') + "e7e5", "startpos moves e2e4"},
+    };
+    EngineProcess e(kBrannic);
+    skipBanner(e);
+    for (const Case &c : cases) {
+        e.send(c.line);
+        e.send("isready");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(e.readUntil("readyok", &lines)) << c.after;
+        EXPECT_EQ(lines, std::vector<std::string>{"readyok"}) << c.after;
+        e.send("go depth 1");
+        lines.clear();
+        ASSERT_TRUE(e.readUntil("bestmove", &lines, 30000)) << c.after;
+        EXPECT_TRUE(legalIn(c.after, field(lines.back(), "bestmove"))) << c.after << ": " << lines.back();
+        std::string empty;
+        ASSERT_TRUE(e.readLine(empty)); // the empty line after bestmove
+    }
+    e.send(std::string(10000, 'x'));
+    e.send("isready");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.readUntil("readyok", &lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"info string Unknown UCI command.", "readyok"}));
+}
+
 // The game ends its command lines with CR LF.
 TEST(SearchUci, CarriageReturnLineEnds)
 {

@@ -162,16 +162,3 @@ TEST(UciLoop, HashSizeThatCannotBeHeldIsRefused)
     e.send("isready");
     ASSERT_TRUE(e.readUntil("readyok", nullptr));
 }
-
-TEST(UciLoop, LongLineIsReadInPieces)
-{
-    EngineProcess e(kBrannic);
-    readBanner(e);
-    // 4095 characters of a line, then "isready" as the next piece.
-    e.send(std::string(4095, 'x') + "isready");
-    std::string l;
-    ASSERT_TRUE(e.readLine(l));
-    EXPECT_EQ(l, "info string Unknown UCI command.");
-    ASSERT_TRUE(e.readLine(l));
-    EXPECT_EQ(l, "readyok");
-}
