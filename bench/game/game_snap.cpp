@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
             std::printf("probe shadow %d %d\n", x, y);
         }
         int x = -1, y = -1;
-        scene.PointOnScreen(scene.SquarePoint("d7") - TD3DVector(0, 0.45f, 0), x, y);
+        scene.PointOnScreen(scene.SquarePoint("d7") - TD3DVector(0, 0.3f, 0), x, y);
         std::printf("probe reflection %d %d\n", x, y);
     }
     return 0;

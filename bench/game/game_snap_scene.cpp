@@ -15,6 +15,7 @@
 #include "game/applydesign.h"
 #include "game/environment.h"
 #include "game/figure.h"
+#include "game/lights.h"
 #include "game/messages.h"
 #include "game/objects.h"
 #include "game/options.h"
@@ -120,7 +121,12 @@ bool TGameScene::Start(const TSceneChoice& c) {
     if (c.Environment == firstScene) Override(c);
     game::PerPixelLighting = true;
     game::InstallEngineHandlers();
+    // The shell's graphics start-up keeps its brightness over the scene's
+    // build, which sets the scene's own, and lights the scene by it.
+    const int brightness = window_->Brightness;
     if (!game::CreateGameObjects()) return false;
+    window_->Brightness = brightness;
+    game::SetupLights();
     if (c.Environment == firstScene) return true;
     // Another scene as the user picks it, with the design that goes with it.
     try {
