@@ -1,8 +1,8 @@
-// What later parts of the shell put in: the chat window, the TCP server and
-// client, and the connection to a host chosen in the lobby (the lobby's log
-// and entry are the lobby client's). Until they do,
-// each one only logs (or answers No, or does nothing), and the rest of the
-// shell calls them as if they were there.
+// What network play, chat and the lobby put in: the chat window, the TCP
+// server and client, and the connection to a host chosen in the lobby (the
+// lobby's log and entry are the lobby client's). Until they do (and in tests
+// that leave them out), each one only logs (or answers No, or does nothing),
+// and the rest of the shell calls them as if they were there.
 #pragma once
 
 #include <functional>

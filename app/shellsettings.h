@@ -13,7 +13,7 @@ class TFMain;
 extern bool MusicOn;
 extern std::int8_t VMusic;
 
-// The record read at start-up; the later parts of the shell read the
+// The record read at start-up; network play and the lobby read the
 // services' addresses and the network port from it.
 ShellSettings& StartupSettings();
 

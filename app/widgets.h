@@ -1,8 +1,8 @@
 // The small controls the shell's forms are made of: latching speed buttons,
 // panels with a caption, a stretched picture, a label with a shadowed text and
-// a glyph, and the progress bar that serves as a slider. Each has the Parts'
-// properties under their names; behaviour that belongs to a panel's handlers
-// stays with the panel.
+// a glyph, and the progress bar that serves as a slider. Each keeps the
+// properties the forms set, under the names the forms use; behaviour that
+// belongs to a panel's handlers stays with the panel.
 #pragma once
 
 #include <QImage>

@@ -42,7 +42,7 @@ void WaitProcessingEvents(int ms) {
     loop.exec();
 }
 
-// The Part's path after an unanswered stop (wait state off, stop button
+// What follows an unanswered stop (wait state off, stop button
 // hidden, computer players stopped, both sides' engines killed), taken also
 // when the engine refuses a move or ends while it thinks. Then the engine's
 // own side is made human first, so that the game goes on also when a human

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
 
     FakeMainWindow window;
     SetMainWindow(&window);
-    RegisterStubClasses();
+    RegisterLibraryClasses();
     D3D9NullSettings settings;
     D3D9UseNullDevice(&settings);
     int result = 0;

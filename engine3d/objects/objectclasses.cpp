@@ -1,6 +1,6 @@
 #include "engine3d/objects/objectclasses.h"
 
-void RegisterStubClasses() {
+void RegisterLibraryClasses() {
     TObjectClasses& c = ObjectClasses();
     c.XFile = [](const std::string& n, const D3DVECTOR& s, std::uint8_t m, std::uint16_t o,
                  float a) { return new TXFile(n, s, m, o, a); };
@@ -61,7 +61,7 @@ TObjectClasses& ObjectClasses() {
     static bool registered = false;
     if (!registered) {
         registered = true;
-        RegisterStubClasses();
+        RegisterLibraryClasses();
     }
     return classes;
 }

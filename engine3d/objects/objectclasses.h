@@ -1,7 +1,8 @@
 // One registration point per object kind: the makers through which the
-// engine's factories create scene objects. They start as the stand-ins of
-// this folder; the real classes register their own makers here, kind by
-// kind, and the engine does not change.
+// engine's factories create scene objects. They start as this library's own
+// classes; a test or a program may put makers of its own in their place
+// (the recording classes of the engine tests), and the engine does not
+// change.
 #pragma once
 
 #include "engine3d/objects/images.h"
@@ -79,5 +80,5 @@ struct TObjectClasses {
 
 // The makers in use.
 TObjectClasses& ObjectClasses();
-// Every maker back to the stand-in of this folder.
-void RegisterStubClasses();
+// Every maker back to this library's own class.
+void RegisterLibraryClasses();

@@ -1,5 +1,5 @@
 // Screen sprites with their cell animation, anchors and fade queue; screen
-// texts painted into a texture of their own; the full-screen quad stand-in.
+// texts painted into a texture of their own.
 #include "engine3d/objects/sprites.h"
 
 #include "engine3d/core/dxsprite.h"

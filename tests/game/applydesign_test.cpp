@@ -35,7 +35,7 @@ protected:
     static void SetUpTestSuite() { MakeOffscreenApplication(); }
 
     void SetUp() override {
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         EngineClockTest::SetManual(true);
         ProgramFolder = REDUDE_PROGRAM_DIR;
         SetDebugSink([this](std::string_view text) { log.emplace_back(text); });

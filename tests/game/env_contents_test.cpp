@@ -60,7 +60,7 @@ protected:
     static void SetUpTestSuite() { MakeOffscreenApplication(); }
 
     void SetUp() override {
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         EngineClockTest::SetManual(true);
         EngineClockTest::SetManualSeconds(100.0);
         clock.Step = 1000;

@@ -41,7 +41,7 @@ protected:
     static void SetUpTestSuite() { MakeOffscreenApplication(); }
 
     void SetUp() override {
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         media::ResetNullMedia();
         UsePlatformMedia();
         EngineClockTest::SetManual(true);

@@ -36,7 +36,7 @@ protected:
     static void SetUpTestSuite() { MakeOffscreenApplication(); }
 
     void SetUp() override {
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         EngineClockTest::SetManual(true);
         EngineClockTest::SetManualSeconds(100.0);
         // The fade-out's time limit passes after a few frames.
@@ -57,7 +57,7 @@ protected:
     }
 
     void TearDown() override {
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         delete engine;
         GameEngine = nullptr;
         D3D9UseNullDevice(nullptr);

@@ -31,7 +31,7 @@ void FigureTest::SetUpTestSuite() {
 }
 
 void FigureTest::SetUp() {
-    RegisterStubClasses();
+    RegisterLibraryClasses();
     media::ResetNullMedia();
     UsePlatformMedia();
     EngineClockTest::SetManual(true);

@@ -173,7 +173,7 @@ TEST_F(RegistrySettingsTest, AFreshKeyGivesTheDefaults) {
     EXPECT_FALSE(std::filesystem::exists(RegistryFolder()));  // reading creates nothing
 }
 
-TEST_F(RegistrySettingsTest, TheCloseWritesThePartsValuesInOrderAndTheyReadBack) {
+TEST_F(RegistrySettingsTest, TheCloseWritesItsValuesInTheirOrderAndTheyReadBack) {
     // Entered by hand: survive, as the writer touches only its own values.
     Store(
         {{"LobbyURL", "http://127.0.0.1:8080/lobby/"}, {"PlayerWhite", "1"}, {"PlayerBlack", "0"}});

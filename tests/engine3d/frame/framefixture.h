@@ -152,7 +152,7 @@ protected:
         engine = nullptr;
         GameEngine = nullptr;
         D3D9UseNullDevice(nullptr);
-        RegisterStubClasses();
+        RegisterLibraryClasses();
     }
     // Scripted: the engine's Direct3D object is a ScriptedDirect3D.
     TEngine& MakeInitialised(bool scripted = false) {

@@ -28,7 +28,7 @@ protected:
         GameEngine = nullptr;
         D3D9UseNullDevice(nullptr);
         EngineClockTest::Reset();
-        RegisterStubClasses();
+        RegisterLibraryClasses();
     }
     // Settings take effect for engines made afterwards.
     void UseSettings() { D3D9UseNullDevice(&settings); }

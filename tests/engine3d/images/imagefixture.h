@@ -18,7 +18,7 @@
 class ImageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         SharedRandom().SetSeed(1);
         folder.Write("Textures/cells.bmp", fixtures::Bmp(256, 64, Qt::white));
         D3D9UseNullDevice(&settings);

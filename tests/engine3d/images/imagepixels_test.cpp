@@ -24,7 +24,7 @@ class ImagePixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         folder = MakeTestProgramFolder("images-gl");
         std::filesystem::create_directories(folder / "Textures");
         std::filesystem::create_directories(folder / "Shader");

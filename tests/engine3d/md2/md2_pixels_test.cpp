@@ -27,7 +27,7 @@ int Height(const QImage& image) {
 
 TEST(MD2PixelTest, ARectangleStretchingBetweenKeyFramesIsTallerAtFrameOne) {
     if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
-    RegisterStubClasses();
+    RegisterLibraryClasses();
     const auto folder = MakeTestProgramFolder("md2-gl");
     MD2File m;
     for (float height : {1.0f, 2.0f}) {

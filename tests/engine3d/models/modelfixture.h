@@ -26,7 +26,7 @@ class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetStubs();
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         folder = MakeTestProgramFolder("models");
     }
     void TearDown() override {

@@ -38,7 +38,7 @@ bool IsBackground(QRgb c) {
 
 TEST(SkinnedPixelTest, TheBentArmShowsWhereTheBendPutsIt) {
     if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
-    RegisterStubClasses();
+    RegisterLibraryClasses();
     const std::filesystem::path folder = MakeTestProgramFolder("models-gl");
     ASSERT_TRUE(WriteBytes((folder / "Data" / "bar.x").string(), XSkinnedBar()));
     TGLScene scene(kSize, kSize);

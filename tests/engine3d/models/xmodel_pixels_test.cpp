@@ -25,7 +25,7 @@ class XModelPixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         folder = MakeTestProgramFolder("models-gl");
         std::filesystem::create_directories(folder / "Textures");
         std::filesystem::create_directories(folder / "Shader");

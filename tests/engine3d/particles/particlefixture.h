@@ -48,7 +48,7 @@ public:
 class ParticleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         SharedRandom().SetSeed(1);
         EngineClockTest::SetManual(true);
         folder.Write("Textures/spark.bmp", fixtures::Bmp(8, 8, Qt::white));

@@ -27,7 +27,7 @@ int Luma(QRgb c) {
 
 TEST(ParticlePixelTest, AdditiveParticlesBrightenTheirEmittersSurroundings) {
     if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
-    RegisterStubClasses();
+    RegisterLibraryClasses();
     SharedRandom().SetSeed(1);
     const std::filesystem::path folder = MakeTestProgramFolder("particles-gl");
     std::filesystem::create_directories(folder / "Textures");
@@ -73,7 +73,7 @@ namespace {
 // here given a visible speed, show white over black under the scene's light.
 TEST(ParticlePixelTest, ASprinklersLinesShowOverADarkBackground) {
     if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
-    RegisterStubClasses();
+    RegisterLibraryClasses();
     SharedRandom().SetSeed(1);
     MakeTestProgramFolder("particles-gl");
     EngineClockTest::SetManual(true);  // before the engine takes its first time

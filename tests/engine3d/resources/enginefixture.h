@@ -26,7 +26,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         GameEngine = nullptr;
         D3D9UseNullDevice(nullptr);
     }

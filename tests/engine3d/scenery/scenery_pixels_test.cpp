@@ -26,7 +26,7 @@ class SceneryPixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         folder = MakeTestProgramFolder("scenery-gl");
         std::filesystem::create_directories(folder / "Textures");
         std::filesystem::create_directories(folder / "Shader");

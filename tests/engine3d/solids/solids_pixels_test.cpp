@@ -20,7 +20,7 @@ constexpr int kSize = 128;
 
 TEST(SolidPixelTest, ATexturedSphereShowsItsTexture) {
     if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
-    RegisterStubClasses();
+    RegisterLibraryClasses();
     const std::filesystem::path folder = MakeTestProgramFolder("solids-gl");
     std::filesystem::create_directories(folder / "Textures");
     Checker(64, 64, 8, QColor(255, 255, 255), QColor(0, 0, 255))

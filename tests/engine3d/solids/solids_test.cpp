@@ -19,7 +19,7 @@ class SolidTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetStubs();
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         MakeTestProgramFolder("solids");
         D3D9UseNullDevice(&settings);
         engine = new TEngine();

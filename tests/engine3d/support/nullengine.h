@@ -20,7 +20,7 @@ protected:
     explicit NullEngineTest(const char* area) : area_(area) {}
     void SetUp() override {
         ResetStubs();
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         folder = MakeTestProgramFolder(area_);
     }
     void TearDown() override {

@@ -311,5 +311,5 @@ public:
 // The engine's makers of models, X-model and MD2 objects, terrains, images,
 // image arrays, 3D texts, cubes, spheres, sounds, the sky dome, the mirror,
 // the screen quad, lights and the 2D kinds (recording2d.h) make the
-// recording classes (RegisterStubClasses puts the real ones back).
+// recording classes (RegisterLibraryClasses puts the real ones back).
 void RegisterRecordingClasses();

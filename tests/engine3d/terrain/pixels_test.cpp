@@ -27,7 +27,7 @@ class TerrainPixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         folder = MakeTestProgramFolder("terrain-gl");
         std::filesystem::create_directories(folder / "Textures");
         std::filesystem::create_directories(folder / "Shader");

@@ -24,7 +24,7 @@ bool Near(QRgb c, int r, int g, int b, int tolerance = 24) {
 
 TEST(SpritePixelTest, TextsAndSpritesOverTheScene) {
     if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
-    RegisterStubClasses();
+    RegisterLibraryClasses();
     MakeTestProgramFolder("text-gl");
     TGLScene scene(kSize, kSize);
     ASSERT_TRUE(scene.Ready());

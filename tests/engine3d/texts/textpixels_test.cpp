@@ -27,7 +27,7 @@ class TextPixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         folder = MakeTestProgramFolder("texts-gl");
         std::filesystem::create_directories(folder / "Textures");
         scene = std::make_unique<TGLScene>(kSize, kSize);

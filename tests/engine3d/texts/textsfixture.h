@@ -46,7 +46,7 @@ inline QByteArray EncodeAs(const QImage& image, const char* format) {
 class TextsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterStubClasses();
+        RegisterLibraryClasses();
         CallLog().Clear();
         SharedRandom().SetSeed(1);
         D3D9UseNullDevice(&settings);
