@@ -26,7 +26,7 @@ public:
     int PlayerEngineIndex(int side) const override { return game::Players[side].EngineIndex; }
     void MakePlayerHuman(int side) override { game::Players[side].IsComputer = false; }
     TMoveRecord& ComputerMove() override { return GamePlayer().MoveStack[0]; }
-    void FinishComputerMove() override { game::FinishComputerMove(); }
+    bool FinishComputerMove() override { return game::FinishEngineMove(); }
     void WaitAndRender(int ms) override { game::WaitAndRender(ms); }
     void SetWaitState(bool on) override { game::SetWaitState(on, "", 0xFFFFFF, nullptr); }
     void ShowCenterMessage(const std::string& text, int fontSize, TColor colour,

@@ -23,6 +23,7 @@
 #include "game/computer.h"
 #include "game/figure_lookup.h"
 #include "game/messages.h"
+#include "game/moves.h"
 #include "game/objects.h"
 #include "game/options.h"
 #include "game/state.h"
@@ -142,9 +143,9 @@ void TFMain::btHelpClick() {
 
 void TFMain::Notation3Repetition() {
     if (game::NetworkGame) return;
-    if (AskQuestion("", "Third move repetiton: finish game as draw?") == TAnswer::Yes &&
-        IsAutoPlay())
-        StopClick();
+    if (AskQuestion("", "Third move repetiton: finish game as draw?") != TAnswer::Yes) return;
+    game::RecordGameResult("1/2-1/2");
+    if (IsAutoPlay()) StopClick();
 }
 
 void TFMain::SetNetworkMode(bool active) {

@@ -51,6 +51,8 @@ void TComputerPlayer::ResetGameState() {
   SearchPly = 0;
   EngineSide = 1;
   SideToMove = 1;
+  // A mate or stalemate of the old game ends with it.
+  MatedFlag = false;
 
   DirectionOffsets = {-9, -11, 9, 11, -1, 10, 1, -10, 19, 21, 12, -8, -19, -21, -12, 8};
   PieceMoveRanges = {TPieceMoveRange{0, 0, false}, {-1, -1, false}, {4, 7, true}, {0, 3, true},

@@ -132,7 +132,8 @@ class TComputerPlayer {
 
   bool Castled(int side) const { return CastledBySide[static_cast<std::size_t>(side + 1)]; }
 
-  // The player's part of a new game: start position, counters and tables.
+  // The player's part of a new game: start position, counters and tables,
+  // MatedFlag cleared.
   void ResetGameState();
   // Puts another position on the board (set-up, notation, loaded game):
   // king cells (-1 when missing), material of ply 0 for the side to move,

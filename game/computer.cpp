@@ -66,10 +66,12 @@ std::vector<TMoveRecord> LegalMoves() {
 }
 
 // The generator's record of the legal move from -> to (with that promotion
-// kind; 0 takes the first, the queen); False when there is none.
-bool FindLegalMove(int from, int to, int promotionKind, TMoveRecord& found) {
+// kind; 0 takes the first, the queen, unless Exact); False when there is
+// none.
+bool FindLegalMove(int from, int to, int promotionKind, TMoveRecord& found, bool exact = false) {
     for (const TMoveRecord& m : LegalMoves())
-        if (m.From == from && m.To == to && (promotionKind == 0 || m.Promotion == promotionKind)) {
+        if (m.From == from && m.To == to &&
+            (m.Promotion == promotionKind || (!exact && promotionKind == 0))) {
             found = m;
             return true;
         }
@@ -92,6 +94,7 @@ void ShowDispatchStatus(const std::string& text, int glyphItem, const vcl::TBitm
 
 void EndWithoutLegalMove() {
     TComputerPlayer& p = GamePlayer();
+    RecordGameEnd();
     if (p.IsKingInCheck(p.SideToMove))
         AnnounceCheckmate(SideIndex);
     else
@@ -229,31 +232,35 @@ void StartComputerMove(bool suggestion, bool probe, bool wait) {
     if (p.MatedFlag) AnnounceGameEnd();
 }
 
-void FinishComputerMove() {
+namespace {
+
+// Only a legal move reaches the board. FirstLegal: a move the generator does
+// not list gives way to its first legal move (the built-in search stopped
+// before it found one); otherwise it is refused with False.
+bool FinishMove(bool firstLegal) {
     MainWindowPort& w = MainWindow();
     TComputerPlayer& p = GamePlayer();
-    if (w.QuitRequested()) return;
+    if (w.QuitRequested()) return true;
     if (p.MatedFlag) {
         AnnounceGameEnd();
-        return;
+        return true;
     }
     const unsigned game = gGameNumber;
-    SetWaitState(true, "", 0xFFFFFF, nullptr);
 
-    // Only a legal move reaches the board; a search stopped before it found
-    // one gives way to the first legal move.
     const TMoveRecord wanted = p.MoveStack[0];
     TMoveRecord legal;
-    if (!FindLegalMove(wanted.From, wanted.To, wanted.Promotion, legal)) {
+    if (!FindLegalMove(wanted.From, wanted.To, wanted.Promotion, legal, !firstLegal)) {
         LogLine("FinishComputerMove: " + p.CellToSquareName(wanted.From) +
                 p.CellToSquareName(wanted.To) + " is not legal here");
+        if (!firstLegal) return false;
         const std::vector<TMoveRecord> moves = LegalMoves();
         if (moves.empty()) {
             SetWaitState(false, "", 0xFFFFFF, nullptr);
-            return;
+            return true;
         }
         legal = moves.front();
     }
+    SetWaitState(true, "", 0xFFFFFF, nullptr);
     p.MoveStack[0] = legal;
     const TMoveRecord m = legal;
 
@@ -285,13 +292,13 @@ void FinishComputerMove() {
                   ? 3
                   : 4;
     AnimateFigureMove(r, true);
-    if (game != gGameNumber) return;
+    if (game != gGameNumber) return true;
 
     const bool view2D = !GameOptions.GrafikMode;
     if (SuggestionActive) {
         if (view2D) MoveFigureOnBoards(r, true);
         WaitAndRender(2000);
-        if (game != gGameNumber) return;
+        if (game != gGameNumber) return true;
         ApplyMoveToViews(0, view2D);
         p.EngineUnmakeMove(0);
         if (view2D) {
@@ -319,6 +326,17 @@ void FinishComputerMove() {
     SetWaitState(false, "", 0xFFFFFF, nullptr);
     ShowStatusLine("", 0, 0, nullptr, false);
     if (!p.MatedFlag && !SuggestionActive) NextPlayer();
+    return true;
+}
+
+}  // namespace
+
+void FinishComputerMove() {
+    FinishMove(true);
+}
+
+bool FinishEngineMove() {
+    return FinishMove(false);
 }
 
 void SearchDone() {

@@ -18,8 +18,13 @@ void RequestComputerMove(bool suggestion);
 void StartComputerMove(bool suggestion, bool probe, bool wait);
 // Whether the side to move has any legal move at all (a one-ply search).
 void ProbeMateBeforeEngineMove();
-// Completes the move in MoveStack[0].
+// Completes the move in MoveStack[0]. A move the generator does not list
+// (a search stopped before it found one) gives way to the first legal move.
 void FinishComputerMove();
+// An outside engine's move in MoveStack[0]: completed only when it is
+// exactly one of the position's legal moves (from, to and promotion piece);
+// False, with nothing played, otherwise.
+bool FinishEngineMove();
 // The search thread has reported (MsgSearchDone): its result is taken over
 // and the move completed.
 void SearchDone();

@@ -126,6 +126,16 @@ void FadeCenterMessage() {
     CenterMessageId = -1;
 }
 
+void FadeOutCenterMessage(std::int32_t id) {
+    if (GameOptions.GrafikMode && DeviceReady()) {
+        GameEngine->FadeOutScreenText(id);
+        if (CenterMessageId == id) CenterMessageId = -1;
+        return;
+    }
+    MainWindowPort& w = MainWindow();
+    if (w.MessageLabelVisible(TMessageLabelId::Message)) w.StartMessageTimer();
+}
+
 TColor WaitTextShadow(TColor color) {
     return std::uint32_t(color) < 0x505050u ? 0xA0A0A0 : 0x101010;
 }

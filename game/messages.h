@@ -44,6 +44,10 @@ std::int32_t ShowCenterMessage(const std::string& text, int size, int y, TColor 
 void TogglePause();
 // A centre message still shown starts fading out; CenterMessageId := -1.
 void FadeCenterMessage();
+// The centre message Id (ShowCenterMessage's result) goes, also one shown
+// without a duration: faded out in the 3D view, in the 2D view its label
+// hidden by the message timer.
+void FadeOutCenterMessage(std::int32_t id);
 void SetWaitState(bool on, const std::string& text, TColor color, const vcl::TBitmap* glyph);
 // Limit: seconds, 0 none.
 void RenderDelay(int limit);

@@ -153,8 +153,26 @@ void AnnounceCheckmate(int sideIndex) {
         if (f && f->GetKind() == 5) f->PlayAnimation(f->GetColor() == mated ? 4 : 7, 5.0f);
 }
 
+void RecordGameResult(const std::string& result) {
+    TNotation& notation = MainWindow().Notation();
+    std::string& stored = notation.Partiedaten().header.Result;
+    if (stored == result) return;
+    stored = result;
+    // The laid-out text ends with the result; the PGN is written from it.
+    notation.Layout();
+}
+
+void RecordGameEnd() {
+    const TComputerPlayer& p = GamePlayer();
+    if (!p.IsKingInCheck(p.SideToMove))
+        RecordGameResult("1/2-1/2");
+    else
+        RecordGameResult(p.SideToMove == 1 ? "0-1" : "1-0");
+}
+
 void AnnounceGameEnd() {
     if (!GamePlayer().MatedFlag) return;
+    RecordGameEnd();
     MainWindowPort& w = MainWindow();
     w.StopComputerPlayers();
     if (w.ButtonVisible(TButton::Stop)) w.StopClick();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/base/pascal.h"
 
@@ -20,7 +21,13 @@ bool ShowCheck();
 void ShowCheckMessage(int sideInCheck, TColor color, TColor shadowColor);
 // sideIndex: the mated side (0 White, 1 Black).
 void AnnounceCheckmate(int sideIndex);
-// Ends the game when MatedFlag is set.
+// Ends the game when MatedFlag is set, and records its result.
 void AnnounceGameEnd();
+// The side to move has no legal move: the game's record takes the result,
+// 0-1 or 1-0 when that side is in check, else 1/2-1/2.
+void RecordGameEnd();
+// Puts Result ("1-0", "0-1", "1/2-1/2", "*") into the notation's game
+// header, which its text, its PGN and every saved game carry.
+void RecordGameResult(const std::string& result);
 
 }  // namespace game

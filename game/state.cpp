@@ -74,6 +74,21 @@ void NextPlayer() {
     SideSwitched = true;
 }
 
+namespace {
+
+void ResetClocks() {
+    ClockRunning = false;
+    WhiteTimeUsed = 0;
+    BlackTimeUsed = 0;
+    WhiteTurnStart = ClockDays();
+    BlackTurnStart = WhiteTurnStart;
+    MainWindowPort& w = MainWindow();
+    w.SetClockText(0, FormatClock(0));
+    w.SetClockText(1, FormatClock(0));
+}
+
+}  // namespace
+
 void ResetGameState() {
     MainWindowPort& w = MainWindow();
     PieceCursorMode = 0;
@@ -102,14 +117,8 @@ void ResetGameState() {
     for (auto& f : Figures)
         if (f) f->ResetToStart();
 
-    ClockRunning = false;
-    WhiteTimeUsed = 0;
-    BlackTimeUsed = 0;
-    WhiteTurnStart = ClockDays();
-    BlackTurnStart = WhiteTurnStart;
+    ResetClocks();
     SideIndex = 0;
-    w.SetClockText(0, FormatClock(0));
-    w.SetClockText(1, FormatClock(0));
 
     PieceCursorMode = 0;
     HeldFigure = -1;
@@ -147,6 +156,14 @@ void NewGame() {
     SetWaitState(false, "", 0xFFFFFF, nullptr);
     SendGameStateNext = false;
     GameActive = false;
+}
+
+void StartFreshRecord() {
+    TPartiedaten& record = MainWindow().Notation().Partiedaten();
+    ClearGameHeader(record.header);
+    record.gameComment.clear();
+    GamePlayer().MatedFlag = false;
+    ResetClocks();
 }
 
 namespace {

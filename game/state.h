@@ -69,6 +69,10 @@ bool IsLocalHumanSide(int side);
 void NextPlayer();
 void ResetGameState();
 void NewGame();
+// A position set up by hand is a game of its own: the notation's header
+// (result included) and game comment of the game before are cleared, the
+// clocks stand at zero and no end of game is left.
+void StartFreshRecord();
 void RecordMoveInNotation();
 void WaitAndRender(int milliseconds);
 // Nesting depth of WaitAndRender; above 0 while one runs (the figures'

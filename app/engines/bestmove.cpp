@@ -50,6 +50,14 @@ bool PlayEngineMove(EngineHost& host, std::string text) {
     const int to = SquareToCell(toSquare);
     const TRedudebrett& board = host.GameBoard();
     const int piece = board[static_cast<std::size_t>(from)];
+    // Exactly the move: a pawn reaching the last rank names its piece, and
+    // no other move carries a letter.
+    const bool promotes = (piece == Pawn && to >= 91 && to <= 98) ||
+                          (piece == -Pawn && to >= 21 && to <= 28);
+    if (promotes != (record.Promotion != 0)) {
+        if constexpr (DebugMode) EngineMessage(0, InvalidMoveText);
+        return false;
+    }
 
     if (piece == King || piece == -King) {
         if ((from == 25 && to == 27) || (from == 95 && to == 97)) record.Castling = 1;
@@ -83,8 +91,7 @@ bool PlayEngineMove(EngineHost& host, std::string text) {
     }
     if (record.EnPassantCell != 0 && record.Captured != 0)
         record.EnPassantCell = static_cast<int16_t>(piece > 0 ? to - 10 : to + 10);
-    host.FinishComputerMove();
-    return true;
+    return host.FinishComputerMove();
 }
 
 }  // namespace
@@ -108,11 +115,15 @@ void EngineMessage(std::uint8_t lastCommand, const std::string& text) {
     if (!host) return;
     if (DebugMode && !text.empty()) host->ShowCenterMessage(text, 14, 0x0000FF, 5);
     if (lastCommand != 4) return;
+    // No best move since the stop: both players become human, so that no
+    // engine starts again before the user chooses one in the options panel.
     const int side = host->SideIndex() == 1 ? 1 : 0;
     const int toMove = host->PlayerEngineIndex(side);
     const int other = host->PlayerEngineIndex(1 - side);
     host->SetWaitState(false);
     host->HideStopButton();
+    host->MakePlayerHuman(0);
+    host->MakePlayerHuman(1);
     host->StopComputerPlayers();
     StopEngine(toMove);
     StopEngine(other);

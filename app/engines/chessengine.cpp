@@ -166,7 +166,6 @@ void TChessEngine::Terminate() {
     Thinking = false;
     Request = 0;
     LastCommand = 0;
-    thinkLimitHit_ = false;
     AnswerTimer.stop();
     ThinkTimer.stop();
 }
@@ -223,7 +222,6 @@ void TChessEngine::Go() {
     Send("go depth " + std::to_string(host ? host->SearchDepth() : 1));
     Request = 3;
     Thinking = true;
-    thinkLimitHit_ = false;
     const long long ms = std::clamp<long long>(EngineThinkLimit, 1, INT_MAX / 1000) * 1000;
     ThinkTimer.start(static_cast<int>(ms));
     // A program that has already gone tells no more; say so once the
@@ -331,22 +329,25 @@ void TChessEngine::HandleOutput(const std::string& line) {
 
 void TChessEngine::TimerElapsed() {
     const std::uint8_t last = LastCommand;
-    const bool limit = thinkLimitHit_;
-    thinkLimitHit_ = false;
-    if (limit && last == 4) {
-        // Stopped for its think limit and still silent: handled as an engine
-        // that has gone, so that its side becomes human.
-        EngineFailed(*this, EngineName + " has stopped");
-        if (OnMessage) OnMessage(0, "[Chess Engine]: No response");
-    } else if (OnMessage) {
-        OnMessage(last, "[Chess Engine]: No response");
-    }
     AnswerTimer.stop();
+    const std::string text = "[Chess Engine]: No response";
+    if (last != 4) {
+        if (OnMessage) OnMessage(last, text);
+        return;
+    }
+    // Stopped (by the user or at the think limit) and silent since: the
+    // engine is killed, whether a player still has it or not, and the game
+    // goes on without computers.
+    ShowEngineMessage(EngineName + " has stopped");
+    Terminate();
+    if (OnMessage)
+        OnMessage(last, text);
+    else
+        EngineMessage(last, text);
 }
 
 void TChessEngine::ThinkLimitElapsed() {
     if (!Thinking) return;
-    thinkLimitHit_ = true;
     Stop();
 }
 

@@ -90,7 +90,6 @@ private:
 
     bool inWait_ = false;
     bool ended_ = true;  // no process, or its end and last line delivered
-    bool thinkLimitHit_ = false;
 };
 
 // The registered engines in registration order; the index is a player's

@@ -29,7 +29,9 @@ public:
 
     // MoveStack[0], from which FinishComputerMove plays the computer move.
     virtual TMoveRecord& ComputerMove() = 0;
-    virtual void FinishComputerMove() = 0;
+    // Plays MoveStack[0] when it is exactly one of the position's legal
+    // moves; False, with nothing played, otherwise.
+    virtual bool FinishComputerMove() = 0;
 
     // Returns after ms milliseconds, handling window messages and rendering.
     virtual void WaitAndRender(int ms) = 0;

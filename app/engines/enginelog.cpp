@@ -92,6 +92,8 @@ std::string EngineLogFolder() {
 }
 
 void EmptyEngineLogFile(int index) {
+    // An engine being registered has no index yet, and so no log.
+    if (index < 0) return;
     const std::string path = EngineLogFolder() + "/" + std::to_string(index) + ".log";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)

@@ -41,5 +41,6 @@ void FreeEngineLogWindow();
 // Where "<index>.log" goes: ProgramFolder's Engines folder when it can be
 // written, else $XDG_DATA_HOME/Quendal/Engines (created when missing).
 std::string EngineLogFolder();
-// Empties (creates) "<index>.log" in EngineLogFolder.
+// Empties (creates) "<index>.log" in EngineLogFolder; nothing for an index
+// below 0 (an engine not registered yet).
 void EmptyEngineLogFile(int index);

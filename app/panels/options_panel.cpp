@@ -112,10 +112,11 @@ void TFMain::ClosePlayerEngine(int side, int item) {
         return;
     const TColor text = side == 0 ? White : Black;
     game::SetWaitState(true, "", White, nullptr);
-    game::ShowCenterMessage("Initializing Chess Engine...", 12, game::ViewHeight() - 20, text,
-                            side == 0 ? Black : White, -1, nullptr);
+    const std::int32_t shown =
+        game::ShowCenterMessage("Initializing Chess Engine...", 12, game::ViewHeight() - 20, text,
+                                side == 0 ? Black : White, -1, nullptr);
     player.EngineIndex = std::int16_t(StartEngine(engine));
-    game::FadeCenterMessage();
+    game::FadeOutCenterMessage(shown);
     game::SetWaitState(false, "", White, nullptr);
 }
 

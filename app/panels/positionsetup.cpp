@@ -173,6 +173,7 @@ void TFMain::bSetPosOkClick() {
         bSetPos->SetPressed(true);
         return;
     }
+    game::StartFreshRecord();
     notation_->SetStartPosition(p.GameBoard, start, 1);
     brett2D_->SetStellung(p.GameBoard);
     brett2D_->SetZug(start);

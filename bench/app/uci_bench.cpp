@@ -49,7 +49,7 @@ public:
     int PlayerEngineIndex(int) const override { return -2; }
     void MakePlayerHuman(int) override {}
     TMoveRecord& ComputerMove() override { return player.MoveStack[0]; }
-    void FinishComputerMove() override {}  // the position stays the start
+    bool FinishComputerMove() override { return true; }  // the position stays the start
     void WaitAndRender(int ms) override {
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
         while (Clock::now() < end && !(engine && !engine->Waiting)) Slice();

@@ -245,21 +245,38 @@ void TChildProcess::Run::Read() {
     Push(Item{{}, true});
 }
 
-// GUI thread: hands the queued lines to the owner, in order. A callback may
-// kill, restart or destroy the owner; then the rest is dropped.
+// GUI thread: hands the queued lines to the owner, in order, for at most
+// DeliverBudgetMs; what is left waits for the next message, posted again, so
+// that a program that writes faster than its lines are handled never holds
+// the GUI thread. A callback may kill, restart or destroy the owner; then the
+// rest is dropped.
 void TChildProcess::Run::Deliver() {
     {
         std::lock_guard lock(m);
         posted = false;
     }
-    for (;;) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(DeliverBudgetMs);
+    for (bool first = true;; first = false) {
         Item item;
+        bool later = false, post = false;
         {
             std::lock_guard lock(m);
             if (queue.empty() || !owner) return;
-            item = std::move(queue.front());
-            queue.pop_front();
-            queuedBytes -= item.line.size();
+            // At least one line per message, so that the lines always move on.
+            later = !first && std::chrono::steady_clock::now() >= end;
+            if (later) {
+                post = !posted;
+                posted = true;
+            } else {
+                item = std::move(queue.front());
+                queue.pop_front();
+                queuedBytes -= item.line.size();
+            }
+        }
+        if (later) {
+            if (post) PostMessage(window, MsgProcessOutput, 0, 0);
+            return;
         }
         space.notify_one();
         if (item.end) {

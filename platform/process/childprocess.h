@@ -9,8 +9,9 @@
 // A reader thread splits the output at LF (a trailing CR dropped; a line
 // longer than MaxLineLength is cut there and the rest of it dropped, with a
 // debug message) and hands the lines to the GUI thread as window messages,
-// where OnLine sees them in order. When the program has ended and its last
-// line was delivered, OnFinished runs once; a Kill delivers nothing more.
+// where OnLine sees them in order, DeliverBudgetMs' worth per message. When
+// the program has ended and its last line was delivered, OnFinished runs
+// once; a Kill delivers nothing more.
 // Writing to a program that has gone fails (SIGPIPE is ignored) and marks the
 // process as not running.
 #pragma once
@@ -55,6 +56,9 @@ public:
     std::function<void()> OnFinished;
 
     static constexpr int WriteTimeoutMs = 2000;
+    // How long one window message hands out lines; the rest follows with the
+    // next message, in order.
+    static constexpr int DeliverBudgetMs = 10;
 
 private:
     struct Run;

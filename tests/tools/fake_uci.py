@@ -2,7 +2,7 @@
 """A scriptable UCI engine for the engine manager's tests (standard library only).
 
 Its settings come from the file "<program path>.cfg" beside it, lines of
-key=value: mode, name, author, move, delay. Every start appends a line to
+key=value: mode, name, author, move, delay, lines. Every start appends a line to
 "<program path>.started" and every line received goes, as Python's repr of
 the raw bytes, to "<program path>.in", so a test can see what was started and
 sent.
@@ -14,7 +14,7 @@ Modes:
   hang      handshake as normal; go is never answered, "stop" ignored
   illegal   go gives "bestmove e2e5"
   crash     exits with code 3 on go
-  flood     go gives 20000 "info" lines, then the best move
+  flood     go gives <lines> (20000) "info" lines, then the best move
   longline  go gives one 100 KiB "info string" line, then the best move
   ponder    go gives "   bestmove <move> ponder e7e5" (leading blanks)
   null      go gives "bestmove 0000"
@@ -29,7 +29,8 @@ import time
 
 
 def read_config(path):
-    cfg = {"mode": "normal", "name": "Fake", "author": "Tests", "move": "e2e4", "delay": "2"}
+    cfg = {"mode": "normal", "name": "Fake", "author": "Tests", "move": "e2e4", "delay": "2",
+           "lines": "20000"}
     try:
         with open(path + ".cfg", encoding="utf-8") as f:
             for raw in f:
@@ -89,7 +90,7 @@ def main():
             if mode in ("slow", "hang"):
                 continue
             if mode == "flood":
-                for i in range(20000):
+                for i in range(int(cfg["lines"])):
                     say("info depth %d nodes %d" % (i % 30 + 1, i * 100))
             elif mode == "longline":
                 say("info string " + "x" * (100 * 1024))

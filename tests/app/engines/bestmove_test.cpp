@@ -24,6 +24,7 @@ TEST(EngineBestMove, TurnsEngineTextIntoTheMoveRecord) {
     const char* rookOnE1 = "4k3/8/8/8/8/8/8/K3R3 w - - 0 1";
     const char* epWhite = "4k3/8/8/2N1pP2/8/8/8/4K3 w - e6 0 1";
     const char* epBlack = "4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1";
+    const char* afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
     const std::vector<Case> cases = {
         {"promotion with ponder", promo, "e7e8q ponder d8d7", true, 85, 95, 5, 0, 0, 0},
         {"promotion in capitals", promo, "E7E8Q", true, 85, 95, 5, 0, 0, 0},
@@ -40,6 +41,10 @@ TEST(EngineBestMove, TurnsEngineTextIntoTheMoveRecord) {
         {"one square", castle, "e2", false, 0, 0, 0, 0, 0, 0},
         {"nothing", castle, "", false, 0, 0, 0, 0, 0, 0},
         {"promotion to a king", promo, "e7e8k", false, 0, 0, 0, 0, 0, 0},
+        {"promotion without its letter", promo, "e7e8", false, 0, 0, 0, 0, 0, 0},
+        {"a letter on a knight move", afterE4, "g8f6q", false, 0, 0, 0, 0, 0, 0},
+        {"a letter on a pawn move short of the rank", epWhite, "f5f6q", false, 0, 0, 0, 0, 0, 0},
+        {"a letter on a king move", promo, "e1d2r", false, 0, 0, 0, 0, 0, 0},
         {"no move", castle, "(none)", false, 0, 0, 0, 0, 0, 0},
         {"illegal", castle, "e1e3", false, 0, 0, 0, 0, 0, 0},
         {"other side's piece", castle, "e8g8", false, 0, 0, 0, 0, 0, 0},

@@ -107,18 +107,21 @@ TEST_F(EngineController, RefusedMovesAndCrashesEndTheSearchWithinASecond) {
     struct Case {
         const char* mode;
         std::string message;
+        const char* move = "e2e4";
     };
     const std::vector<Case> cases = {
         {"illegal", "Bad: illegal move e2e5"},
         {"null", "Bad: illegal move 0000"},
         {"none", "Bad: illegal move (none)"},
         {"crash", "Bad has stopped"},
+        // A promotion letter on a move that promotes nothing.
+        {"normal", "Bad: illegal move e2e4q", "e2e4q"},
     };
     for (const Case& c : cases) {
         FreeEngines();
         paths_.clear();
         host_ = std::make_unique<FakeHost>();
-        TChessEngine& e = Add("Bad", {{"mode", c.mode}});
+        TChessEngine& e = Add("Bad", {{"mode", c.mode}, {"move", c.move}});
         TChessEngine& other = Add("Other", {});
         Players(1);
         ASSERT_EQ(StartEngine(1), 1);
@@ -173,7 +176,10 @@ TEST_F(EngineController, AStopWithoutAnswerKillsBothEnginesAfterFiveSeconds) {
     EXPECT_FALSE(black.IsRunning());
     EXPECT_EQ(host_->stopComputerCalls, 1);
     EXPECT_FALSE(host_->waitState);
-    EXPECT_TRUE(host_->messages.empty()) << "a developer-build message only";
+    // The game goes on with humans only, and says why.
+    EXPECT_FALSE(host_->players[0].isComputer);
+    EXPECT_FALSE(host_->players[1].isComputer);
+    EXPECT_EQ(host_->messages, std::vector<std::string>{"Deaf has stopped"});
 }
 
 TEST_F(EngineController, TheThinkLimitStopsASilentSearch) {

@@ -75,7 +75,6 @@ TEST(EngineDiscovery, FindsRegistersAndSkipsAsOneTable) {
               "\x7f"
               "ELX");
     ::chmod((pf.EnginesDir() + "/a/data.bin").c_str(), 0755);
-    WriteFile(pf.EnginesDir() + "/-1.log", "old registration log");
 
     SearchEngines("Engines\\");
     std::vector<std::string> expectedFiles;
@@ -119,7 +118,8 @@ TEST(EngineDiscovery, FindsRegistersAndSkipsAsOneTable) {
     ASSERT_FALSE(input.empty());
     EXPECT_EQ(input[0], "b'uci\\n'");
 
-    EXPECT_EQ(ReadFile(pf.EnginesDir() + "/-1.log"), "");
+    // The registrations' handshakes have no engine index, and write no log.
+    EXPECT_FALSE(fs::exists(pf.EnginesDir() + "/-1.log"));
     WriteFile(pf.EnginesDir() + "/2.log", "old log of engine 2");
     WriteFile(pf.EnginesDir() + "/1.log", "old log of engine 1");
     ASSERT_EQ(StartEngine(2), 2);
@@ -147,8 +147,8 @@ TEST(EngineDiscovery, LogFilesGoToTheDataFolderWhenTheProgramFolderHasNone) {
     EXPECT_EQ(EngineLogFolder(), pf.EnginesDir());
     ProgramFolder = pf.Root() + "/not-there";
     EXPECT_EQ(EngineLogFolder(), data + "/Quendal/Engines");
-    EmptyEngineLogFile(-1);
-    EXPECT_TRUE(fs::is_regular_file(data + "/Quendal/Engines/-1.log"));
+    EmptyEngineLogFile(0);
+    EXPECT_TRUE(fs::is_regular_file(data + "/Quendal/Engines/0.log"));
     ::unsetenv("XDG_DATA_HOME");
 }
 

@@ -166,7 +166,7 @@ void FakeHost::MakePlayerHuman(int side) {
     if (side == 0 || side == 1) players[side].isComputer = false;
 }
 
-void FakeHost::FinishComputerMove() {
+bool FakeHost::FinishComputerMove() {
     ++finishCalls;
     const TMoveRecord wanted = player.MoveStack[0];
     played.push_back(wanted);
@@ -174,19 +174,19 @@ void FakeHost::FinishComputerMove() {
     int found = -1;
     for (int i = player.PlyFirstMove[0]; i < player.PlyFirstMove[1]; ++i) {
         const TMoveRecord& m = player.MoveStack[static_cast<std::size_t>(i)];
-        if (m.From == wanted.From && m.To == wanted.To &&
-            std::abs(m.Promotion) == std::abs(wanted.Promotion)) {
+        if (m.From == wanted.From && m.To == wanted.To && m.Promotion == wanted.Promotion) {
             found = i;
             break;
         }
     }
     if (found < 0) {
         finishFailed = true;
-        return;
+        return false;
     }
     player.EngineMakeMove(found, true);
     player.ResetSearchPly();
     player.SideToMove = static_cast<int16_t>(-player.SideToMove);
+    return true;
 }
 
 void FakeHost::WaitAndRender(int ms) {

@@ -69,9 +69,9 @@ public:
     int PlayerEngineIndex(int side) const override;
     void MakePlayerHuman(int side) override;
     TMoveRecord& ComputerMove() override { return player.MoveStack[0]; }
-    // Makes MoveStack[0] on the board (it must be one of the generated
-    // moves) and passes the turn.
-    void FinishComputerMove() override;
+    // Makes MoveStack[0] on the board when it is one of the generated moves
+    // (promotion piece included) and passes the turn; False otherwise.
+    bool FinishComputerMove() override;
     void WaitAndRender(int ms) override;
     void SetWaitState(bool on) override { waitState = on; }
     void ShowCenterMessage(const std::string& text, int fontSize, TColor colour,

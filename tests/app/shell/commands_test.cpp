@@ -186,26 +186,49 @@ public:
     std::string fake;
 };
 
-TEST_F(EngineStopTest, AHumanAgainstAnEngineOnlySendsStop) {
+// A human against an engine that hangs: Stop only sends "stop"; when no best
+// move comes within five seconds, the engine is killed, both players are
+// humans and the message names the engine; no engine starts at the next
+// turns.
+TEST_F(EngineStopTest, AStopWithoutAnswerLeavesTheGameToTheHumans) {
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point t0) {
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
     ASSERT_EQ(Engines.size(), 1u);
-    Computer(1, 0);
-    GamePlayer().SideToMove = -1;
-    game::SideIndex = 1;
     TChessEngine& engine = *Engines[0];
-    ASSERT_TRUE(engine.Restart());
-    engine.Go();
+    Computer(1, 0);
+    ASSERT_TRUE(Play("e2", "e4"));
+    window->GameLoopPass();  // Black's turn: the engine starts and thinks
     ASSERT_TRUE(engine.Thinking);
-    window->StopClick();
+    const std::size_t starts = FakeStarts(fake).size();
+    const auto go = Clock::now();
+    Passes([&] { return since(go) >= 1.0; });
+    ASSERT_TRUE(window->btStop->isVisible());
+    window->btStop->click();
+    const auto stop = Clock::now();
     EXPECT_TRUE(WaitUntil(
         [this] {
             for (const std::string& line : FakeInput(fake))
                 if (line.find("stop") != std::string::npos) return true;
             return false;
         },
-        5000));
-    EXPECT_TRUE(game::Players[1].IsComputer);
+        4000));
+    EXPECT_TRUE(game::Players[1].IsComputer) << "the stop alone changes no player";
+
+    ASSERT_TRUE(Passes([this] { return Message() == "Fake has stopped"; }));
+    EXPECT_GE(since(stop), 4.9);
+    EXPECT_LT(since(stop), 15.0);
     EXPECT_FALSE(game::Players[0].IsComputer);
-    engine.Terminate();
+    EXPECT_FALSE(game::Players[1].IsComputer);
+    EXPECT_FALSE(engine.IsRunning());
+    EXPECT_FALSE(game::WaitingState);
+
+    PlayLine({"d7d5", "g1f3", "g8f6"});
+    EXPECT_EQ(Plies(*window), 4);
+    Passes([&] { return since(stop) >= 7.0; });
+    EXPECT_EQ(FakeStarts(fake).size(), starts);
+    EXPECT_FALSE(engine.IsRunning());
 }
 
 TEST_F(CommandTest, ThreefoldRepetitionAskedOutsideANetworkGame) {

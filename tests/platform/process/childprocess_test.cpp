@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -213,6 +214,46 @@ TEST_F(ChildProcessTest, ACallbackMayKillOrRestartTheProcess) {
     WaitUntil([] { return false; }, 100);
     EXPECT_EQ(seen, 1010);  // the first run's rest was dropped, nothing after the kill
     EXPECT_FALSE(p.IsRunning());
+}
+
+// A program that writes without end, faster than its lines are handled: each
+// window message hands out lines for a short while only, so that timers and
+// other events still come, and the lines keep their order.
+TEST_F(ChildProcessTest, AFloodNeverHoldsTheEventLoop) {
+    const std::string path = Script("flood", "exec seq 1 100000000\n");
+    TChildProcess p;
+    long last = 0;
+    bool inOrder = true;
+    p.OnLine = [&](const std::string& l) {
+        const long n = std::stol(l);
+        inOrder = inOrder && n == last + 1;
+        last = n;
+        // A slow handler, as a log window is.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    };
+    ASSERT_TRUE(p.Start(path, dir_));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    double longest = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+        const auto t0 = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(
+            longest,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    p.Kill();
+    EXPECT_TRUE(inOrder);
+    EXPECT_GT(last, 100);
+    EXPECT_GT(ticks, 5) << "timers fire during the flood";
+    // The budget is a few milliseconds; the bound leaves room for a loaded machine.
+    EXPECT_LT(longest, 1000.0);
 }
 
 TEST_F(ChildProcessTest, DestroyingTheObjectLeavesNoChild) {
