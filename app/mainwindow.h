@@ -44,6 +44,7 @@
 #include <map>
 #include <string>
 
+#include "app/gamefiles/gameloader.h"
 #include "app/optionrules.h"
 #include "chess/board.h"
 #include "game/host/mainwindowport.h"
@@ -230,7 +231,8 @@ public:
     void Brett2DMouseUp(int button, int x, int y);
     void Brett2DMoveDone();
     void NotationMoveChange(const TZug& zug, const TRedudebrett& stellung);
-    void LoadGameFromPGN(const std::string& pgnText);
+    // False (with a notice, nothing changed) when the game loader refuses the text.
+    bool LoadGameFromPGN(const std::string& pgnText, TGameTextUse use = TGameTextUse::Whole);
     // Places pOptionen and pFile in the area left of the control panel.
     void CentrePanel(QWidget* panel);
 

@@ -1,17 +1,22 @@
 // LoadGameFromPGN: any game given as PGN text (a saved game, a game of a PGN
 // file, a game received over the network) into the notation, the boards and
-// the clocks; and the PGN mode of the files panel: the PGN files of the
-// saved-games folder, the games of one of them, a double-clicked game loaded.
+// the clocks, once the game loader has checked it; and the PGN mode of the
+// files panel: the PGN files of the saved-games folder, the games of one of
+// them, a double-clicked game loaded. A game of a file that fails at a move
+// is imported up to the move before it, and the notation's message names
+// the move; a refused set-up imports nothing.
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPainter>
 #include <QString>
 
 #include "app/engines/chessengine.h"
+#include "app/gamefiles/gameloader.h"
 #include "app/panels/filespanel.h"
 #include "app/mainwindow.h"
 #include "app/gamefiles/pgncolumns.h"
 #include "app/services.h"
+#include "app/shelllog.h"
 #include "app/widgets.h"
 #include "chess/board2d/brett.h"
 #include "chess/gamelist/pgn.h"
@@ -25,7 +30,14 @@
 #include "game/messages.h"
 #include "game/state.h"
 
-void TFMain::LoadGameFromPGN(const std::string& pgnText) {
+bool TFMain::LoadGameFromPGN(const std::string& pgnText, TGameTextUse use) {
+    std::string why;
+    const std::optional<TCheckedGame> checked = CheckGameText(pgnText, use, why);
+    if (!checked) {
+        ShellLog("a game text was refused: " + why);
+        ShowNotice(why);
+        return false;
+    }
     TComputerPlayer& p = GamePlayer();
     SetupTouched = false;
     SetupPiece = 0;
@@ -39,7 +51,8 @@ void TFMain::LoadGameFromPGN(const std::string& pgnText) {
     notation_->NewGame();
     OpeningLibrary().OpenOpeningLibrary();
     p.GameBoard = StartBoard;
-    notation_->LoadPGN(QString::fromStdString(pgnText));
+    // A game kept up to a bad move: the notation's message names the move.
+    notation_->LoadPGN(QString::fromStdString(checked->Pgn));
     RebuildFiguresFromBoard(true, true);
     game::SnapFiguresToSquares(true);
     game::MarkThreatenedPieces(p.SideToMove);
@@ -53,6 +66,7 @@ void TFMain::LoadGameFromPGN(const std::string& pgnText) {
     lb2DZugInfo->hide();
     game::SendGameStateNext = true;
     game::ProbeMateBeforeEngineMove();
+    return true;
 }
 
 void TFMain::btPGNClick() {
@@ -95,7 +109,7 @@ void TFMain::PGNPGNDrawItem(QWidget*, const QRect& rect, const TEventData& heade
 }
 
 void TFMain::PGNPGNDblClick(const std::string& pgnGame) {
-    LoadGameFromPGN(pgnGame);
+    if (!LoadGameFromPGN(pgnGame, TGameTextUse::UpToBadMove)) return;
     CloseFilePanel();
     notation_->GotoStart();
     for (game::TPlayerInfo& p : game::Players.Items) {

@@ -179,6 +179,10 @@ TSavedGameRead DecodeSavedGame(std::string_view bytes, int engineCount, TSavedGa
         why = "search ply " + std::to_string(g.SearchPly);
     else if (!ValidTime(g.WhiteTimeUsed) || !ValidTime(g.BlackTimeUsed))
         why = "used time";
+    else
+        for (std::size_t c = 0; c < g.MoveCounters.size() && why.empty(); ++c)
+            if (g.MoveCounters[c] < 0 || g.MoveCounters[c] > SavedGameMaxMoveCounter)
+                why = "move counter " + std::to_string(g.MoveCounters[c]) + " of cell " + std::to_string(c);
     if (!why.empty()) return TSavedGameRead::Damaged;
     for (game::TPlayerInfo& p : g.Players) {
         const int e = p.EngineIndex;

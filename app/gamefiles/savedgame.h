@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/gamefiles/gameloader.h"
 #include "game/state.h"
 
 struct TSavedGame {
@@ -29,8 +30,12 @@ struct TSavedGame {
 };
 
 constexpr std::size_t SavedGameFixedBytes = 783;
-constexpr std::int32_t SavedGameMaxPGN = 16 * 1024 * 1024;
+// The game loader's bound on a game's text.
+constexpr std::int32_t SavedGameMaxPGN = std::int32_t(MaxGameTextBytes);
 constexpr std::int32_t SavedGameMaxMoveStackTop = 1000;
+// A cell's count of moves from and to it; far above any game's, far below
+// where the player's counting would overflow.
+constexpr std::int32_t SavedGameMaxMoveCounter = 1000000;
 
 // The file's bytes.
 std::string EncodeSavedGame(const TSavedGame& game);

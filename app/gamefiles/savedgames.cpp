@@ -10,6 +10,7 @@
 #include "app/datafolder.h"
 #include "app/panels/filespanel.h"
 #include "app/mainwindow.h"
+#include "app/gamefiles/gameloader.h"
 #include "app/gamefiles/savedgame.h"
 #include "app/services.h"
 #include "app/shelllog.h"
@@ -59,20 +60,34 @@ void TFMain::LoadSavedGame(const std::string& fileName) {
     if (fileName.find('/') != std::string::npos) return;
     QFile file(QString::fromStdString(SavedGamesFolder() + "/" + fileName));
     if (!file.open(QIODevice::ReadOnly)) return;
-    if (file.size() > qint64(SavedGameFixedBytes) + SavedGameMaxPGN) {
-        ShellLog("the saved game " + fileName + " is too long");
-        ShowNotice("The saved game is damaged");
+    auto damaged = [&](const std::string& why) {
+        ShellLog("the saved game " + fileName + " is damaged: " + why);
+        ShowNotice("The saved game is damaged\n" + why);
+    };
+    const qint64 size = file.size();
+    if (size > qint64(SavedGameFixedBytes) + SavedGameMaxPGN) {
+        file.close();
+        damaged("the file is " + std::to_string(size) + " bytes long");
         return;
     }
     const QByteArray bytes = file.readAll();
     file.close();
+
+    // The whole file is read into a scratch game and checked: its fields,
+    // then its PGN through the game loader (every move legal, the set-up
+    // possible). Only a file that passes replaces the current game.
     TSavedGame g;
     std::string why;
     const TSavedGameRead read = DecodeSavedGame(
         std::string_view(bytes.data(), std::size_t(bytes.size())), int(Engines.size()), g, why);
     if (read == TSavedGameRead::Damaged) {
-        ShellLog("the saved game " + fileName + " is damaged: " + why);
-        ShowNotice("The saved game is damaged");
+        damaged(why);
+        return;
+    }
+    const std::optional<TCheckedGame> checked =
+        CheckGameText(CapitalCastling(g.PGN), TGameTextUse::Whole, why);
+    if (!checked) {
+        damaged(why);
         return;
     }
 
@@ -106,7 +121,7 @@ void TFMain::LoadSavedGame(const std::string& fileName) {
         game::WhiteTimeUsed = g.WhiteTimeUsed;
         game::BlackTimeUsed = g.BlackTimeUsed;
     }
-    LoadGameFromPGN(CapitalCastling(g.PGN));
+    LoadGameFromPGN(checked->Pgn);
     game::GameActive = true;
     notation_->setEnabled(true);
     const int side = GamePlayer().SideToMove;

@@ -1,6 +1,8 @@
 // TNotation: creation, properties, the working position and move entry.
 #include "chess/notation/notation.h"
 
+#include "chess/notation/pgnreader.h"
+
 #include <QKeyEvent>
 #include <cstdlib>
 
@@ -222,6 +224,29 @@ void TNotation::SetStartPosition(const TRedudebrett& board, const TZug& state, i
   partie_.startState = state;
   ClearTree();
   Layout();
+}
+
+void TNotation::LoadPGN(const QString& text) {
+  ResetToStart(false);
+  ClearTree();
+  TPGNGame game;
+  TPGNReadError error;
+  const bool read = ReadPGNGame(text, game, error);
+  partie_ = game.Partie;
+  partie_.header.OtherTags = &otherTags_;
+  otherTags_ = game.OtherTags;
+  root_ = game.TakeRoot();
+  cursor_ = root_;
+  board_ = partie_.startBoard;
+  state_ = partie_.startState;
+  if (OnFischerInfo) OnFischerInfo(this, TFischerInfo{});
+  if (!read) {
+    if (OnError) OnError(this, PGNErrorText(error, english_));
+    moveError_ = 1;
+  }
+  current_ = nullptr;
+  Layout();
+  if (OnMoveChange) OnMoveChange(this, partie_.startState, partie_.startBoard, false);
 }
 
 bool TNotation::GetCurrentZug(TZug& move) const {

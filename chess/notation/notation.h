@@ -125,7 +125,8 @@ class TNotation : public vcl::TCustomPanel {
   void GotoEnd();
   int Choice() const { return choice_; }
 
-  // PGN.
+  // PGN. LoadPGN replaces the game by the one the text holds (ReadPGNGame);
+  // on failure OnError tells why and what was read before it stays.
   void LoadPGN(const QString& text);
   int WritePGN(bool toClipboard, QString& text);
   int GetPGNText(QString& text);
@@ -202,10 +203,6 @@ class TNotation : public vcl::TCustomPanel {
   // Chooser.
   int AskVariation(TBaum* candidate, bool fromStart);
 
-  // PGN reading. ParseMoveText answers true when the move text cannot be read.
-  bool ParseMoveText();
-  bool ReadMoveToken(int& i);
-  void ParseTagLineUnescaped(const QString& line);
   QString ConvertMoveText(const QString& laidOut) const;
 
   // Child controls.
@@ -256,11 +253,6 @@ class TNotation : public vcl::TCustomPanel {
     bool valid = false;
   };
   std::map<const vcl::TFont*, WidthCache> widthCache_;
-
-  // Reader.
-  QString moveText_;
-  TRedudebrett prevBoard_{};
-  TZug prevState_{};
 
   // Chooser.
   int choice_ = -2;

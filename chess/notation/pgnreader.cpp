@@ -1,17 +1,22 @@
-// TNotation::LoadPGN: tag lines into the header, a FEN tag into the start
-// position, and the move text into the move tree with comments, NAGs and
-// nested variations.
+// ReadPGNGame: tag lines into the header, a FEN tag into the start position
+// (refused when the set-up panel's test refuses it), and the move text into
+// the move tree with comments, NAGs and nested variations. A move token is
+// resolved against the legal moves of its position as the built-in player
+// generates them, so that nothing the game could not play enters the tree.
+#include "chess/notation/pgnreader.h"
+
 #include <QStringDecoder>
+#include <QStringList>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "chess/fen.h"
-#include "chess/notation/notation.h"
+#include "chess/notation/pgnencoding.h"
+#include "chess/player.h"
 #include "platform/base/pascal.h"
 
 namespace {
-
-// Deeper nesting is refused: the layout and the tree's teardown recurse per level.
-constexpr std::size_t kMaxVariationDepth = 256;
 
 bool IsLetter(QChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsFile(QChar c) { return c >= 'a' && c <= 'h'; }
@@ -56,13 +61,6 @@ void JoinComment(QString& comment, const QString& more) {
   }
 }
 
-struct VariationRecord {
-  TRedudebrett prevBoard;
-  TZug prevState;
-  TVariante* cursor;
-  TBaum* current;
-};
-
 const char* const kTagsWithValues[] = {"Event",       "Site",     "White",        "Black",   "Annotator",
                                        "Result",      "WhiteElo", "BlackElo",     "PlyCount", "Date",
                                        "Round",       "ECO",      "FEN",          "MetaKeywords",
@@ -72,18 +70,10 @@ const char* const kTagsWithValues[] = {"Event",       "Site",     "White",      
 // ends a value at the first quote.
 const QChar kQuoteStandIn(0xE000);
 
-}  // namespace
+// The longest move token a message quotes.
+constexpr int kQuotedTokenLength = 24;
 
-QString DecodePGNBytes(const QByteArray& bytes) {
-  QByteArray data = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(data);
-  if (!utf8.hasError()) return text;
-  return QString::fromStdString(Cp1252ToUtf8(std::string_view(data.constData(), data.size())));
-}
-
-void TNotation::ParseTagLineUnescaped(const QString& line) {
-  TEventData& h = partie_.header;
+void ParseTagLineUnescaped(TEventData& h, const QString& line) {
   int quote = line.indexOf('"');
   QString name = quote > 1 ? line.mid(1, quote - 1).trimmed() : QString();
   bool known = false;
@@ -112,50 +102,143 @@ void TNotation::ParseTagLineUnescaped(const QString& line) {
   }
 }
 
-void TNotation::LoadPGN(const QString& text) {
-  ResetToStart(false);
-  ClearTree();
-  QStringList lines = text.split('\n');
-  for (QString& l : lines)
-    if (l.endsWith('\r')) l.chop(1);
+// The built-in player of this thread, used as the rules: its generator and
+// its king test decide what is legal. One per thread, as it is large.
+TComputerPlayer& RulesPlayer() {
+  thread_local std::unique_ptr<TComputerPlayer> player = std::make_unique<TComputerPlayer>();
+  return *player;
+}
+
+// A FEN en-passant cell is kept only where a double step could have left it:
+// on the right rank, empty, with the pawn that passed it in front and its
+// start cell empty. Any other cell would let the generator take a piece that
+// is no pawn.
+int PlausibleEnPassantCell(const TRedudebrett& board, const TZug& state) {
+  const int e = state.EnPassantCell;
+  if (e == 0 || !IsPlayingCell(e)) return 0;
+  const int mover = state.SideToMove == 1 ? 1 : -1;  // the side that may take
+  const int rank = RankOfCell(e);
+  if (rank != (mover == 1 ? 6 : 3)) return 0;
+  if (board[e] != Empty || board[e - mover * 10] != -mover * Pawn || board[e + mover * 10] != Empty) return 0;
+  return e;
+}
+
+// A move of the tree made on a board (castling moves the rook too).
+void MakeMoveOn(TRedudebrett& b, const TZug& m) {
+  if (!IsPlayingCell(m.From) || !IsPlayingCell(m.To)) return;
+  const int mover = -m.SideToMove;
+  b[m.To] = b[m.From];
+  b[m.From] = Empty;
+  if (m.EnPassantTaken != 0 && IsPlayingCell(m.EnPassantTaken)) b[m.EnPassantTaken] = Empty;
+  if (m.Castling == 1) {
+    const int from = mover == 1 ? 28 : 98, to = mover == 1 ? 26 : 96;
+    b[to] = b[from];
+    b[from] = Empty;
+  } else if (m.Castling == 2) {
+    const int from = mover == 1 ? 21 : 91, to = mover == 1 ? 24 : 94;
+    b[to] = b[from];
+    b[from] = Empty;
+  }
+  if (m.Promotion != 0) b[m.To] = mover * std::abs(m.Promotion);
+}
+
+struct VariationRecord {
+  TRedudebrett prevBoard;
+  TZug prevState;
+  TVariante* cursor;
+  TBaum* current;
+  int ply;
+};
+
+// One read: the working position, the line being filled and the text.
+class TReader {
+ public:
+  TReader(TPGNGame& game, TPGNReadError& error) : game_(game), error_(error) {}
+  bool Read(const QString& text);
+
+ private:
+  bool ParseMoveText();
+  bool ReadMoveToken(int& i);
+  bool Fail(TPGNErrorKind kind, const QString& move = {}) {
+    error_.Kind = kind;
+    error_.Move = move;
+    return false;
+  }
+  void MakeMove(const TZug& m) { MakeMoveOn(board_, m); }
+  QString NumberedToken(int from, int to) const;
+
+  TPGNGame& game_;
+  TPGNReadError& error_;
+  QString t_;
+  TRedudebrett board_ = StartBoard;
+  TZug state_{};
+  TRedudebrett prevBoard_{};
+  TZug prevState_{};
+  TVariante* cursor_ = nullptr;
+  TBaum* current_ = nullptr;
+  int ply_ = 0;  // half-moves from the start position to the working position
+};
+
+// "14...Rxe7": the number of the move about to be read and its token as written.
+QString TReader::NumberedToken(int from, int to) const {
+  const TPartiedaten& p = game_.Partie;
+  const bool blackStarts = p.startState.SideToMove == -1;
+  const int plies = ply_ + (blackStarts ? 1 : 0);
+  const int number = p.startMoveNumber + plies / 2;
+  const bool white = plies % 2 == 0;
+  QString token = t_.mid(from, std::min(to - from + 1, kQuotedTokenLength));
+  return QString::number(number) + (white ? QStringLiteral(".") : QStringLiteral("...")) + token;
+}
+
+bool TReader::Read(const QString& input) {
+  TPartiedaten& partie = game_.Partie;
+  // Line ends: CR LF and a lone CR count as LF.
+  QString text = input;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace('\r', '\n');
+  const QStringList lines = text.split('\n');
   int k = 0, n = static_cast<int>(lines.size());
   while (k < n && !lines[k].trimmed().startsWith('[')) ++k;
   for (; k < n; ++k) {
     QString l = lines[k].trimmed();
     if (l.isEmpty() || !l.startsWith('[')) break;
-    ParseTagLineUnescaped(l);
+    ParseTagLineUnescaped(partie.header, l);
   }
   QString moveText;
   for (; k < n; ++k) moveText += lines[k] + QChar(' ');
   moveText.replace('\t', ' ');
   moveText = moveText.trimmed();
 
-  if (!partie_.header.FEN.empty())
-    FENToBoard(partie_.header.FEN, partie_.startBoard, partie_.startState, partie_.startMoveNumber);
-  if (OnFischerInfo) OnFischerInfo(this, TFischerInfo{});
-
-  if (!moveText.isEmpty()) {
-    moveText_ = moveText;
-    if (ParseMoveText()) {
-      if (OnError)
-        OnError(this, english_ ? QStringLiteral("Error reading moves.")
-                               : QString::fromUtf8("Beim Einlesen der Züge ist ein Fehler aufgetreten."));
-      moveError_ = 1;
-    }
-    moveText_.clear();
+  if (!partie.header.FEN.empty()) {
+    TRedudebrett board = partie.startBoard;
+    TZug state = partie.startState;
+    uint16_t number = partie.startMoveNumber;
+    if (!FENToBoard(partie.header.FEN, board, state, number)) return Fail(TPGNErrorKind::BadPosition);
+    TComputerPlayer& rules = RulesPlayer();
+    rules.SetPositionFromBoard(board, state);
+    if (!rules.IsSetupPositionValid()) return Fail(TPGNErrorKind::BadPosition);
+    state.EnPassantCell = static_cast<int8_t>(PlausibleEnPassantCell(board, state));
+    partie.startBoard = board;
+    partie.startState = state;
+    partie.startMoveNumber = number;
   }
-  current_ = nullptr;
-  Layout();
-  if (OnMoveChange) OnMoveChange(this, partie_.startState, partie_.startBoard, false);
+  if (moveText.isEmpty()) return true;
+  t_ = moveText;
+  const bool ok = ParseMoveText();
+  if (game_.Root && !game_.Root->first) {
+    delete game_.Root;
+    game_.Root = nullptr;
+  }
+  return ok;
 }
 
-bool TNotation::ParseMoveText() {
-  ClearTree();
-  root_ = new TVariante;
-  cursor_ = root_;
+bool TReader::ParseMoveText() {
+  TPartiedaten& partie = game_.Partie;
+  game_.Root = new TVariante;
+  cursor_ = game_.Root;
   current_ = nullptr;
-  board_ = partie_.startBoard;
-  QString& t = moveText_;
+  board_ = partie.startBoard;
+  const QString& t = t_;
 
   // The game comment: every comment before the first "." outside braces.
   QString comment;
@@ -171,148 +254,148 @@ bool TNotation::ParseMoveText() {
     if (t[i] == '.') break;
     ++i;
   }
-  bool failed = false;
-  std::vector<VariationRecord> stack;
   if (i >= t.length()) {
-    if (!comment.isEmpty()) partie_.gameComment = comment + QChar(' ');
-  } else {
-    comment = TidyComment(comment);
-    if (!comment.isEmpty()) partie_.gameComment = comment + QChar(' ');
-    state_ = partie_.startState;
-    prevBoard_ = board_;
-    prevState_ = state_;
+    if (!comment.isEmpty()) partie.gameComment = comment + QChar(' ');
+    return true;
+  }
+  comment = TidyComment(comment);
+  if (!comment.isEmpty()) partie.gameComment = comment + QChar(' ');
+  state_ = partie.startState;
+  prevBoard_ = board_;
+  prevState_ = state_;
 
-    while (true) {
-      ++i;
+  std::vector<VariationRecord> stack;
+  // A variation left empty by a failure is no line of the tree.
+  auto failed = [&](bool) {
+    if (!stack.empty() && !cursor_->first) DeleteLine(stack.back().current->alternatives, cursor_);
+    return false;
+  };
+  while (true) {
+    ++i;
+    if (i >= t.length()) break;
+    if (t[i] == ' ' && t[i - 1] == '.') {
+      ++i;  // a number followed by a blank reads as one without it
       if (i >= t.length()) break;
-      if (t[i] == ' ' && t[i - 1] == '.') {
-        ++i;  // a number followed by a blank reads as one without it
-        if (i >= t.length()) break;
-      }
-      QChar c = t[i];
-      if (c == '{') {
-        int close = t.indexOf('}', i);
-        if (close < 0) {
-          failed = true;
-          break;
-        }
-        QString note = TidyComment(t.mid(i, close - i + 1));
-        if (current_) {
-          JoinComment(current_->comment, note);
-        } else {  // between the first number and the first move
-          QString game = partie_.gameComment.trimmed();
-          JoinComment(game, note);
-          partie_.gameComment = game + QChar(' ');
-        }
-        i = close;
-      } else if (c == '$') {
-        QString digits;
-        int end = i;
-        for (; end < t.length() && t[end] != ' ' && t[end] != ')'; ++end)
-          if (t[end].isDigit()) digits += t[end];
-        if (current_) {
-          static const int kCodes[] = {0, 1, 3, 2, 4, 5, 6};
-          bool ok = false;
-          int nag = digits.toInt(&ok);
-          if (ok && nag >= 1 && nag <= 6) current_->move.Annotation = static_cast<uint8_t>(kCodes[nag]);
-        }
-        i = end - 1;  // the blank or ")" that ended the NAG is read by the next pass
-      } else if (c == '(') {
-        if (!current_ || stack.size() >= kMaxVariationDepth) {
-          failed = true;
-          break;
-        }
-        stack.push_back({prevBoard_, prevState_, cursor_, current_});
-        board_ = prevBoard_;
-        state_ = prevState_;
-        auto* line = new TVariante;
-        if (!current_->alternatives) {
-          current_->alternatives = line;
-        } else {
-          TVariante* last = current_->alternatives;
-          while (last->next) last = last->next;
-          last->next = line;
-          line->previous = last;
-        }
-        cursor_ = line;
-      } else if (c == ')') {
-        if (stack.empty()) {
-          failed = true;
-          break;
-        }
-        VariationRecord r = stack.back();
-        stack.pop_back();
-        if (!cursor_->first) DeleteLine(r.current->alternatives, cursor_);  // "()" leaves nothing
-        board_ = r.prevBoard;
-        state_ = r.prevState;
-        cursor_ = r.cursor;
-        current_ = r.current;
-        prevBoard_ = board_;
-        prevState_ = state_;
-        state_ = current_->move;
-        MakeBoardMove();
-      } else if (IsLetter(c) || (c == '0' && t.mid(i, 3) == QStringLiteral("0-0"))) {
-        if (!ReadMoveToken(i)) {
-          failed = true;
-          break;
-        }
-      }
-      if (i >= t.length() - 1 || t[i] == '*' || t[i] == '-') break;
     }
+    QChar c = t[i];
+    if (c == '{') {
+      int close = t.indexOf('}', i);
+      if (close < 0) return failed(Fail(TPGNErrorKind::Syntax));
+      QString note = TidyComment(t.mid(i, close - i + 1));
+      if (current_) {
+        JoinComment(current_->comment, note);
+      } else {  // between the first number and the first move
+        QString game = partie.gameComment.trimmed();
+        JoinComment(game, note);
+        partie.gameComment = game + QChar(' ');
+      }
+      i = close;
+    } else if (c == '$') {
+      QString digits;
+      int end = i;
+      for (; end < t.length() && t[end] != ' ' && t[end] != ')'; ++end)
+        if (t[end].isDigit()) digits += t[end];
+      if (current_) {
+        static const int kCodes[] = {0, 1, 3, 2, 4, 5, 6};
+        bool ok = false;
+        int nag = digits.toInt(&ok);
+        if (ok && nag >= 1 && nag <= 6) current_->move.Annotation = static_cast<uint8_t>(kCodes[nag]);
+      }
+      i = end - 1;  // the blank or ")" that ended the NAG is read by the next pass
+    } else if (c == '(') {
+      if (!current_) return failed(Fail(TPGNErrorKind::Syntax));
+      if (static_cast<int>(stack.size()) >= MaxVariationDepth) return failed(Fail(TPGNErrorKind::TooDeep));
+      stack.push_back({prevBoard_, prevState_, cursor_, current_, ply_});
+      board_ = prevBoard_;
+      state_ = prevState_;
+      --ply_;
+      auto* line = new TVariante;
+      if (!current_->alternatives) {
+        current_->alternatives = line;
+      } else {
+        TVariante* last = current_->alternatives;
+        while (last->next) last = last->next;
+        last->next = line;
+        line->previous = last;
+      }
+      cursor_ = line;
+    } else if (c == ')') {
+      if (stack.empty()) return failed(Fail(TPGNErrorKind::Syntax));
+      VariationRecord r = stack.back();
+      stack.pop_back();
+      if (!cursor_->first) DeleteLine(r.current->alternatives, cursor_);  // "()" leaves nothing
+      board_ = r.prevBoard;
+      state_ = r.prevState;
+      cursor_ = r.cursor;
+      current_ = r.current;
+      ply_ = r.ply;
+      prevBoard_ = board_;
+      prevState_ = state_;
+      state_ = current_->move;
+      MakeMove(state_);
+    } else if (IsLetter(c) || (c == '0' && t.mid(i, 3) == QStringLiteral("0-0"))) {
+      if (!ReadMoveToken(i)) return failed(false);
+    }
+    if (i >= t.length() - 1 || t[i] == '*' || t[i] == '-') break;
   }
-  if (!root_->first) {
-    delete root_;
-    root_ = nullptr;
-    cursor_ = nullptr;
-    current_ = nullptr;
-  }
-  return failed;
+  return true;
 }
 
-bool TNotation::ReadMoveToken(int& i) {
-  QString& t = moveText_;
-  TZug before = state_;
-  state_.EnPassantCell = 0;
-  state_.EnPassantTaken = 0;
-  state_.Castling = 0;
-  state_.Promotion = 0;
-  state_.Captured = 0;
-  state_.Marks = 0;
-  state_.Annotation = 0;
+bool TReader::ReadMoveToken(int& i) {
+  const QString& t = t_;
+  const TZug before = state_;
+  TZug move = state_;
+  move.EnPassantCell = 0;
+  move.EnPassantTaken = 0;
+  move.Castling = 0;
+  move.Promotion = 0;
+  move.Captured = 0;
+  move.Marks = 0;
+  move.Annotation = 0;
 
   QString token;
+  const int start = i;
   int j = i;
   while (true) {
     QChar c = t[j];
     if (c == '+')
-      state_.Marks |= MarkCheck;
+      move.Marks |= MarkCheck;
     else if (c == '#')
-      state_.Marks |= MarkMate;
+      move.Marks |= MarkMate;
     else if (c != '=')
       token += c;
-    if (j + 1 >= t.length()) return false;  // a move text ends with a result or more text
+    // A move text ends with a result or more text.
+    if (j + 1 >= t.length()) return Fail(TPGNErrorKind::Syntax);
     QChar next = t[j + 1];
     if (next == ' ' || next == ')' || next == '*' || next == '(' || next == '{' || next == '$') break;
     ++j;
   }
   i = j;
+  const QString written = NumberedToken(start, j);
+  auto unreadable = [&] { return Fail(TPGNErrorKind::Syntax, written); };
+  auto illegal = [&] { return Fail(TPGNErrorKind::IllegalMove, written); };
 
-  const int side = state_.SideToMove == 1 ? 1 : -1;
-  int from = 0, to = 0;
+  // What the token asks for: the moving kind, the to cell, an optional hint
+  // of the from cell, a promotion, or castling.
+  const int side = before.SideToMove == 1 ? 1 : -1;
+  int kind = Pawn, to = 0, hintFile = 0, hintRank = 0, promotion = 0, castling = 0;
+  int squareLength = 0;
   if (token[0] == 'O' || token[0] == '0') {
     bool castleLong = token.startsWith(QStringLiteral("O-O-O")) || token.startsWith(QStringLiteral("0-0-0"));
     bool castleShort = token.startsWith(QStringLiteral("O-O")) || token.startsWith(QStringLiteral("0-0"));
-    if (!castleShort || !OnlyGlyphs(QStringView(token).mid(castleLong ? 5 : 3))) return false;
-    from = side == 1 ? 25 : 95;
+    if (!castleShort || !OnlyGlyphs(QStringView(token).mid(castleLong ? 5 : 3))) return unreadable();
+    kind = King;
+    castling = castleLong ? 2 : 1;
     to = castleLong ? (side == 1 ? 23 : 93) : (side == 1 ? 27 : 97);
-    state_.Castling = castleLong ? 2 : 1;
+    hintFile = 5;
+    hintRank = side == 1 ? 1 : 8;
   } else if (token[0] == 'o') {
-    return false;  // Chess960 castling needs castling data that nothing attaches
+    return unreadable();  // Chess960 castling needs castling data that nothing attaches
   } else {
-    if (token.length() < 2) return false;
+    if (token.length() < 2) return unreadable();
     // Only English piece letters: a German "Sf3" is refused, not read as f3.
-    if (token[0].isUpper() && !QStringLiteral("BKNQR").contains(token[0])) return false;
-    const int kind = token.length() == 2 ? Pawn : PieceFromLetter(token[0]);
+    if (token[0].isUpper() && !QStringLiteral("BKNQR").contains(token[0])) return unreadable();
+    kind = token.length() == 2 ? Pawn : PieceFromLetter(token[0]);
     const int startAt = token[0].isUpper() ? 1 : 0;
     QString square;
     int k = startAt;
@@ -330,106 +413,170 @@ bool TNotation::ReadMoveToken(int& i) {
       }
       square += c;
     }
-    int promotion = 0;
     if (k < token.length() && token[k].isUpper()) promotion = PieceFromLetter(token[k++]);
     // Anything but glyphs after the move ("Nf3Nf6" without a blank) is not dropped silently.
-    if (!OnlyGlyphs(QStringView(token).mid(k))) return false;
-    if (square.length() < 2) return false;
-    QChar fileChar = square[square.length() - 2], rankChar = square[square.length() - 1];
-    if (!IsFile(fileChar) || !IsRank(rankChar)) return false;
+    if (!OnlyGlyphs(QStringView(token).mid(k))) return unreadable();
+    squareLength = static_cast<int>(square.length());
+    if (squareLength < 2) return unreadable();
+    QChar fileChar = square[squareLength - 2], rankChar = square[squareLength - 1];
+    if (!IsFile(fileChar) || !IsRank(rankChar)) return unreadable();
     to = CellOf(rankChar.unicode() - '0', fileChar.unicode() - 'a' + 1);
-    state_.Captured = static_cast<int8_t>(board_[to]);
-
-    if (kind == Pawn) {
-      if (square.length() == 3) {
-        if (!IsFile(square[0])) return false;
-        from = CellOf(rankChar.unicode() - '0' - side, square[0].unicode() - 'a' + 1);
-        if (board_[to] == Empty) {
-          state_.EnPassantTaken = static_cast<uint8_t>(to - side * 10);
-          state_.Captured = static_cast<int8_t>(-side * Pawn);
-        }
-      } else {
-        from = board_[to - side * 10] != Empty ? to - side * 10 : to - side * 20;
-        if (from == to - side * 20) state_.EnPassantCell = static_cast<int8_t>(to - side * 10);
-      }
-      if (!IsPlayingCell(from)) return false;
-      if (state_.EnPassantTaken != 0 && !IsPlayingCell(state_.EnPassantTaken)) return false;
-      if (promotion != 0) state_.Promotion = static_cast<int8_t>(side * promotion);
-    } else {
-      int count = FindAttackers(kind, to, false);
-      if (count == 0 || candidates_.empty()) return false;
-      if (count == 1) {
-        from = candidates_[0];
-      } else if (square.length() == 3) {
-        QChar hint = square[0];
-        from = 0;
-        if (IsRank(hint)) {
-          for (int cell : candidates_)
-            if (RankOfCell(cell) == hint.unicode() - '0') from = cell;
-          state_.Marks |= MarkFromRank;
-        } else if (IsFile(hint)) {
-          for (int cell : candidates_)
-            if (FileOfCell(cell) == hint.unicode() - 'a' + 1) from = cell;
-          state_.Marks |= MarkFromFile;
-        }
-        if (from == 0) return false;
-      } else if (square.length() >= 4) {
-        if (!IsFile(square[0]) || !IsRank(square[1])) return false;
-        from = CellOf(square[1].unicode() - '0', square[0].unicode() - 'a' + 1);
-        state_.Marks |= MarkFromFile | MarkFromRank;
-      } else {
-        // No hint: the candidate whose move leaves the king safe from every
-        // queen, rook and bishop. Tried as the whole move, not as the piece
-        // lifted alone, so that with the king in check the piece that
-        // interposes or takes the checker is found and a pinned twin is not.
-        std::vector<int> candidates = candidates_;
-        from = candidates.front();
-        const int taken = board_[to];
-        for (int cell : candidates) {
-          const int piece = board_[cell];
-          board_[cell] = Empty;
-          board_[to] = piece;
-          const int king = FindKingCell(board_, side);
-          const bool safe = king < 0 || (!FindAttackers(Queen, king, true) && !FindAttackers(Rook, king, true) &&
-                                         !FindAttackers(Bishop, king, true));
-          board_[to] = taken;
-          board_[cell] = piece;
-          if (safe) from = cell;
-        }
-      }
+    if (squareLength == 3) {
+      if (IsRank(square[0]))
+        hintRank = square[0].unicode() - '0';
+      else if (IsFile(square[0]))
+        hintFile = square[0].unicode() - 'a' + 1;
+      else
+        return unreadable();
+    } else if (squareLength >= 4) {
+      if (!IsFile(square[0]) || !IsRank(square[1])) return unreadable();
+      hintFile = square[0].unicode() - 'a' + 1;
+      hintRank = square[1].unicode() - '0';
+    } else if (kind == Pawn) {
+      hintFile = FileOfCell(to);  // a push stays on its file
     }
+  }
+
+  // The generator's moves of that kind to that cell, then those the hint
+  // and the promotion allow, then those that leave the own king safe.
+  TComputerPlayer& rules = RulesPlayer();
+  rules.SetPositionFromBoard(board_, before);
+  rules.EngineGenerateMoves(1);
+  const int first = rules.PlyFirstMove[0], last = rules.PlyFirstMove[1];
+  int reaching = 0, found = -1;
+  for (int m = first; m < last; ++m) {
+    const TMoveRecord& r = rules.MoveStack[static_cast<std::size_t>(m)];
+    if (r.To != to || std::abs(board_[r.From]) != kind) continue;
+    if (kind == King && (r.Castling != 0) != (castling != 0)) continue;
+    if (r.Promotion == 0 || r.Promotion == Queen) ++reaching;  // each piece once
+    if (hintFile != 0 && FileOfCell(r.From) != hintFile) continue;
+    if (hintRank != 0 && RankOfCell(r.From) != hintRank) continue;
+    if (r.Promotion != promotion) continue;
+    const int mover = rules.EngineSide;
+    rules.EngineMakeMove(m, false);
+    const int king = mover == 1 ? rules.WhiteKingCell : rules.BlackKingCell;
+    const bool safe = !rules.IsCellAttacked(king, -mover);
+    rules.EngineUnmakeMove(m);
+    if (safe) found = m;  // the last one listed, when a hint leaves several
+  }
+  if (found < 0) return illegal();
+  const TMoveRecord r = rules.MoveStack[static_cast<std::size_t>(found)];
+  const int from = r.From;
+  move.From = static_cast<uint8_t>(from);
+  move.To = static_cast<uint8_t>(to);
+  move.Castling = r.Castling;
+  move.Captured = static_cast<int8_t>(board_[to]);
+  if (kind == Pawn && r.EnPassantCell != 0) {
+    if (board_[to] == Empty && r.Captured != 0) {
+      move.EnPassantTaken = static_cast<uint8_t>(r.EnPassantCell);
+      move.Captured = static_cast<int8_t>(-side * Pawn);
+    } else if (board_[to] == Empty) {
+      move.EnPassantCell = static_cast<int8_t>(r.EnPassantCell);
+    }
+  }
+  if (promotion != 0) move.Promotion = static_cast<int8_t>(side * promotion);
+  // A written hint that chose among several pieces stays in the move.
+  if (kind != Pawn && kind != King && reaching > 1) {
+    if (squareLength >= 4)
+      move.Marks |= MarkFromFile | MarkFromRank;
+    else if (hintRank != 0)
+      move.Marks |= MarkFromRank;
+    else if (hintFile != 0)
+      move.Marks |= MarkFromFile;
   }
 
   // The common tail: remember the position, update the castling rights,
   // hang the node into the line and make the move.
+  if (kind == King) move.CastlingRights &= side == 1 ? ~(CastleWhiteShort | CastleWhiteLong) : ~(CastleBlackShort | CastleBlackLong);
+  for (int cell : {from, to}) {
+    if (cell == 28) move.CastlingRights &= ~CastleWhiteShort;
+    if (cell == 21) move.CastlingRights &= ~CastleWhiteLong;
+    if (cell == 98) move.CastlingRights &= ~CastleBlackShort;
+    if (cell == 91) move.CastlingRights &= ~CastleBlackLong;
+  }
+  move.SideToMove = static_cast<int8_t>(-side);
+  if (cursor_->first && !current_) return unreadable();
   prevBoard_ = board_;
   prevState_ = before;
-  state_.From = static_cast<uint8_t>(from);
-  state_.To = static_cast<uint8_t>(to);
-  if (std::abs(board_[from]) == King || state_.Castling != 0)
-    state_.CastlingRights &= side == 1 ? ~(CastleWhiteShort | CastleWhiteLong) : ~(CastleBlackShort | CastleBlackLong);
-  for (int cell : {from, to}) {
-    if (cell == 28) state_.CastlingRights &= ~CastleWhiteShort;
-    if (cell == 21) state_.CastlingRights &= ~CastleWhiteLong;
-    if (cell == 98) state_.CastlingRights &= ~CastleBlackShort;
-    if (cell == 91) state_.CastlingRights &= ~CastleBlackLong;
-  }
-  state_.SideToMove = static_cast<int8_t>(-side);
+  state_ = move;
   auto* node = new TBaum;
-  node->move = state_;
+  node->move = move;
   if (!cursor_->first) {
     cursor_->first = node;
     node->previous = current_;
   } else {
-    if (!current_) {
-      delete node;
-      return false;
-    }
     DeleteChain(current_->next);  // nothing follows here in a well-formed text
     current_->next = node;
     node->previous = current_;
   }
   current_ = node;
-  MakeBoardMove();
+  MakeMove(move);
+  ++ply_;
   return true;
+}
+
+}  // namespace
+
+TPGNGame::TPGNGame() {
+  ClearGameHeader(Partie.header);
+  OtherTags.Sorted = true;
+  OtherTags.IgnoreDuplicates = true;
+  Partie.header.OtherTags = &OtherTags;
+  TZug& s = Partie.startState;
+  s = TZug{};
+  s.CastlingRights = CastleAll;
+  s.SideToMove = 1;
+}
+
+TPGNGame::~TPGNGame() {
+  DeleteLineList(Root);
+  Partie.header.OtherTags = nullptr;
+}
+
+TVariante* TPGNGame::TakeRoot() {
+  TVariante* root = Root;
+  Root = nullptr;
+  return root;
+}
+
+int MainLineEnd(const TPGNGame& game, TRedudebrett& board, TZug& state) {
+  board = game.Partie.startBoard;
+  state = game.Partie.startState;
+  int plies = 0;
+  for (const TBaum* n = game.Root ? game.Root->first : nullptr; n; n = n->next, ++plies) {
+    MakeMoveOn(board, n->move);
+    state = n->move;
+  }
+  return plies;
+}
+
+bool ReadPGNGame(const QString& text, TPGNGame& game, TPGNReadError& error) {
+  error = TPGNReadError{};
+  TReader reader(game, error);
+  return reader.Read(text);
+}
+
+QString PGNErrorText(const TPGNReadError& e, bool english) {
+  if (e.Kind == TPGNErrorKind::None) return {};
+  if (e.Kind == TPGNErrorKind::BadPosition) return QString::fromLatin1(ImpossiblePositionText);
+  QString text = english ? QStringLiteral("Error reading moves.")
+                         : QString::fromUtf8("Beim Einlesen der Züge ist ein Fehler aufgetreten.");
+  if (e.Kind == TPGNErrorKind::TooDeep)
+    text += english ? QStringLiteral(" Variations are nested more than %1 deep.").arg(MaxVariationDepth)
+                    : QString::fromUtf8(" Varianten sind tiefer als %1 verschachtelt.").arg(MaxVariationDepth);
+  else if (e.Kind == TPGNErrorKind::IllegalMove && !e.Move.isEmpty())
+    text += english ? QStringLiteral(" %1 is not a legal move.").arg(e.Move)
+                    : QString::fromUtf8(" %1 ist kein regelgerechter Zug.").arg(e.Move);
+  else if (!e.Move.isEmpty())
+    text += english ? QStringLiteral(" %1 cannot be read.").arg(e.Move)
+                    : QString::fromUtf8(" %1 ist nicht lesbar.").arg(e.Move);
+  return text;
+}
+
+QString DecodePGNBytes(const QByteArray& bytes) {
+  QByteArray data = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(data);
+  if (!utf8.hasError()) return text;
+  return QString::fromStdString(Cp1252ToUtf8(std::string_view(data.constData(), data.size())));
 }

@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "app/engines/chessengine.h"
@@ -150,6 +152,20 @@ TEST_F(FilesTest, AnExistingGameIsOverwrittenOnlyAfterYes) {
     EXPECT_EQ(SavedGameComment(ReadFile(Folder() + "/eins.sav")), "second");
 }
 
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) files[e.path().string()] = ReadFile(e.path().string());
+    return files;
+}
+
+// A game's text under the saved game's own header.
+std::string Game(const std::string& tags, const std::string& moves) {
+    return "[Event \"?\"]\n[Site \"?\"]\n[White \"White\"]\n[Black \"Black\"]\n[Result \"*\"]\n" + tags +
+           "\n" + moves + "\n";
+}
+
 TEST_F(FilesTest, ADamagedFileIsRefusedAndChangesNothing) {
     const std::string good = EncodeSavedGame(Stored(ThreePlies));
     const std::size_t n = std::string(ThreePlies).size();
@@ -165,8 +181,19 @@ TEST_F(FilesTest, ADamagedFileIsRefusedAndChangesNothing) {
         b[offset + 1] = char((std::uint16_t(v) >> 8) & 0xFF);
         return b;
     };
+    auto withDouble = [&](std::size_t offset, double d) {
+        std::string b = good;
+        const auto u = std::bit_cast<std::uint64_t>(d);
+        for (int i = 0; i < 8; ++i) b[offset + std::size_t(i)] = char((u >> (8 * i)) & 0xFF);
+        return b;
+    };
+    auto withPGN = [&](const std::string& pgn) { return EncodeSavedGame(Stored(pgn)); };
+    std::string deep = "1.e4 e5 ";
+    for (int i = 0; i < 3000; ++i) deep += "(1...e6 ";
+    for (int i = 0; i < 3000; ++i) deep += ") ";
+    deep += "*";
     const std::pair<const char*, std::string> rows[] = {
-        {"cut at 0", good.substr(0, 0)},
+        {"empty", good.substr(0, 0)},
         {"cut at 100", good.substr(0, 100)},
         {"cut at 259", good.substr(0, 259)},
         {"cut inside the PGN", good.substr(0, 260 + n - 1)},
@@ -179,25 +206,51 @@ TEST_F(FilesTest, ADamagedFileIsRefusedAndChangesNothing) {
         {"SideToMove 3", withInt16(358 + n, 3)},
         {"EngineSide 0", withInt16(365 + n, 0)},
         {"SearchPly -1", withInt32(361 + n, -1)},
+        {"a move counter near overflow", withInt32(371 + n + 4 * 35, 0x7FFFFFFF)},
+        {"a negative move counter", withInt32(371 + n + 4 * 25, -5)},
+        {"White's time NaN", withDouble(767 + n, std::nan(""))},
+        {"Black's time negative", withDouble(775 + n, -1.0)},
+        {"Black's time huge", withDouble(775 + n, 1e300)},
+        {"a move no piece can make", withPGN(Game("", "1.e4 e5 2.Ke3 *"))},
+        {"castling from the start", withPGN(Game("", "1.O-O *"))},
+        {"a pawn through a pawn", withPGN(Game("", "1.h8=Q *"))},
+        {"a broken move text", withPGN(Game("", "1.e4 e5 2.Nf3 Nc6 3.Bb5 {open"))},
+        {"two white kings", withPGN(Game("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/K3K3 w - - 0 1\"]\n", "1.Ka2 *"))},
+        {"no black king", withPGN(Game("[SetUp \"1\"]\n[FEN \"8/8/8/8/8/8/8/4K3 w - - 0 1\"]\n", "*"))},
+        {"the side not to move in check",
+         withPGN(Game("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4Q3/4K3 w - - 0 1\"]\n", "1.Qe3 *"))},
+        {"a FEN that is no position", withPGN(Game("[SetUp \"1\"]\n[FEN \"xyz\"]\n", "*"))},
+        {"variations 3000 deep", withPGN(Game("", deep))},
     };
     PlayLine({"d2d4", "d7d5"});
     game::WhiteTimeUsed = 5.0 / 86400;
     const std::string pgn = PGNText();
     const TRedudebrett board = GamePlayer().GameBoard;
+    const auto counters = GamePlayer().MoveCounters;
     for (const auto& [what, bytes] : rows) {
         SCOPED_TRACE(what);
         Write("bad.sav", bytes);
+        const auto files = Snapshot(Folder());
         services.Notices.clear();
         window->LoadSavedGame("bad.sav");
         ASSERT_EQ(services.Notices.size(), 1u);
-        EXPECT_EQ(services.Notices[0], "The saved game is damaged");
+        EXPECT_EQ(services.Notices[0].substr(0, 26), "The saved game is damaged\n") << services.Notices[0];
         EXPECT_EQ(PGNText(), pgn);
         EXPECT_EQ(GamePlayer().GameBoard, board);
+        EXPECT_EQ(GamePlayer().MoveCounters, counters);
         EXPECT_EQ(GamePlayer().SideToMove, 1);
         EXPECT_EQ(game::SideIndex, 0);
         EXPECT_EQ(game::Players[0].Name, "White");
         EXPECT_EQ(game::WhiteTimeUsed, 5.0 / 86400);
+        EXPECT_TRUE(Snapshot(Folder()) == files);
     }
+    // The reader's own message says what is wrong with the moves.
+    Write("bad.sav", withPGN(Game("", "1.e4 e5 2.Ke3 *")));
+    services.Notices.clear();
+    window->LoadSavedGame("bad.sav");
+    ASSERT_EQ(services.Notices.size(), 1u);
+    EXPECT_NE(services.Notices[0].find("2.Ke3"), std::string::npos) << services.Notices[0];
+
     // A missing file loads nothing and says nothing.
     services.Notices.clear();
     window->LoadSavedGame("missing.sav");

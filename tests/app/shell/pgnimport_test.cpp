@@ -117,6 +117,32 @@ TEST_F(PGNImportTest, AGameFromAFENPositionIsRebuiltFromIt) {
     EXPECT_EQ(GamePlayer().GameBoard, board);
 }
 
+TEST_F(PGNImportTest, AGameWithABadMoveIsImportedUpToTheMoveBefore) {
+    PlayLine({"d2d4", "d7d5"});
+    // Refused as a whole: an impossible set-up changes nothing, the panel stays.
+    window->btFile->SetPressed(true);
+    window->btFileClick();
+    window->PGNPGNDblClick(
+        "[Event \"?\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/K3K3 w - - 0 1\"]\n\n1.Ka2 *\n");
+    ASSERT_EQ(services.Notices.size(), 1u);
+    EXPECT_NE(services.Notices[0].find("Situation not possible!"), std::string::npos);
+    EXPECT_EQ(Plies(*window), 2);
+    EXPECT_FALSE(window->pFile->isHidden());
+
+    // A bad move in a variation: the main line up to it comes in, the
+    // message names the move and its number.
+    services.Notices.clear();
+    window->PGNPGNDblClick(
+        "[Event \"?\"]\n[Result \"*\"]\n\n1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 4.Ba4 Nf6 (4...d6 5.d3 Qxd6) "
+        "5.O-O *\n");
+    ASSERT_EQ(services.Notices.size(), 1u);
+    EXPECT_NE(services.Notices[0].find("5...Qxd6"), std::string::npos) << services.Notices[0];
+    EXPECT_TRUE(window->pFile->isHidden());
+    EXPECT_EQ(Plies(*window), 8);
+    window->Notation().GotoEnd();
+    EXPECT_EQ(GamePlayer().GameBoard[std::size_t(Cell("f6"))], -Knight);
+}
+
 TEST_F(PGNImportTest, TextThatDoesNotParseGivesTheNotationsMessage) {
     window->LoadGameFromPGN("[Event \"?\"]\n\n1.e4 Qx9 zz *\n");
     ASSERT_EQ(services.Notices.size(), 1u);

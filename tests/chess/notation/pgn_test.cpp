@@ -125,7 +125,7 @@ TEST(PgnReader, PieceMovesWithHintsAndPins) {
       {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "1. Nbd2 *", CellOf(1, 2), MarkFromFile},
       {"7k/8/8/8/8/4R3/8/K3R3 w - - 0 1", "1. R1e2 *", CellOf(1, 5), MarkFromRank},
       {"4k3/8/8/8/8/Q7/8/Q1Q1K3 w - - 0 1", "1. Qa1c3 *", CellOf(1, 1), MarkFromFile | MarkFromRank},
-      {"4k3/8/8/8/4Q2Q/8/8/7K w - - 0 1", "1. Qh4e1 *", CellOf(4, 8), MarkFromFile | MarkFromRank},
+      {"1k6/8/8/8/4Q2Q/8/8/7K w - - 0 1", "1. Qh4e1 *", CellOf(4, 8), MarkFromFile | MarkFromRank},
       // Without a hint the unpinned knight moves.
       {"4k3/8/8/8/4b3/5N2/8/1N5K w - - 0 1", "1. Nd2 *", CellOf(1, 2), 0},
   };
@@ -238,44 +238,47 @@ TEST(PgnReader, CastlingAndGlyphs) {
 
 TEST(PgnReader, CastlingWrittenWithZerosIsCastling) {
   Reader r;
-  r.Load("1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 d6 5. d4 0-0-0 6. a3 *");
+  r.Load("1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 d6 5. d4 Bg4 6. a3 Qd7 7. a4 0-0-0 8. a5 *");
   EXPECT_TRUE(r.errors.empty());
   auto main = r.Main();
-  ASSERT_EQ(main.size(), 11u);  // the moves after the castling are kept
+  ASSERT_EQ(main.size(), 15u);  // the moves after the castling are kept
   EXPECT_EQ(main[6]->move.Castling, 1);
-  EXPECT_EQ(main[9]->move.Castling, 2);
-  EXPECT_EQ(main[9]->move.To, CellOf(8, 3));
+  EXPECT_EQ(main[13]->move.Castling, 2);
+  EXPECT_EQ(main[13]->move.To, CellOf(8, 3));
   // A result written with zeros still ends the text.
   r.Load("1. e4 e5 0-1 2. Nf3");
   EXPECT_TRUE(r.errors.empty());
   EXPECT_EQ(r.Main().size(), 2u);
 }
 
-TEST(PgnReader, FailuresKeepWhatWasRead) {
+TEST(PgnReader, FailuresKeepWhatWasReadAndNameTheMove) {
   struct Case {
     const char* moves;
     std::size_t kept;
+    const char* detail;  // after "Error reading moves."
   };
   const Case cases[] = {
-      {"1. e4 e5", 1},               // no result after the last move
-      {"1. Sf3 *", 0},               // English letters only
-      {"1. e4 {open comment e5 *", 1},
-      {"1. e4 e5 2. Xx9 *", 2},      // a rank that is not on the board
-      {"1. e4 e5 2. Nd4 *", 2},      // no knight reaches d4
-      {"1. e4 e5 2. o-o *", 2},      // Chess960 castling without its data
-      {"1. e4 ) e5 *", 1},           // ")" without "("
-      {"1. ( e4 *", 0},              // a variation before any move
-      {"1. e4 e5 2. N *", 2},        // a token of one letter
-      {"1. e4 e5 2. ah9 *", 2},
-      {"1. e4 e5 2. exd1 *", 2},
-      {"1.Nf3Nf62.Ng1 *", 0},        // moves without blanks are not one move
-      {"1. e4 e5 2. Nf3Nc6 *", 2},
-      {"1. e4 e5 2. Nf3 Nc6 3. O-Ox *", 4},
+      {"1. e4 e5", 1, ""},  // no result after the last move
+      {"1. Sf3 *", 0, " 1.Sf3 cannot be read."},  // English letters only
+      {"1. e4 {open comment e5 *", 1, ""},
+      {"1. e4 e5 2. Xx9 *", 2, " 2.Xx9 cannot be read."},  // a rank that is not on the board
+      {"1. e4 e5 2. Nd4 *", 2, " 2.Nd4 is not a legal move."},  // no knight reaches d4
+      {"1. e4 e5 2. o-o *", 2, " 2.o-o cannot be read."},  // Chess960 castling without its data
+      {"1. e4 ) e5 *", 1, ""},  // ")" without "("
+      {"1. ( e4 *", 0, ""},     // a variation before any move
+      {"1. e4 e5 2. N *", 2, " 2.N cannot be read."},  // a token of one letter
+      {"1. e4 e5 2. ah9 *", 2, " 2.ah9 cannot be read."},
+      {"1. e4 e5 2. exd1 *", 2, " 2.exd1 is not a legal move."},
+      {"1.Nf3Nf62.Ng1 *", 0, " 1.Nf3Nf62.Ng1 cannot be read."},  // moves without blanks are not one move
+      {"1. e4 e5 2. Nf3Nc6 *", 2, " 2.Nf3Nc6 cannot be read."},
+      {"1. e4 e5 2. Nf3 Nc6 3. O-Ox *", 4, " 3.O-Ox cannot be read."},
+      // A rook taking its own pawn.
+      {"1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O Nf6 5. Re1 O-O 6. Rxe4 *", 10, " 6.Rxe4 is not a legal move."},
   };
   for (const Case& c : cases) {
     Reader r;
     r.Load(c.moves);
-    EXPECT_EQ(r.errors, std::vector<QString>{"Error reading moves."}) << c.moves;
+    EXPECT_EQ(r.errors, std::vector<QString>{"Error reading moves." + QString::fromUtf8(c.detail)}) << c.moves;
     EXPECT_EQ(r.Main().size(), c.kept) << c.moves;
     EXPECT_EQ(r.moveChanges, 1) << c.moves;
   }
