@@ -198,6 +198,11 @@ QImage PaintEffect(const std::string& name) {
     if (name == "particle3.jpg") return Draw(64, false, Plasma(33, 0.4f, 0.6f, 1.0f));
     if (name == "blitz.jpg") return Draw(128, false, Bolt(30, 0.04f));
     if (name == "particle1.jpg") return Draw(64, false, Glow(1.0f, 0.9f, 0.6f, 2.0f));
+    // The fire ball's flames, the fire's plain particle and the fireworks' sparks and stars.
+    if (name == "flame2.jpg") return Draw(128, false, Plasma(18, 1.0f, 0.55f, 0.15f));
+    if (name == "particle.jpg") return Draw(64, false, Glow(1.0f, 0.6f, 0.2f, 1.6f));
+    if (name == "spark.jpg") return Draw(64, false, Spark(1.0f, 0.85f, 0.5f, 4));
+    if (name == "star.jpg") return Draw(64, false, Spark(0.9f, 0.9f, 1.0f, 10));
     return {};
 }
 

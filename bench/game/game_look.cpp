@@ -1,4 +1,4 @@
-// game-look [--scenes] [--materials] [--sets] [--size WxH] [--out DIR]
+// game-look [--scenes] [--materials] [--sets] [--cases N,M,...] [--size WxH] [--out DIR]
 // The look of the game's scene as the program starts it, in figures (and,
 // with --out, one picture per case):
 //   --scenes     scenes 0..11: the grey standard deviation of the board over
@@ -10,12 +10,15 @@
 //                least 100 and twice Black; rows 0 and 16, whose sides share
 //                every map, are listed and not held to it);
 //   --sets       the 11 piece sets, both sides alike, pictures only.
-// Each case starts the game afresh, as game-snap does.
+// --cases keeps only the scenes, materials or sets of those numbers. Each
+// case starts the game afresh, as game-snap does.
 #include <QImage>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "bench/game/game_snap_scene.h"
@@ -25,7 +28,8 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: game-look [--scenes] [--materials] [--sets] [--size WxH] [--out DIR]\n");
+                 "usage: game-look [--scenes] [--materials] [--sets] [--cases N,M,...] "
+                 "[--size WxH] [--out DIR]\n");
     return 2;
 }
 
@@ -100,6 +104,7 @@ int main(int argc, char** argv) {
     bool scenes = false, materials = false, sets = false;
     int width = 1024, height = 768;
     std::string out;
+    std::set<int> only;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (!std::strcmp(argv[i], "--scenes")) {
@@ -110,6 +115,8 @@ int main(int argc, char** argv) {
             sets = true;
         } else if (!std::strcmp(argv[i], "--size") && more) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return Usage();
+        } else if (!std::strcmp(argv[i], "--cases") && more) {
+            for (const std::string& n : gamesnap::SplitList(argv[++i])) only.insert(std::atoi(n.c_str()));
         } else if (!std::strcmp(argv[i], "--out") && more) {
             out = argv[++i];
         } else {
@@ -123,10 +130,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "game-look: no OpenGL 3.3 core context\n");
         return 1;
     }
+    const auto chosen = [&only](int n) { return only.empty() || only.count(n) > 0; };
     int failed = 0;
     if (scenes) {
         std::printf("scene  board grey deviation (a1, h1, d8 box)\n");
         for (int env = 0; env <= 11; ++env) {
+            if (!chosen(env)) continue;
             gamesnap::TSceneChoice c;
             c.Environment = env;
             const TShot s = Take(c, width, height);
@@ -145,6 +154,7 @@ int main(int argc, char** argv) {
     if (materials) {
         std::printf("material  white king  black queen  ratio\n");
         for (int m = 0; m <= 16; ++m) {
+            if (!chosen(m)) continue;
             gamesnap::TSceneChoice c;
             c.Material = m;
             const TShot s = Take(c, width, height);
@@ -166,6 +176,7 @@ int main(int argc, char** argv) {
     }
     if (sets) {
         for (int set = 0; set <= 10; ++set) {
+            if (!chosen(set)) continue;
             gamesnap::TSceneChoice c;
             c.SetWhite = c.SetBlack = set;
             const TShot s = Take(c, width, height);
