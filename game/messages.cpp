@@ -1,11 +1,16 @@
 #include "game/messages.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+
+#include <QImage>
 
 #include "chess/board2d/brett.h"
 #include "chess/notation/notation.h"
 #include "chess/think_thread.h"
 #include "engine3d/core/engine.h"
+#include "engine3d/core/texturebitmap.h"
 #include "engine3d/objects/sprites.h"
 #include "game/clock.h"
 #include "game/computer.h"
@@ -43,6 +48,62 @@ int ViewHeight() {
     return r.bottom;
 }
 
+namespace {
+
+// A side of a joined screen text that the texture keeps: the engine puts a
+// picture into the nearest power of two, which may be smaller.
+int KeptSide(int side) {
+    const int n = NearestPowerOfTwo(side);
+    return n >= side ? side : int(std::ceil(double(n) * std::sqrt(2.0))) + 1;
+}
+
+// The side glyph beside a 3D screen text, as the 2D labels show it: left of
+// the text and 4 pixels from it, centred on the line. The text's black is its
+// transparent key, so the glyph's own transparent colour becomes that black
+// and its black a near black that stays. A centred text is painted from its
+// bitmap's left edge and the glyph is given blank on its left as wide as the
+// blank that then follows the text, so that the two stay centred together.
+// The joined picture is made wide and high enough that the texture's power of
+// two cuts nothing of glyph or text.
+void JoinGlyph(std::int32_t id, const vcl::TBitmap* glyph, bool centred) {
+    if (!glyph || glyph->Empty() || !TEngine::IsValidSlot(&GameEngine->Sprites, id)) return;
+    auto* st = dynamic_cast<TScreenText*>(GameEngine->Sprites[std::size_t(id)]);
+    if (!st || st->TextWidth <= 0 || st->TextHeight <= 0) return;
+    TTextInfo info = st->TextInfo;
+    const QImage source = glyph->Image().convertToFormat(QImage::Format_RGB32);
+    const int gap = 4, shadow = std::abs(info.ShadowOffset);
+    const int textWidth = int(info.TextRect.right - info.TextRect.left) + shadow;
+    const int lineHeight = int(info.TextRect.bottom - info.TextRect.top) + shadow;
+    const int wt = st->TextWidth, ht = st->TextHeight;
+    const int beside = source.width() + gap;
+    int left = centred ? std::max(0, wt - textWidth) : 0;
+    // Cut to a smaller power of two, a status line loses blank on the right,
+    // a centred text as much on either side.
+    if (beside + textWidth > NearestPowerOfTwo(left + beside + wt))
+        left += KeptSide(left + beside + wt) - (left + beside + wt);
+    const int height = KeptSide(std::max({source.height(), lineHeight, ht}));
+    QImage picture(left + beside, height, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    const QRgb key = glyph->TransparentColor.rgb() | 0xFF000000u;
+    const int top = std::max(0, (height - ht) / 2 + lineHeight / 2 - source.height() / 2);
+    for (int y = 0; y < source.height() && top + y < height; ++y)
+        for (int x = 0; x < source.width(); ++x) {
+            QRgb c = source.pixel(x, y) | 0xFF000000u;
+            if (glyph->Transparent && c == key) continue;
+            if ((c & 0xFFFFFFu) == 0) c = qRgb(8, 8, 8);
+            picture.setPixel(left + x, top + y, c);
+        }
+    if (centred) info.Alignment = 4;
+    const TTextPicture joined{&picture, 4};
+    try {
+        st->SetText(info.Text, &joined, &info);
+    } catch (const std::exception&) {
+        LogLine("ShowStatusLine: no glyph beside " + info.Text);
+    }
+}
+
+}  // namespace
+
 void ShowStatusLine(const std::string& text, TColor color, TColor shadowColor,
                     const vcl::TBitmap* glyph, bool show) {
     if (StatusTextId >= 0 && DeviceReady()) GameEngine->FadeOutScreenText(StatusTextId);
@@ -50,10 +111,10 @@ void ShowStatusLine(const std::string& text, TColor color, TColor shadowColor,
     w.HideMessageLabel(TMessageLabelId::ZugInfo);
     if (!show) return;
     if (DeviceReady()) {
-        // No glyph in 3D: the screen text takes no picture.
         StatusTextId = GameEngine->AddScreenText("Arial", text, 8, color,
                                                  D3DXVECTOR2(5.0f, float(ViewHeight() - 5)), 2, -1,
                                                  6, 1.0f, 0.0f, 0, shadowColor, true);
+        JoinGlyph(StatusTextId, glyph, false);
     }
     if (!GameOptions.GrafikMode) {
         TMessageLabel label;
@@ -86,6 +147,7 @@ std::int32_t ShowCenterMessage(const std::string& text, int size, int y, TColor 
         CenterMessageId = GameEngine->AddScreenText(
             "Times New Roman", text, size, color, D3DXVECTOR2(float(ViewWidth() / 2), float(y)), 2,
             duration, 1, 1.0f, -0.2f, 0, shadowColor, true);
+        JoinGlyph(CenterMessageId, glyph, true);
         return CenterMessageId;
     }
     MainWindowPort& w = MainWindow();

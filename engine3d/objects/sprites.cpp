@@ -5,6 +5,7 @@
 #include "engine3d/core/dxsprite.h"
 #include "engine3d/core/engine.h"
 #include "engine3d/core/resources.h"
+#include "engine3d/core/texturebitmap.h"
 #include "engine3d/objects/engineaccess.h"
 #include "engine3d/objects/images.h"
 #include "platform/base/pascal.h"
@@ -347,6 +348,8 @@ QImage JoinTextPicture(const QImage& text, const QImage& picture, std::uint8_t p
     }
     QImage joined(w, h, QImage::Format_RGB32);
     joined.fill(fill);
+    // Grown to a power of two, the joined picture keeps the text's background.
+    SetBrushColor(joined, TColor(qBlue(fill) << 16 | qGreen(fill) << 8 | qRed(fill)));
     {
         QPainter painter(&joined);
         painter.drawImage(t, text);

@@ -3,6 +3,9 @@
 #include "chess/board2d/brett.h"
 #include "chess/notation/notation.h"
 #include "engine3d/core/engine.h"
+#include "engine3d/core/resources.h"
+#include "engine3d/objects/sprites.h"
+#include "game/options.h"
 #include "game/messages.h"
 #include "game/state.h"
 #include "game_fixture.h"
@@ -180,6 +183,83 @@ TEST_F(WaitingTest, StatusLineAndCentreMessageIn2D) {
     ShowCenterMessage("Goes", 20, 100, 0xFF0000, 0, 0, nullptr);
     EXPECT_TRUE(window->MessageTimerOn);
     EXPECT_EQ(window->Labels[TMessageLabelId::Message].Last.Top, 10);
+}
+
+// The picture a screen text shows, from its texture; null when unreadable.
+QImage ScreenTextPicture(const TEngine& engine, std::int32_t id) {
+    const auto* st = dynamic_cast<const TScreenText*>(engine.Sprites.at(std::size_t(id)));
+    if (!st || !TEngine::IsValidSlot(&engine.Textures, st->TextInfo.TextureIndex)) return {};
+    IDirect3DTexture9* t = engine.Textures[std::size_t(st->TextInfo.TextureIndex)]->Texture;
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    if (!t || FAILED(t->GetLevelDesc(0, &desc)) || FAILED(t->LockRect(0, &locked, nullptr, 0)))
+        return {};
+    const QImage image = QImage(static_cast<const uchar*>(locked.pBits), int(desc.Width),
+                                int(desc.Height), locked.Pitch, QImage::Format_ARGB32)
+                             .copy();
+    t->UnlockRect(0);
+    return image;
+}
+
+// In 3D the status line and the centre messages show their side glyph left
+// of the text, 4 pixels apart, as the 2D labels do: the glyph's key colour
+// and the text's background are left out (also where the picture grows to
+// the next power of two: the long message), a centred text stays about
+// centred with its glyph, and the same text without a glyph shows none.
+TEST_F(WaitingTest, StatusLineAndCentreMessageIn3DShowTheirGlyph) {
+    WithEngineAndFigure(false);
+    GameOptions.GrafikMode = true;
+    QImage picture(20, 20, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 255));
+    for (int y = 4; y < 16; ++y)
+        for (int x = 4; x < 16; ++x) picture.setPixel(x, y, qRgb(220, 20, 20));
+    vcl::TBitmap glyph;
+    glyph.SetImage(picture);
+    glyph.Transparent = true;
+    glyph.TransparentColor = QColor(0, 0, 255);
+    const struct {
+        bool centre;
+        const char* text;
+    } cases[] = {{false, "Opening Book"}, {true, "Check"}, {true, "White is mated"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto show = [&](const vcl::TBitmap* g) {
+            if (!c.centre) {
+                ShowStatusLine(c.text, 0xFFFFFF, 0x101010, g, true);
+                return StatusTextId;
+            }
+            return ShowCenterMessage(c.text, 28, 30, 0xFFFFFF, 0x303030, 0, g);
+        };
+        for (const bool withGlyph : {true, false}) {
+            SCOPED_TRACE(withGlyph);
+            const QImage shown = ScreenTextPicture(*engine, show(withGlyph ? &glyph : nullptr));
+            ASSERT_FALSE(shown.isNull());
+            int redMin = shown.width(), redMax = -1, textMin = shown.width(), textMax = -1;
+            int blue = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QRgb px = shown.pixel(x, y);
+                    if (qAlpha(px) < 128) continue;
+                    blue += qBlue(px) > 200 && qRed(px) < 60;
+                    if (qRed(px) > 180 && qGreen(px) < 80) {
+                        redMin = std::min(redMin, x), redMax = std::max(redMax, x);
+                    } else if (qRed(px) > 180 && qGreen(px) > 180) {
+                        textMin = std::min(textMin, x), textMax = std::max(textMax, x);
+                    }
+                }
+            EXPECT_EQ(blue, 0);
+            ASSERT_GE(textMax, 0);
+            if (!withGlyph) {
+                EXPECT_EQ(redMax, -1);
+                continue;
+            }
+            ASSERT_EQ(redMax - redMin, 11);
+            EXPECT_GE(textMin - redMax, 4 + 4);
+            EXPECT_LE(textMin - redMax, 4 + 4 + 3);
+            if (c.centre)
+                EXPECT_NEAR((redMin - 4 + textMax) / 2.0, shown.width() / 2.0, shown.width() / 8.0);
+        }
+    }
 }
 
 TEST_F(WaitingTest, BoardPosToCell) {
