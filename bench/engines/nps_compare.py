@@ -97,11 +97,22 @@ class Engine:
         for _ in self.until("readyok", 60):
             pass
 
+    def cpu_ms(self):
+        """The engine's processor time so far, user and system."""
+        try:
+            with open("/proc/%d/stat" % self.proc.pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
+        except (OSError, IndexError, ValueError):
+            return None
+
     def search(self, fen, seconds):
-        """Nodes and milliseconds of the last info line of one search."""
+        """Nodes and milliseconds of the last info line of one search, and the
+        processor milliseconds the engine had used when that line came."""
         self.send("ucinewgame")
         self.ready()
         self.send("position fen " + fen)
+        cpu0 = self.cpu_ms()
         self.send("go infinite")
         start = time.monotonic()
         last = None
@@ -121,8 +132,9 @@ class Engine:
             if words and words[0] == "info" and "nodes" in words and "time" in words:
                 nodes = int(words[words.index("nodes") + 1])
                 ms = int(words[words.index("time") + 1])
-                if ms > 0:
-                    last = (nodes, ms)
+                cpu = self.cpu_ms()
+                if ms > 0 and cpu is not None and cpu0 is not None:
+                    last = (nodes, ms, max(1.0, cpu - cpu0))
             if words and words[0] == "bestmove":
                 break
         return last
@@ -172,36 +184,40 @@ def main():
                 order = (0, 1) if (r + p) % 2 == 0 else (1, 0)
                 for e in order:
                     results[e][r][p] = engines[e].search(fen, args.seconds)
-                na, ma = results[0][r][p] or (0, 1)
-                nb, mb = results[1][r][p] or (0, 1)
-                print("round %d position %2d: %9.0f / %9.0f nps" % (r + 1, p + 1, na * 1000 / ma, nb * 1000 / mb),
-                      flush=True)
+                na, ma, ca = results[0][r][p] or (0, 1, 1)
+                nb, mb, cb = results[1][r][p] or (0, 1, 1)
+                print("round %d position %2d: %9.0f / %9.0f nps, per processor second %9.0f / %9.0f" %
+                      (r + 1, p + 1, na * 1000 / ma, nb * 1000 / mb, na * 1000 / ca, nb * 1000 / cb), flush=True)
     finally:
         for e in engines:
             e.close()
 
-    def round_nps(e, r):
-        got = [x for x in results[e][r] if x]
-        return sum(n for n, _ in got) * 1000 / max(1, sum(m for _, m in got))
+    # Both searches of a position must have a figure for either to count.
+    def both(r, p):
+        return results[0][r][p] and results[1][r][p] and results[1][r][p][0]
 
-    med = [statistics.median(round_nps(e, r) for r in range(args.rounds)) for e in range(2)]
-    per_position = []
-    for p in range(len(fens)):
-        ratios = []
-        for r in range(args.rounds):
-            a, b = results[0][r][p], results[1][r][p]
-            if a and b and b[0]:
-                ratios.append((a[0] / a[1]) / (b[0] / b[1]))
-        per_position.append(statistics.median(ratios) if ratios else float("nan"))
+    def round_nps(e, r, clock):
+        got = [results[e][r][p] for p in range(len(fens)) if both(r, p)]
+        return sum(x[0] for x in got) * 1000 / max(1, sum(x[clock] for x in got))
+
     print()
-    for e in range(2):
-        rounds = ", ".join("%.0f" % round_nps(e, r) for r in range(args.rounds))
-        print("%s: median %.0f nps (rounds %s)" % (os.path.basename(programs[e]), med[e], rounds))
-    print("ratio %.3f; per position median ratio: min %.2f, median %.2f, max %.2f" %
-          (med[0] / med[1], min(per_position), statistics.median(per_position), max(per_position)))
+    for clock, label in ((1, "nodes per second"), (2, "nodes per processor second")):
+        med = [statistics.median(round_nps(e, r, clock) for r in range(args.rounds)) for e in range(2)]
+        per_position = []
+        for p in range(len(fens)):
+            ratios = [(results[0][r][p][0] / results[0][r][p][clock]) / (results[1][r][p][0] / results[1][r][p][clock])
+                      for r in range(args.rounds) if both(r, p)]
+            if ratios:
+                per_position.append(statistics.median(ratios))
+        print(label + ":")
+        for e in range(2):
+            rounds = ", ".join("%.0f" % round_nps(e, r, clock) for r in range(args.rounds))
+            print("  %s: median %.0f (rounds %s)" % (os.path.basename(programs[e]), med[e], rounds))
+        print("  ratio %.3f; per position median ratio: min %.2f, median %.2f, max %.2f" %
+              (med[0] / med[1], min(per_position), statistics.median(per_position), max(per_position)))
     if args.json:
         with open(args.json, "w") as f:
-            json.dump({"programs": programs, "fens": fens, "results": results, "median_nps": med}, f)
+            json.dump({"programs": programs, "fens": fens, "results": results}, f)
 
 
 if __name__ == "__main__":

@@ -14,9 +14,11 @@ PawnTable pt;
 bool alloc_hash_tables()
 {
     if (!alloc_trans(262144)) return false;
-    ct.table = (EvalEntry *)calloc(262144, sizeof(EvalEntry));
-    pt.table = (PawnEntry *)calloc(131072, sizeof(PawnEntry));
+    ct.table = (EvalEntry *)alloc_table(262144 * sizeof(EvalEntry));
+    pt.table = (PawnEntry *)alloc_table(131072 * sizeof(PawnEntry));
     if (!ct.table || !pt.table) return false;
+    memset(ct.table, 0, 262144 * sizeof(EvalEntry));
+    memset(pt.table, 0, 131072 * sizeof(PawnEntry));
     ct.count = 262144;
     ct.mask = 262143;
     pt.count = 131072;

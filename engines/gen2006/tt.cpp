@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace sloam {
 
@@ -21,10 +22,22 @@ void clear_trans()
     tt.used = tt.probes = tt.hits = tt.stores = tt.storehits = tt.samedate = 0;
 }
 
+void *alloc_table(size_t bytes)
+{
+    // Whole 2 MB pages, aligned to them, and the kernel asked to back them with
+    // huge pages: a probe then rarely misses the address translation cache.
+    const size_t page = size_t(2) << 20;
+    size_t size = (bytes + page - 1) / page * page;
+    void *p = nullptr;
+    if (posix_memalign(&p, page, size) != 0) return nullptr;
+    madvise(p, size, MADV_HUGEPAGE);
+    return p;
+}
+
 bool alloc_trans(uint32_t positions)
 {
     free(tt.table);
-    tt.table = (TransEntry *)malloc(sizeof(TransEntry) * (size_t(positions) + 3));
+    tt.table = (TransEntry *)alloc_table(sizeof(TransEntry) * (size_t(positions) + 3));
     if (!tt.table) {
         tt.count = 0;
         return false;

@@ -2,6 +2,7 @@
 #ifndef GEN2006_TT_H
 #define GEN2006_TT_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "types.h"
@@ -35,6 +36,8 @@ inline int te_move(const TransEntry &e) { return int(e.word & 0x1FFFFF); }
 inline int te_date(const TransEntry &e) { return int((e.word >> 21) & 1023); }
 inline int te_flag(const TransEntry &e) { return int(e.word >> 31); }
 
+// A table of bytes on huge pages where the system has them; released with free().
+void *alloc_table(std::size_t bytes);
 bool alloc_trans(uint32_t positions);
 void init_trans(int mb);
 void free_trans();

@@ -1,6 +1,7 @@
 #include "tt.h"
 
 #include <cstdlib>
+#include <sys/mman.h>
 
 #include "output.h"
 #include "position.h"
@@ -28,6 +29,22 @@ uint64_t pawnEntryCount(int64_t n)
     return uint64_t(1) << n;
 }
 
+// Whole 2 MB pages, aligned to them, and the kernel asked to back them with
+// huge pages: a probe then rarely misses the address translation cache.
+// Released with free(); nullptr when the memory is not there.
+static void *allocTable(size_t bytes)
+{
+    const size_t page = size_t(2) << 20;
+    if (bytes > SIZE_MAX - page)
+        return nullptr;
+    size_t size = (bytes + page - 1) / page * page;
+    void *p = nullptr;
+    if (posix_memalign(&p, page, size) != 0)
+        return nullptr;
+    madvise(p, size, MADV_HUGEPAGE);
+    return p;
+}
+
 static const TransEntry emptyTrans = {0, 0, 10000, -10000, 0, 0, 0, 0};
 
 int transAlloc(Position *pos, int64_t megabytes)
@@ -35,7 +52,7 @@ int transAlloc(Position *pos, int64_t megabytes)
     uint64_t e = transEntryCount(megabytes);
     TransEntry *table = nullptr;
     if (e != 0 && (e + 3) <= SIZE_MAX / sizeof(TransEntry))
-        table = static_cast<TransEntry *>(std::malloc(size_t(e + 3) * sizeof(TransEntry)));
+        table = static_cast<TransEntry *>(allocTable(size_t(e + 3) * sizeof(TransEntry)));
     if (!table) {
         printLeveled(OUT_STDOUT | OUT_LOG, "info string Not enough memory to allocate transposition table.\n");
         if (!pos->trans)
@@ -155,7 +172,7 @@ int pawnTableAlloc(Position *pos, int64_t n)
     uint64_t e = pawnEntryCount(n);
     PawnEntry *table = nullptr;
     if (e != 0 && e <= SIZE_MAX / sizeof(PawnEntry))
-        table = static_cast<PawnEntry *>(std::malloc(size_t(e) * sizeof(PawnEntry)));
+        table = static_cast<PawnEntry *>(allocTable(size_t(e) * sizeof(PawnEntry)));
     if (!table) {
         printLeveled(OUT_STDOUT | OUT_LOG, "info string Not enough memory to allocate pawn table.\n");
         if (!pos->pawnTable)
