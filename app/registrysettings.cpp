@@ -37,7 +37,8 @@ ShellSettings ReadSettings(const TRegistry& key, int engineCount) {
     // Outside the nine strengths either level becomes 1, each on its own.
     s.LevelWhite = std::int16_t(Within(Number(key, "LevelWhite", s.LevelWhite), 1, 9, 1));
     s.LevelBlack = std::int16_t(Within(Number(key, "LevelBlack", s.LevelBlack), 1, 9, 1));
-    s.Scale = float(Number(key, "Scale", int(Round(double(s.Scale) * 100.0)))) / 100.0f;
+    // The figure-size slider's range, 8 .. 14 tenths.
+    s.Scale = float(std::clamp(Number(key, "Scale", int(Round(double(s.Scale) * 100.0))), 80, 140)) / 100.0f;
     s.Zughoehe = std::clamp(Number(key, "Zughoehe", s.Zughoehe), 0, 10);
     // The sliders end at 50; more would be a positive volume in hundredths of a dB.
     s.VMusic = std::int8_t(std::clamp(Number(key, "VMusic", s.VMusic), 0, 50));
@@ -58,9 +59,10 @@ ShellSettings ReadSettings(const TRegistry& key, int engineCount) {
     s.Schatten = Flag(key, "Schatten", s.Schatten);
     s.AskLowFrameRate = Flag(key, "AskLowFrameRate", s.AskLowFrameRate);
     s.TexBrett = std::int16_t(Within(Number(key, "TexBrett", s.TexBrett), 0, 12, 0));
-    // Piece sets are taken as stored, within their byte.
-    s.SetFigW = std::uint8_t(std::clamp(Number(key, "SetFigW", s.SetFigW), 0, 255));
-    s.SetFigS = std::uint8_t(std::clamp(Number(key, "SetFigS", s.SetFigS), 0, 255));
+    // A piece set outside the table's eleven would leave the board without
+    // pieces: it becomes the default set.
+    s.SetFigW = std::uint8_t(Within(Number(key, "SetFigW", s.SetFigW), 0, 10, 2));
+    s.SetFigS = std::uint8_t(Within(Number(key, "SetFigS", s.SetFigS), 0, 10, 2));
     // The material indexes the 17-row table.
     s.TexFig = std::int16_t(Within(Number(key, "TexFig", s.TexFig), 0, 16, 0));
     s.ShowStatistik = Flag(key, "ShowStatistik", s.ShowStatistik);
@@ -116,7 +118,8 @@ bool WriteSettings(TRegistry& key, const ShellSettings& s) {
     number("Environment", s.Environment);
     flag("Fenstermodus", s.Fenstermodus);
     flag("ShowStatistik", s.ShowStatistik);
-    return ok;
+    // The close's values reach the file in one write.
+    return key.Flush() && ok;
 }
 
 void AddFirewallExceptionOnce(TRegistry& key, ShellSettings& s, const std::string& programFolder) {

@@ -49,7 +49,7 @@ struct ShellSettings {
     bool Schatten = true;
     bool AskLowFrameRate = true;
     std::int16_t TexBrett = 1;  // board design 0..12
-    std::uint8_t SetFigW = 2;   // piece sets, taken as stored
+    std::uint8_t SetFigW = 2;   // piece sets 0..10
     std::uint8_t SetFigS = 2;
     std::int16_t TexFig = 2;  // piece material 0..16
     bool ShowStatistik = false;
@@ -79,8 +79,8 @@ struct ShellSettings {
 // White's becomes 0.
 ShellSettings ReadSettings(const TRegistry& key, int engineCount);
 
-// The values of the close, in their order; False when one could not be
-// written.
+// The values of the close, in their order, written to the file at once;
+// False when that failed.
 bool WriteSettings(TRegistry& key, const ShellSettings& settings);
 
 // Once per user: asks for the firewall exception (which does nothing here)

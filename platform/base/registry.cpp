@@ -1,10 +1,18 @@
 #include "platform/base/registry.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -78,32 +86,110 @@ std::string Unescape(std::string_view s) {
     return r;
 }
 
+struct Value {
+    std::string name;
+    std::string value;
+};
+
 struct Section {
     std::string name;
-    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<Value> values;
+    std::unordered_map<std::string, std::size_t> index;  // upper-case name -> values
+
+    Value* Find(std::string_view name) {
+        const auto it = index.find(Upper(name));
+        return it == index.end() ? nullptr : &values[it->second];
+    }
+    void Set(std::string_view name, std::string_view value) {
+        if (Value* v = Find(name)) {
+            v->value = std::string(value);
+            return;
+        }
+        index.emplace(Upper(name), values.size());
+        values.push_back({std::string(name), std::string(value)});
+    }
+    bool Erase(std::string_view name) {
+        const auto it = index.find(Upper(name));
+        if (it == index.end()) return false;
+        values.erase(values.begin() + std::ptrdiff_t(it->second));
+        index.clear();
+        for (std::size_t i = 0; i < values.size(); ++i) index.emplace(Upper(values[i].name), i);
+        return true;
+    }
 };
 
 struct Hive {
     std::vector<Section> sections;
+    std::unordered_map<std::string, std::size_t> index;  // upper-case key -> sections
 
     Section* Find(std::string_view key) {
-        const std::string u = Upper(key);
-        for (Section& s : sections)
-            if (Upper(s.name) == u) return &s;
-        return nullptr;
+        const auto it = index.find(Upper(key));
+        return it == index.end() ? nullptr : &sections[it->second];
     }
-    bool HasKey(std::string_view key) {
+    Section& Make(std::string_view key) {
+        if (Section* s = Find(key)) return *s;
+        index.emplace(Upper(key), sections.size());
+        sections.push_back({std::string(key), {}, {}});
+        return sections.back();
+    }
+    bool HasKey(std::string_view key) const {
         if (key.empty()) return true;
         const std::string u = Upper(key);
-        for (const Section& s : sections) {
-            const std::string n = Upper(s.name);
-            if (n == u ||
-                (n.size() > u.size() && n.compare(0, u.size(), u) == 0 && n[u.size()] == '\\'))
-                return true;
-        }
+        if (index.count(u)) return true;
+        for (const auto& [n, i] : index)
+            if (n.size() > u.size() && n.compare(0, u.size(), u) == 0 && n[u.size()] == '\\') return true;
         return false;
     }
 };
+
+// One change not yet in the file: a value set, a value deleted, or a key made.
+struct Change {
+    enum Kind { SetValue, DeleteValue, MakeKey } kind;
+    std::string key, name, value;
+
+    void ApplyTo(Hive& hive) const {
+        if (kind == DeleteValue) {
+            if (Section* s = hive.Find(key)) s->Erase(name);
+            return;
+        }
+        Section& s = hive.Make(key);
+        if (kind == SetValue) s.Set(name, value);
+    }
+};
+
+// What identifies one version of the file on disk.
+struct Stamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp StampOf(const fs::path& path) {
+    struct stat st {};
+    Stamp s;
+    if (::stat(path.c_str(), &st) != 0) return s;
+    s.exists = true;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modified = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+// A root key's file as this process knows it: parsed once, changed in
+// memory, its changes kept until they are written.
+struct HiveState {
+    bool loaded = false;
+    Stamp stamp;
+    Hive hive;
+    std::vector<Change> pending;
+};
+
+std::map<std::string, HiveState> gHives;  // by file path
+std::uint64_t gParses = 0;
 
 std::string RootName(HKEY root) {
     return root == HKEY_LOCAL_MACHINE ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
@@ -114,63 +200,118 @@ fs::path HivePath(HKEY root) {
 }
 
 // A missing or unreadable file is an empty hive; malformed lines are skipped.
-Hive Load(HKEY root) {
+Hive Parse(const fs::path& path) {
+    ++gParses;
     Hive hive;
-    std::ifstream in(HivePath(root), std::ios::binary);
-    std::string line;
+    std::string data;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return hive;
+        std::ostringstream all;
+        all << in.rdbuf();
+        data = all.str();
+    }
     Section* cur = nullptr;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+        std::size_t end = data.find('\n', pos);
+        if (end == std::string::npos) end = data.size();
+        std::string_view line(data.data() + pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line[0] == ';') continue;
         if (line.front() == '[' && line.back() == ']') {
-            const std::string name =
-                CleanKey(Unescape(std::string_view(line).substr(1, line.size() - 2)));
-            cur = hive.Find(name);
-            if (!cur) {
-                hive.sections.push_back({name, {}});
-                cur = &hive.sections.back();
-            }
+            cur = &hive.Make(CleanKey(Unescape(line.substr(1, line.size() - 2))));
             continue;
         }
         const auto eq = line.find('=');
-        if (!cur || eq == std::string::npos) continue;
-        std::string name = Unescape(std::string_view(line).substr(0, eq));
-        std::string value = Unescape(std::string_view(line).substr(eq + 1));
-        bool replaced = false;
-        for (auto& [n, v] : cur->values)
-            if (Upper(n) == Upper(name)) {
-                v = value;
-                replaced = true;
-            }
-        if (!replaced) cur->values.emplace_back(std::move(name), std::move(value));
+        if (!cur || eq == std::string_view::npos) continue;
+        cur->Set(Unescape(line.substr(0, eq)), Unescape(line.substr(eq + 1)));
     }
     return hive;
 }
 
-// Written to a temporary file and renamed, so a crash never leaves half a file.
-bool Save(HKEY root, const Hive& hive) {
-    std::error_code ec;
+// The hive of a root, parsed on first use. The file is parsed again only
+// when it changed on disk and nothing of ours waits to be written (a later
+// write merges with it anyway).
+HiveState& State(HKEY root) {
     const fs::path path = HivePath(root);
+    HiveState& st = gHives[path.string()];
+    if (!st.loaded || (st.pending.empty() && StampOf(path) != st.stamp)) {
+        st.stamp = StampOf(path);
+        st.hive = Parse(path);
+        st.loaded = true;
+    }
+    return st;
+}
+
+std::string Serialize(const Hive& hive) {
+    std::string out;
+    for (const Section& s : hive.sections) {
+        out += '[';
+        out += Escape(s.name, false);
+        out += "]\n";
+        for (const Value& v : s.values) {
+            out += Escape(v.name, true);
+            out += '=';
+            out += Escape(v.value, false);
+            out += '\n';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// Writes the pending changes: under an advisory lock the file is read again,
+// the changes are applied on top of it (so that what another writer stored
+// meanwhile stays), and the result goes to a temporary file of this writer's
+// own that is renamed over the file.
+bool Flush(HKEY root) {
+    const fs::path path = HivePath(root);
+    const auto known = gHives.find(path.string());
+    if (known == gHives.end() || known->second.pending.empty()) return true;
+    HiveState& st = known->second;
+    std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) return false;
-    std::ostringstream out;
-    for (const Section& s : hive.sections) {
-        out << '[' << Escape(s.name, false) << "]\n";
-        for (const auto& [n, v] : s.values)
-            out << Escape(n, true) << '=' << Escape(v, false) << '\n';
-        out << '\n';
+    const std::string lockPath = path.string() + ".lock";
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) return false;
+    while (::flock(lock, LOCK_EX) != 0)
+        if (errno != EINTR) {
+            ::close(lock);
+            return false;
+        }
+    Hive merged = Parse(path);
+    for (const Change& c : st.pending) c.ApplyTo(merged);
+    std::string tmp = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    bool ok = fd >= 0;
+    if (ok) {
+        ok = WriteAll(fd, Serialize(merged)) && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+        if (!ok) ::unlink(tmp.c_str());
     }
-    const fs::path tmp = path.string() + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        const std::string data = out.str();
-        f.write(data.data(), static_cast<std::streamsize>(data.size()));
-        f.flush();
-        if (!f) return false;
+    if (ok) {
+        st.hive = std::move(merged);
+        st.stamp = StampOf(path);
+        st.pending.clear();
     }
-    fs::rename(tmp, path, ec);
-    return !ec;
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    return ok;
 }
 
 }  // namespace
@@ -198,6 +339,14 @@ std::string TRegistry::Absolute(std::string_view key) const {
     return CleanKey(key);
 }
 
+TRegistry::~TRegistry() { Flush(); }
+
+bool TRegistry::Flush() {
+    if (IsDirectXKey(RootKey, current_)) return true;
+    std::lock_guard lock(gMutex);
+    return ::Flush(RootKey);
+}
+
 bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
     const std::string path = Absolute(key);
     if (IsDirectXKey(RootKey, path)) {
@@ -207,11 +356,12 @@ bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
         return true;
     }
     std::lock_guard lock(gMutex);
-    Hive hive = Load(RootKey);
-    if (!hive.HasKey(path)) {
+    HiveState& st = State(RootKey);
+    if (!st.hive.HasKey(path)) {
         if (!canCreate) return false;
-        hive.sections.push_back({path, {}});
-        if (!Save(RootKey, hive)) return false;
+        const Change make{Change::MakeKey, path, {}, {}};
+        make.ApplyTo(st.hive);
+        st.pending.push_back(make);
     }
     current_ = path;
     open_ = true;
@@ -225,17 +375,19 @@ bool TRegistry::OpenKeyReadOnly(std::string_view key) {
     return true;
 }
 
-void TRegistry::CloseKey() {
+bool TRegistry::CloseKey() {
+    const bool written = Flush();
     current_.clear();
     open_ = false;
     readOnly_ = false;
+    return written;
 }
 
 bool TRegistry::KeyExists(std::string_view key) const {
     const std::string path = Absolute(key);
     if (IsDirectXKey(RootKey, path)) return true;
     std::lock_guard lock(gMutex);
-    return Load(RootKey).HasKey(path);
+    return State(RootKey).hive.HasKey(path);
 }
 
 std::optional<std::string> TRegistry::ReadString(std::string_view name) const {
@@ -250,12 +402,9 @@ std::optional<std::string> TRegistry::ReadString(std::string_view name) const {
         return provider ? provider() : std::string();
     }
     std::lock_guard lock(gMutex);
-    Hive hive = Load(RootKey);
-    const Section* s = hive.Find(current_);
+    Section* s = State(RootKey).hive.Find(current_);
     if (!s) return std::nullopt;
-    const std::string u = Upper(name);
-    for (const auto& [n, v] : s->values)
-        if (Upper(n) == u) return v;
+    if (const Value* v = s->Find(name)) return v->value;
     return std::nullopt;
 }
 
@@ -266,34 +415,23 @@ bool TRegistry::ValueExists(std::string_view name) const {
 bool TRegistry::WriteString(std::string_view name, std::string_view value) {
     if (!open_ || readOnly_) return false;
     std::lock_guard lock(gMutex);
-    Hive hive = Load(RootKey);
-    Section* s = hive.Find(current_);
-    if (!s) {
-        hive.sections.push_back({current_, {}});
-        s = &hive.sections.back();
-    }
-    const std::string u = Upper(name);
-    bool found = false;
-    for (auto& [n, v] : s->values)
-        if (Upper(n) == u) {
-            v = std::string(value);
-            found = true;
-        }
-    if (!found) s->values.emplace_back(std::string(name), std::string(value));
-    return Save(RootKey, hive);
+    HiveState& st = State(RootKey);
+    const Change set{Change::SetValue, current_, std::string(name), std::string(value)};
+    set.ApplyTo(st.hive);
+    st.pending.push_back(set);
+    return true;
 }
 
 bool TRegistry::DeleteValue(std::string_view name) {
     if (!open_ || readOnly_) return false;
     std::lock_guard lock(gMutex);
-    Hive hive = Load(RootKey);
-    Section* s = hive.Find(current_);
-    if (!s) return false;
-    const std::string u = Upper(name);
-    const auto before = s->values.size();
-    std::erase_if(s->values, [&](const auto& nv) { return Upper(nv.first) == u; });
-    if (s->values.size() == before) return false;
-    return Save(RootKey, hive);
+    HiveState& st = State(RootKey);
+    Section* s = st.hive.Find(current_);
+    if (!s || !s->Find(name)) return false;
+    const Change erase{Change::DeleteValue, current_, std::string(name), {}};
+    erase.ApplyTo(st.hive);
+    st.pending.push_back(erase);
+    return true;
 }
 
 std::vector<std::string> TRegistry::GetValueNames() const {
@@ -301,8 +439,12 @@ std::vector<std::string> TRegistry::GetValueNames() const {
     if (!open_) return names;
     if (IsDirectXKey(RootKey, current_)) return {"Version"};
     std::lock_guard lock(gMutex);
-    Hive hive = Load(RootKey);
-    if (const Section* s = hive.Find(current_))
-        for (const auto& nv : s->values) names.push_back(nv.first);
+    if (const Section* s = State(RootKey).hive.Find(current_))
+        for (const Value& v : s->values) names.push_back(v.name);
     return names;
+}
+
+std::uint64_t RegistryParseCount() {
+    std::lock_guard lock(gMutex);
+    return gParses;
 }

@@ -98,9 +98,11 @@ const TReadRow ReadRows[] = {
     {{{"TexFig", "17"}}, 0, "TexFig", 0},
     {{{"TexFig", "-1"}}, 0, "TexFig", 0},
     {{{"TexFig", "16"}}, 0, "TexFig", 16},
-    // Piece sets are taken as stored, within their byte.
-    {{{"SetFigW", "11"}}, 0, "SetFigW", 11},
-    {{{"SetFigS", "300"}}, 0, "SetFigS", 255},
+    // A piece set outside the table's 0 .. 10 would leave the board empty.
+    {{{"SetFigW", "77"}}, 0, "SetFigW", 2},
+    {{{"SetFigW", "11"}}, 0, "SetFigW", 2},
+    {{{"SetFigS", "-1"}}, 0, "SetFigS", 2},
+    {{{"SetFigS", "10"}}, 0, "SetFigS", 10},
     // The twelve scenes; 0 is the plain 2D view.
     {{{"Environment", "12"}}, 0, "Environment", 1},
     {{{"Environment", "-2"}}, 0, "Environment", 1},
@@ -115,6 +117,9 @@ const TReadRow ReadRows[] = {
     {{{"Helligkeit", "250"}}, 0, "Helligkeit", 200},
     {{{"Helligkeit", "-5"}}, 0, "Helligkeit", 0},
     {{{"Scale", "120"}}, 0, "Scale", 120},
+    // The figure-size slider's 8 .. 14 tenths.
+    {{{"Scale", "1000"}}, 0, "Scale", 140},
+    {{{"Scale", "0"}}, 0, "Scale", 80},
     // Players: 0 human, 1 built-in, 2.. the outside engines.
     {{{"PlayerBlack", "6"}}, 5, "PlayerBlack", 6},  // engine 4
     {{{"PlayerBlack", "6"}}, 4, "PlayerBlack", 1},
