@@ -42,11 +42,11 @@ void WaitProcessingEvents(int ms) {
     loop.exec();
 }
 
-// What follows an unanswered stop (wait state off, stop button
-// hidden, computer players stopped, both sides' engines killed), taken also
-// when the engine refuses a move or ends while it thinks. Then the engine's
-// own side is made human first, so that the game goes on also when a human
-// plays against it.
+// After a refused move or an engine that ends while it thinks: as after an
+// unanswered stop (wait state off, stop button hidden, computer players
+// stopped, both sides' engines killed), except that only the engine's own
+// side is made human, so that the game goes on also when a human plays
+// against it.
 void EngineFailed(TChessEngine& engine, const std::string& text) {
     ShowEngineMessage(text);
     EngineHost* host = GetEngineHost();
