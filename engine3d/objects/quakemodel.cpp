@@ -35,6 +35,9 @@ public:
     void Read(void* out, std::int64_t count) {
         if (position_ < 0 || count < 0 || count > Remaining())
             throw std::runtime_error("Stream read error");
+        // An empty read copies nothing (the list's closing command has no
+        // vertices, and an empty vector's data may be null).
+        if (count == 0) return;
         std::memcpy(out, bytes_.constData() + position_, std::size_t(count));
         position_ += count;
     }
