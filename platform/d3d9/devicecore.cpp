@@ -753,6 +753,8 @@ VertexDeclarationImpl* DeviceCore::CurrentDeclaration() {
 
 HRESULT DeviceCore::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
     if (stream >= kMaxStreams) return D3DERR_INVALIDCALL;
+    // Draws read a buffer's memory directly: one of another kind is refused.
+    if (buffer && !dynamic_cast<VertexBufferImpl*>(buffer)) return D3DERR_INVALIDCALL;
     StreamSlot& s = Target()->streams[stream];
     s.buffer = buffer;
     s.offset = offset;
@@ -771,6 +773,7 @@ HRESULT DeviceCore::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer
 }
 
 HRESULT DeviceCore::SetIndices(IDirect3DIndexBuffer9* buffer) {
+    if (buffer && !dynamic_cast<IndexBufferImpl*>(buffer)) return D3DERR_INVALIDCALL;
     Target()->indices = buffer;
     Mark([](StateMask& m) { m.indices = true; });
     return D3D_OK;

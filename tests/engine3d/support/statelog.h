@@ -8,6 +8,7 @@
 #include "tests/engine3d/support/calllog.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -132,6 +133,9 @@ public:
     // or "null".
     bool StreamDetail = false;
     std::map<const void*, std::string> Names;
+    // Called with each DrawPrimitive before the inner device draws it (the
+    // vertices are then in the bound buffer).
+    std::function<void(D3DPRIMITIVETYPE type, UINT startVertex, UINT count)> OnDraw;
     // Index buffers made while this is set are handed out wrapped, and their
     // locks fail while *IndexLocksRefused is set.
     bool RefusingIndexBuffers = false;
@@ -160,6 +164,7 @@ public:
     }
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) override {
         Log(StreamDetail ? "Strip " + std::to_string(startVertex) : "Draw");
+        if (OnDraw) OnDraw(type, startVertex, count);
         return inner_->DrawPrimitive(type, startVertex, count);
     }
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT minIndex, UINT numVertices,

@@ -11,75 +11,46 @@
 
 namespace {
 
-// Hands every call on and keeps what each unlock leaves in the buffer: one
-// batch of vertices per draw.
-class TBatchBuffer final : public IDirect3DVertexBuffer9 {
-public:
-    explicit TBatchBuffer(IDirect3DVertexBuffer9* inner) : inner_(inner) {}
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG n = --refs_;
-        if (n == 0) {
-            inner_->Release();
-            delete this;
-        }
-        return n;
-    }
-    HRESULT GetDevice(IDirect3DDevice9** d) override { return inner_->GetDevice(d); }
-    DWORD SetPriority(DWORD p) override { return inner_->SetPriority(p); }
-    DWORD GetPriority() override { return inner_->GetPriority(); }
-    void PreLoad() override { inner_->PreLoad(); }
-    D3DRESOURCETYPE GetType() override { return inner_->GetType(); }
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
-        const HRESULT hr = inner_->Lock(offset, size, data, flags);
-        locked_ = static_cast<const TVertexRHW*>(*data);
-        return hr;
-    }
-    HRESULT Unlock() override {
-        Batches->emplace_back(locked_, locked_ + 300);
-        return inner_->Unlock();
-    }
-    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override { return inner_->GetDesc(desc); }
-
-    std::vector<std::vector<TVertexRHW>>* Batches = nullptr;
-
-private:
-    IDirect3DVertexBuffer9* inner_;
-    const TVertexRHW* locked_ = nullptr;
-    std::atomic<ULONG> refs_{1};
-};
-
 class TextureFontTest : public TextsTest {
 protected:
     void SetUp() override {
         EnsureGuiApplication();
         TextsTest::SetUp();
         folder.Write("Textures/font.bmp", EncodeAs(fixtures::FontAtlas(512), "BMP"));
+        // Each draw's triangles, read from the buffer bound when it draws:
+        // one batch per draw.
+        TStateLogDevice& log = LogDevice();
+        log.Logging = false;
+        log.OnDraw = [this](D3DPRIMITIVETYPE type, UINT start, UINT count) {
+            ASSERT_EQ(type, D3DPT_TRIANGLELIST);
+            IDirect3DVertexBuffer9* vb = nullptr;
+            UINT offset = 0, stride = 0;
+            ASSERT_EQ(inner->GetStreamSource(0, &vb, &offset, &stride), D3D_OK);
+            ASSERT_NE(vb, nullptr);
+            ASSERT_EQ(stride, sizeof(TVertexRHW));
+            void* data = nullptr;
+            if (SUCCEEDED(vb->Lock(0, 0, &data, D3DLOCK_READONLY))) {
+                const auto* first = static_cast<const TVertexRHW*>(data) + start;
+                batches.emplace_back(first, first + 3 * count);
+                vb->Unlock();
+            }
+            vb->Release();
+        };
     }
     std::unique_ptr<TD3DTextureFont> Font(const std::string& text, float x = 0, float y = 0,
                                           bool centred = false, bool temporary = false,
                                           std::int32_t lifetime = 0) {
-        auto f = std::make_unique<TD3DTextureFont>("font.bmp", text, D3DVECTOR{x, y, 0}, 0,
-                                                   temporary, lifetime, centred);
-        auto* wrapped = new TBatchBuffer(f->VertexBuffer);
-        wrapped->Batches = &batches;
-        f->VertexBuffer = wrapped;
-        return f;
+        return std::make_unique<TD3DTextureFont>("font.bmp", text, D3DVECTOR{x, y, 0}, 0,
+                                                 temporary, lifetime, centred);
     }
     // The drawn vertices of every batch, in order (six per character that
     // makes a quad).
     std::vector<TVertexRHW> Drawn(TD3DTextureFont& f) {
         batches.clear();
         f.Render();
-        std::size_t remaining = 0;
-        for (char c : f.Text)
-            if (c != ' ' && c != '\n' && !(c >= 1 && c <= 9)) remaining += 6;
         std::vector<TVertexRHW> all;
-        for (const std::vector<TVertexRHW>& batch : batches) {
-            const std::size_t n = std::min<std::size_t>(300, remaining);
-            all.insert(all.end(), batch.begin(), batch.begin() + std::ptrdiff_t(n));
-            remaining -= n;
-        }
+        for (const std::vector<TVertexRHW>& batch : batches)
+            all.insert(all.end(), batch.begin(), batch.end());
         return all;
     }
 

@@ -345,6 +345,49 @@ TEST_P(DeviceStateTest, DrawsOutsideTheirBuffersAreRefused) {
               D3DERR_INVALIDCALL);
 }
 
+// A buffer of the interface that is none of the device's own: its memory is
+// not where the device reads a buffer's.
+template <class Interface, class Desc, D3DRESOURCETYPE Type>
+class TForeignBuffer final : public ComObject<Interface> {
+public:
+    HRESULT GetDevice(IDirect3DDevice9**) override { return D3DERR_INVALIDCALL; }
+    DWORD SetPriority(DWORD) override { return 0; }
+    DWORD GetPriority() override { return 0; }
+    void PreLoad() override {}
+    D3DRESOURCETYPE GetType() override { return Type; }
+    HRESULT Lock(UINT, UINT, void**, DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT Unlock() override { return D3DERR_INVALIDCALL; }
+    HRESULT GetDesc(Desc*) override { return D3DERR_INVALIDCALL; }
+};
+
+TEST_P(DeviceStateTest, BuffersOfAnotherKindAreRefused) {
+    struct V { float x, y, z; };
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(V), 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    dev->SetFVF(D3DFVF_XYZ);
+    ASSERT_EQ(dev->SetStreamSource(0, vb, 0, sizeof(V)), D3D_OK);
+    auto* foreignVertices =
+        new TForeignBuffer<IDirect3DVertexBuffer9, D3DVERTEXBUFFER_DESC, D3DRTYPE_VERTEXBUFFER>();
+    auto* foreignIndices =
+        new TForeignBuffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC, D3DRTYPE_INDEXBUFFER>();
+    EXPECT_EQ(dev->SetStreamSource(0, foreignVertices, 0, sizeof(V)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->SetIndices(foreignIndices), D3DERR_INVALIDCALL);
+    // What was bound stays bound, and draws from it.
+    IDirect3DVertexBuffer9* bound = nullptr;
+    UINT offset = 1, stride = 0;
+    ASSERT_EQ(dev->GetStreamSource(0, &bound, &offset, &stride), D3D_OK);
+    EXPECT_EQ(bound, vb);
+    if (bound) bound->Release();
+    IDirect3DIndexBuffer9* indices = nullptr;
+    ASSERT_EQ(dev->GetIndices(&indices), D3D_OK);
+    EXPECT_EQ(indices, nullptr);
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    EXPECT_EQ(foreignVertices->Release(), 0u);
+    EXPECT_EQ(foreignIndices->Release(), 0u);
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+}
+
 // What engine tests check after their release fan-out.
 TEST_P(DeviceStateTest, LiveResourcesAndStateBlocksAreCounted) {
     D3D9TestStats before = D3D9GetTestStats(dev);
