@@ -212,7 +212,8 @@ void PlayGame(ClientGamesTest& t, const char* whiteFolder, const char* blackFold
     EXPECT_TRUE(replay.Errors.empty()) << replay.Errors[0];
     EXPECT_GE(replay.Written, 10) << Read(pgn);
     EXPECT_EQ(replay.Read, replay.Written) << Read(pgn);
-    EXPECT_TRUE(ProcessesUnder(t.root).empty()) << ProcessesUnder(t.root)[0];
+    // Taken once: a second look could find a list that emptied meanwhile.
+    EXPECT_EQ(ProcessesUnder(t.root), std::vector<std::string>{});
 }
 
 TEST_F(ClientGamesTest, StockfishAgainstBrannicSloam) {
@@ -245,7 +246,7 @@ TEST_F(ClientGamesTest, AnEngineThatHangsOnGoGivesItsSideToTheHuman) {
                          true, 120000);
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     EXPECT_NE(Read(pgn).find("1.e4 d5"), std::string::npos) << Read(pgn);
-    EXPECT_TRUE(ProcessesUnder(root).empty()) << ProcessesUnder(root)[0];
+    EXPECT_EQ(ProcessesUnder(root), std::vector<std::string>{});
 }
 
 // xvfb-run is there (scripts/setup.sh installs it).
