@@ -11,6 +11,7 @@
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/particles.h"
 #include "engine3d/objects/terrain.h"
+#include "platform/base/gui/messagebox.h"
 #include "platform/base/pascal.h"
 
 #include <QCheckBox>
@@ -19,6 +20,9 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -185,6 +189,22 @@ void ApplyParticles(TFEdit& e, TParticlesystem& system, std::int32_t texture) {
     s.EndSize[1] = Float(e.edSizeEndy);
     s.StartColor = Colour(e.edClrStartr, e.edClrStartg, e.edClrStartb, e.edClrStarta);
     s.EndColor = Colour(e.edClrEndr, e.edClrEndg, e.edClrEndb, e.edClrEnda);
+    // The emitter's own rule for values beyond its range, which it applies
+    // only when it is made: such a value gets its default, and the boxes
+    // that held one are named.
+    const std::vector<std::string> replaced = ReplaceUnsetParticleSettings(s);
+    if (replaced.empty()) return;
+    static const std::map<std::string, std::string> captions = {
+        {"EmitRadius", "Radius Emitter"}, {"MinVelocity", "vStartMin"},
+        {"MaxVelocity", "vStartMax"},     {"Acceleration", "a"},
+        {"SpinSpeed", "vRot"},            {"EmitRate", "Burstrate"}};
+    std::string names;
+    for (const std::string& field : replaced) {
+        const auto caption = captions.find(field);
+        names += (names.empty() ? "" : ", ") +
+                 (caption == captions.end() ? field : caption->second);
+    }
+    ShowMessage("Out of range (beyond 1000000), set to the default: " + names);
 }
 
 void ApplyLight(TFEdit& e) {

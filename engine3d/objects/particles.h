@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct TParticle {
@@ -142,11 +143,18 @@ private:
     std::int32_t SoundNumber = -1;  // the engine's unique number of the own sound
 };
 
+// Settings whose magnitude is beyond 1,000,000 (a vector's: its length)
+// count as unset and get their defaults: EmitRadius and EmitRate 1,
+// EmitDuration 1, the velocities, the acceleration, the offsets, SpinSpeed
+// and the two ids 0. The others stay as they are. Returns the names of the
+// fields replaced, in the record's order.
+std::vector<std::string> ReplaceUnsetParticleSettings(TParticleSettings& s);
+
 // The emitter of the game's breath, fire and weapon effects: everything it
 // does comes from its settings and flags.
 class TParticleStd : public TParticlesystem {
 public:
-    // Values beyond 1,000,000 (vectors by their length) count as unset.
+    // Unset values get their defaults (ReplaceUnsetParticleSettings).
     TParticleStd(std::int32_t index, const TParticleSettings& settings, std::uint8_t flags,
                  std::uint8_t anchor);
     void Emit() override;

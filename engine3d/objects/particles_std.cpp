@@ -7,6 +7,7 @@
 #include "engine3d/objects/particles.h"
 #include "platform/base/pascal.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -14,14 +15,24 @@ namespace {
 // Beyond this a setting counts as unset.
 constexpr float Unset = 1000000.0f;
 
-void Default(float& value, float fallback) {
-    if (std::fabs(value) > Unset) value = fallback;
+// Without MaxParticles, no frame adds more particles than this; the rest
+// are dropped as those the bound refuses are.
+constexpr double MostPerFrame = 10000;
+
+bool Default(float& value, float fallback) {
+    if (!(std::fabs(value) > Unset)) return false;
+    value = fallback;
+    return true;
 }
-void Default(std::int32_t& value) {
-    if (std::abs(std::int64_t(value)) > std::int64_t(Unset)) value = 0;
+bool Default(std::int32_t& value) {
+    if (!(std::abs(std::int64_t(value)) > std::int64_t(Unset))) return false;
+    value = 0;
+    return true;
 }
-void Default(TD3DVector& value) {
-    if (VecLength(value) > Unset) value = TD3DVector(0, 0, 0);
+bool Default(TD3DVector& value) {
+    if (!(VecLength(value) > Unset)) return false;
+    value = TD3DVector(0, 0, 0);
+    return true;
 }
 
 float Between(float low, float high) {
@@ -34,6 +45,25 @@ float Along(float start, float end, float life, float age) {
 
 }  // namespace
 
+std::vector<std::string> ReplaceUnsetParticleSettings(TParticleSettings& s) {
+    std::vector<std::string> replaced;
+    auto note = [&](bool was, const char* name) {
+        if (was) replaced.emplace_back(name);
+    };
+    note(Default(s.EmitRadius, 1.0f), "EmitRadius");
+    note(Default(s.MinVelocity), "MinVelocity");
+    note(Default(s.MaxVelocity), "MaxVelocity");
+    note(Default(s.Acceleration), "Acceleration");
+    note(Default(s.SpinSpeed, 0.0f), "SpinSpeed");
+    note(Default(s.EmitRate, 1.0f), "EmitRate");
+    note(Default(s.EmitDuration, 1.0f), "EmitDuration");
+    note(Default(s.SourceId), "SourceId");
+    note(Default(s.TargetId), "TargetId");
+    note(Default(s.SourceOffset), "SourceOffset");
+    note(Default(s.TargetOffset), "TargetOffset");
+    return replaced;
+}
+
 TParticleStd::TParticleStd(std::int32_t index, const TParticleSettings& settings,
                            std::uint8_t flags, std::uint8_t anchor)
     : TParticlesystem(index, settings.EmitterPos, 1000, settings.Texture, anchor) {
@@ -42,17 +72,7 @@ TParticleStd::TParticleStd(std::int32_t index, const TParticleSettings& settings
     Settings = settings;
     Flags = flags;
     TParticleSettings& s = Settings;
-    Default(s.EmitRadius, 1.0f);
-    Default(s.MinVelocity);
-    Default(s.MaxVelocity);
-    Default(s.Acceleration);
-    Default(s.SpinSpeed, 0.0f);
-    Default(s.EmitRate, 1.0f);
-    Default(s.EmitDuration, 1.0f);
-    Default(s.SourceId);
-    Default(s.TargetId);
-    Default(s.SourceOffset);
-    Default(s.TargetOffset);
+    ReplaceUnsetParticleSettings(s);
     SetTransparent(true);
     StopMode = smStop;
     // A record without alpha still shows its particles.
@@ -138,15 +158,21 @@ void TParticleStd::Emit() {
     const TParticleSettings& s = Settings;
     if (s.EmitDuration <= 0 || Age < s.EmitDuration) {
         EmitAccumulator += GameEngine ? GameEngine->FrameTime : 0.0;
-        const std::int64_t n = Trunc(EmitAccumulator * s.EmitRate);
-        // Emissions the bound refuses are dropped, not deferred.
-        for (std::int64_t k = 0; k < n; ++k)
-            if (s.MaxParticles <= 0 || GetParticleCount() < s.MaxParticles)
-                InitParticle(AddParticle());
+        // The whole particles due; a rate set after construction may make
+        // that any number, which is why the count made is bounded below.
+        const double n = std::trunc(EmitAccumulator * s.EmitRate);
+        // Emissions the bound refuses are dropped, not deferred: only as
+        // many are made as there is room for.
+        const double room =
+            s.MaxParticles > 0 ? double(std::max(0, s.MaxParticles - GetParticleCount()))
+                               : MostPerFrame;
+        const std::int64_t made = n > 0 ? std::int64_t(std::min(n, room)) : 0;
+        for (std::int64_t k = 0; k < made; ++k) InitParticle(AddParticle());
         if (std::fabs(s.EmitRate) > 0.00001f)
-            EmitAccumulator -= double(n) / s.EmitRate;
+            EmitAccumulator -= n / s.EmitRate;
         else
             EmitAccumulator = 0;
+        if (!std::isfinite(EmitAccumulator)) EmitAccumulator = 0;
     } else if (Particles.empty() && StopMode == smStop) {
         MarkDead();
     }

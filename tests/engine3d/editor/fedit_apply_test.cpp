@@ -269,6 +269,61 @@ TEST_F(ApplyEditsTest, LightFieldsGoToTheSelectedLightSource) {
     EXPECT_EQ(engine->LightSources[0].Range, 3.0f);
 }
 
+// A value beyond 1,000,000 in a particle box gets the emitter's default, as
+// at its construction, and is named; the next frame's update runs.
+TEST_F(ApplyEditsTest, HugeParticleValuesGetTheirDefaultsAndAreNamed) {
+    struct Case {
+        const char* name;
+        QLineEdit* TFEdit::*box;
+        const char* text;
+        std::function<float(const TParticleSettings&)> field;
+        float expected;
+        const char* message;  // empty: none
+    };
+    const std::string replaced = "Out of range (beyond 1000000), set to the default: ";
+    const Case cases[] = {
+        {"rate 1e30", &TFEdit::edPBrate, "1e30", [](const TParticleSettings& s) { return s.EmitRate; },
+         1, "Burstrate"},
+        {"rate below", &TFEdit::edPBrate, "-2e6", [](const TParticleSettings& s) { return s.EmitRate; },
+         1, "Burstrate"},
+        {"rate 1e6 stays", &TFEdit::edPBrate, "1e6", [](const TParticleSettings& s) { return s.EmitRate; },
+         1e6f, ""},
+        {"radius", &TFEdit::edREmitter, "3e6", [](const TParticleSettings& s) { return s.EmitRadius; },
+         1, "Radius Emitter"},
+        {"spin", &TFEdit::edvRad, "-5e7", [](const TParticleSettings& s) { return s.SpinSpeed; },
+         0, "vRot"},
+        {"one velocity axis", &TFEdit::edvStartMaxy, "2e6",
+         [](const TParticleSettings& s) { return s.MaxVelocity.y; }, 0, "vStartMax"},
+        {"acceleration", &TFEdit::edaz, "1e9", [](const TParticleSettings& s) { return s.Acceleration.z; },
+         0, "a"},
+    };
+    TFEdit& e = StartEditor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        TParticleSettings s{};
+        s.EmitRate = 5;
+        s.ParticleLife = 1;
+        s.MaxParticles = 0;  // no bound of its own
+        const std::int32_t slot = engine->AddParticleStd(s, 3, "", 1);
+        ASSERT_GE(slot, 0);
+        TParticlesystem& p = *engine->ParticleSystems[std::size_t(slot)];
+        ASSERT_TRUE(Select(12, slot));
+        (e.*c.box)->setText(QString::fromUtf8(c.text));
+        e.Ok->click();
+        EXPECT_EQ(c.field(p.Settings), c.expected);
+        EXPECT_EQ(messages, std::string(c.message).empty()
+                                ? std::vector<std::string>{}
+                                : std::vector<std::string>{replaced + c.message});
+        // The box shows what the system now has.
+        EXPECT_EQ((e.*c.box)->text(), FloatText(c.expected));
+        // The frame's update of the system: 1e30 a second once threw here.
+        engine->FrameTime = 0.05;
+        EXPECT_NO_THROW(p.Update());
+        engine->RemoveObject(12, slot);
+    }
+}
+
 // A box that does not convert stops the edit there with a message; what was
 // done before it stays (the placement is set only after all three rows are
 // read).

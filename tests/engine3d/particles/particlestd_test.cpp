@@ -122,6 +122,47 @@ TEST_F(ParticleStdTest, HugeValuesCountAsUnset) {
     EXPECT_FLOAT_EQ(t.ParticleLife, 5e6f);
     EXPECT_EQ(ps->StopMode, smStop);
     EXPECT_EQ(ps->Billboard->BlendMode, ImageAlphaBlend);
+    // The same rule names what it replaced (the editor reports it), and
+    // finds nothing more to replace afterwards.
+    TParticleSettings again = s;
+    EXPECT_EQ(ReplaceUnsetParticleSettings(again),
+              (std::vector<std::string>{"EmitRadius", "MinVelocity", "SpinSpeed", "EmitRate",
+                                        "EmitDuration", "TargetId", "SourceOffset"}));
+    EXPECT_TRUE(ReplaceUnsetParticleSettings(again).empty());
+}
+
+// A rate set after construction (the editor, a scene) is not checked there:
+// the emission itself makes no more than the bound, or than 10,000 in one
+// frame without one, and the next frames go on as usual.
+TEST_F(ParticleStdTest, ARateSetLaterMakesAtMostTheBound) {
+    struct Case {
+        const char* name;
+        float rate;
+        std::int32_t max;
+        int most;  // alive after each frame at most
+    } cases[] = {
+        {"1e30 with a bound", 1e30f, 7, 7},
+        {"1e30 without a bound", 1e30f, 0, 10000},
+        {"infinite", INFINITY, 0, 10000},
+        {"not a number", NAN, 0, 0},
+        {"1e12 with a bound", 1e12f, 3, 3},
+    };
+    engine->FrameTime = 0.02;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A life shorter than a frame: what is alive after a frame is what
+        // that frame made.
+        TParticleSettings s = Settings(1, 0, 0.01f);
+        s.MaxParticles = c.max;
+        auto ps = Make(s, 0, spark);
+        ps->Settings.EmitRate = c.rate;
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_NO_THROW(ps->Update());
+            EXPECT_LE(ps->GetParticleCount(), c.most);
+            EXPECT_TRUE(std::isfinite(ps->EmitAccumulator));
+        }
+        if (c.most > 0) EXPECT_EQ(ps->GetParticleCount(), c.most);
+    }
 }
 
 // Ids above 1,000,000 count as unset: source and target are X-model
