@@ -86,21 +86,19 @@ void TD3DObject::SetModel(std::int32_t index) {
 void TD3DObject::UpdateModelBounds() {
     TXFile* model = Model();
     if (model && model->Mode == 1) {
-        // Each mesh's box, its corners moved by its own frame's matrix.
+        // The box around every mesh of the tree in the model's own space:
+        // the tree is drawn without its frames' matrices, and the box and
+        // the pick follow what is drawn.
         bool first = true;
         EachMeshFrame(model, [&](TD3DFrame& f) {
             TBoundingBox box;
             if (!MeshBoundingBox(f.Mesh->Mesh, box)) return;
-            D3DXVECTOR3 a, b;
-            D3DXVec3TransformCoord(&a, &box.Min, &f.Matrix);
-            D3DXVec3TransformCoord(&b, &box.Max, &f.Matrix);
             if (first) {
-                LocalBox.Min = a;
-                LocalBox.Max = b;
+                LocalBox = box;
                 first = false;
             } else {
-                ExtendBox(LocalBox.Min, LocalBox.Max, a);
-                ExtendBox(LocalBox.Min, LocalBox.Max, b);
+                ExtendBox(LocalBox.Min, LocalBox.Max, box.Min);
+                ExtendBox(LocalBox.Min, LocalBox.Max, box.Max);
             }
         });
     } else if (model) {
@@ -186,19 +184,15 @@ bool TD3DObject::Pick(const D3DVECTOR& origin, const D3DVECTOR& target, float& u
     TXFile* model = Model();
     if (!model) return false;
     if (model->Mode == 1) {
-        // Each frame's mesh against the ray moved into that frame's space.
+        // Every frame's mesh against the ray in the model's own space, where
+        // it is drawn (the frames' matrices are not applied); each hit names
+        // its frame.
         FrameHits.clear();
         EachMeshFrame(model, [&](TD3DFrame& f) {
-            D3DXMATRIX inverse;
-            if (!D3DXMatrixInverse(&inverse, nullptr, &f.Matrix)) return;
-            D3DXVECTOR3 fo, ft;
-            D3DXVec3TransformCoord(&fo, &ray.Origin, &inverse);
-            D3DXVec3TransformCoord(&ft, &ray.Target, &inverse);
-            const D3DXVECTOR3 fd = VecNormalize(ft - fo);
             BOOL hit = FALSE;
             float fu = 0, fv = 0, fdist = 0;
-            if (SUCCEEDED(D3DXIntersect(f.Mesh->Mesh, &fo, &fd, &hit, nullptr, &fu, &fv, &fdist,
-                                        nullptr, nullptr)) &&
+            if (SUCCEEDED(D3DXIntersect(f.Mesh->Mesh, &ray.Origin, &ray.Direction, &hit, nullptr,
+                                        &fu, &fv, &fdist, nullptr, nullptr)) &&
                 hit)
                 FrameHits.push_back({fdist, f.Name});
         });

@@ -26,6 +26,11 @@ TEST_F(ObjectTest, PicksAsTheRayAndTheModelSay) {
     // Two frames whose meshes lie one behind the other along z.
     WriteData("tree.x", XFrameFile({XFrame{"near", {Cube({-1, -1, 2}, {1, 1, 3})}, {}},
                                     XFrame{"far", {Cube({-1, -1, 6}, {1, 1, 7})}, {}}}));
+    // A frame whose matrix would move its box to x = 3: the tree is drawn
+    // without it, so the box is picked at x = 0, where it shows.
+    XFrame moved{"moved", {Cube({-1, -1, -1}, {1, 1, 1})}, {}};
+    D3DXMatrixTranslation(&moved.Matrix, 3, 0, 0);
+    WriteData("moved.x", XFrameFile({moved}));
     TEngine& e = Start();
     struct Case {
         const char* name;
@@ -38,6 +43,8 @@ TEST_F(ObjectTest, PicksAsTheRayAndTheModelSay) {
         float distance;
         std::int32_t subHit;
         D3DVECTOR point;
+        std::size_t frameHits = 0;  // a frame tree's hits, the first named
+        const char* firstFrame = "";
     } cases[] = {
         // clang-format off
         {"single mesh, front face", "box.x", 0, 1, false, false, false, {0, 0, 0}, {0, 0, 20}, true, 9, 0, {0, 0, 9}},
@@ -48,7 +55,9 @@ TEST_F(ObjectTest, PicksAsTheRayAndTheModelSay) {
         {"mesh only: no box test", "box.x", 0, 1, false, true, true, {0.5f, 0, 0}, {0.5f, 0, 20}, true, 9, 0, {0.5f, 0, 9}},
         {"origin in the box: straight to the mesh", "box.x", 0, 1, false, true, false, {0, 0, 10}, {0, 0, 20}, true, 1, 0, {0, 0, 11}},
         {"box hit, mesh missed", "corners.x", 0, 1, false, false, false, {0, 0, 0}, {0, 0, 20}, false, -1, -1, {}},
-        {"frame tree: the nearer frame", "tree.x", 1, 1, false, false, false, {0, 0, 0}, {0, 0, 30}, true, 12, -1, {0, 0, 12}},
+        {"frame tree: the nearer frame", "tree.x", 1, 1, false, false, false, {0, 0, 0}, {0, 0, 30}, true, 12, -1, {0, 0, 12}, 2, "far"},  // reverse file order
+        {"frame tree: where it is drawn", "moved.x", 1, 1, false, false, false, {0, 0, 0}, {0, 0, 20}, true, 9, -1, {0, 0, 9}, 1, "moved"},
+        {"frame tree, mesh only: not where its frame would move it", "moved.x", 1, 1, false, false, true, {3, 0, 0}, {3, 0, 20}, false, -1, -1, {}},
         // clang-format on
     };
     for (const Case& c : cases) {
@@ -74,10 +83,17 @@ TEST_F(ObjectTest, PicksAsTheRayAndTheModelSay) {
         } else if (!c.hidden && std::string(c.name) != "beside the box" && !c.tinyBox) {
             EXPECT_EQ(distance, -1);
         }
-        if (c.mode == 1 && c.hit) {
-            ASSERT_EQ(o.FrameHits.size(), 2u);
-            EXPECT_EQ(o.FrameHits[0].FrameName, "far");  // reverse file order
-            EXPECT_NEAR(o.FrameHits[1].Distance, 12, 1e-4f);
+        if (c.mode == 1) {
+            ASSERT_EQ(o.FrameHits.size(), c.frameHits);
+            if (c.frameHits > 0) {
+                EXPECT_EQ(o.FrameHits[0].FrameName, c.firstFrame);
+                EXPECT_NEAR(o.FrameHits.back().Distance, c.distance, 1e-4f);
+            }
+        }
+        if (std::string(c.model) == "moved.x") {
+            // The bounds are the mesh's own, as drawn.
+            EXPECT_FLOAT_EQ(o.LocalBox.MinX, -1);
+            EXPECT_FLOAT_EQ(o.LocalBox.MaxX, 1);
         }
         if (c.hidden) {
             EXPECT_EQ(o.Render(), -1);

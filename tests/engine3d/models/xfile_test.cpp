@@ -109,9 +109,10 @@ TEST_F(ModelResourceTest, AFrameTreeKeepsChildrenInReverseFileOrderAndTheFirstMe
     TBoundingBox rootBox;
     model.GetBoundingBox(rootBox);
     EXPECT_EQ(rootBox.MaxX, 0);
-    // The object's box takes every mesh, moved by its own frame's matrix.
-    EXPECT_NEAR(Object(index).LocalBox.MinX, 5, 1e-5f);
-    EXPECT_NEAR(Object(index).LocalBox.MaxX, 6, 1e-5f);
+    // The object's box takes every mesh where it is drawn: in the model's
+    // own space, without the frame's matrix.
+    EXPECT_NEAR(Object(index).LocalBox.MinX, 0, 1e-5f);
+    EXPECT_NEAR(Object(index).LocalBox.MaxX, 1, 1e-5f);
 }
 
 TEST_F(ModelResourceTest, ScalingChangesTheMeshesOnlyForANewScale) {
