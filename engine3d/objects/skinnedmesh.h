@@ -133,6 +133,10 @@ public:
     bool MatricesDirty = false;
     bool Paused = false;
     std::vector<TJoinedPart> JoinedParts;
+    // The engine's running total (TotalTime) at the last clock advance: a
+    // second draw in the same engine frame (a mirror pass) advances by 0.
+    bool ClockAdvanced = false;
+    double ClockAdvancedAt = 0;
 
 private:
     void CompressAnimationSets();

@@ -123,8 +123,16 @@ void TD3DSkinnedMesh::PlacePartCubes() {
 
 void TD3DSkinnedMesh::AdvanceAnimation() {
     if (!AnimController) return;
-    // The last frame's length: GetFrameTime is the running clock.
-    const double step = Paused || !GameEngine ? 0.0 : GameEngine->FrameTime;
+    // The last frame's length (GetFrameTime is the running clock), once per
+    // engine frame: each frame adds its length to TotalTime, so a second
+    // draw in the same frame finds it where the first left it.
+    const bool sameFrame =
+        GameEngine && ClockAdvanced && GameEngine->TotalTime == ClockAdvancedAt;
+    const double step = Paused || !GameEngine || sameFrame ? 0.0 : GameEngine->FrameTime;
+    if (GameEngine) {
+        ClockAdvanced = true;
+        ClockAdvancedAt = GameEngine->TotalTime;
+    }
     AnimController->AdvanceTime(step, CallbackHandler);
     MatricesDirty = true;
 }

@@ -98,14 +98,28 @@ TEST_F(SkinnedDrawTest, TheBarBendsByTheClockOfTheLastFrames) {
     Start();
     TD3DSkinnedMesh m("bar.x");
     ASSERT_NE(m.AnimController, nullptr);
+    // An engine frame as the engine counts it: its length added to the total.
+    auto frame = [&](double seconds) {
+        engine->FrameTime = seconds;
+        engine->TotalTime += seconds;
+    };
     // The uptime is not the step: two frames of 20 ms are 40 ms of animation.
     engine->TotalTime = 1000;
-    engine->FrameTime = 0.02;
+    frame(0.02);
     m.Update(-1, nullptr);
+    frame(0.02);
     m.Update(-1, nullptr);
     EXPECT_NEAR(TrackPosition(m), 0.04, 1e-9);
+    // Drawn twice in each of three frames (the scene and its mirror): each
+    // frame counts once.
+    for (int f = 0; f < 3; ++f) {
+        frame(0.05);
+        m.Update(-1, nullptr);
+        m.Update(-1, nullptr);
+    }
+    EXPECT_NEAR(TrackPosition(m), 0.19, 1e-9);
     // Half the period: the second arm at 45 degrees.
-    engine->FrameTime = 0.46;
+    frame(0.31);
     EXPECT_EQ(m.Update(-1, nullptr), 6);
     EXPECT_NEAR(m.GetAnimationProgress(0), 0.5, 1e-9);
     const std::vector<TD3DVector> p = Positions(m.CombinedMesh);
@@ -121,7 +135,7 @@ TEST_F(SkinnedDrawTest, TheBarBendsByTheClockOfTheLastFrames) {
     // Paused, the pose stays while the world still moves the whole bar.
     m.Paused = true;
     m.SetWorldMatrix(Translation(0, 5, 0));
-    engine->FrameTime = 0.3;
+    frame(0.3);
     m.Update(-1, nullptr);
     EXPECT_NEAR(TrackPosition(m), 0.5, 1e-9);
     const std::vector<TD3DVector> moved = Positions(m.CombinedMesh);
@@ -130,7 +144,7 @@ TEST_F(SkinnedDrawTest, TheBarBendsByTheClockOfTheLastFrames) {
     EXPECT_NEAR(moved[5].y, BentEnd(0.25f, 45).y + 5, 1e-4);
     // Played once: past the end the last pose holds.
     m.Paused = false;
-    engine->FrameTime = 2;
+    frame(2);
     m.Update(-1, nullptr);
     EXPECT_NEAR(Positions(m.CombinedMesh)[5].x, BentEnd(0.25f, 90).x, 1e-4);
 }
