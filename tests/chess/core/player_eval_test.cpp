@@ -115,19 +115,34 @@ TEST(PlayerEval, OppositionKingCaptureAndLazyExit) {
   EXPECT_NE(p.EngineEvaluate(-MateScore, 700, 1), 1000);
 }
 
-// Set-up positions can hold such things; the evaluation must stay in its tables.
+// Set-up positions can hold such things; the evaluation must stay in its
+// tables and below the mate score, and a side without a king has no move.
 TEST(PlayerEval, PawnsOnTheLastRanksAndMissingKings) {
-  const char* const fens[] = {
-      "P3k3/8/8/8/8/8/8/4K2p w - - 0 1", "PPPPPPPP/8/8/8/8/8/8/pppppppp b - - 0 1",
-      "8/8/8/8/8/8/8/4K3 w - - 0 1",     "4k3/8/8/8/8/8/8/8 b - - 0 1",
-      "8/8/8/8/8/8/8/8 w - - 0 1",       "P7/8/8/8/8/8/8/7p w - - 0 1",
+  struct Case {
+    const char* fen;
+    bool kingToMove;  // the side to move has a king
   };
-  for (const char* fen : fens) {
+  const Case cases[] = {
+      {"P3k3/8/8/8/8/8/8/4K2p w - - 0 1", true},
+      {"PPPPPPPP/8/8/8/8/8/8/pppppppp b - - 0 1", false},
+      {"8/8/8/8/8/8/8/4K3 w - - 0 1", true},
+      {"4k3/8/8/8/8/8/8/8 b - - 0 1", true},
+      {"8/8/8/8/8/8/8/8 w - - 0 1", false},
+      {"P7/8/8/8/8/8/8/7p w - - 0 1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
     TComputerPlayer p;
-    SetFEN(p, fen);
-    p.EngineEvaluate(-MateScore, MateScore, p.EngineSide);
+    SetFEN(p, c.fen);
+    const int score = p.EngineEvaluate(-MateScore, MateScore, p.EngineSide);
+    EXPECT_GT(score, -MateScore);
+    EXPECT_LT(score, MateScore);
     p.SearchDepth = 3;
     p.SearchRoot();
-    SUCCEED() << fen;
+    // The moves the search had at its root.
+    if (c.kingToMove)
+      EXPECT_GT(p.PlyFirstMove[1], 0);
+    else
+      EXPECT_EQ(p.PlyFirstMove[1], 0);
   }
 }
