@@ -147,11 +147,15 @@ TEST_F(PGNImportTest, TextThatDoesNotParseGivesTheNotationsMessage) {
     window->LoadGameFromPGN("[Event \"?\"]\n\n1.e4 Qx9 zz *\n");
     ASSERT_EQ(services.Notices.size(), 1u);
     EXPECT_NE(services.Notices[0].find("Beim Einlesen der Z"), std::string::npos);
-    // The game goes on with what the notation holds.
-    EXPECT_LE(Plies(*window), 1);
-    EXPECT_TRUE(Play("d2", "d4") || Play("d7", "d5"));
+    // Nothing of the text comes in, and the game goes on from the start
+    // with White's move.
+    EXPECT_EQ(Plies(*window), 0);
+    EXPECT_TRUE(Play("d2", "d4"));
+    EXPECT_EQ(Plies(*window), 1);
 
-    // A file of garbage in the game list: no crash.
+    // A file of garbage in the game list reads as one entry; its game either
+    // comes in (the panel closes; it holds no move) or is refused with its
+    // notice (the panel stays, and so does the game before it).
     WriteFile(folder->Root() + "/garbage.pgn",
               std::string("\x01\xff[Event \"x\n{{{ ]]] 1.Zz9", 24));
     window->btFile->SetPressed(true);
@@ -161,13 +165,19 @@ TEST_F(PGNImportTest, TextThatDoesNotParseGivesTheNotationsMessage) {
     ASSERT_EQ(window->lbFiles->count(), 1);
     window->lbFiles->setCurrentRow(0);
     window->btLoadClick();
-    for (int i = 0; i < window->PGN->Count(); ++i) {
-        std::string text;
-        int number = 0;
-        window->PGN->GetGame(window->PGN->ItemEntry(i), number, text);
-        if (!text.empty()) window->PGNPGNDblClick(text);
+    ASSERT_EQ(window->PGN->Count(), 1);
+    std::string text;
+    int number = 0;
+    window->PGN->GetGame(window->PGN->ItemEntry(0), number, text);
+    ASSERT_FALSE(text.empty());
+    services.Notices.clear();
+    window->PGNPGNDblClick(text);
+    if (window->pFile->isHidden()) {
+        EXPECT_EQ(Plies(*window), 0);
+    } else {
+        EXPECT_EQ(services.Notices.size(), 1u);
+        EXPECT_EQ(Plies(*window), 1);
     }
-    SUCCEED();
 }
 
 }  // namespace
