@@ -131,6 +131,9 @@ Mesh KnightPiece(const Profile& base, const TurnOptions& o, Mesh baseParts,
     WrapParts(baseParts, o.vLength);
     m.Append(baseParts);
     Mesh head = KnightHead(style, y0, yTop, kKnightBudget - m.TriangleCount());
+    // The head looks to the side (-x), so that the default camera, behind
+    // White, sees every knight in profile.
+    RotateY(head, kPi / 2);
     WrapParts(head, o.vLength);
     m.Append(head);
     return m;

@@ -179,7 +179,7 @@ Mesh EgyptPiece(int kind) {
             p.Smooth(0.26f * R, yb + 6);
             p.Round(0.26f * R, 94, 1.0f);
             p.Corner(0, 94);
-            extra = Lotus(96, 142, 2300);
+            extra = Lotus(96, 142, 1200);
             break;
         }
         case King: {
@@ -193,7 +193,7 @@ Mesh EgyptPiece(int kind) {
             p.Corner(0, 58);
             // The ankh: stem, flared bar and an upright oval loop.
             extra = TaperedBlock(57.5f, 111, 6.0f, 4.2f, 3.6f, 3.2f, 1.4f, 4);
-            Mesh bar = RoundedBox({17, 4.2f, 3.2f}, 1.4f, 2, 4, 1, 1);
+            Mesh bar = RoundedBox({17, 4.2f, 3.2f}, 1.4f, 1, 4, 1, 1);
             Warp(
                 bar,
                 [](Vec3 q) {
@@ -205,8 +205,8 @@ Mesh EgyptPiece(int kind) {
             ring.SetClosed(true);
             ring.Arc(11.2f, 0, 3.6f, -90, 270);
             LatheOptions lo;
-            lo.segments = 36;
-            Mesh loop = Lathe(ring.Sample(0.12f, 30, 0.25f), true, lo);
+            lo.segments = 18;
+            Mesh loop = Lathe(ring.Sample(0.5f, 45, 0.25f), true, lo);
             RotateX(loop, kPi / 2);
             Warp(
                 loop,

@@ -78,7 +78,7 @@ Mesh JaspaPiece(int kind) {
             Bell(p, R, y, 66, {{0.1f, 0.60f}, {0.3f, 0.42f}, {0.6f, 0.33f}, {0.95f, 0.30f}});
             Collar(p, 0.30f * R, 0.56f * R, 66, 5, 0.27f * R);
             p.Corner(0, 71);
-            extra = BishopMitre(71, 0.27f * R, 115, 16.5f, 1500);
+            extra = BishopMitre(71, 0.27f * R, 115, 16.5f, 700);
             break;
         }
         case Knight: {
@@ -103,7 +103,7 @@ Mesh JaspaPiece(int kind) {
             p.Corner(0.12f * R, 118);
             const float br = 7.5f, cy = 133 - br;
             p.Arc(0, cy, br, -std::acos(0.12f * R / br) * 180 / kPi, 90);
-            extra = BallRing(6, 0.5f * R, 113, 4.0f, 12);
+            extra = BallRing(6, 0.5f * R, 113, 4.0f, 6);
             break;
         }
         case King: {

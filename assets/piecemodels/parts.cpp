@@ -34,7 +34,7 @@ Mesh Merlons(int count, float rInner, float rOuter, float y0, float y1, float ga
     const float halfArc = step * (1 - gap) / 2 * rMid;
     for (int i = 0; i < count; ++i) {
         // Finer along the arc so that the bend stays round.
-        Mesh block = RoundedBox({halfArc, (y1 - y0) / 2, (rOuter - rInner) / 2}, bevel, 1, 4, 1, 1);
+        Mesh block = RoundedBox({halfArc, (y1 - y0) / 2, (rOuter - rInner) / 2}, bevel, 1, 2, 1, 1);
         const float centre = kPi + step * float(i);  // the first at the front (-z)
         Warp(
             block,
@@ -61,8 +61,8 @@ Mesh Cross(float y0, float height, float span, float armWidth, float thickness, 
         {-w, ac + w},       {-half, ac + w + f}, {-half, ac - w - f}, {-w, ac - w},
     };
     // Corners rounded wider than the bevel, so that the bevel's offsets stay simple.
-    o = RoundCorners(o, bevel * 1.4f, 0.9f);
-    Mesh m = ExtrudeOutline(o, thickness, bevel, 2, 0.95f, 100);
+    o = RoundCorners(o, bevel * 1.4f, 1.6f);
+    Mesh m = ExtrudeOutline(o, thickness, bevel, 1, 0.95f, 100);
     return m;
 }
 

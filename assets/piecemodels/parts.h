@@ -12,10 +12,10 @@
 namespace assets::pieces {
 
 struct TurnOptions {
-    int segments = 48;
-    int maxSegments = 34;     // profile segments the triangle budget allows
-    float tolerance = 0.10f;  // chord deviation, design units
-    float maxTurnDeg = 24;    // between kept profile normals
+    int segments = 24;
+    int maxSegments = 36;     // profile segments the triangle budget allows
+    float tolerance = 0.25f;  // chord deviation, design units
+    float maxTurnDeg = 28;    // between kept profile normals
     float vLength = 100;      // arc length per unit of v
 };
 

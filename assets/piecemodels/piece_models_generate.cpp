@@ -4,8 +4,9 @@
 //   piece_models_generate --preview DIR
 //
 // With --preview the sets are drawn by the software rasterizer into PNG
-// pictures (front and side views of each set) for looking at, and their
-// sizes and triangle counts are printed.
+// pictures (front and side views of each set) for looking at, with their
+// silhouettes at four times the size the default camera shows them, and
+// their sizes and triangle counts are printed.
 #include "assets/common/generator.h"
 #include "assets/common/raster.h"
 #include "assets/piecemodels/pieceset.h"
@@ -104,6 +105,24 @@ int Preview(const char* dir, int only) {
             }
             const QString name = QString("%1/set%2_view%3.png").arg(dir).arg(set).arg(view);
             ShadeView(buf, ss).save(name);
+        }
+        // Silhouettes as the default camera sees the pieces (about 57 pixels
+        // to a square, looking down by 0.5), drawn at four times that size,
+        // for comparing two versions of a set pixel by pixel.
+        for (int view = 0; view < 2; ++view) {
+            RasterView rv = RasterView::Orbit({0, 95, 0}, view ? 1.5708f : 0.0f, 0.5f,
+                                              100.0f / 57 / 4, 2400, 700);
+            RasterBuffer buf(rv);
+            for (int kind = 0; kind < pieces::kKinds; ++kind) {
+                Mesh m = meshes[std::size_t(kind)];
+                Translate(m, rv.right * ((float(kind) - 2.5f) * 90));
+                buf.Draw(m, 0);
+            }
+            QImage mask(rv.width, rv.height, QImage::Format_Grayscale8);
+            for (int y = 0; y < rv.height; ++y)
+                for (int x = 0; x < rv.width; ++x)
+                    mask.setPixel(x, y, buf.At(x, y).hit ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+            mask.save(QString("%1/set%2_mask%3.png").arg(dir).arg(set).arg(view));
         }
         for (int kind = 0; kind < pieces::kKinds; ++kind) {
             const pieces::PieceShape& shape = pieces::ShapeOf(set, kind);

@@ -68,7 +68,7 @@ Mesh RoyalPiece(int kind) {
             p.Smooth(0.46f * R, 90.5f);
             p.Corner(0, 89.5f);
             extra = Merlons(8, 0.56f * R - 0.4f, 0.72f * R + 0.3f, 92.2f, 104, 0.36f, 1.4f);
-            extra.Append(BallRing(14, 0.69f * R, 70.5f, 1.7f, 6));
+            extra.Append(BallRing(14, 0.69f * R, 70.5f, 1.7f, 4));
             break;
         }
         case Bishop: {
@@ -79,8 +79,8 @@ Mesh RoyalPiece(int kind) {
             Collar(p, 0.27f * R, 0.56f * R, 72, 4.5f, 0.36f * R);
             Collar(p, 0.36f * R, 0.46f * R, 76.5f, 3, 0.26f * R);
             p.Corner(0, 79.5f);
-            extra = BishopMitre(79.5f, 0.26f * R, 130, 17.5f, 1400);
-            extra.Append(BallRing(14, 0.56f * R, 74.25f, 1.6f, 6));
+            extra = BishopMitre(79.5f, 0.26f * R, 130, 17.5f, 650);
+            extra.Append(BallRing(14, 0.56f * R, 74.25f, 1.6f, 4));
             break;
         }
         case Knight: {
@@ -91,7 +91,7 @@ Mesh RoyalPiece(int kind) {
             p.Round(0.7f * R, y + 10, 1.2f);
             p.Corner(0, y + 10);
             to.vLength = 110;
-            return KnightPiece(p, to, BallRing(16, 0.74f * R, y + 6, 1.7f, 6), RoyalKnight(),
+            return KnightPiece(p, to, BallRing(16, 0.74f * R, y + 6, 1.7f, 4), RoyalKnight(),
                                y + 10, 120);
         }
         case Queen: {
@@ -112,7 +112,7 @@ Mesh RoyalPiece(int kind) {
             Collar(p, 0.12f * R, 0.2f * R, 135, 2.2f, 0.1f * R);
             const float br = 6.6f, cy = 152 - br;
             p.Arc(0, cy, br, -std::acos(0.1f * R / br) * 180 / kPi, 90);
-            extra = BallRing(12, 0.555f * R, 126.4f, 2.8f, 8);
+            extra = BallRing(12, 0.555f * R, 126.4f, 2.8f, 6);
             break;
         }
         case King: {
@@ -137,7 +137,7 @@ Mesh RoyalPiece(int kind) {
             extra.Append(Sphere({8.5f + 1.6f, 157, 0}, 2.1f, 8, 4));
             extra.Append(Sphere({-8.5f - 1.6f, 157, 0}, 2.1f, 8, 4));
             extra.Append(Sphere({0, 165.9f, 0}, 2.1f, 8, 4));
-            extra.Append(BallRing(10, 0.555f * R, 136.4f, 2.6f, 8));
+            extra.Append(BallRing(10, 0.555f * R, 136.4f, 2.6f, 6));
             break;
         }
     }

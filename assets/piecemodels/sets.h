@@ -11,9 +11,12 @@
 namespace assets::pieces {
 
 // Triangles a piece may have (each is drawn for the mirror, the scene and
-// its shadow volume); a knight's carved head gets more.
-constexpr std::size_t kPieceBudget = 4000;
-constexpr std::size_t kKnightBudget = 6000;
+// its shadow volume); a knight's carved head gets more. At the default
+// camera a square is about 57 pixels wide: a triangle of the turned bodies
+// is then a few pixels, and the silhouette stays within a pixel of the
+// round shape.
+constexpr std::size_t kPieceBudget = 2200;
+constexpr std::size_t kKnightBudget = 2800;
 
 Mesh TalloPiece(int kind);     // set 0
 Mesh JaspaPiece(int kind);     // set 1

@@ -65,7 +65,7 @@ Mesh StauntonPiece(int kind) {
             Collar(p, 0.255f * R, 0.54f * R, 70, 4, 0.33f * R);
             Collar(p, 0.33f * R, 0.42f * R, 74, 2.6f, 0.25f * R);
             p.Corner(0, 76.6f);  // the mitre is carved separately
-            extra = BishopMitre(76.6f, 0.25f * R, 125, 16.2f, 1500);
+            extra = BishopMitre(76.6f, 0.25f * R, 125, 16.2f, 700);
             to.vLength = 2 * kPi * 0.5f * R;
             break;
         }
@@ -95,7 +95,7 @@ Mesh StauntonPiece(int kind) {
             p.Corner(0.10f * R, 129);
             const float br = 6.6f, cy = 138.4f;
             p.Arc(0, cy, br, -std::acos(0.10f * R / br) * 180 / kPi, 90);
-            extra = BallRing(8, 0.535f * R, 122.6f, 3.3f, 12);
+            extra = BallRing(8, 0.535f * R, 122.6f, 3.3f, 6);
             to.vLength = 2 * kPi * 0.5f * R;
             break;
         }

@@ -93,7 +93,7 @@ Mesh TalloPiece(int kind) {
             Collar(p, 0.195f * R, 0.44f * R, 88, 3, 0.26f * R);
             Collar(p, 0.26f * R, 0.34f * R, 91, 2, 0.2f * R);
             p.Corner(0, 93);
-            extra = BishopMitre(93, 0.2f * R, 140, 12.6f, 1500);
+            extra = BishopMitre(93, 0.2f * R, 140, 12.6f, 650);
             break;
         }
         case Knight: {
@@ -123,7 +123,7 @@ Mesh TalloPiece(int kind) {
             p.Corner(0.08f * R, 150.5f);
             const float br = 5.6f, cy = 156.4f;
             p.Arc(0, cy, br, -std::acos(0.08f * R / br) * 180 / kPi, 90);
-            extra = BallRing(8, 0.45f * R, 144.8f, 2.6f, 10);
+            extra = BallRing(8, 0.45f * R, 144.8f, 2.6f, 6);
             break;
         }
         case King: {

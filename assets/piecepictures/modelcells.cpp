@@ -160,7 +160,7 @@ QImage ModelCell(int cls, int kind, bool white, int size) {
     for (Vec3& p : mesh.positions) p = {p.x * 1.3f, p.y, p.z * 1.3f};
     const Look look = LookOf(cls, white);
     // Knights in profile with the head to the left, the others from the front.
-    const float yaw = kind == pieces::Knight ? -kPi / 2 : 0.35f;
+    const float yaw = kind == pieces::Knight ? 0.0f : 0.35f;
     RasterView view = RasterView::Orbit({}, yaw, 0.2f, 1, size * ss, size * ss);
     float umin = 1e9f, umax = -1e9f, vmin = 1e9f, vmax = -1e9f;
     for (const Vec3& p : mesh.positions) {

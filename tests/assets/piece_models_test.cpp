@@ -104,12 +104,13 @@ TEST_F(PieceModels, EveryModelIsClosedOutwardSizedAndMadeAlike) {
         EXPECT_LE(std::max(hi[0] - lo[0], hi[2] - lo[2]) / square, 0.8f);
 
         if (c.knight) {
-            // The head (the upper half) reaches much farther toward -z, where
-            // its muzzle is, than toward +z.
+            // The head (the upper half) looks to the side, so that the camera
+            // behind White sees it in profile: it reaches much farther toward
+            // -x, where its muzzle is, than toward +x.
             float front = 0, back = 0;
             for (const V3& p : m.positions)
                 if (p[1] > 0.5f * height)
-                    front = std::max(front, -p[2]), back = std::max(back, p[2]);
+                    front = std::max(front, -p[0]), back = std::max(back, p[0]);
             EXPECT_GT(front, 1.3f * back);
         }
     }
