@@ -84,8 +84,6 @@ void TFMain::CreateMessageWindowOfMain() {
         return 0;
     });
     SetMessageHandler(MsgSearchDone, [this](WPARAM, LPARAM) { ThinkThreadDone(); });
-    // The joining side's reader has a line for the hand-over.
-    SetMessageHandler(MsgNetLinePending, [](WPARAM, LPARAM) { ParseNetLine(); });
 }
 
 void TFMain::SetMessageHandler(UINT message, std::function<void(WPARAM, LPARAM)> handler) {

@@ -176,8 +176,17 @@ public:
     std::string PictureFolder() const;
 
     // ---- Network events (netevents.cpp) ----
-    // Acts on the hand-over under GameLock; the hand-over is cleared after.
+    // Under GameLock: acts on the hand-over when it is set, then on the
+    // queued lines in order for NetEventsPerPassMs at most, each set into
+    // the hand-over and cleared after; a played move, a new game or a
+    // received game ends the pass's share (the frame hands the turn over).
     void HandleNetEvent();
+    // The event in the hand-over, which is cleared after; True when the
+    // game changed.
+    bool HandleOneNetEvent();
+    // The opponent's move of the hand-over, when it is the opponent's turn
+    // and the move legal; True when played.
+    bool PlayNetMove();
 
     // ---- Network play (netplay.cpp) ----
     void btNTStartClick();

@@ -3,6 +3,9 @@
 #include "platform/base/pascal.h"
 #include "platform/base/paths.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -47,24 +50,33 @@ std::string LongTimeText() {
     return text;
 }
 
-TLogger::TLogger(const std::string& programPath) {
-    // Started through PATH the first element names no folder: the program
-    // file's own folder then.
-    const std::string path =
-        programPath.find('/') == std::string::npos ? ProgramDir() + "/" + programPath : programPath;
-    FileName = ExtractFileName(path);
-    Folder = ExtractFilePath(path);
+std::string OwnProgramFile() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
+TLogger::TLogger(const std::string& programFile) {
+    FileName = programFile.empty() ? std::string("tressick") : ExtractFileName(programFile);
+    Folder = programFile.empty() ? std::string() : ExtractFilePath(programFile);
     const std::string logName = ChangeFileExt(FileName, ".log");
-    if (!Open(Folder + logName)) {
+    if (Folder.empty() || !Open(Folder + logName)) {
         const std::string fallback = DataFolder();
         if (!fallback.empty()) Open(fallback + logName);
     }
 }
 
 bool TLogger::Open(const std::string& path) {
-    File = std::fopen(path.c_str(), "wb");
-    if (File) Path_ = path;
-    return File != nullptr;
+    // Rewritten, but never through a link put in the log's place.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    File = ::fdopen(fd, "wb");
+    if (!File) {
+        ::close(fd);
+        return false;
+    }
+    Path_ = path;
+    return true;
 }
 
 TLogger::~TLogger() {
@@ -81,8 +93,8 @@ void TLogger::Log(const std::string& message, const std::string& place) {
     std::fflush(File);
 }
 
-TLoggerScope::TLoggerScope(const std::string& programPath) {
-    Logger = new TLogger(programPath);
+TLoggerScope::TLoggerScope(const std::string& programFile) {
+    Logger = new TLogger(programFile);
     Logger->Log("Starting Application", "Initialization");
 }
 

@@ -1,5 +1,6 @@
-// The fault-report sender's own log: "<program>.log" beside the program file
-// it was started by, rewritten at each start. Entries are
+// The fault-report sender's own log: "<program>.log" beside its own program
+// file (/proc/self/exe, whatever the first command-line element says),
+// rewritten at each start, never through a link in its place. Entries are
 // "STATUS INFO : @ <time> MSG : <message> IN : <place>", each followed by an
 // empty line; the time of day is in the locale's long time format.
 #pragma once
@@ -9,10 +10,10 @@
 
 class TLogger {
 public:
-    // ProgramPath: the program's first command-line element. A folder without
-    // write access (or a log that cannot be made) moves the log to the
-    // writable data folder; when that fails too, nothing is logged.
-    explicit TLogger(const std::string& programPath);
+    // ProgramFile: the program file's path (OwnProgramFile). An empty one, a
+    // folder without write access or a log that cannot be made moves the log
+    // to the writable data folder; when that fails too, nothing is logged.
+    explicit TLogger(const std::string& programFile);
     ~TLogger();
     TLogger(const TLogger&) = delete;
     TLogger& operator=(const TLogger&) = delete;
@@ -38,11 +39,15 @@ extern TLogger* Logger;
 // writes "Terminating Application" and frees it.
 class TLoggerScope {
 public:
-    explicit TLoggerScope(const std::string& programPath);
+    explicit TLoggerScope(const std::string& programFile);
     ~TLoggerScope();
     TLoggerScope(const TLoggerScope&) = delete;
     TLoggerScope& operator=(const TLoggerScope&) = delete;
 };
+
+// The running program's own file, from /proc/self/exe; empty when it cannot
+// be read.
+std::string OwnProgramFile();
 
 // The current time of day in the locale's long time format ("%X" of the
 // LC_TIME locale from the environment).

@@ -22,7 +22,8 @@ void OnSignal(int) {
 }  // namespace
 
 int RunTressick(int argc, char** argv) {
-    const TLoggerScope logger(argc > 0 && argv[0] ? argv[0] : "tressick");
+    // Beside the program file itself: the first argument may name any place.
+    const TLoggerScope logger(OwnProgramFile());
     QApplication app(argc, argv);
     QApplication::setApplicationName("tressick");
     QApplication::setApplicationDisplayName("Tressick");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "chess/board2d/brett.h"
@@ -311,8 +312,13 @@ void MoveFigureOnBoards(const TFigureMove& move, bool flag) {
         board.ExecuteMove(move.From, move.To, -1, false);
         if (!flag) board.SetAnimation(animation);
         if (!GameOptions.GrafikMode) PauseOneSecond();
-        if (move.Promotion != 0) {
-            board.SetSquare(move.To, move.Promotion);
+        // A promotion only on the last rank, in the colour of the piece the
+        // move left there on the game's board (the code's sign may be wrong).
+        const int mover = CheckedAt(GamePlayer().GameBoard, move.To);
+        const bool lastRank = (mover > 0 && move.To >= 91) || (mover < 0 && move.To <= 28);
+        if (move.Promotion != 0 && lastRank) {
+            const int kind = std::abs(move.Promotion);
+            board.SetSquare(move.To, mover > 0 ? kind : -kind);
             board.RedrawSquare(move.To);
         }
     }

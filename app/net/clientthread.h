@@ -1,18 +1,17 @@
 // The network client's reader thread (network play makes it while this
-// machine has joined a game) and its stop. The thread may be blocked sending
-// MsgNetLinePending to the main window, so it is waited for with
-// TThread::WaitFor, which answers that meanwhile; a plain join would hang.
+// machine has joined a game) and its stop. The thread never waits for the
+// main thread; it is waited for with TThread::WaitFor all the same, which
+// answers any window message sent to the main thread meanwhile.
 #pragma once
 
 #include <memory>
 
 #include "platform/base/thread.h"
 
-// The joining side's reader: a line from the client (5 s at most per try)
-// into Received under GameLock, then MsgNetLinePending sent to the main
-// window until the line has been taken or the thread is told to stop. It
-// never holds GameLock while it sends. Not freed on its end: the owner
-// frees it.
+// The joining side's reader: a line from the client (5 s at most per try,
+// in slices so that a stop is seen at once), checked and queued for the game
+// loop under GameLock (netline.h); a peer beyond the bounds of netlimits.h
+// is disconnected. Not freed on its end: the owner frees it.
 class TClientThread : public TThread {
 public:
     TClientThread() : TThread(true) {}

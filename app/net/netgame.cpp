@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <thread>
 
-#include "app/net/clientthread.h"
 #include "app/lobby/lobbyclient.h"
+#include "app/net/clientthread.h"
 #include "app/net/nethandover.h"
+#include "app/net/netlimits.h"
 #include "app/net/netline.h"
 #include "app/net/netsend.h"
 #include "app/shellhooks.h"
@@ -15,8 +17,6 @@
 #include "game/messages.h"
 #include "platform/net/tcpclient.h"
 #include "platform/net/tcpserver.h"
-
-TReceived Received;
 
 namespace {
 
@@ -31,6 +31,8 @@ std::atomic<HWND> reportWindow{nullptr};
 std::atomic<int> netPort{20000};
 std::mutex nameMutex;
 std::string hostedGameName;
+std::mutex reasonMutex;
+std::string disconnectReason;
 
 void Report(bool connected, bool wait) {
     const HWND window = reportWindow.load();
@@ -58,6 +60,88 @@ void LogDropped(const std::string& line, const std::string& why) {
     ShellLog("network line dropped (" + why + "): " + shown);
 }
 
+void NoteDisconnect(const std::string& reason) {
+    if (reason.empty()) return;
+    ShellLog("network connection closed: " + reason);
+    std::lock_guard<std::mutex> lock(reasonMutex);
+    disconnectReason = reason;
+}
+
+// One connection's reading: each line checked, chat lines counted against
+// MaxChatLinesPerSecond, the rest queued for the game loop. Belongs to the
+// one thread that reads the connection.
+class TLineIntake {
+public:
+    // Take: a reason to end the connection, or "" to go on.
+    std::string Take(const std::string& text, bool host) {
+        if (text.empty()) return {};
+        TNetLine line = ParseNetProtocolLine(text);
+        if (line.Kind == TNetLineKind::Dropped) {
+            Dropped(text, line.Why);
+            return {};
+        }
+        if (line.Kind == TNetLineKind::Command && line.Code == 12) {
+            const auto now = std::chrono::steady_clock::now();
+            while (!chats_.empty() && now - chats_.front() >= std::chrono::seconds(1))
+                chats_.pop_front();
+            if (chats_.size() >= std::size_t(MaxChatLinesPerSecond)) return NetReasonChatFlood;
+            chats_.push_back(now);
+            if (line.Cut)
+                ShellLog("network chat line cut to " + std::to_string(MaxChatLineChars) +
+                         " characters");
+        }
+        if (line.Kind == TNetLineKind::Command && line.Code == 13) {
+            // Only the joining side acts on it: the host ends the game.
+            if (!host) {
+                const HWND window = reportWindow.load();
+                if (window) PostMessage(window, MsgNetConnectionState, 0, 0);
+            }
+            return {};
+        }
+        TCriticalSection* lock = GameLock;
+        if (!lock) return {};
+        std::lock_guard<TCriticalSection> hold(*lock);
+        if (!QueueNetLine(std::move(line))) return NetReasonQueueFull;
+        return {};
+    }
+
+    // A new connection: the count of unlogged lines is told, the rest starts afresh.
+    void Reset() {
+        Dropped("", "");
+        chats_.clear();
+    }
+
+private:
+    // Logs a dropped line, at most MaxDroppedLinesLoggedPerSecond a second;
+    // an empty Text only tells how many went unlogged.
+    void Dropped(const std::string& text, const std::string& why) {
+        const auto now = std::chrono::steady_clock::now();
+        if (text.empty() || now - droppedSince_ >= std::chrono::seconds(1)) {
+            if (unlogged_ > 0)
+                ShellLog("network lines dropped and not logged: " + std::to_string(unlogged_));
+            unlogged_ = 0;
+            logged_ = 0;
+            droppedSince_ = now;
+        }
+        if (text.empty()) return;
+        if (logged_ < MaxDroppedLinesLoggedPerSecond) {
+            ++logged_;
+            LogDropped(text, why);
+        } else {
+            ++unlogged_;
+        }
+    }
+
+    std::deque<std::chrono::steady_clock::time_point> chats_;
+    std::chrono::steady_clock::time_point droppedSince_{};
+    int logged_ = 0;
+    long unlogged_ = 0;
+};
+
+// The host's connection thread's intake; a new connection starts afresh
+// (the server runs one connection's thread at a time).
+TLineIntake hostIntake;
+
 }  // namespace
 
 TTcpServer& Server() {
@@ -75,13 +159,16 @@ void InstallNetworkPlay(HWND window, int port) {
     netPort = port;
     TTcpServer& server = Server();
     if (!server.Active()) {
-        server.OnConnect = [](TTcpSocket&) { ServerConnect(); };
+        server.OnConnect = [](TTcpSocket& connection) { ServerConnect(connection); };
         server.OnExecute = [](TTcpSocket& connection) { ServerExecute(connection); };
-        server.OnDisconnect = [](TTcpSocket&) { ServerDisconnect(); };
+        server.OnDisconnect = [](TTcpSocket& connection) {
+            ServerDisconnect(connection.Reason());
+        };
         server.OnException = [](TTcpSocket&, const std::string& what) { ServerException(what); };
     }
     TTcpClient& client = Client();
     if (!client.Connected()) {
+        client.SendQueueCap = OutboundQueueBytes;
         client.OnConnected = [] { ClientConnectedEvent(); };
         client.OnDisconnected = [] { ClientDisconnectedEvent(); };
     }
@@ -124,12 +211,15 @@ void SetHostedGameName(const std::string& name) {
     hostedGameName = name;
 }
 
-void ServerConnect() {
+void ServerConnect(TTcpSocket& connection) {
+    connection.SetSendQueueCap(OutboundQueueBytes);
+    hostIntake.Reset();
     DeleteLobbyEntry();
     Report(true, true);
 }
 
-void ServerDisconnect() {
+void ServerDisconnect(const std::string& reason) {
+    NoteDisconnect(reason);
     if (ServerActive()) {
         std::string name;
         {
@@ -151,17 +241,9 @@ void ServerExecute(TTcpSocket& connection) {
     // A read that finds the connection closed by the peer ends the pass and
     // the connection.
     std::string text;
-    if (connection.ReadLine(text, ServerReadMs) != TReadResult::Line || text.empty()) return;
-    const TNetLine line = ParseNetProtocolLine(text);
-    if (line.Kind == TNetLineKind::Dropped) {
-        LogDropped(text, line.Why);
-        return;
-    }
-    if (line.Kind == TNetLineKind::Command && line.Code == 13) return;  // the host ignores it
-    // The game loop must have taken the last event; a stopping server or a
-    // peer that has gone ends the wait and the line is dropped.
-    WaitForNetEventFree([&] { HandOverNetLine(line); },
-                        [&] { return !ServerActive() || connection.PeerGone(); });
+    if (connection.ReadLine(text, ServerReadMs) != TReadResult::Line) return;
+    const std::string reason = hostIntake.Take(text, true);
+    if (!reason.empty()) connection.Shutdown(reason);
 }
 
 // ---- Joining ----
@@ -189,11 +271,20 @@ void ClientConnectedEvent() {
 }
 
 void ClientDisconnectedEvent() {
+    NoteDisconnect(Client().LastReason());
     Report(false, false);
+}
+
+std::string TakeNetDisconnectReason() {
+    std::lock_guard<std::mutex> lock(reasonMutex);
+    std::string reason;
+    reason.swap(disconnectReason);
+    return reason;
 }
 
 void TClientThread::Execute() {
     TTcpClient& client = Client();
+    TLineIntake intake;
     while (!Terminated()) {
         if (!client.Connected()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -206,25 +297,14 @@ void TClientThread::Execute() {
             got = client.ReadLine(line, ReadSliceMs);
             if (got != TReadResult::TimedOut) break;
         }
-        if (got != TReadResult::Line) continue;
-        if (line.empty() || !client.Connected()) continue;
-        {
-            std::lock_guard<TCriticalSection> lock(*GameLock);
-            Received.Pending = true;
-            Received.Line = line;
-        }
-        // One line at a time: the next is read once the main thread took this.
-        for (;;) {
-            const HWND window = reportWindow.load();
-            if (window) SendMessage(window, MsgNetLinePending, 0, 0);
-            {
-                std::lock_guard<TCriticalSection> lock(*GameLock);
-                if (!Received.Pending || Terminated()) break;
-            }
-            // Still pending: the game loop has an event to take first.
-            AwaitResetNetEvent(std::chrono::milliseconds(20));
+        if (got != TReadResult::Line || !client.Connected()) continue;
+        const std::string reason = intake.Take(line, false);
+        if (!reason.empty()) {
+            client.Drop(reason);
+            intake.Reset();
         }
     }
+    intake.Reset();
 }
 
 void StartClientThread() {
@@ -234,27 +314,4 @@ void StartClientThread() {
     }
     ClientThread = std::make_unique<TClientThread>();
     ClientThread->Start();
-}
-
-void ParseNetLine() {
-    if (!GameLock) return;
-    std::lock_guard<TCriticalSection> lock(*GameLock);
-    if (!Received.Pending || NetEvent != NetEventNone) return;
-    Received.Pending = false;
-    const std::string text = Received.Line;
-    const TNetLine line = ParseNetProtocolLine(text);
-    if (line.Kind == TNetLineKind::Dropped) {
-        LogDropped(text, line.Why);
-        return;
-    }
-    if (line.Kind == TNetLineKind::Move) {
-        if (Client().Connected()) HandOverNetLine(line);
-        return;
-    }
-    if (line.Code == 13) {
-        const HWND window = reportWindow.load();
-        if (window) PostMessage(window, MsgNetConnectionState, 0, 0);
-        return;
-    }
-    HandOverNetLine(line);
 }

@@ -1,7 +1,8 @@
 // Network play's connections: the TCP server of the hosting side and the TCP
-// client of the joining side, their connection events, the host's reading
-// (ServerExecute) and the joining side's parsing (ParseNetLine, on the main
-// thread, of what TClientThread left in Received).
+// client of the joining side, their connection events and their reading (the
+// host's ServerExecute on the connection's thread, the joining side's
+// TClientThread). Both check every line and queue it for the game loop
+// (netline.h); neither ever waits for the loop or the main thread.
 //
 // Both sides report to the window given to InstallNetworkPlay (the main
 // window) with MsgNetConnectionState: 1 connected, 0 disconnected. The host's
@@ -14,7 +15,11 @@
 // line breaks (the encoding has no escape, and both sides must read each
 // other); the clock's hours wrap at 24 h; code 13 is acted on only by the
 // joining side. Everything else the peer sends is checked (netline.h): a bad
-// line is dropped with a log line and the connection goes on.
+// line is dropped with a log line and the connection goes on. A peer beyond
+// the bounds of netlimits.h (more than MaxChatLinesPerSecond chat lines in a
+// second, a full inbound queue, an outgoing queue it does not read) is
+// disconnected; the reason goes to the log and to the next
+// TakeNetDisconnectReason.
 #pragma once
 
 #include <string>
@@ -23,14 +28,6 @@
 
 class TTcpServer;
 class TTcpClient;
-
-// The joining side's line buffer, under GameLock: the reader thread fills
-// it, ParseNetLine takes it.
-struct TReceived {
-    bool Pending = false;
-    std::string Line;
-};
-extern TReceived Received;
 
 // The line sink of the senders, the shell's hooks (IsHosting, StopServer,
 // ClientConnected, DisconnectClient) and the window the connections report
@@ -68,16 +65,21 @@ void DisconnectClient();
 void StartClientThread();
 
 // ---- The connection events (run by the components) ----
-void ServerConnect();
-void ServerDisconnect();
-void ServerException(const std::string& what);
-// One pass of the host's connection thread: a line within 1000 ms, then,
-// once the game loop has taken the last event, its hand-over.
 class TTcpSocket;
+void ServerConnect(TTcpSocket& connection);
+// Reason: why this side ended the connection (empty: the peer did).
+void ServerDisconnect(const std::string& reason);
+void ServerException(const std::string& what);
+// One pass of the host's connection thread: a line within 1000 ms, checked
+// and queued for the game loop.
 void ServerExecute(TTcpSocket& connection);
 void ClientConnectedEvent();
 void ClientDisconnectedEvent();
 
-// MsgNetLinePending on the main thread: hands the pending line over when
-// the game loop has taken the last event; else it stays pending.
-void ParseNetLine();
+// Why this side ended the last connection (a peer beyond the bounds),
+// once; empty when it ended otherwise.
+std::string TakeNetDisconnectReason();
+
+// The reasons for ending a connection that the readers give.
+inline constexpr const char* NetReasonChatFlood = "the opponent sends too many chat lines";
+inline constexpr const char* NetReasonQueueFull = "the opponent sends more than the game takes";

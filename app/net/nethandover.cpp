@@ -2,9 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "engine3d/core/geometry.h"
 #include "platform/base/pascal.h"
@@ -19,12 +17,6 @@ int NetClock[3] = {0, 0, 0};
 
 namespace {
 std::unique_ptr<TCriticalSection> gameLockObject;
-
-// ResetNetEvent counts up under this mutex and wakes the waiters; a waiter
-// reads the count before it looks at NetEvent, so no reset is missed.
-std::mutex freeMutex;
-std::condition_variable freeSignal;
-std::uint64_t freeCount = 0;
 
 // A whole decimal number and nothing else: "12x", "", " 5" and "+5" are not.
 bool ParseWhole(const std::string& text, int& value) {
@@ -53,40 +45,6 @@ void ResetNetEvent() {
     NetColour = -1;
     NetClockSet = false;
     NetClock[0] = NetClock[1] = NetClock[2] = 0;
-    {
-        std::lock_guard<std::mutex> lock(freeMutex);
-        ++freeCount;
-    }
-    freeSignal.notify_all();
-}
-
-void AwaitResetNetEvent(std::chrono::milliseconds most) {
-    std::unique_lock<std::mutex> lock(freeMutex);
-    const std::uint64_t seen = freeCount;
-    freeSignal.wait_for(lock, most, [&] { return freeCount != seen; });
-}
-
-bool WaitForNetEventFree(const std::function<void()>& act, const std::function<bool()>& stop,
-                         std::chrono::milliseconds slice) {
-    for (;;) {
-        std::uint64_t seen;
-        {
-            std::lock_guard<std::mutex> lock(freeMutex);
-            seen = freeCount;
-        }
-        if (stop()) return false;
-        {
-            TCriticalSection* lock = GameLock;
-            if (!lock) return false;
-            std::lock_guard<TCriticalSection> hold(*lock);
-            if (NetEvent == NetEventNone) {
-                act();
-                return true;
-            }
-        }
-        std::unique_lock<std::mutex> lock(freeMutex);
-        freeSignal.wait_for(lock, slice, [&] { return freeCount != seen; });
-    }
 }
 
 bool IsBoardCell(int cell) {

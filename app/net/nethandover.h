@@ -1,17 +1,16 @@
-// The network hand-over: the one event the network threads leave for the
-// game loop, with its move, text or colour, guarded by GameLock. A thread
-// fills it only while NetEvent is NetEventNone; the loop acts on it once per
-// pass and clears it. What the peer sent is checked here before the loop uses
-// it: a bad value drops the event with a log line.
+// The network hand-over: the event the game loop is acting on, with its
+// move, text or colour, guarded by GameLock. The network threads queue the
+// checked lines they read (netline.h); the loop takes them in order, sets
+// the hand-over from each, acts on it and clears it. What the peer sent is
+// checked here before the loop uses it: a bad value drops the event with a
+// log line.
 //
 // GameLock is re-entrant: the loop's handlers run PlayMove and NewGame under
 // it, those render and handle events, and a nested handler takes it again.
 // The main thread never waits for a network thread while it holds the lock.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,17 +46,8 @@ extern int NetClock[3];
 
 void CreateGameLock();
 void FreeGameLock();
-// NetEvent := none, NetMove := 0, NetText := "", NetColour := -1, no clock;
-// wakes a network thread waiting in WaitForNetEventFree.
+// NetEvent := none, NetMove := 0, NetText := "", NetColour := -1, no clock.
 void ResetNetEvent();
-// A network thread waits for the loop to take the last event: calls Act
-// under GameLock once NetEvent is none and gives True; False when Stop()
-// held first (checked at least every Slice, and at each ResetNetEvent).
-// Never waits while holding GameLock.
-// Waits for the next ResetNetEvent, at most Most.
-void AwaitResetNetEvent(std::chrono::milliseconds most);
-bool WaitForNetEventFree(const std::function<void()>& act, const std::function<bool()>& stop,
-                         std::chrono::milliseconds slice = std::chrono::milliseconds(100));
 
 // A playing cell of the 10 x 12 board: 21..98 on files 1..8.
 bool IsBoardCell(int cell);

@@ -1,11 +1,21 @@
 #include "app/net/netline.h"
 
 #include <charconv>
+#include <deque>
 #include <limits>
 
+#include "app/net/netlimits.h"
 #include "engine3d/core/geometry.h"
 
 namespace {
+
+// The inbound queue and the bytes its payloads hold, under GameLock.
+std::deque<TNetLine> inbound;
+std::size_t inboundBytes = 0;
+
+bool IsNewGame(const TNetLine& line) {
+    return line.Kind == TNetLineKind::Command && line.Code == 11;
+}
 
 // A whole decimal number with an optional "-" and nothing else.
 bool Whole(const std::string& text, int& value) {
@@ -63,7 +73,8 @@ TNetLine Dropped(std::string why) {
 TNetLine ParseMove(const std::string& text) {
     TStringArray fields;
     const int n = SplitString(text, ",", fields);
-    if (n < 3) return Dropped("a move line needs three fields");
+    // The sender writes six fields; three (no clock) are read too.
+    if (n != 3 && n != 6) return Dropped("a move line needs three or six fields");
     int v[3];
     for (int i = 0; i < 3; ++i)
         if (!Whole(fields[std::size_t(i)], v[i]) ||
@@ -88,6 +99,21 @@ TNetLine ParseMove(const std::string& text) {
     return line;
 }
 
+// Valid UTF-8 cut after Most characters; True when anything went.
+bool CutToCharacters(std::string& text, std::size_t most) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // Every byte but a continuation byte starts a character.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (characters == most) {
+            text.resize(i);
+            return true;
+        }
+        ++characters;
+    }
+    return false;
+}
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -110,6 +136,7 @@ TNetLine ParseCommand(const std::string& text) {
             break;
         case 12:
             line.Payload = payload;
+            line.Cut = CutToCharacters(line.Payload, MaxChatLineChars);
             break;
         case 14: {
             line.Payload = DecodeLineBreaks(payload);
@@ -159,4 +186,32 @@ bool HandOverNetLine(const TNetLine& line) {
         default:
             return false;
     }
+}
+
+bool QueueNetLine(TNetLine line) {
+    const std::size_t bytes = line.Payload.size();
+    if (inbound.size() >= InboundQueueLines || inboundBytes + bytes > InboundQueueBytes)
+        return false;
+    inboundBytes += bytes;
+    inbound.push_back(std::move(line));
+    return true;
+}
+
+bool TakeNetLine(TNetLine& line) {
+    if (inbound.empty()) return false;
+    line = std::move(inbound.front());
+    inbound.pop_front();
+    inboundBytes -= line.Payload.size();
+    if (IsNewGame(line))
+        while (!inbound.empty() && IsNewGame(inbound.front())) inbound.pop_front();
+    return true;
+}
+
+std::size_t QueuedNetLines() {
+    return inbound.size();
+}
+
+void ClearNetLines() {
+    inbound.clear();
+    inboundBytes = 0;
 }

@@ -238,6 +238,9 @@ void TFMain::ConnectionStateChanged(WPARAM state) {
         SetScreenCursor(0);
         return;
     }
+    // The host's report of an ended connection is posted, the next one's
+    // sent: after a quick return it may come when the opponent is back.
+    if (ServerActive() && Server().FirstConnection()) return;
     std::string status;
     if (ServerActive()) {
         status = std::string(Waiting) + "\r" + GetLocalIPs();
@@ -246,7 +249,9 @@ void TFMain::ConnectionStateChanged(WPARAM state) {
         status = NotStarted;
         btNTConnect->SetDown(false);
     }
-    ConnectionMessage("Connection terminated");
+    // This side ended it (a peer beyond the bounds): the message says why.
+    const std::string reason = TakeNetDisconnectReason();
+    ConnectionMessage(reason.empty() ? "Connection terminated" : "Connection terminated: " + reason);
     game::ShowStatusLine("", White, 0, nullptr, false);
     ShowNetStatus(status);
     SetNetworkMode(false);

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 
+#include "app/net/netlimits.h"
 #include "app/net/netsend.h"
 #include "app/shelllog.h"
 #include "app/widgets.h"
@@ -50,7 +51,11 @@ TFChat::TFChat(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTo
     RdChat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QObject::connect(RdChat, &QTextEdit::selectionChanged, this,
                      [this] { RdChatSelectionChange(); });
+    // The history keeps its last lines only; a line sent is as long as one
+    // the peer may send.
+    RdChat->document()->setMaximumBlockCount(ChatHistoryLines);
     edNachricht = MakeControl<QLineEdit>(this, "edNachricht");
+    edNachricht->setMaxLength(int(MaxChatLineChars));
     edNachricht->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);

@@ -1,8 +1,9 @@
 // TFChat, the chat window of a network game: the history RdChat (read-only,
 // every line bold, this machine's own lines blue, the opponent's red) and
 // the edit edNachricht, whose Enter sends the line as command 12. The
-// history takes the peer's text as plain text only, never as markup, and
-// lets no text be marked in it.
+// history takes the peer's text as plain text only, never as markup, lets no
+// text be marked in it and keeps its last ChatHistoryLines lines (the oldest
+// go); the edit takes MaxChatLineChars characters (netlimits.h).
 #pragma once
 
 #include <QWidget>

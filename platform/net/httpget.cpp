@@ -130,7 +130,8 @@ std::string HostOfAddress(std::string_view address) {
     if (!url) return host;
     const std::string text = Trim(address);
     char* part = nullptr;
-    if (curl_url_set(url, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+    // Without a scheme the request goes out as http, as libcurl guesses it.
+    if (curl_url_set(url, CURLUPART_URL, text.c_str(), CURLU_GUESS_SCHEME) == CURLUE_OK &&
         curl_url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
         host = part;
         curl_free(part);

@@ -43,6 +43,7 @@ public:
     THttpReply GetProcessingEvents(std::string_view pathAndQuery) const;
 };
 
-// The host part of an address ("127.0.0.1" of "http://127.0.0.1:8080/x/");
-// empty when the address cannot be read.
+// The host part of an address ("127.0.0.1" of "http://127.0.0.1:8080/x/",
+// "reports.example.org" of "reports.example.org/x", which a request sends by
+// http); empty when the address cannot be read.
 std::string HostOfAddress(std::string_view address);

@@ -13,6 +13,7 @@ std::shared_ptr<TTcpSocket> TTcpClient::Socket() const {
 void TTcpClient::Connect() {
     Disconnect();
     auto socket = TTcpSocket::Connect(Host, Port, ConnectTimeoutMs);
+    socket->SetSendQueueCap(SendQueueCap);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         socket_ = socket;
@@ -21,7 +22,21 @@ void TTcpClient::Connect() {
 }
 
 void TTcpClient::Disconnect() {
-    Drop(Socket(), true);
+    const auto socket = Socket();
+    if (socket) socket->Flush(TcpCloseFlushMs);
+    Drop(socket, true);
+}
+
+void TTcpClient::Drop(const std::string& reason) {
+    const auto socket = Socket();
+    if (!socket) return;
+    socket->Shutdown(reason);
+    Drop(socket, true);
+}
+
+std::string TTcpClient::LastReason() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastReason_;
 }
 
 void TTcpClient::Drop(const std::shared_ptr<TTcpSocket>& socket, bool notify) {
@@ -32,6 +47,7 @@ void TTcpClient::Drop(const std::shared_ptr<TTcpSocket>& socket, bool notify) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (socket_ == socket) {
             socket_.reset();
+            lastReason_ = socket->Reason();
             current = true;
         }
     }

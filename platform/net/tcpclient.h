@@ -22,17 +22,27 @@ public:
     std::string Host;
     int Port = 20000;
     int ConnectTimeoutMs = 5000;
+    // The outgoing queue's cap of each connection (TTcpSocket::SetSendQueueCap).
+    std::size_t SendQueueCap = TcpSendQueueCap;
     std::function<void()> OnConnected;
     std::function<void()> OnDisconnected;
 
     // Ends any connection first; raises TNetError when it cannot connect.
     void Connect();
+    // Lets the queued lines go out (TcpCloseFlushMs at most), then ends the
+    // connection.
     void Disconnect();
+    // Ends the connection at once; Reason is what LastReason tells.
+    void Drop(const std::string& reason);
     bool Connected() const;
+    // Why the last connection that ended was ended on this side (the
+    // socket's Reason); empty when the peer ended it or nothing said why.
+    std::string LastReason() const;
 
     // As TTcpSocket::ReadLine; Closed while not connected. A result other
     // than Line or TimedOut ends the connection (OnDisconnected).
     TReadResult ReadLine(std::string& line, int timeoutMs);
+    // Queues the line (TTcpSocket::WriteLine); False while not connected.
     bool WriteLine(const std::string& text);
 
 private:
@@ -43,4 +53,5 @@ private:
 
     mutable std::mutex mutex_;
     std::shared_ptr<TTcpSocket> socket_;
+    std::string lastReason_;
 };

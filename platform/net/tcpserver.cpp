@@ -68,6 +68,8 @@ protected:
         } catch (...) {
             Exception("unknown exception");
         }
+        // What the events queued last (a stopping host's command) goes first.
+        s.Flush(TcpCloseFlushMs);
         s.Shutdown();
         {
             std::lock_guard<std::mutex> lock(server_.mutex_);
@@ -78,6 +80,9 @@ protected:
         } catch (const std::exception& e) {
             OutputDebugString(std::string("tcp server: disconnect: ") + e.what());
         }
+        // The descriptor closes now unless someone still holds the socket: a
+        // peer still sending then gets a reset instead of a full window.
+        socket_.reset();
         server_.ConnectionEnded(this);
     }
 
@@ -91,7 +96,7 @@ private:
     }
 
     TTcpServer& server_;
-    const std::shared_ptr<TTcpSocket> socket_;
+    std::shared_ptr<TTcpSocket> socket_;
 };
 
 TTcpServer::TTcpServer() = default;
@@ -131,11 +136,17 @@ void TTcpServer::Stop() {
     TConnectionThread* serving = nullptr;
     TConnectionThread* ending = nullptr;
     std::unique_ptr<TAcceptThread> acceptor;
+    std::shared_ptr<TTcpSocket> first;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         active_ = false;
         acceptor = std::move(acceptThread_);
-        if (first_) first_->Shutdown();
+        first = first_;
+    }
+    // The lines queued last go out first, as long as the peer takes them.
+    if (first) {
+        first->Flush(TcpCloseFlushMs);
+        first->Shutdown();
     }
     // No connection is taken after this.
     if (acceptor) {

@@ -40,8 +40,9 @@ public:
     // Listens on DefaultPort; raises TNetError (the port taken, ...). Does
     // nothing while active.
     void Start();
-    // Inactive first (the connection's events see it), then the sockets shut
-    // and every thread waited for. Safe to call twice and from the GUI thread.
+    // Inactive first (the connection's events see it), then the lines queued
+    // to the peer sent (TcpCloseFlushMs at most), the sockets shut and every
+    // thread waited for. Safe to call twice and from the GUI thread.
     void Stop();
     bool Active() const;
     // The port listened on while active (DefaultPort, or the one chosen for 0).
@@ -53,8 +54,8 @@ public:
     // The opponent's connection: the first one, while it is open; null else.
     // Held by the caller, the socket stays valid after the server lets go.
     std::shared_ptr<TTcpSocket> FirstConnection() const;
-    // Writes to the first connection under the connection list's lock;
-    // False without one.
+    // Queues the line on the first connection under the connection list's
+    // lock (it never waits for the peer); False without one.
     bool SendToFirst(const std::string& line);
 
 private:

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -34,12 +35,21 @@ int Remaining(std::chrono::steady_clock::time_point deadline, bool limited) {
 TTcpSocket::TTcpSocket(int fd, std::string peerAddress) : fd_(fd), peer_(std::move(peerAddress)) {
     const int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    // A peer that stops reading must not hold a writer for good.
+    // A peer that stops reading must not hold the writer for good.
     timeval limit{TcpSendTimeoutMs / 1000, (TcpSendTimeoutMs % 1000) * 1000};
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    writer_ = std::thread([this] { Write(); });
 }
 
 TTcpSocket::~TTcpSocket() {
+    // Wakes a send blocked in the writer, which then ends.
+    Shutdown();
+    {
+        std::lock_guard<std::mutex> lock(outMutex_);
+        ending_ = true;
+    }
+    outSignal_.notify_all();
+    writer_.join();
     ::close(fd_);
 }
 
@@ -146,26 +156,76 @@ TReadResult TTcpSocket::ReadLine(std::string& line, int timeoutMs) {
     line.clear();
     buffer_.clear();
     scanned_ = 0;
-    Shutdown();
+    Shutdown(TcpReasonTooLong);
     return TReadResult::TooLong;
 }
 
 bool TTcpSocket::WriteLine(const std::string& text) {
-    const std::string data = text + "\r\n";
-    std::lock_guard<std::mutex> lock(writeMutex_);
-    std::size_t sent = 0;
-    while (sent < data.size()) {
+    if (shut_.load()) return false;
+    std::string data = text + "\r\n";
+    bool overflow = false;
+    {
+        std::lock_guard<std::mutex> lock(outMutex_);
         if (shut_.load()) return false;
-        const ssize_t n = ::send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            // EAGAIN: the send time-out ran out; the peer is not reading.
-            Shutdown();
-            return false;
+        if (outBytes_ + data.size() > outCap_) {
+            overflow = true;
+        } else {
+            outBytes_ += data.size();
+            out_.push_back(std::move(data));
         }
-        sent += std::size_t(n);
     }
+    if (overflow) {
+        Shutdown(TcpReasonNotReading);
+        return false;
+    }
+    outSignal_.notify_all();
     return true;
+}
+
+bool TTcpSocket::Flush(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(outMutex_);
+    const auto drained = [this] { return shut_.load() || (out_.empty() && !sending_); };
+    outSignal_.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)), drained);
+    return !shut_.load() && out_.empty() && !sending_;
+}
+
+void TTcpSocket::Write() {
+    // Lines queued meanwhile go out together, up to this many bytes a send.
+    constexpr std::size_t BatchBytes = 64 * 1024;
+    std::string batch;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(outMutex_);
+            sending_ = false;
+            outSignal_.notify_all();  // a Flush may be waiting
+            outSignal_.wait(lock, [this] { return ending_ || !out_.empty(); });
+            if (ending_) return;
+            batch.clear();
+            while (!out_.empty() && (batch.empty() || batch.size() + out_.front().size() <= BatchBytes)) {
+                outBytes_ -= out_.front().size();
+                if (batch.empty())
+                    batch = std::move(out_.front());
+                else
+                    batch += out_.front();
+                out_.pop_front();
+            }
+            sending_ = true;
+        }
+        std::size_t sent = 0;
+        while (sent < batch.size() && !shut_.load()) {
+            const ssize_t n = ::send(fd_, batch.data() + sent, batch.size() - sent, MSG_NOSIGNAL);
+            if (n >= 0) {
+                sent += std::size_t(n);
+                continue;
+            }
+            if (errno == EINTR) continue;
+            // EAGAIN: the send time-out ran out, the peer takes nothing.
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                Shutdown(TcpReasonNotReading);
+            else
+                Shutdown();
+        }
+    }
 }
 
 bool TTcpSocket::PeerGone() const {
@@ -175,8 +235,35 @@ bool TTcpSocket::PeerGone() const {
 }
 
 void TTcpSocket::Shutdown() {
-    if (shut_.exchange(true)) return;
-    // Wakes a poll or recv in the reading thread; the descriptor stays open
-    // until the last owner lets go, so it cannot be reused meanwhile.
-    ::shutdown(fd_, SHUT_RDWR);
+    Shutdown(std::string());
+}
+
+void TTcpSocket::Shutdown(const std::string& reason) {
+    bool first = false;
+    {
+        // The reason is there before anyone can see the socket shut.
+        std::lock_guard<std::mutex> lock(outMutex_);
+        if (!shut_.load()) {
+            reason_ = reason;
+            shut_ = true;
+            first = true;
+        }
+        out_.clear();
+        outBytes_ = 0;
+    }
+    // Wakes a poll or recv in the reading thread and a send in the writer;
+    // the descriptor stays open until the last owner lets go, so it cannot
+    // be reused meanwhile.
+    if (first) ::shutdown(fd_, SHUT_RDWR);
+    outSignal_.notify_all();
+}
+
+std::string TTcpSocket::Reason() const {
+    std::lock_guard<std::mutex> lock(outMutex_);
+    return reason_;
+}
+
+void TTcpSocket::SetSendQueueCap(std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(outMutex_);
+    outCap_ = bytes;
 }

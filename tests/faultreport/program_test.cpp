@@ -1,5 +1,7 @@
-// The program itself, started through a link in a temporary folder: its log
-// beside the link, rewritten at each start.
+// The program itself, copied into a temporary folder and started with a
+// first argument that names another folder: its log beside its own file,
+// rewritten at each start, never where the argument points nor through a
+// link in its place.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -42,7 +44,8 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         Home = pattern;
         fs::create_directories(Home / "bin");
-        fs::create_symlink(REDUDE_PROGRAM_DIR "/tressick", Home / "bin" / "tressick");
+        fs::create_directories(Home / "elsewhere");
+        fs::copy_file(REDUDE_PROGRAM_DIR "/tressick", Home / "bin" / "tressick");
     }
     void TearDown() override {
         std::error_code ec;
@@ -62,7 +65,9 @@ protected:
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        // The first argument names a folder the program does not live in.
+        std::string first = (Home / "elsewhere" / "tressick").string();
+        char* argv[] = {first.data(), nullptr};
         pid_t pid = 0;
         if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -93,6 +98,7 @@ TEST_F(ProgramTest, TheLogHoldsTheSecondRunOnly) {
     std::ofstream(log, std::ios::app) << "left from the first run\r\n";
     ASSERT_EQ(Run(), 0);
     EXPECT_TRUE(std::regex_match(ReadFile(log), kOneRun)) << ReadFile(log);
+    EXPECT_TRUE(fs::is_empty(Home / "elsewhere"));
     // The remembered fields' key was written when the form went.
     EXPECT_NE(ReadFile(Home / "config" / "Quendal" / "HKEY_CURRENT_USER.ini")
                   .find("[Software\\Faultpost]"),
@@ -100,9 +106,21 @@ TEST_F(ProgramTest, TheLogHoldsTheSecondRunOnly) {
 }
 
 TEST_F(ProgramTest, AnUnwritableLogGoesToTheDataFolder) {
-    // A folder in the log's place: no one can open it for writing, root neither.
-    fs::create_directory(Home / "bin" / "tressick.log");
-    ASSERT_EQ(Run(), 0);
-    const fs::path moved = Home / "data" / "Quendal" / "tressick.log";
-    EXPECT_TRUE(std::regex_match(ReadFile(moved), kOneRun)) << ReadFile(moved);
+    // In the log's place a folder (no one can open it for writing, root
+    // neither) or a link to a file elsewhere (never written through).
+    const fs::path target = Home / "elsewhere" / "precious";
+    std::ofstream(target) << "kept";
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a folder");
+        const fs::path log = Home / "bin" / "tressick.log";
+        fs::remove_all(log);
+        if (link)
+            fs::create_symlink(target, log);
+        else
+            fs::create_directory(log);
+        ASSERT_EQ(Run(), 0);
+        const fs::path moved = Home / "data" / "Quendal" / "tressick.log";
+        EXPECT_TRUE(std::regex_match(ReadFile(moved), kOneRun)) << ReadFile(moved);
+        EXPECT_EQ(ReadFile(target), "kept");
+    }
 }

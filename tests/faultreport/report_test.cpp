@@ -129,11 +129,14 @@ TEST_F(ReportTest, SendingOutcomes) {
     StubHttp stub({{"/ok/submiterr.php", "200:ok"},
                    {"/fail/submiterr.php", "500:broken"},
                    {"/stall/submiterr.php", "stall"}});
+    // Without a scheme the report goes out by http all the same.
+    const std::string bare = stub.BaseAddress().substr(stub.BaseAddress().find("//") + 2);
     const struct {
         std::string base;
         std::string message;
     } cases[] = {
         {stub.BaseAddress() + "ok/", "Your report has been sent to 127.0.0.1, thank you!"},
+        {bare + "ok/", "Your report has been sent to 127.0.0.1, thank you!"},
         {stub.BaseAddress() + "fail/", failure},
         {refused, failure},
         {stub.BaseAddress() + "stall/", failure},
@@ -157,7 +160,7 @@ TEST_F(ReportTest, SendingOutcomes) {
         EXPECT_EQ(form->edEMail->text(), "me@example.org");
         EXPECT_EQ(form->mDescription->toPlainText(), "It broke.");
         EXPECT_TRUE(form->btSend->isEnabled());
-        if (c.base.rfind(stub.BaseAddress(), 0) == 0) ++sent;
+        if (c.base.rfind(stub.BaseAddress(), 0) == 0 || c.base.rfind(bare, 0) == 0) ++sent;
         EXPECT_EQ(stub.RequestLines().size(), sent) << c.base;
     }
 }

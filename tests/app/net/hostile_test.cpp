@@ -6,6 +6,7 @@
 // side while the peer floods it with lines.
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
@@ -15,6 +16,7 @@
 #include "app/shellhooks.h"
 #include "chess/player.h"
 #include "game/state.h"
+#include "platform/base/log.h"
 #include "platform/base/pascal.h"
 #include "platform/net/tcpserver.h"
 #include "tests/app/net/netpeer.h"
@@ -159,15 +161,18 @@ TEST_F(HostileTest, TheJoiningSideDropsEachBadLineAndThenPlaysAValidMove) {
     EXPECT_EQ(Chat, markers);
 }
 
-// Either side closes while the peer floods it with chat lines; both the
-// host's connection thread and the joining side's reader may be waiting for
-// the loop or for the main thread then.
+// Either side closes while the peer floods it with lines it drops (a chat
+// flood ends the connection at once); the reading threads are busy then.
 class ShutDownWhileSendingTest : public HostileTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ShutDownWhileSendingTest, TakesUnderTwoSeconds) {
     {
         const bool hosting = GetParam();
-        const std::string script = "[" + Step("flood", "$12flood\r\n") + "]";
+        std::atomic<int> dropped{0};
+        SetDebugSink([&](std::string_view text) {
+            if (text.find("network line dropped") != std::string_view::npos) ++dropped;
+        });
+        const std::string script = "[" + Step("flood", "$199\r\n") + "]";
         std::unique_ptr<TNetPeer> peer;
         if (hosting) {
             StartServer();
@@ -178,7 +183,7 @@ TEST_P(ShutDownWhileSendingTest, TakesUnderTwoSeconds) {
             ConnectClient("127.0.0.1");
             StartClientThread();
         }
-        ASSERT_TRUE(Passes([&] { return Chat.size() >= 20; }));
+        ASSERT_TRUE(Passes([&] { return dropped >= 20; }));
         QuitFlag = true;
         const auto start = std::chrono::steady_clock::now();
         window->close();
@@ -188,6 +193,7 @@ TEST_P(ShutDownWhileSendingTest, TakesUnderTwoSeconds) {
         EXPECT_FALSE(ServerActive());
         EXPECT_EQ(ClientThread, nullptr);
         EXPECT_FALSE(ClientConnected());
+        SetDebugSink(nullptr);
     }
 }
 

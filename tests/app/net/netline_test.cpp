@@ -2,6 +2,7 @@
 // command lines that set an event, and the hostile lines that are dropped.
 #include <gtest/gtest.h>
 
+#include "app/net/netlimits.h"
 #include "app/net/netline.h"
 
 namespace {
@@ -30,7 +31,9 @@ TEST(NetLine, ParsedAsOneTable) {
     const TLineRow rows[] = {
         {"a move with the clock", "23,43,0,0,5,17", Move, {23, 43, 0}, true, {0, 5, 17}, 0, ""},
         {"a move without it", "23,43,0", Move, {23, 43, 0}, false, {}, 0, ""},
-        {"four or five fields: no clock", "31,41,0,1", Move, {31, 41, 0}, false, {}, 0, ""},
+        Drop("four fields", "31,41,0,1"),
+        Drop("five fields", "31,41,0,1,2"),
+        Drop("seven fields", "31,41,0,0,5,17,1"),
         {"a black promotion", "32,21,-5,0,0,9", Move, {32, 21, -5}, true, {0, 0, 9}, 0, ""},
         {"colour", "$101", Command, {}, false, {}, 10, "1"},
         {"new game", "$11", Command, {}, false, {}, 11, ""},
@@ -67,6 +70,14 @@ TEST(NetLine, ParsedAsOneTable) {
         Drop("an overlong form", "$12\xc0\xaf"),
         Drop("a surrogate", "$12\xed\xa0\x80"),
         Drop("a cut sequence", "$12ab\xe2\x82"),
+        {"a chat text cut to its most characters, never inside one",
+         "$12" + std::string(MaxChatLineChars - 1, 'a') + "\xe2\x99\x9e\xe2\x99\x9e",
+         Command,
+         {},
+         false,
+         {},
+         12,
+         std::string(MaxChatLineChars - 1, 'a') + "\xe2\x99\x9e"},
         {"valid UTF-8 chat",
          "$12Gr\xc3\xbc\xc3\x9f\x65 \xe2\x99\x9e",
          Command,

@@ -1,10 +1,10 @@
 // The shell's network objects in one process on loopback: its TCP client
 // joined to its own TCP server, the test standing in for the game loop (it
-// takes each event and clears the hand-over) and for the main window (its
-// message window parses the pending line and records the connection
-// states). Lines written by the client arrive at the host, lines the host
-// sends arrive at the joining side: both share the one hand-over. These
-// tests also run over the network sources built with ThreadSanitizer.
+// takes each queued line into the hand-over and clears it) and for the main
+// window (its message window records the connection states). Lines written
+// by the client arrive at the host, lines the host sends arrive at the
+// joining side: both share the one inbound queue. These tests also run over
+// the network sources built with ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,6 +21,8 @@
 #include "app/lobby/lobbyclient.h"
 #include "app/net/nethandover.h"
 #include "app/net/netgame.h"
+#include "app/net/netlimits.h"
+#include "app/net/netline.h"
 #include "app/net/netsend.h"
 #include "engine3d/core/geometry.h"
 #include "platform/base/messages.h"
@@ -66,9 +68,9 @@ protected:
         EnsureWidgetsApplication();
         CreateGameLock();
         ResetNetEvent();
-        Received = TReceived{};
+        ClearNetLines();
+        TakeNetDisconnectReason();
         window = CreateMessageWindow([this](UINT message, WPARAM w, LPARAM) -> LRESULT {
-            if (message == MsgNetLinePending) ParseNetLine();
             if (message == MsgNetConnectionState) {
                 std::lock_guard<std::mutex> lock(statesMutex);
                 States.push_back(int(w));
@@ -90,6 +92,7 @@ protected:
         UninstallNetworkPlay();
         DestroyMessageWindow(window);
         ResetNetEvent();
+        ClearNetLines();
         FreeGameLock();
     }
 
@@ -106,8 +109,17 @@ public:
         return true;
     }
 
-    static TTaken Snapshot() {
+    // As the game loop: waits for a queued line, sets the hand-over from it,
+    // and gives what it held, cleared again.
+    static TTaken Take() {
+        TNetLine line;
+        const bool got = Pump([&] {
+            std::lock_guard<TCriticalSection> lock(*GameLock);
+            return TakeNetLine(line);
+        });
+        if (!got) return TTaken{};
         std::lock_guard<TCriticalSection> lock(*GameLock);
+        HandOverNetLine(line);
         TTaken t;
         t.Event = NetEvent;
         t.Move = NetMove;
@@ -115,21 +127,27 @@ public:
         t.Clock = {NetClock[0], NetClock[1], NetClock[2]};
         t.Text = NetText;
         t.Colour = NetColour;
+        ResetNetEvent();
         return t;
     }
 
-    // As the game loop: waits for an event, lets the network threads run on
-    // a while (they must not overwrite it), then takes it and clears it.
-    static TTaken Take() {
-        TTaken first;
-        if (!Pump([&] { return (first = Snapshot()).Event != NetEventNone; })) return TTaken{};
-        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-        Pump([&] { return std::chrono::steady_clock::now() > settle; });
-        const TTaken now = Snapshot();
-        EXPECT_EQ(now, first) << "an untaken event was overwritten";
+    static std::size_t Queued() {
         std::lock_guard<TCriticalSection> lock(*GameLock);
-        ResetNetEvent();
-        return now;
+        return QueuedNetLines();
+    }
+
+    // Joins again after a row that ended the connection.
+    void Rejoin() {
+        StopClientThread();
+        ASSERT_TRUE(Pump([] { return !Server().Serving(); }));
+        {
+            std::lock_guard<TCriticalSection> lock(*GameLock);
+            ClearNetLines();
+        }
+        const int before = StateCount();
+        ConnectClient("127.0.0.1");
+        StartClientThread();
+        ASSERT_TRUE(Pump([&] { return StateCount() >= before + 2; }));
     }
 
     int StateCount() {
@@ -175,6 +193,7 @@ struct TLoopRow {
     std::vector<std::string> Lines;
     std::vector<TTaken> Events;  // taken in this order, then nothing more
     std::vector<int> StatesAfter;
+    std::size_t Queued = 0;  // lines waiting before the first is taken
 };
 
 const std::string PgnWithBreaks = "[Event \"Net\"]\r\n[Site \"a&b%c\"]\r\n\r\n1.e4 e5 *\r\n";
@@ -214,6 +233,26 @@ std::vector<TLoopRow> LoopRows() {
                         {"$100", "$11", "$101"},
                         {ColourEvent(0), TextEvent(NetEventNewGame, ""), ColourEvent(1)},
                         {}});
+        rows.push_back({"a move of four, five or seven fields is dropped",
+                        fromHost,
+                        {"31,41,0,1", "31,41,0,1,2", "31,41,0,0,0,1,9"},
+                        {},
+                        {}});
+        rows.push_back({"a run of new games is one",
+                        fromHost,
+                        {"$11", "$11", "$11", "$12x", "$11"},
+                        {TextEvent(NetEventNewGame, ""), TextEvent(NetEventChat, "x"),
+                         TextEvent(NetEventNewGame, "")},
+                        {},
+                        5});
+        std::string longText, cut;
+        for (std::size_t i = 0; i <= MaxChatLineChars; ++i) longText += "\xc3\xa4";
+        cut = longText.substr(0, 2 * MaxChatLineChars);
+        rows.push_back({"a chat text is cut to its most characters",
+                        fromHost,
+                        {"$12" + longText},
+                        {TextEvent(NetEventChat, cut)},
+                        {}});
     }
     rows.push_back({"the host ignores code 13",
                     false,
@@ -233,6 +272,7 @@ TEST_F(NetLoopTest, EdgeCasesAsOneTable) {
         for (const std::string& line : row.Lines) {
             ASSERT_TRUE(row.FromHost ? SendNetLine(line) : Client().WriteLine(line));
         }
+        ASSERT_TRUE(Pump([&] { return Queued() >= row.Queued; }));
         for (const TTaken& expected : row.Events) EXPECT_EQ(Take(), expected);
         if (!row.StatesAfter.empty()) {
             ASSERT_TRUE(Pump([&] { return StateCount() >= statesBefore + 1; }));
@@ -248,17 +288,47 @@ TEST_F(NetLoopTest, EdgeCasesAsOneTable) {
     }
 }
 
-// Stopping either side while the other still sends: the host's thread
-// waiting for the hand-over and the reader waiting for the main thread both
-// end, and the other side sees the end.
-TEST_F(NetLoopTest, StoppingEndsThreadsThatWaitForTheLoop) {
+// A peer beyond a bound is disconnected by the side that reads it, with the
+// reason; what came before the bound stays queued for the loop.
+TEST_F(NetLoopTest, APeerBeyondABoundIsDisconnectedWithTheReason) {
+    struct TRow {
+        const char* What;
+        std::string Line;
+        int Lines;  // sent back to back, none taken
+        std::size_t Kept;
+        std::string Reason;
+    };
+    const TRow rows[] = {
+        {"one chat line more than a second takes", "$12flood", MaxChatLinesPerSecond + 1,
+         std::size_t(MaxChatLinesPerSecond), NetReasonChatFlood},
+        {"one line more than the queue takes", "$100", int(InboundQueueLines) + 1,
+         InboundQueueLines, NetReasonQueueFull},
+    };
+    for (const bool fromHost : {false, true})
+        for (const TRow& row : rows) {
+            SCOPED_TRACE(std::string(row.What) + (fromHost ? ", host to client" : ", client to host"));
+            const int before = StateCount();
+            for (int i = 0; i < row.Lines; ++i)
+                ASSERT_TRUE(fromHost ? SendNetLine(row.Line) : Client().WriteLine(row.Line));
+            // Both sides see the end.
+            ASSERT_TRUE(Pump([&] { return StateCount() >= before + 2; }));
+            EXPECT_EQ(Queued(), row.Kept);
+            EXPECT_EQ(TakeNetDisconnectReason(), row.Reason);
+            EXPECT_EQ(TakeNetDisconnectReason(), "");  // told once
+            Rejoin();
+        }
+}
+
+// Stopping either side while lines are queued and the other still sends:
+// both threads end, and the other side sees the end.
+TEST_F(NetLoopTest, StoppingEndsTheReadersWhileLinesWait) {
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(Client().WriteLine("$12to the host " + std::to_string(i)));
         ASSERT_TRUE(SendNetLine("$12to the client " + std::to_string(i)));
     }
-    ASSERT_TRUE(Pump([] { return Snapshot().Event != NetEventNone; }));
+    ASSERT_TRUE(Pump([] { return Queued() >= 10; }));
     const int before = StateCount();
-    StopClientThread();  // the reader had a line pending
+    StopClientThread();
     EXPECT_EQ(ClientThread, nullptr);
     EXPECT_FALSE(ClientConnected());
     // The client's own end, then the host's once its thread sees it.

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <arpa/inet.h>
@@ -22,6 +23,7 @@
 #include "app/lobby/lobbyclient.h"
 #include "app/lobby/lobbywindow.h"
 #include "app/net/netgame.h"
+#include "app/net/netlimits.h"
 #include "app/widgets.h"
 #include "game/state.h"
 #include "platform/net/tcpserver.h"
@@ -250,6 +252,21 @@ TEST_F(HostButtonTest, ReleasingItInAConnectedGameAsksFirst) {
         chat->RdChat->clear();
         chat = std::make_unique<TFChat>();
     }
+}
+
+// A long game's chat (or a peer's) cannot grow the history without bound:
+// the oldest lines go; the edit takes no longer line than a peer may send.
+TEST_F(HostButtonTest, TheChatKeepsItsLastLinesAndTakesNoLongerLine) {
+    for (int i = 0; i < ChatHistoryLines + 5; ++i)
+        chat->AddChatLine("line " + std::to_string(i), i % 2 ? ChatOwnColour : ChatPeerColour);
+    QTextDocument& history = *chat->RdChat->document();
+    ASSERT_EQ(history.blockCount(), ChatHistoryLines);
+    EXPECT_EQ(history.firstBlock().text().toStdString(), "line 5");
+    EXPECT_EQ(history.lastBlock().text().toStdString(),
+              "line " + std::to_string(ChatHistoryLines + 4));
+    EXPECT_EQ(LineColours(*chat->RdChat).back(), ChatPeerColour);
+    chat->edNachricht->setText(QString(int(MaxChatLineChars) + 10, 'x'));
+    EXPECT_EQ(std::size_t(chat->edNachricht->text().size()), MaxChatLineChars);
 }
 
 TEST_F(HostButtonTest, TheShutDownEndsAHostedGameAndRemovesItFromTheLobby) {

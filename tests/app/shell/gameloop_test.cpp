@@ -97,6 +97,7 @@ TEST_F(LoopTest, NetworkEventsAsOneTable) {
     const TEventRow rows[] = {
         {"1 legal: played, status text faded, overlay marked",
          [](LoopTest&, TFMain&) {
+             game::Players[0].IsRemote = true;
              game::StatusTextId = 3;
              Hand(NetEventMove, {E2, E4, 0});
          },
@@ -123,6 +124,7 @@ TEST_F(LoopTest, NetworkEventsAsOneTable) {
          }},
         {"1 illegal: the state goes to the peer",
          [](LoopTest&, TFMain&) {
+             game::Players[0].IsRemote = true;
              Hand(NetEventMove, {E2, E5, 0});
          },
          [](LoopTest& t, TFMain& w) {
@@ -138,6 +140,7 @@ TEST_F(LoopTest, NetworkEventsAsOneTable) {
          }},
         {"2 new game",
          [](LoopTest&, TFMain& w) {
+             game::Players[0].IsRemote = true;
              Hand(NetEventMove, {E2, E4, 0});
              w.HandleNetEvent();
              game::MoveAnimating = true;

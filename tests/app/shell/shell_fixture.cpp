@@ -144,7 +144,13 @@ bool GameTest::Play(const char* from, const char* to, int promotion) {
         NetMove = {std::int16_t(Cell(from)), std::int16_t(Cell(to)), std::int16_t(promotion)};
     }
     const int plies = Plies(*window);
+    // A received move plays only on the remote side's turn: the mover is
+    // remote for this one move.
+    game::TPlayerInfo& mover = game::Players[GamePlayer().SideToMove == 1 ? 0 : 1];
+    const bool remote = mover.IsRemote;
+    mover.IsRemote = true;
     window->HandleNetEvent();
+    mover.IsRemote = remote;
     return Plies(*window) == plies + 1;
 }
 

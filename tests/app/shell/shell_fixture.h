@@ -56,8 +56,8 @@ protected:
 public:
     void Humans();
     void Computer(int side, int engine = -1);
-    // One game move: tested, played on the boards, recorded, the turn passed;
-    // True when it was recorded.
+    // One game move, as the remote side's: tested, played on the boards,
+    // recorded, the turn passed; True when it was recorded.
     bool Play(const char* from, const char* to, int promotion = 0);
     // Moves ("e2e4", "b7a8q"), each with the loop's passes that hand the
     // turn over.

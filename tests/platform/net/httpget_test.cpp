@@ -156,6 +156,8 @@ TEST(HttpGet, HostOfAddress) {
         {"http://127.0.0.1:8080/report/", "127.0.0.1"},
         {" https://reports.example.org/x ", "reports.example.org"},
         {"http://Example.ORG", "Example.ORG"},
+        {"reports.example.org/report/", "reports.example.org"},
+        {" 127.0.0.1:8080 ", "127.0.0.1"},
         {"not an address", ""},
         {"", ""},
     };

@@ -129,6 +129,51 @@ TEST(TcpLines, ShutdownWakesABlockedReaderAndWritesGoWithCrLf) {
     EXPECT_FALSE(pair.Socket->WriteLine("late"));
 }
 
+// A peer that reads nothing: every write returns at once, and once the
+// queue's cap is reached the socket ends the connection and says why.
+TEST(TcpLines, APeerThatDoesNotReadIsCutOffOnceTheQueueIsFull) {
+    TPair pair;
+    constexpr std::size_t Cap = 64 * 1024;
+    pair.Socket->SetSendQueueCap(Cap);
+    const std::string line(1000, 'x');
+    std::size_t written = 0;
+    // The kernel's buffers may take some first; far fewer than this fit.
+    while (written < 100000 && pair.Socket->WriteLine(line)) ++written;
+    EXPECT_LT(written, 100000u);
+    EXPECT_GE(written, Cap / (line.size() + 2));
+    EXPECT_FALSE(pair.Socket->Connected());
+    EXPECT_EQ(pair.Socket->Reason(), TcpReasonNotReading);
+    EXPECT_FALSE(pair.Socket->WriteLine("later"));
+}
+
+// What is queued goes out in order; Flush waits for it, and a reason given
+// to Shutdown is kept (the first one).
+TEST(TcpLines, QueuedLinesGoOutInOrderAndFlushWaitsForThem) {
+    TPair pair;
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string line = "$12line " + std::to_string(i);
+        ASSERT_TRUE(pair.Socket->WriteLine(line));
+        expected += line + "\r\n";
+    }
+    std::string got;
+    std::thread reader([&] {
+        char buffer[65536];
+        while (got.size() < expected.size()) {
+            const ssize_t n = ::recv(pair.Peer, buffer, sizeof buffer, 0);
+            if (n <= 0) return;
+            got.append(buffer, std::size_t(n));
+        }
+    });
+    EXPECT_TRUE(pair.Socket->Flush(5000));
+    reader.join();
+    EXPECT_EQ(got, expected);
+    pair.Socket->Shutdown("first");
+    pair.Socket->Shutdown("second");
+    EXPECT_EQ(pair.Socket->Reason(), "first");
+    EXPECT_FALSE(pair.Socket->Flush(0));
+}
+
 // Reads until the peer closes; True when it closed within the time.
 bool ClosedByPeer(TTcpSocket& socket, int ms) {
     std::string line;
@@ -193,6 +238,46 @@ TEST(TcpServer, ServesOnePeerAndClosesFurtherConnectionsAtOnce) {
     EXPECT_TRUE(ClosedByPeer(*third, 3000));
     std::lock_guard<std::mutex> lock(linesMutex);
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "three"}));
+}
+
+// The server's opponent reads nothing while lines are sent to it: sending
+// never waits, the server still closes further connections at once, and the
+// lines queued before Stop reach a peer that reads.
+TEST(TcpServer, AStalledPeerHoldsNeitherTheSenderNorTheServer) {
+    TTcpServer server;
+    server.DefaultPort = 0;
+    server.OnExecute = [](TTcpSocket& s) {
+        std::string line;
+        s.ReadLine(line, 100);
+    };
+    server.Start();
+    auto stalled = TTcpSocket::Connect("127.0.0.1", server.Port(), 2000);
+    for (int i = 0; i < 500 && !server.FirstConnection(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(server.FirstConnection());
+    const std::string line(4000, 'y');
+    for (int i = 0; i < 500; ++i) ASSERT_TRUE(server.SendToFirst(line));
+    // 2 MB on their way: a further connection is still closed at once.
+    auto second = TTcpSocket::Connect("127.0.0.1", server.Port(), 2000);
+    EXPECT_TRUE(ClosedByPeer(*second, 3000));
+    ASSERT_TRUE(server.FirstConnection());
+    int sent = 0;
+    while (sent < 10000 && server.SendToFirst(line)) ++sent;
+    EXPECT_LT(sent, 10000);  // cut off once the queue was full
+    EXPECT_EQ(server.FirstConnection(), nullptr);
+    for (int i = 0; i < 500 && server.Serving(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    // A peer that reads gets what was queued right before Stop.
+    auto reading = TTcpSocket::Connect("127.0.0.1", server.Port(), 2000);
+    for (int i = 0; i < 500 && !server.FirstConnection(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(server.FirstConnection());
+    ASSERT_TRUE(server.SendToFirst("$13"));
+    server.Stop();
+    std::string got;
+    EXPECT_EQ(reading->ReadLine(got, 3000), TReadResult::Line);
+    EXPECT_EQ(got, "$13");
 }
 
 TEST(TcpServer, APortInUseRaisesAndAStoppedServerStartsAgain) {
