@@ -2,7 +2,8 @@
 // the colour chosen, a chat text and a received game. All run under GameLock;
 // whatever the peer sent is checked first and a bad event is dropped. A move
 // is played only on the opponent's turn and when it is legal; else this
-// machine's game goes to the peer, so that both agree again.
+// machine's game goes to the peer, so that both agree again; so does it for
+// a received game that the game loader refuses.
 #include <QComboBox>
 #include <QString>
 
@@ -11,6 +12,7 @@
 #include <mutex>
 
 #include "app/engines/chessengine.h"
+#include "app/gamefiles/gameloader.h"
 #include "app/mainwindow.h"
 #include "app/net/nethandover.h"
 #include "app/net/netlimits.h"
@@ -198,6 +200,14 @@ bool TFMain::HandleOneNetEvent() {
                 QString shown;
                 notation_->GetPGNText(shown);
                 if (shown.toStdString() == state->Pgn) break;
+                // Only a game the loader takes (a legal set-up, every move
+                // legal, the size bounded); else the peer gets this one.
+                std::string refused;
+                if (!CheckGameText(state->Pgn, TGameTextUse::Whole, refused, true)) {
+                    ShellLog("network game state dropped: " + refused);
+                    SendGameState();
+                    break;
+                }
                 NetMessage("A game/position has been loaded", 18, 0xF0CAA6);
                 notation_->LoadPGN(QString::fromStdString(state->Pgn));
                 game::SideIndex = std::int16_t(state->SideIndex);

@@ -255,6 +255,19 @@ int GameBench(int argc, char** argv, double floodSeconds) {
     RunUntil(*window, newGames, [&] { return Plies(*window) == 0; });
     RunUntil(*window, newGames, [] { return false; }, std::chrono::milliseconds(200));
 
+    // A game state of 80,000 comments: taken (a legal game), then one that
+    // the loader refuses at its last move.
+    std::string comments;
+    for (int i = 0; i < 80000; ++i) comments += "{c} ";
+    const std::string fields = "|0|1|0|0|0|0|0|0\r\n";
+    TPasses bigState, badState;
+    peer->Send("$14[Event \"?\"]&%&%1.e4 " + comments + "*&%" + fields);
+    RunUntil(*window, bigState, [&] { return Plies(*window) == 1; });
+    peer->Send("$14[Event \"?\"]&%&%1.e4 " + comments + "e5 2.Ke3 *&%" + fields);
+    RunUntil(*window, badState, [] { return false; }, std::chrono::milliseconds(3000));
+    peer->Send("$11\r\n");
+    RunUntil(*window, idle, [&] { return Plies(*window) == 0; });
+
     // A chat flood; the peer comes back whenever it is cut off.
     const long residentBefore = ResidentBytes();
     std::atomic<bool> flooding{true};
@@ -307,10 +320,12 @@ int GameBench(int argc, char** argv, double floodSeconds) {
 
     std::printf(
         "net_bench: game: legal move after an illegal one played in %.1f ms (passes max %.1f "
-        "ms); 20 new games: passes max %.1f ms; %.0f s chat flood (%.1f MB, %d connections): "
+        "ms); 20 new games: passes max %.1f ms; a game of 80,000 comments: passes max %.1f ms "
+        "taken, %.1f ms refused; %.0f s chat flood (%.1f MB, %d connections): "
         "passes max %.1f ms, p99 %.1f ms, a move played %.0f ms after its end, resident memory "
         "%+.1f MB; stalled peer: passes max %.1f ms, p99 %.1f ms, %s after %.0f ms\n",
-        legalMs, afterIllegal.Longest(), newGames.Longest(), floodSeconds,
+        legalMs, afterIllegal.Longest(), newGames.Longest(), bigState.Longest(),
+        badState.Longest(), floodSeconds,
         double(floodBytes) / (1 << 20), floodConnections.load(), flood.Longest(), flood.P99(),
         usableMs, grownMb, stall.Longest(), stall.P99(), cut ? "cut off" : "NOT cut off", cutMs);
     stalled.reset();

@@ -3,7 +3,8 @@
 // connection handling. One table of rows, each a hostile act and then a
 // legal move of the peer's own side that must still be played: an illegal
 // move, a move of this program's side on its turn, the peer's own move out
-// of turn, a promotion code on a plain move, twenty new games, a 5-s chat
+// of turn, a game state with an impossible position, a promotion code on a
+// plain move, twenty new games, a 5-s chat
 // flood (the connection is ended, the peer comes back and plays) and a peer
 // that stops reading while this program sends (it is cut off; no pass of
 // the loop waits for it).
@@ -38,8 +39,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The line and CR LF as a JSON string.
 std::string Send(const std::string& line) {
-    return "{\"send\": \"" + line + "\\r\\n\"}";
+    std::string json;
+    for (const char c : line) {
+        if (c == '"' || c == '\\') json += '\\';
+        json += c;
+    }
+    return "{\"send\": \"" + json + "\\r\\n\"}";
 }
 std::string Await(const std::string& prefix, bool current = false) {
     return "{\"await\": \"" + prefix + "\"" + (current ? ", \"current\": true" : "") + "}";
@@ -151,6 +158,16 @@ std::vector<TRow> Rows(bool hosting) {
              EXPECT_EQ(t.Logged("network move dropped (not the opponent's turn): 32,42,0"), 1);
          },
          YourMove("92,73,0") + ", " + Send("26,53,0,0,0,3")},
+        {"a game state with an impossible position",
+         Send("$14[Event \"?\"]&%[SetUp \"1\"]&%[FEN \"P3k3/8/8/8/8/8/8/4K3 w - - 0 1\"]&%&%*&%"
+              "|0|1|0|0|0|0|0|0") +
+             ", " + Await("$14"),
+         [](HostilePlayTest& t) {
+             EXPECT_EQ(Plies(*t.window), 5);
+             EXPECT_EQ(GamePlayer().GameBoard[53], Bishop);
+             EXPECT_EQ(t.Logged("network game state dropped"), 1);
+         },
+         ""},
         {"a promotion code on a plain move",
          YourMove("96,63,0") + ", " + Send("33,43,5,0,0,4"),
          [](HostilePlayTest& t) {

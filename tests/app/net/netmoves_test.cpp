@@ -96,4 +96,45 @@ TEST_F(NetMoveTest, OnlyTheRemoteSidesOwnPieceMovesOnItsTurn) {
     }
 }
 
+// A received game replaces this one only when the game loader takes it;
+// else it is dropped with a log line and this side's game goes back.
+TEST_F(NetMoveTest, AReceivedGameMustPassTheLoader) {
+    struct TRow {
+        const char* What;
+        std::string Pgn;
+        int Plies;  // -1: refused
+    };
+    const auto setUp = [](const std::string& fen) {
+        return "[Event \"?\"]\n[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n\n*\n";
+    };
+    const TRow rows[] = {
+        {"a legal game", "[Event \"?\"]\n\n1.e4 e5 2.Nf3 *\n", 3},
+        {"a white pawn on the eighth rank, two kings only", setUp("P3k3/8/8/8/8/8/8/4K3 w - - 0 1"),
+         -1},
+        {"the kings side by side", setUp("8/8/8/3Kk3/8/8/8/8 w - - 0 1"), -1},
+        {"an illegal move", "[Event \"?\"]\n\n1.e4 e5 2.Ke3 *\n", -1},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.What);
+        ASSERT_TRUE(Passes([] { return !game::SideSwitched; }));
+        game::NewGame();
+        PeerLines.clear();
+        {
+            std::lock_guard<TCriticalSection> lock(*GameLock);
+            NetEvent = NetEventGameState;
+            NetText = row.Pgn + "|0|1|0|0|0|0|0|0";
+        }
+        window->HandleNetEvent();
+        if (row.Plies >= 0) {
+            EXPECT_EQ(Plies(*window), row.Plies);
+            EXPECT_TRUE(PeerLines.empty());
+            continue;
+        }
+        EXPECT_EQ(Plies(*window), 0);
+        EXPECT_EQ(GamePlayer().GameBoard, StartBoard);
+        ASSERT_EQ(PeerLines.size(), 1u);
+        EXPECT_EQ(PeerLines[0].substr(0, 3), "$14");
+    }
+}
+
 }  // namespace
