@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/base/log.h"
 #include "platform/base/thread.h"
@@ -133,8 +134,6 @@ void TTcpServer::Start() {
 }
 
 void TTcpServer::Stop() {
-    TConnectionThread* serving = nullptr;
-    TConnectionThread* ending = nullptr;
     std::unique_ptr<TAcceptThread> acceptor;
     std::shared_ptr<TTcpSocket> first;
     {
@@ -154,21 +153,24 @@ void TTcpServer::Stop() {
         acceptor->WaitFor();
         acceptor.reset();
     }
+    std::vector<TConnectionThread*> threads;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        serving = connection_.get();
-        ending = ended_.get();
+        if (connection_) threads.push_back(connection_.get());
+        for (const auto& t : ended_) threads.push_back(t.get());
+        if (waitingFd_ >= 0) ::close(waitingFd_);
+        waitingFd_ = -1;
     }
     // Their events may be sending to the GUI thread: WaitFor answers them.
-    // Only this thread frees them now that the acceptor is gone.
-    for (TConnectionThread* t : {serving, ending})
-        if (t) {
-            t->Terminate();
-            t->WaitFor();
-        }
+    // Only this thread frees them now that the acceptor is gone (an ending
+    // one starts no other while the server is inactive).
+    for (TConnectionThread* t : threads) {
+        t->Terminate();
+        t->WaitFor();
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     connection_.reset();
-    ended_.reset();
+    ended_.clear();
     first_.reset();
     if (listenFd_ >= 0) {
         ::close(listenFd_);
@@ -204,17 +206,26 @@ bool TTcpServer::SendToFirst(const std::string& line) {
 
 void TTcpServer::Accepted(int fd, const std::string& peer) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!active_ || connection_) {
-        // One opponent at a time: any further connection is closed unread.
+    // One opponent at a time: a further connection while one is open is
+    // closed unread. One that comes while the last one's end events still
+    // run (its socket closed) waits for them; a second such one is closed.
+    if (!active_ || (connection_ && (first_ || waitingFd_ >= 0))) {
         OutputDebugString("tcp server: a further connection from " + peer + " closed");
         ::close(fd);
         return;
     }
-    // The last connection's thread has run all its events.
-    if (ended_) {
-        ended_->WaitFor();
-        ended_.reset();
+    if (connection_) {
+        waitingFd_ = fd;
+        waitingPeer_ = peer;
+        return;
     }
+    // The earlier connections' threads have run all their events.
+    for (const auto& t : ended_) t->WaitFor();
+    ended_.clear();
+    Serve(fd, peer);
+}
+
+void TTcpServer::Serve(int fd, const std::string& peer) {
     first_ = std::make_shared<TTcpSocket>(fd, peer);
     connection_ = std::make_unique<TConnectionThread>(*this, first_);
     connection_->Start();
@@ -222,5 +233,20 @@ void TTcpServer::Accepted(int fd, const std::string& peer) {
 
 void TTcpServer::ConnectionEnded(TConnectionThread* thread) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (connection_.get() == thread) ended_ = std::move(connection_);
+    // The others ended before (they are past this point): they go now.
+    for (auto it = ended_.begin(); it != ended_.end();)
+        if (it->get() != thread) {
+            (*it)->WaitFor();
+            it = ended_.erase(it);
+        } else {
+            ++it;
+        }
+    if (connection_.get() == thread) ended_.push_back(std::move(connection_));
+    if (waitingFd_ < 0) return;
+    const int fd = waitingFd_;
+    waitingFd_ = -1;
+    if (active_)
+        Serve(fd, waitingPeer_);
+    else
+        ::close(fd);
 }

@@ -1,7 +1,9 @@
 // A TCP server on all local IPv4 addresses with a thread per connection.
 // It serves one peer at a time: a connection that comes while one is open is
 // closed at once, unread, so that a third party can neither take the line
-// nor hold sockets open.
+// nor hold sockets open. One that comes while the last connection's end
+// events still run (its socket already closed) waits for them and is served
+// next, so that a peer coming straight back is not turned away.
 //
 // The connection's thread runs OnConnect, then OnExecute over and over while
 // the server is active and the connection open, then OnDisconnect. An
@@ -15,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/net/tcpsocket.h"
 
@@ -66,8 +69,11 @@ private:
 
     // On the accept thread: a new descriptor, served or closed at once.
     void Accepted(int fd, const std::string& peer);
-    // The connection thread has ended its events.
+    // The connection thread has ended its events; a connection waiting for
+    // that is served now.
     void ConnectionEnded(TConnectionThread* thread);
+    // Under mutex_: the connection on Fd becomes the served one.
+    void Serve(int fd, const std::string& peer);
 
     mutable std::mutex mutex_;  // the connection list and the state below
     bool active_ = false;
@@ -76,5 +82,7 @@ private:
     std::unique_ptr<TAcceptThread> acceptThread_;
     std::unique_ptr<TConnectionThread> connection_;  // the one served peer
     std::shared_ptr<TTcpSocket> first_;              // its socket while open
-    std::unique_ptr<TConnectionThread> ended_;       // to be waited for
+    std::vector<std::unique_ptr<TConnectionThread>> ended_;  // to be waited for
+    int waitingFd_ = -1;  // came while the last connection's end events ran
+    std::string waitingPeer_;
 };

@@ -280,6 +280,54 @@ TEST(TcpServer, AStalledPeerHoldsNeitherTheSenderNorTheServer) {
     EXPECT_EQ(got, "$13");
 }
 
+// A peer that comes back while the last connection's end events still run
+// (a lobby call, say) is served once they are done; a second one is closed.
+TEST(TcpServer, APeerComingBackDuringTheEndEventsIsServedNext) {
+    TTcpServer server;
+    server.DefaultPort = 0;
+    std::atomic<int> connects{0};
+    std::atomic<bool> ending{false};
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    server.OnConnect = [&](TTcpSocket&) { ++connects; };
+    server.OnDisconnect = [&](TTcpSocket&) {
+        ending = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ending = false;
+    };
+    server.OnExecute = [&](TTcpSocket& s) {
+        std::string line;
+        if (s.ReadLine(line, 100) == TReadResult::Line) {
+            std::lock_guard<std::mutex> lock(linesMutex);
+            lines.push_back(line);
+        }
+    };
+    server.Start();
+    auto first = TTcpSocket::Connect("127.0.0.1", server.Port(), 2000);
+    for (int i = 0; i < 500 && connects < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    first->Shutdown();
+    for (int i = 0; i < 500 && !ending; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(ending);
+    auto back = TTcpSocket::Connect("127.0.0.1", server.Port(), 2000);
+    ASSERT_TRUE(back->WriteLine("back"));
+    for (int i = 0; i < 50 && !server.FirstConnection(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto another = TTcpSocket::Connect("127.0.0.1", server.Port(), 2000);
+    EXPECT_TRUE(ClosedByPeer(*another, 3000));
+    auto count = [&] {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        return lines.size();
+    };
+    for (int i = 0; i < 500 && count() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(connects, 2);
+    server.Stop();
+    std::lock_guard<std::mutex> lock(linesMutex);
+    EXPECT_EQ(lines, std::vector<std::string>{"back"});
+}
+
 TEST(TcpServer, APortInUseRaisesAndAStoppedServerStartsAgain) {
     TTcpServer a, b;
     a.DefaultPort = 0;
