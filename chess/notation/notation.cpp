@@ -232,9 +232,9 @@ void TNotation::LoadPGN(const QString& text) {
   TPGNGame game;
   TPGNReadError error;
   const bool read = ReadPGNGame(text, game, error);
-  partie_ = game.Partie;
+  partie_ = std::move(game.Partie);
   partie_.header.OtherTags = &otherTags_;
-  otherTags_ = game.OtherTags;
+  otherTags_ = std::move(game.OtherTags);
   root_ = game.TakeRoot();
   cursor_ = root_;
   board_ = partie_.startBoard;
@@ -384,35 +384,49 @@ void TNotation::ReportMoveError() {
 
 void TNotation::MoveToSAN(const TZug& m, QString& text) {
   text.clear();
+  AppendSAN(m, text);
+}
+
+void TNotation::AppendSAN(const TZug& m, QString& text) {
   auto marks = [&] {
-    if (m.Marks & MarkCheck) text += '+';
-    if (m.Marks & MarkMate) text += '#';
-    text += AnnotationGlyph(m.Annotation);
+    if (m.Marks & MarkCheck) text += QLatin1Char('+');
+    if (m.Marks & MarkMate) text += QLatin1Char('#');
+    if (m.Annotation != 0) text += AnnotationGlyph(m.Annotation);
   };
   switch (m.Castling) {
-    case 1: text = QStringLiteral("O-O"); marks(); return;
-    case 2: text = QStringLiteral("O-O-O"); marks(); return;
-    case 3: text = QStringLiteral("o-o"); marks(); return;
-    case 4: text = QStringLiteral("o-o-o"); marks(); return;
+    case 1: text += QLatin1String("O-O"); marks(); return;
+    case 2: text += QLatin1String("O-O-O"); marks(); return;
+    case 3: text += QLatin1String("o-o"); marks(); return;
+    case 4: text += QLatin1String("o-o-o"); marks(); return;
     default: break;
   }
+  static const char german[] = "  TLSDK";
+  static const char english[] = "  RBNQK";
+  const char* const letters = english_ ? english : german;
   bool fits = ValidCell(m.From) && ValidCell(m.To) && IsPlayingCell(m.From) && IsPlayingCell(m.To);
   int piece = fits ? board_[m.From] : Empty;
   if (piece == OffBoard) piece = Empty;
   int kind = std::abs(piece);
   bool takes = fits && ((board_[m.To] != Empty && board_[m.To] != OffBoard) || m.EnPassantTaken != 0);
-  auto fileOf = [](int cell) { return QChar('a' + FileOfCell(cell) - 1); };
-  auto rankOf = [](int cell) { return QChar('0' + RankOfCell(cell)); };
+  auto file = [](int cell) { return QLatin1Char(char('a' + FileOfCell(cell) - 1)); };
+  auto rank = [](int cell) { return QLatin1Char(char('0' + RankOfCell(cell))); };
   if (fits) {
     if (kind <= Pawn && takes)
-      text += fileOf(m.From);
-    else if (kind > Pawn)
-      text += PieceLetter(kind);
-    if (m.Marks & MarkFromFile) text += fileOf(m.From);
-    if (m.Marks & MarkFromRank) text += rankOf(m.From);
-    if (takes) text += 'x';
-    text += QString::fromLatin1(SquareNames[CellToSquare(m.To)]);
-    if (m.Promotion != 0) text += '=' + PieceLetter(std::abs(m.Promotion));
+      text += file(m.From);
+    else if (kind > Pawn && kind <= King)
+      text += QLatin1Char(letters[kind]);
+    if (m.Marks & MarkFromFile) text += file(m.From);
+    if (m.Marks & MarkFromRank) text += rank(m.From);
+    if (takes) text += QLatin1Char('x');
+    text += file(m.To);
+    text += rank(m.To);
+    const int promoted = std::abs(m.Promotion);
+    if (promoted > Pawn && promoted <= King) {
+      text += QLatin1Char('=');
+      text += QLatin1Char(letters[promoted]);
+    } else if (m.Promotion != 0) {
+      text += QLatin1Char('=');
+    }
   }
   marks();
   if (piece == Empty) ReportMoveError();

@@ -182,6 +182,8 @@ class TNotation : public vcl::TCustomPanel {
   int FindAttackersOn(const TRedudebrett& board, int side, int kind, int target, bool storeCells);
   int FindKingCell(const TRedudebrett& board, int side) const;
   QString PieceLetter(int kind) const;
+  // MoveToSAN's text appended to Text.
+  void AppendSAN(const TZug& move, QString& text);
   void ReportMoveError();
   void ComputeLineHeight();
   void FireMoveChange(bool nextMove);
@@ -253,6 +255,8 @@ class TNotation : public vcl::TCustomPanel {
     bool valid = false;
   };
   std::map<const vcl::TFont*, WidthCache> widthCache_;
+  const vcl::TFont* lastWidthFont_ = nullptr;
+  std::array<int, 256>* lastWidths_ = nullptr;
 
   // Chooser.
   int choice_ = -2;

@@ -16,6 +16,18 @@ bool IsSeparator(QChar c) {
   }
 }
 
+void AppendNumber(QString& text, int number) {
+  char digits[16];
+  int k = 0;
+  unsigned value = number < 0 ? 0u - unsigned(number) : unsigned(number);
+  do {
+    digits[k++] = char('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  if (number < 0) text += QLatin1Char('-');
+  while (k > 0) text += QLatin1Char(digits[--k]);
+}
+
 }  // namespace
 
 // ---- Lists -----------------------------------------------------------------
@@ -55,14 +67,20 @@ bool TNotation::InsideComment(int position) const {
 }
 
 int TNotation::CharWidth(QChar c, const vcl::TFont* font) {
-  WidthCache& cache = widthCache_[font];
-  if (!cache.valid || !(cache.font == *font)) {
-    cache.font = *font;
-    cache.widths.fill(-1);
-    cache.valid = true;
+  // The last font's table is checked against the font once per layout, not
+  // once per character.
+  if (font != lastWidthFont_ || !lastWidths_) {
+    WidthCache& cache = widthCache_[font];
+    if (!cache.valid || !(cache.font == *font)) {
+      cache.font = *font;
+      cache.widths.fill(-1);
+      cache.valid = true;
+    }
+    lastWidthFont_ = font;
+    lastWidths_ = &cache.widths;
   }
   if (c.unicode() < 256) {
-    int& w = cache.widths[c.unicode()];
+    int& w = (*lastWidths_)[c.unicode()];
     if (w < 0) {
       measure_.SetFont(*font);
       w = measure_.CharWidth(c);
@@ -102,6 +120,7 @@ TBaum* TNotation::NodeAtColumn(int column) const {
 
 void TNotation::Layout() {
   if (!paintBox_) return;
+  lastWidthFont_ = nullptr;  // a font may have changed since the last layout
   lines_.clear();
   comments_.clear();
   nodesInText_.clear();
@@ -180,16 +199,17 @@ void TNotation::LayoutMoves(TBaum* node) {
     n->textColumn = text_.length() + 1;
     n->moveNumber = (halfMoves_ + 1) / 2;
     nodesInText_.push_back(n);
-    if (halfMoves_ % 2 != 0)  // odd, also below zero (a FEN with move number 0)
-      text_ += QString::number(n->moveNumber) + QChar('.');
-    else if (numberBeforeBlack_)
-      text_ += QString::number(n->moveNumber) + QStringLiteral("...");
+    if (halfMoves_ % 2 != 0) {  // odd, also below zero (a FEN with move number 0)
+      AppendNumber(text_, n->moveNumber);
+      text_ += QLatin1Char('.');
+    } else if (numberBeforeBlack_) {
+      AppendNumber(text_, n->moveNumber);
+      text_ += QLatin1String("...");
+    }
     numberBeforeBlack_ = false;
 
     state_ = n->move;
-    QString san;
-    MoveToSAN(n->move, san);
-    text_ += san;
+    AppendSAN(n->move, text_);
     n->textLength = text_.length() + 1 - n->textColumn;
 
     if (n->comment.length() > 2) {
@@ -251,6 +271,7 @@ void TNotation::LayoutMoves(TBaum* node) {
 }
 
 void TNotation::CutLines() {
+  lastWidthFont_ = nullptr;
   int len = text_.length();
   if (len == 0 || lines_.empty()) return;
   int boxWidth = paintBox_->width();
@@ -337,6 +358,7 @@ void TNotation::ScrollToCurrent() {
 }
 
 void TNotation::PaintNotation(vcl::TCanvas& canvas) {
+  lastWidthFont_ = nullptr;
   int first, last;
   VisibleRange(first, last);
   canvas.Brush.Color = Color();

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -19,16 +20,6 @@
 namespace {
 
 bool IsLetter(QChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsFile(QChar c) { return c >= 'a' && c <= 'h'; }
-bool IsRank(QChar c) { return c >= '1' && c <= '8'; }
-
-// Annotation glyphs ("!", "?!", ...), the only text a move token may carry
-// after its move; check and mate marks never reach the token.
-bool OnlyGlyphs(QStringView rest) {
-  for (QChar c : rest)
-    if (c != '!' && c != '?') return false;
-  return true;
-}
 
 int PieceFromLetter(QChar c) {
   switch (c.unicode()) {
@@ -74,12 +65,16 @@ const QChar kQuoteStandIn(0xE000);
 constexpr int kQuotedTokenLength = 24;
 
 void ParseTagLineUnescaped(TEventData& h, const QString& line) {
+  if (!line.contains('\\')) {
+    ParseTagLine(h, line.toStdString());
+    return;
+  }
   int quote = line.indexOf('"');
   QString name = quote > 1 ? line.mid(1, quote - 1).trimmed() : QString();
   bool known = false;
   for (const char* tag : kTagsWithValues)
     if (name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0) known = true;
-  if (!line.contains('\\') || !known) {
+  if (!known) {
     ParseTagLine(h, line.toStdString());  // other tags are kept whole, as written
     return;
   }
@@ -142,9 +137,31 @@ void MakeMoveOn(TRedudebrett& b, const TZug& m) {
   if (m.Promotion != 0) b[m.To] = mover * std::abs(m.Promotion);
 }
 
+// A move of the tree taken back on a board.
+void UnmakeMoveOn(TRedudebrett& b, const TZug& m) {
+  if (!IsPlayingCell(m.From) || !IsPlayingCell(m.To)) return;
+  const int mover = -m.SideToMove;
+  b[m.From] = m.Promotion != 0 ? mover * Pawn : b[m.To];
+  if (m.EnPassantTaken != 0 && IsPlayingCell(m.EnPassantTaken)) {
+    b[m.To] = Empty;
+    b[m.EnPassantTaken] = m.SideToMove * Pawn;
+  } else {
+    b[m.To] = m.Captured;
+  }
+  if (m.Castling == 1) {
+    const int from = mover == 1 ? 28 : 98, to = mover == 1 ? 26 : 96;
+    b[from] = b[to];
+    b[to] = Empty;
+  } else if (m.Castling == 2) {
+    const int from = mover == 1 ? 21 : 91, to = mover == 1 ? 24 : 94;
+    b[from] = b[to];
+    b[to] = Empty;
+  }
+}
+
+// Where a variation started: the position after the move it replaces.
 struct VariationRecord {
-  TRedudebrett prevBoard;
-  TZug prevState;
+  TRedudebrett board;
   TVariante* cursor;
   TBaum* current;
   int ply;
@@ -166,17 +183,24 @@ class TReader {
   }
   void MakeMove(const TZug& m) { MakeMoveOn(board_, m); }
   QString NumberedToken(int from, int to) const;
+  // Whether the move leaves the mover's king safe, tried and taken back on
+  // the rules player; Keep makes it there for good.
+  bool Legal(const TMoveRecord& move);
+  void Keep(const TMoveRecord& move);
+  bool MakeIfLegal(const TMoveRecord& move);
 
   TPGNGame& game_;
   TPGNReadError& error_;
   QString t_;
   TRedudebrett board_ = StartBoard;
   TZug state_{};
-  TRedudebrett prevBoard_{};
-  TZug prevState_{};
   TVariante* cursor_ = nullptr;
   TBaum* current_ = nullptr;
   int ply_ = 0;  // half-moves from the start position to the working position
+  // The rules player holds the working position while synced; variations
+  // put it there again.
+  TComputerPlayer& rules_ = RulesPlayer();
+  bool synced_ = false;
 };
 
 // "14...Rxe7": the number of the move about to be read and its token as written.
@@ -194,18 +218,30 @@ bool TReader::Read(const QString& input) {
   TPartiedaten& partie = game_.Partie;
   // Line ends: CR LF and a lone CR count as LF.
   QString text = input;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace('\r', '\n');
-  const QStringList lines = text.split('\n');
-  int k = 0, n = static_cast<int>(lines.size());
-  while (k < n && !lines[k].trimmed().startsWith('[')) ++k;
-  for (; k < n; ++k) {
-    QString l = lines[k].trimmed();
-    if (l.isEmpty() || !l.startsWith('[')) break;
-    ParseTagLineUnescaped(partie.header, l);
+  if (text.contains('\r')) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace('\r', '\n');
   }
-  QString moveText;
-  for (; k < n; ++k) moveText += lines[k] + QChar(' ');
+  const QChar* data = text.constData();
+  const qsizetype size = text.size();
+  // Lines as views: skipped up to the first tag line, then the tag lines,
+  // then the move text, its lines joined by blanks.
+  auto lineAt = [&](qsizetype from) {
+    qsizetype end = from;
+    while (end < size && data[end] != '\n') ++end;
+    return QStringView(data + from, end - from);
+  };
+  qsizetype pos = 0;
+  while (pos < size && !lineAt(pos).trimmed().startsWith('[')) pos += lineAt(pos).size() + 1;
+  while (pos < size) {
+    const QStringView line = lineAt(pos);
+    const QStringView l = line.trimmed();
+    if (l.isEmpty() || !l.startsWith('[')) break;
+    ParseTagLineUnescaped(partie.header, l.toString());
+    pos += line.size() + 1;
+  }
+  QString moveText = text.mid(pos);
+  moveText.replace('\n', ' ');
   moveText.replace('\t', ' ');
   moveText = moveText.trimmed();
 
@@ -261,8 +297,6 @@ bool TReader::ParseMoveText() {
   comment = TidyComment(comment);
   if (!comment.isEmpty()) partie.gameComment = comment + QChar(' ');
   state_ = partie.startState;
-  prevBoard_ = board_;
-  prevState_ = state_;
 
   std::vector<VariationRecord> stack;
   // A variation left empty by a failure is no line of the tree.
@@ -305,9 +339,12 @@ bool TReader::ParseMoveText() {
     } else if (c == '(') {
       if (!current_) return failed(Fail(TPGNErrorKind::Syntax));
       if (static_cast<int>(stack.size()) >= MaxVariationDepth) return failed(Fail(TPGNErrorKind::TooDeep));
-      stack.push_back({prevBoard_, prevState_, cursor_, current_, ply_});
-      board_ = prevBoard_;
-      state_ = prevState_;
+      stack.push_back({board_, cursor_, current_, ply_});
+      // The position before the move that the variation replaces.
+      UnmakeMoveOn(board_, current_->move);
+      const TBaum* before = PredecessorOf(current_);
+      state_ = before ? before->move : partie.startState;
+      synced_ = false;
       --ply_;
       auto* line = new TVariante;
       if (!current_->alternatives) {
@@ -324,15 +361,12 @@ bool TReader::ParseMoveText() {
       VariationRecord r = stack.back();
       stack.pop_back();
       if (!cursor_->first) DeleteLine(r.current->alternatives, cursor_);  // "()" leaves nothing
-      board_ = r.prevBoard;
-      state_ = r.prevState;
+      board_ = r.board;
       cursor_ = r.cursor;
       current_ = r.current;
       ply_ = r.ply;
-      prevBoard_ = board_;
-      prevState_ = state_;
       state_ = current_->move;
-      MakeMove(state_);
+      synced_ = false;
     } else if (IsLetter(c) || (c == '0' && t.mid(i, 3) == QStringLiteral("0-0"))) {
       if (!ReadMoveToken(i)) return failed(false);
     }
@@ -341,8 +375,39 @@ bool TReader::ParseMoveText() {
   return true;
 }
 
+bool TReader::Legal(const TMoveRecord& move) {
+  TComputerPlayer& p = rules_;
+  const int mover = p.EngineSide;
+  p.MoveStack[0] = move;
+  p.EngineMakeMove(0, false);
+  const bool safe = !p.IsCellAttacked(mover == 1 ? p.WhiteKingCell : p.BlackKingCell, -mover);
+  p.EngineUnmakeMove(0);
+  return safe;
+}
+
+bool TReader::MakeIfLegal(const TMoveRecord& move) {
+  TComputerPlayer& p = rules_;
+  const int mover = p.EngineSide;
+  p.MoveStack[0] = move;
+  p.EngineMakeMove(0, false);
+  if (p.IsCellAttacked(mover == 1 ? p.WhiteKingCell : p.BlackKingCell, -mover)) {
+    p.EngineUnmakeMove(0);
+    return false;
+  }
+  p.ResetSearchPly();
+  return true;
+}
+
+void TReader::Keep(const TMoveRecord& move) {
+  TComputerPlayer& p = rules_;
+  p.MoveStack[0] = move;
+  p.EngineMakeMove(0, false);
+  p.ResetSearchPly();
+}
+
 bool TReader::ReadMoveToken(int& i) {
-  const QString& t = t_;
+  const QChar* t = t_.constData();
+  const int n = static_cast<int>(t_.size());
   const TZug before = state_;
   TZug move = state_;
   move.EnPassantCell = 0;
@@ -353,27 +418,49 @@ bool TReader::ReadMoveToken(int& i) {
   move.Marks = 0;
   move.Annotation = 0;
 
-  QString token;
+  // The token's characters up to a blank, ")", "*", "(", "{" or "$"; "+"
+  // and "#" are marks, "=" is dropped.
+  char token[32];
+  int length = 0;
+  bool tooLong = false;
   const int start = i;
   int j = i;
   while (true) {
-    QChar c = t[j];
+    const char16_t c = t[j].unicode();
     if (c == '+')
       move.Marks |= MarkCheck;
     else if (c == '#')
       move.Marks |= MarkMate;
-    else if (c != '=')
-      token += c;
+    else if (c != '=') {
+      if (length < static_cast<int>(sizeof token) - 1 && c < 128)
+        token[length++] = static_cast<char>(c);
+      else
+        tooLong = true;  // no move is that long, nor anything but ASCII
+    }
     // A move text ends with a result or more text.
-    if (j + 1 >= t.length()) return Fail(TPGNErrorKind::Syntax);
-    QChar next = t[j + 1];
+    if (j + 1 >= n) return Fail(TPGNErrorKind::Syntax);
+    const char16_t next = t[j + 1].unicode();
     if (next == ' ' || next == ')' || next == '*' || next == '(' || next == '{' || next == '$') break;
     ++j;
   }
+  token[length] = 0;
   i = j;
-  const QString written = NumberedToken(start, j);
-  auto unreadable = [&] { return Fail(TPGNErrorKind::Syntax, written); };
-  auto illegal = [&] { return Fail(TPGNErrorKind::IllegalMove, written); };
+  auto unreadable = [&] { return Fail(TPGNErrorKind::Syntax, NumberedToken(start, j)); };
+  auto illegal = [&] { return Fail(TPGNErrorKind::IllegalMove, NumberedToken(start, j)); };
+  if (tooLong || length == 0) return unreadable();
+  auto onlyGlyphs = [&](int from) {
+    for (int k = from; k < length; ++k)
+      if (token[k] != '!' && token[k] != '?') return false;
+    return true;
+  };
+  auto startsWith = [&](const char* prefix) {
+    for (int k = 0; prefix[k]; ++k)
+      if (k >= length || token[k] != prefix[k]) return false;
+    return true;
+  };
+  auto isFile = [](char c) { return c >= 'a' && c <= 'h'; };
+  auto isRank = [](char c) { return c >= '1' && c <= '8'; };
+  auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
 
   // What the token asks for: the moving kind, the to cell, an optional hint
   // of the from cell, a promotion, or castling.
@@ -381,97 +468,165 @@ bool TReader::ReadMoveToken(int& i) {
   int kind = Pawn, to = 0, hintFile = 0, hintRank = 0, promotion = 0, castling = 0;
   int squareLength = 0;
   if (token[0] == 'O' || token[0] == '0') {
-    bool castleLong = token.startsWith(QStringLiteral("O-O-O")) || token.startsWith(QStringLiteral("0-0-0"));
-    bool castleShort = token.startsWith(QStringLiteral("O-O")) || token.startsWith(QStringLiteral("0-0"));
-    if (!castleShort || !OnlyGlyphs(QStringView(token).mid(castleLong ? 5 : 3))) return unreadable();
+    const bool castleLong = startsWith("O-O-O") || startsWith("0-0-0");
+    const bool castleShort = startsWith("O-O") || startsWith("0-0");
+    if (!castleShort || !onlyGlyphs(castleLong ? 5 : 3)) return unreadable();
     kind = King;
     castling = castleLong ? 2 : 1;
     to = castleLong ? (side == 1 ? 23 : 93) : (side == 1 ? 27 : 97);
-    hintFile = 5;
-    hintRank = side == 1 ? 1 : 8;
   } else if (token[0] == 'o') {
     return unreadable();  // Chess960 castling needs castling data that nothing attaches
   } else {
-    if (token.length() < 2) return unreadable();
+    if (length < 2) return unreadable();
     // Only English piece letters: a German "Sf3" is refused, not read as f3.
-    if (token[0].isUpper() && !QStringLiteral("BKNQR").contains(token[0])) return unreadable();
-    kind = token.length() == 2 ? Pawn : PieceFromLetter(token[0]);
-    const int startAt = token[0].isUpper() ? 1 : 0;
-    QString square;
-    int k = startAt;
-    for (; k < token.length(); ++k) {
-      QChar c = token[k];
+    if (isUpper(token[0]) && !std::strchr("BKNQR", token[0])) return unreadable();
+    kind = length == 2 ? Pawn : PieceFromLetter(QChar(token[0]));
+    const int startAt = isUpper(token[0]) ? 1 : 0;
+    char square[32];
+    int sq = 0, k = startAt;
+    for (; k < length; ++k) {
+      const char c = token[k];
       if (c == 'x') continue;
-      if (c.isDigit()) {
-        square += c;
+      if (c >= '0' && c <= '9') {
+        square[sq++] = c;
         if (k == startAt && startAt == 1) continue;  // a rank hint after the piece letter
         int after = k + 1;
-        while (after < token.length() && token[after] == 'x') ++after;
-        if (after < token.length() && token[after] >= 'a' && token[after] <= 'z') continue;
+        while (after < length && token[after] == 'x') ++after;
+        if (after < length && token[after] >= 'a' && token[after] <= 'z') continue;
         ++k;
         break;
       }
-      square += c;
+      square[sq++] = c;
     }
-    if (k < token.length() && token[k].isUpper()) promotion = PieceFromLetter(token[k++]);
+    if (k < length && isUpper(token[k])) promotion = PieceFromLetter(QChar(token[k++]));
     // Anything but glyphs after the move ("Nf3Nf6" without a blank) is not dropped silently.
-    if (!OnlyGlyphs(QStringView(token).mid(k))) return unreadable();
-    squareLength = static_cast<int>(square.length());
-    if (squareLength < 2) return unreadable();
-    QChar fileChar = square[squareLength - 2], rankChar = square[squareLength - 1];
-    if (!IsFile(fileChar) || !IsRank(rankChar)) return unreadable();
-    to = CellOf(rankChar.unicode() - '0', fileChar.unicode() - 'a' + 1);
-    if (squareLength == 3) {
-      if (IsRank(square[0]))
-        hintRank = square[0].unicode() - '0';
-      else if (IsFile(square[0]))
-        hintFile = square[0].unicode() - 'a' + 1;
+    if (!onlyGlyphs(k)) return unreadable();
+    squareLength = sq;
+    if (sq < 2) return unreadable();
+    const char fileChar = square[sq - 2], rankChar = square[sq - 1];
+    if (!isFile(fileChar) || !isRank(rankChar)) return unreadable();
+    to = CellOf(rankChar - '0', fileChar - 'a' + 1);
+    if (sq == 3) {
+      if (isRank(square[0]))
+        hintRank = square[0] - '0';
+      else if (isFile(square[0]))
+        hintFile = square[0] - 'a' + 1;
       else
         return unreadable();
-    } else if (squareLength >= 4) {
-      if (!IsFile(square[0]) || !IsRank(square[1])) return unreadable();
-      hintFile = square[0].unicode() - 'a' + 1;
-      hintRank = square[1].unicode() - '0';
+    } else if (sq >= 4) {
+      if (!isFile(square[0]) || !isRank(square[1])) return unreadable();
+      hintFile = square[0] - 'a' + 1;
+      hintRank = square[1] - '0';
     } else if (kind == Pawn) {
       hintFile = FileOfCell(to);  // a push stays on its file
     }
   }
 
-  // The generator's moves of that kind to that cell, then those the hint
-  // and the promotion allow, then those that leave the own king safe.
-  TComputerPlayer& rules = RulesPlayer();
-  rules.SetPositionFromBoard(board_, before);
-  rules.EngineGenerateMoves(1);
-  const int first = rules.PlyFirstMove[0], last = rules.PlyFirstMove[1];
-  int reaching = 0, found = -1;
-  for (int m = first; m < last; ++m) {
-    const TMoveRecord& r = rules.MoveStack[static_cast<std::size_t>(m)];
-    if (r.To != to || std::abs(board_[r.From]) != kind) continue;
-    if (kind == King && (r.Castling != 0) != (castling != 0)) continue;
-    if (r.Promotion == 0 || r.Promotion == Queen) ++reaching;  // each piece once
-    if (hintFile != 0 && FileOfCell(r.From) != hintFile) continue;
-    if (hintRank != 0 && RankOfCell(r.From) != hintRank) continue;
-    if (r.Promotion != promotion) continue;
-    const int mover = rules.EngineSide;
-    rules.EngineMakeMove(m, false);
-    const int king = mover == 1 ? rules.WhiteKingCell : rules.BlackKingCell;
-    const bool safe = !rules.IsCellAttacked(king, -mover);
-    rules.EngineUnmakeMove(m);
-    if (safe) found = m;  // the last one listed, when a hint leaves several
+  // The rules player's own targets of each piece of that kind and side that
+  // the hint allows, then its make and king test decide.
+  if (!synced_) {
+    rules_.SetPositionFromBoard(board_, before);
+    synced_ = true;
   }
-  if (found < 0) return illegal();
-  const TMoveRecord r = rules.MoveStack[static_cast<std::size_t>(found)];
-  const int from = r.From;
+  TComputerPlayer& rules = rules_;
+  const TRedudebrett& b = rules.GameBoard;
+  const int own = side * kind;
+  if (b[to] != Empty && (b[to] * side > 0 || b[to] == OffBoard)) return illegal();  // its own piece
+  const bool lastRank = RankOfCell(to) == (side == 1 ? 8 : 1);
+  if (kind == Pawn ? (lastRank != (promotion != 0) || promotion == King || promotion == Pawn) : promotion != 0)
+    return illegal();
+  // Pawns and the king's castling by the player's own targets of the piece;
+  // the other pieces reach the to cell by the search above.
+  auto reaches = [&](int from) {
+    if (kind != Pawn && !(kind == King && castling != 0)) return true;
+    rules.CollectMoveTargets(own, from);
+    const TBoardPos target{to % 10 - 1, 9 - to / 10};
+    for (const TBoardPos& c : rules.TargetCells)
+      if (c == target) return true;
+    return false;
+  };
+  int candidates[16];
+  int count = 0;
+  if (kind == Pawn) {
+    const int back = to - side * 10;
+    if (hintFile == FileOfCell(to)) {
+      if (b[back] == own) candidates[count++] = back;
+      else if (b[back] == Empty && b[back - side * 10] == own) candidates[count++] = back - side * 10;
+    } else if (hintFile != 0 && std::abs(hintFile - FileOfCell(to)) == 1) {
+      candidates[count++] = back + (hintFile - FileOfCell(to));
+    }
+  } else {
+    // The pieces of that kind that reach the to cell: from it outward along
+    // the player's directions of the kind, the first piece met on each.
+    const TPieceMoveRange& range = rules.PieceMoveRanges[static_cast<std::size_t>(kind)];
+    for (int d = range.First; d <= range.Last && d >= 0 && count < 16; ++d) {
+      const int step = rules.DirectionOffsets[static_cast<std::size_t>(d)];
+      int cell = to - step;
+      while (range.Slides && b[cell] == Empty) cell -= step;
+      if (b[cell] == own) candidates[count++] = cell;
+    }
+    if (castling != 0 && b[side == 1 ? 25 : 95] == own) candidates[count++] = side == 1 ? 25 : 95;
+  }
+  int reaching = 0, passing = 0, found = -1;
+  int passed[16];
+  for (int c = 0; c < count; ++c) {
+    const int from = candidates[c];
+    if (!reaches(from)) continue;
+    ++reaching;
+    if (hintFile != 0 && FileOfCell(from) != hintFile) continue;
+    if (hintRank != 0 && RankOfCell(from) != hintRank) continue;
+    const bool castles = kind == King && std::abs(to - from) == 2;
+    if (castles != (castling != 0)) continue;
+    passed[passing++] = from;
+  }
+  // The player's record of the move from a cell.
+  auto record = [&](int from) {
+    TMoveRecord r;
+    r.From = static_cast<int16_t>(from);
+    r.To = static_cast<int16_t>(to);
+    r.Captured = static_cast<int16_t>(std::abs(b[to]));
+    r.Promotion = static_cast<int16_t>(promotion);
+    r.Castling = static_cast<uint8_t>(castling);
+    r.Figure = 0;
+    if (kind == Pawn && b[to] == Empty) {
+      if (FileOfCell(from) != FileOfCell(to)) {  // en passant: the pawn beside is taken
+        r.Captured = 1;
+        r.EnPassantCell = static_cast<int16_t>(to - side * 10);
+      } else if (std::abs(to - from) == 20) {
+        r.EnPassantCell = static_cast<int16_t>(to - side * 10);
+      }
+    }
+    return r;
+  };
+  // The last legal one listed wins; a single one is made at once and kept
+  // when it leaves the king safe.
+  TMoveRecord chosen;
+  if (passing == 1) {
+    chosen = record(passed[0]);
+    if (!MakeIfLegal(chosen)) return illegal();
+    found = passed[0];
+  } else {
+    for (int k = 0; k < passing; ++k) {
+      const TMoveRecord r = record(passed[k]);
+      if (Legal(r)) {
+        chosen = r;
+        found = passed[k];
+      }
+    }
+    if (found < 0) return illegal();
+    Keep(chosen);
+  }
+  const int from = found;
   move.From = static_cast<uint8_t>(from);
   move.To = static_cast<uint8_t>(to);
-  move.Castling = r.Castling;
+  move.Castling = chosen.Castling;
   move.Captured = static_cast<int8_t>(board_[to]);
-  if (kind == Pawn && r.EnPassantCell != 0) {
-    if (board_[to] == Empty && r.Captured != 0) {
-      move.EnPassantTaken = static_cast<uint8_t>(r.EnPassantCell);
+  if (kind == Pawn && chosen.EnPassantCell != 0) {
+    if (chosen.Captured != 0) {
+      move.EnPassantTaken = static_cast<uint8_t>(chosen.EnPassantCell);
       move.Captured = static_cast<int8_t>(-side * Pawn);
-    } else if (board_[to] == Empty) {
-      move.EnPassantCell = static_cast<int8_t>(r.EnPassantCell);
+    } else {
+      move.EnPassantCell = static_cast<int8_t>(chosen.EnPassantCell);
     }
   }
   if (promotion != 0) move.Promotion = static_cast<int8_t>(side * promotion);
@@ -496,8 +651,6 @@ bool TReader::ReadMoveToken(int& i) {
   }
   move.SideToMove = static_cast<int8_t>(-side);
   if (cursor_->first && !current_) return unreadable();
-  prevBoard_ = board_;
-  prevState_ = before;
   state_ = move;
   auto* node = new TBaum;
   node->move = move;
