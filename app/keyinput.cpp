@@ -3,6 +3,7 @@
 // while the main window is the active window, so that the chat, lobby and
 // help windows keep their keys. Every key still reaches the focused control.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QWindow>
 
 #include <algorithm>
@@ -85,8 +86,14 @@ bool TFMain::NoPanelOpen() {
     return pOptionen->isHidden() && pFile->isHidden() && !(FHelp && FHelp->isVisible());
 }
 
+void TFMain::FocusGameView() {
+    // The view itself takes no keys of its own; the key table acts on them.
+    setFocus(Qt::OtherFocusReason);
+}
+
 void TFMain::CloseFilePanel() {
     pFile->hide();
+    FocusGameView();
     btFile->SetPressed(false);
     pControl->setEnabled(true);
     MouseState.LeftDown = false;
@@ -105,6 +112,9 @@ void TFMain::AppMessage(TMsg& msg, bool& handled) {
     handled = false;
     if (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP) return;
     if (!msg.hwnd || !IsMainWindowMessage(msg)) return;
+    // A control of a closed panel never gets a key: the game view takes it.
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus != this && !focus->isVisible())
+        FocusGameView();
     const auto key = std::uint16_t(msg.wParam);
     if (msg.message == WM_KEYDOWN)
         KeyDown(key);

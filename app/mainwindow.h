@@ -147,6 +147,8 @@ public:
     // Hides pFile, releases btFile, enables pControl, releases the mouse
     // record's left and right buttons.
     void CloseFilePanel();
+    // The keyboard back to the game view (a panel closed).
+    void FocusGameView();
     // Neither pOptionen, pFile nor the help window is visible.
     bool NoPanelOpen() override;
     // The form's mouse handlers; FormMouseMove takes the point in the main

@@ -93,6 +93,7 @@ void TFMain::LoadSavedGame(const std::string& fileName) {
 
     bSetPos->SetPressed(false);
     pSetFigures->hide();
+    FocusGameView();
     if (read == TSavedGameRead::Complete) {
         if (game::NetworkGame) {
             game::Players[g.SideIndex].IsComputer = false;

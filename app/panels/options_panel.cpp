@@ -137,6 +137,7 @@ void TFMain::btOptionsCloseClick() {
         o.UseODEAnim = o.PhysicsOn;
     game::ApplySoundVolume();
     pOptionen->hide();
+    FocusGameView();
 
     const int whiteItem = cbOptWhitePlayer->currentIndex();
     const int blackItem = cbOptBlackPlayer->currentIndex();

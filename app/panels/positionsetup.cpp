@@ -178,6 +178,7 @@ void TFMain::bSetPosOkClick() {
     brett2D_->SetStellung(p.GameBoard);
     brett2D_->SetZug(start);
     pSetFigures->hide();
+    FocusGameView();
     brett2D_->SetHeldPiece(0);
     brett2D_->SetSetupMode(false);
     SetupPiece = 0;
@@ -195,6 +196,7 @@ void TFMain::bSetPosCancelClick() {
     ButtonSound();
     bSetPosCancel->SetPressed(false);
     pSetFigures->hide();
+    FocusGameView();
     bSetPos->SetPressed(false);
     btNeuClick();
     brett2D_->SetHeldPiece(0);

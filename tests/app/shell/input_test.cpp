@@ -1,5 +1,8 @@
 // The main window's keys (QTest on its offscreen window, through the
 // application's message event as typed keys go) and its size handling.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include "chess/notation/notation.h"
 #include "chess/player.h"
 #include "engine3d/core/engine.h"
+#include "game/options.h"
 #include "game/state.h"
 #include "tests/app/shell/shell_fixture.h"
 
@@ -119,6 +123,45 @@ TEST_F(KeyTest, EscapeClosesOnlyTheFilesPanelWhenBothPanelsAreOpen) {
     EXPECT_TRUE(window->pOptionen->isVisible());
     EXPECT_FALSE(MouseState.LeftDown || MouseState.RightDown || CameraKeys[3]);
     window->pOptionen->hide();
+}
+
+// A panel closed while one of its controls had the keyboard: the keys go to
+// the game again, never to the hidden control.
+TEST_F(KeyTest, KeysAfterAPanelClosesReachTheGameNotItsHiddenControls) {
+    const int scene = window->cbBack->currentIndex();
+    const std::uint8_t environment = game::GameOptions.Environment;
+    window->OpenOptionsPanel();
+    window->cbBack->setFocus();
+    ASSERT_TRUE(window->cbBack->hasFocus());
+    window->btOptionsCloseClick();
+    EXPECT_TRUE(window->pOptionen->isHidden());
+    Press(Qt::Key_Down);
+    EXPECT_TRUE(CameraKeys[1]);  // the camera moves
+    Release(Qt::Key_Down);
+    Press(Qt::Key_End);
+    Release(Qt::Key_End);
+    EXPECT_EQ(window->cbBack->currentIndex(), scene);
+    EXPECT_EQ(game::GameOptions.Environment, environment);
+
+    // The files panel: its name field keeps what it had.
+    window->btFile->SetPressed(true);
+    window->btFileClick();
+    window->Edit1->setText("partie");
+    window->Edit1->setFocus();
+    ASSERT_TRUE(window->Edit1->hasFocus());
+    window->CloseFilePanel();
+    QTest::keyClick(window->windowHandle(), Qt::Key_X);
+    EXPECT_EQ(window->Edit1->text().toStdString(), "partie");
+
+    // A control hidden some other way while it has the keyboard.
+    window->OpenOptionsPanel();
+    window->cbBack->setFocus();
+    window->pOptionen->hide();
+    Press(Qt::Key_Down);
+    Release(Qt::Key_Down);
+    EXPECT_EQ(window->cbBack->currentIndex(), scene);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(!focus || focus->isVisible());
 }
 
 TEST_F(KeyTest, F5SuggestsOnlyOutsideTheSetUp) {
