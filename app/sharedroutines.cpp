@@ -111,7 +111,8 @@ void TFMain::bt2DViewClick() {
     if (bt2DView->Down() && game::Board2DOverlayId == -1) {
         if (game::DeviceReady()) {
             const QRect s = QRect(0, 0, width(), height());
-            game::Board2DOverlayBitmap.SetImage(brett2D_->Picture().Image());
+            // The frame with the board in it; its 510 pixels fit a 512 texture whole.
+            game::DrawBoard2DOverlay();
             game::Board2DOverlayId = GameEngine->AddSprite(
                 &game::Board2DOverlayBitmap.Image(), D3DXVECTOR2(0, 0),
                 D3DXVECTOR2(float(s.width()) * 0.4f / 800, float(s.height()) * 0.4f / 600), 5,

@@ -11,6 +11,7 @@
 #include "engine3d/core/engine.h"
 #include "engine3d/core/pictures.h"
 #include "engine3d/objects/scenery.h"
+#include "engine3d/objects/sprites.h"
 #include "engine3d/objects/terrain.h"
 #include "engine3d/objects/texts.h"
 #include "game/environment.h"
@@ -304,8 +305,31 @@ void CreateFontBitmap() {
     }
 }
 
+void DrawBoard2DOverlay() {
+    if (!HasMainWindow() || Board2DOverlayBitmap.Image().isNull()) return;
+    TBrett& board = MainWindow().Brett2D();
+    // The board at square size 60 (480 pixels) inside the 510-pixel frame
+    // with its coordinates; then back at its own size, drawn completely.
+    const std::int8_t size = board.Groesse();
+    board.SetGroesse(60);
+    board.RedrawAll();
+    {
+        QPainter painter(&Board2DOverlayBitmap.Image());
+        painter.drawImage(15, 15, board.Picture().Image());
+    }
+    board.SetGroesse(size);
+    board.RedrawAll();
+}
+
 void RefreshBoard2DOverlay() {
-    if (!DeviceReady()) return;
+    if (!DeviceReady() || Board2DOverlayId < 0 ||
+        std::size_t(Board2DOverlayId) >= GameEngine->Sprites.size())
+        return;
+    TD3DSprite* sprite = GameEngine->Sprites[std::size_t(Board2DOverlayId)];
+    if (!sprite) return;
+    DrawBoard2DOverlay();
+    sprite->SetAnimationBitmap(0, &Board2DOverlayBitmap.Image());
+    Board2DOverlayDirty = false;
 }
 
 }  // namespace game

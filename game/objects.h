@@ -39,7 +39,11 @@ bool UpdateBoardMirror();
 void ToggleControlPanel();
 void UpdateBoardCoordinates();
 void CreateFontBitmap();
-// The overlay sprite takes the 2D board's picture (per-frame update).
+// The 2D board, drawn at square size 60, into the overlay's 510-pixel frame
+// at (15, 15).
+void DrawBoard2DOverlay();
+// The overlay sprite takes that picture and Board2DOverlayDirty is cleared
+// (per-frame update, while the sprite exists and a device is ready).
 void RefreshBoard2DOverlay();
 
 }  // namespace game

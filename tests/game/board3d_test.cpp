@@ -5,6 +5,7 @@
 
 #include "chess/board2d/brett.h"
 #include "engine3d/objects/models.h"
+#include "engine3d/objects/sprites.h"
 #include "engine3d/objects/terrain.h"
 #include "game/board3d.h"
 #include "game/environment.h"
@@ -373,4 +374,43 @@ TEST_F(GameTest, MoveOnThe2DBoardPausesASecond) {
         EXPECT_LT(clock.Ms - before, 1100);
         EXPECT_TRUE(Board2DOverlayDirty);
     }
+}
+
+// The 2D-board overlay of the 3D view follows the game: after 1.e4 c5 its
+// picture differs from the start position's on exactly the four squares the
+// pawns left and reached, the flag is cleared, and the sprite shows the
+// whole frame.
+TEST_F(Board3DTest, TheOverlayPictureFollowsTheMoves) {
+    CreateFontBitmap();
+    Board2DOverlayId = engine->AddSprite(&Board2DOverlayBitmap.Image(), D3DXVECTOR2(0, 0),
+                                         D3DXVECTOR2(0.4f, 0.4f), 5, 0xB3FFFFFF);
+    ASSERT_GE(Board2DOverlayId, 0);
+    const std::int8_t boardSize = window->Brett2D().Groesse();
+    Board2DOverlayDirty = true;
+    RefreshBoard2DOverlay();
+    EXPECT_FALSE(Board2DOverlayDirty);
+    const QImage start = Board2DOverlayBitmap.Image().copy();
+    ASSERT_GE(PlayMove("e2e4"), 0);
+    ASSERT_GE(PlayMove("c7c5"), 0);
+    Board2DOverlayDirty = true;
+    RefreshBoard2DOverlay();
+    EXPECT_FALSE(Board2DOverlayDirty);
+    const QImage after = Board2DOverlayBitmap.Image();
+    auto square = [](const QImage& image, int file, int rank) {
+        return image.copy(15 + file * 60, 15 + (8 - rank) * 60, 60, 60);
+    };
+    for (int file = 0; file < 8; ++file)
+        for (int rank = 1; rank <= 8; ++rank) {
+            const bool moved = (file == 4 && (rank == 2 || rank == 4)) || (file == 2 && (rank == 7 || rank == 5));
+            EXPECT_EQ(square(start, file, rank) != square(after, file, rank), moved)
+                << char('a' + file) << rank;
+        }
+    // The board keeps its own size, and the sprite's cell holds the frame whole.
+    EXPECT_EQ(window->Brett2D().Groesse(), boardSize);
+    const TD3DSprite& sprite = *engine->Sprites[std::size_t(Board2DOverlayId)];
+    EXPECT_GE(sprite.CellWidth, 510);
+    EXPECT_GE(sprite.CellHeight, 510);
+    engine->RemoveObject(3, Board2DOverlayId);
+    Board2DOverlayId = -1;
+    Board2DOverlayBitmap.Clear();
 }
