@@ -110,10 +110,10 @@ Wood Walnut(std::uint32_t seed) {
     return w;
 }
 
-Wood DarkWood(std::uint32_t seed) {  // wenge-like, for the default black pieces
+Wood DarkWood(std::uint32_t seed) {  // ebony-like, for the default black pieces
     Wood w;
-    w.early = Rgb(84, 54, 36);
-    w.late = Rgb(46, 28, 18);
+    w.early = Rgb(34, 25, 20);
+    w.late = Rgb(17, 12, 10);
     w.rings = 14;
     w.latewood = 0.7f;
     w.ringWarp = 0.4f;
@@ -319,12 +319,13 @@ std::vector<TextureFile> BoardTextures() {
     t.push_back(Jpeg("whiteQz.jpg", S, QuartzField(MilkyQuartz(21))));
     t.push_back(Jpeg("blackQz.jpg", S, BandedField(RedJasper(22, 0.95f))));
     // 2 Holz Eiche: light and dark oak.
-    // test2.jpg also dresses the default pieces: its grain runs along v, up
-    // the turned pieces; the dark squares match it.
+    // test2.jpg also dresses White's default pieces: its grain runs along v,
+    // up the turned pieces; a pale oak, so that White reads light under the
+    // default scene's light from above (against an ebony Black, marbp2).
     {
-        Wood oak = LightOak(31);  // warm, so that the lit pieces read as oak
-        oak.early = Rgb(230, 190, 130);
-        oak.late = Rgb(198, 148, 88);
+        Wood oak = LightOak(31);
+        oak.early = Rgb(248, 230, 196);
+        oak.late = Rgb(226, 198, 152);
         t.push_back(Jpeg("test2.jpg", S, Transposed(WoodField(oak)), 2));
     }
     t.push_back(Jpeg("wood38.jpg", S, Transposed(WoodField(DarkOak(32))), 2));
@@ -490,23 +491,26 @@ std::vector<TextureFile> BoardTextures() {
 std::vector<TextureFile> MaterialTextures() {
     std::vector<TextureFile> t;
     const int M = kMaterial;
+    // The piece materials: White's maps light and Black's dark, so that the
+    // sides read apart under the scenes' light from above (whose ambient
+    // share lights Black's materials more than White's).
     // 1 Jaspa: boxwood and rosewood on one grain, with its relief.
     Wood box = Maple(201);
-    box.early = Rgb(232, 204, 152);
-    box.late = Rgb(206, 172, 118);
+    box.early = Rgb(250, 238, 206);
+    box.late = Rgb(234, 214, 170);
     box.rings = 6;
     Wood rose = box;
-    rose.early = Rgb(112, 52, 34);
-    rose.late = Rgb(66, 28, 18);
+    rose.early = Rgb(46, 22, 16);
+    rose.late = Rgb(22, 10, 7);
     rose.latewood = 0.7f;
     // Piece woods have their grain along v, up the piece.
     t.push_back(Jpeg("wood_w.jpg", M, Transposed(WoodField(box)), 2));
     t.push_back(Jpeg("wood_b.jpg", M, Transposed(WoodField(rose)), 2));
     t.push_back(Normals("wood_n.jpg", M, Transposed(WoodField(box)), 3));
     {
-        Wood w = LightOak(204);
-        w.early = Rgb(150, 124, 92);
-        w.late = Rgb(104, 82, 60);
+        Wood w = LightOak(204);  // weathered, bleached oak
+        w.early = Rgb(226, 212, 186);
+        w.late = Rgb(190, 172, 144);
         w.cracks = 0.6f;
         w.rings = 6;
         w.streaks = 0.15f;
@@ -514,26 +518,26 @@ std::vector<TextureFile> MaterialTextures() {
     }
     t.push_back(
         Jpeg("eisen.jpg", M,
-             MetalField({Rgb(108, 110, 112), Rgb(78, 80, 82), 0.04f, 0.15f, 0.6f, 14, 0.3f, 205}),
+             MetalField({Rgb(236, 238, 240), Rgb(206, 208, 212), 0.04f, 0.15f, 0.6f, 14, 0.3f, 205}),
              2, 0.3f, 0));
     t.push_back(Jpeg(
         "eisenmodw.jpg", M,
-        MetalField({Rgb(214, 214, 218), Rgb(180, 180, 186), 0.03f, 0.12f, 0.5f, 14, 0.15f, 206}),
+        MetalField({Rgb(248, 248, 250), Rgb(232, 232, 236), 0.03f, 0.12f, 0.5f, 14, 0.15f, 206}),
         2));
     t.push_back(Jpeg(
         "eisenmodb.jpg", M,
-        MetalField({Rgb(70, 70, 76), Rgb(48, 48, 52), 0.03f, 0.12f, 0.5f, 14, 0.15f, 207}), 2));
+        MetalField({Rgb(16, 16, 19), Rgb(8, 8, 10), 0.03f, 0.12f, 0.5f, 14, 0.15f, 207}), 2));
     t.push_back(
         Jpeg("metalm.jpg", M,
-             MetalField({Rgb(178, 182, 190), Rgb(150, 154, 162), 0.1f, 0.06f, 0, 24, 0, 208}), 2));
+             MetalField({Rgb(226, 230, 236), Rgb(204, 208, 216), 0.1f, 0.06f, 0, 24, 0, 208}), 2));
     t.push_back(Jpeg("white0.jpg", M,
                      TintField({Rgb(250, 250, 250), Rgb(246, 246, 246), 0.3f, 0, 0.004f, 3, 209})));
     t.push_back(Jpeg("metal2.jpg", M,
-                     MetalField({Rgb(70, 72, 78), Rgb(52, 54, 60), 0.12f, 0.08f, 0, 24, 0, 210}),
+                     MetalField({Rgb(26, 27, 30), Rgb(14, 15, 18), 0.12f, 0.08f, 0, 24, 0, 210}),
                      2));
     t.push_back(
         Jpeg("metalw.jpg", M,
-             MetalField({Rgb(216, 218, 224), Rgb(194, 196, 204), 0.05f, 0.06f, 0, 24, 0, 211}), 2));
+             MetalField({Rgb(240, 242, 246), Rgb(222, 224, 230), 0.05f, 0.06f, 0, 24, 0, 211}), 2));
     {
         Granite g;
         g.colours[0] = Rgb(222, 186, 116);
@@ -573,74 +577,79 @@ std::vector<TextureFile> MaterialTextures() {
     }
     t.push_back(
         Jpeg("gold3.jpg", M,
-             MetalField({Rgb(222, 178, 74), Rgb(176, 132, 44), 0.08f, 0.12f, 0, 24, 0, 217}), 2));
+             MetalField({Rgb(122, 88, 38), Rgb(84, 58, 22), 0.08f, 0.12f, 0, 24, 0, 217}), 2));
     {
         Granite light;
-        light.colours[0] = Rgb(214, 210, 202);
-        light.colours[1] = Rgb(190, 186, 178);
-        light.colours[2] = Rgb(232, 228, 222);
-        light.colours[3] = Rgb(120, 116, 112);
+        light.colours[0] = Rgb(240, 238, 232);
+        light.colours[1] = Rgb(222, 220, 214);
+        light.colours[2] = Rgb(250, 248, 244);
+        light.colours[3] = Rgb(160, 156, 150);
         light.weights[3] = 0.3f;
         light.grains = 70;
         light.seed = 218;
         Granite dark = light;
-        dark.colours[0] = Rgb(56, 56, 60);
-        dark.colours[1] = Rgb(40, 40, 44);
-        dark.colours[2] = Rgb(80, 80, 84);
-        dark.colours[3] = Rgb(150, 146, 140);
+        dark.colours[0] = Rgb(46, 46, 50);
+        dark.colours[1] = Rgb(32, 32, 36);
+        dark.colours[2] = Rgb(66, 66, 70);
+        dark.colours[3] = Rgb(130, 126, 120);
         dark.seed = 219;
         t.push_back(Jpeg("stonewh1.jpg", M, GraniteField(light), 2));
         t.push_back(Jpeg("stonebl2.jpg", M, GraniteField(dark), 2));
     }
     {
-        Stone rough = Slab(Rgb(196, 188, 172), Rgb(164, 154, 138), 220);
+        Stone rough = Slab(Rgb(232, 226, 212), Rgb(206, 198, 182), 220);
         rough.roughness = 1.4f;
         rough.pits = 0.6f;
         rough.cells = 3;
         Stone dark = rough;
-        dark.light = Rgb(86, 82, 78);
-        dark.dark = Rgb(60, 56, 54);
-        dark.crack = Rgb(36, 34, 32);
+        dark.light = Rgb(70, 66, 62);
+        dark.dark = Rgb(48, 44, 42);
+        dark.crack = Rgb(28, 26, 24);
         t.push_back(Jpeg("stonewh2.jpg", M, StoneField(rough), 1, 0.3f, 0.3f));
         t.push_back(Jpeg("stonebl1.jpg", M, StoneField(dark), 1, 0.3f, 0.3f));
         t.push_back(Normals("oldstonen.jpg", M, StoneField(rough), 3));
     }
     t.push_back(Jpeg("waterback.jpg", M,
-                     CausticField({Rgb(40, 130, 150), Rgb(200, 240, 236), 4, 0.7f, 223})));
+                     CausticField({Rgb(186, 236, 234), Rgb(248, 255, 254), 4, 0.7f, 223})));
     t.push_back(
-        Jpeg("water01.jpg", M, CausticField({Rgb(20, 60, 110), Rgb(150, 210, 230), 4, 0.6f, 224})));
+        Jpeg("water01.jpg", M, CausticField({Rgb(10, 28, 64), Rgb(60, 110, 160), 4, 0.6f, 224})));
     t.push_back(
         Jpeg("glass1.jpg", M,
              TintField({Rgb(168, 176, 186), Rgb(140, 150, 164), 0.5f, 0.03f, 0.01f, 2, 225})));
     t.push_back(
         Jpeg("glass3.jpg", M,
-             TintField({Rgb(232, 160, 64), Rgb(200, 120, 40), 0.5f, 0.03f, 0.01f, 2, 226})));
+             TintField({Rgb(255, 216, 124), Rgb(244, 184, 84), 0.5f, 0.03f, 0.01f, 2, 226})));
     t.push_back(Jpeg("glass2.jpg", M,
-                     TintField({Rgb(84, 126, 226), Rgb(60, 96, 200), 0.5f, 0.03f, 0.01f, 2, 227})));
+                     TintField({Rgb(34, 56, 160), Rgb(22, 38, 124), 0.5f, 0.03f, 0.01f, 2, 227})));
     t.push_back(
         Jpeg("modern.jpg", M,
              MetalField({Rgb(236, 236, 242), Rgb(220, 222, 230), 0.03f, 0.05f, 0, 24, 0, 228}), 2));
     t.push_back(
         Jpeg("gold2.jpg", M,
-             MetalField({Rgb(240, 200, 96), Rgb(206, 160, 60), 0.04f, 0.08f, 0, 24, 0, 229}), 2));
+             MetalField({Rgb(96, 70, 30), Rgb(70, 50, 20), 0.04f, 0.08f, 0, 24, 0, 229}), 2));
     // 2 Holz (the default): test2.jpg is with the squares; a dark wood for Black.
     t.push_back(Jpeg("marbp2.jpg", kSquare, Transposed(WoodField(DarkWood(230))), 2));
     return t;
 }
 
 std::vector<TextureFile> CubeMaps() {
-    Studio metal = NeutralStudio(1, Rgb(255, 255, 255));
-    Studio smoky = NeutralStudio(0.55f, Rgb(200, 204, 214));
-    Studio cool = NeutralStudio(1.1f, Rgb(220, 232, 255));
-    cool.wallHigh = Rgb(170, 184, 204);
-    Studio bright = NeutralStudio(1.3f, Rgb(255, 255, 255));
-    bright.floor = Rgb(60, 60, 64);
+    // White's cube maps bright, Black's (metal1s, 1) dark; 3 dresses gold
+    // and Black's old wood alike. A turned piece seen from above reflects
+    // mostly the floor: the bright studios stand on a pale sweep.
+    Studio metal = NeutralStudio(1.3f, Rgb(255, 255, 255));
+    metal.floor = Rgb(230, 230, 236);
+    Studio smoky = NeutralStudio(0.3f, Rgb(200, 204, 214));
+    Studio cool = NeutralStudio(0.45f, Rgb(220, 232, 255));
+    cool.wallHigh = Rgb(84, 92, 104);
+    Studio bright = NeutralStudio(1.6f, Rgb(255, 255, 255));
+    bright.floor = Rgb(220, 220, 226);
     Studio warm = NeutralStudio(1.0f, Rgb(255, 226, 170));  // gold and old wood
     warm.floor = Rgb(70, 50, 24);
     warm.wallLow = Rgb(210, 168, 96);
     warm.wallHigh = Rgb(250, 214, 140);
     warm.horizon = Rgb(150, 110, 56);
-    Studio gloss = NeutralStudio(0.7f, Rgb(255, 255, 255));
+    Studio gloss = NeutralStudio(1.8f, Rgb(255, 255, 255));
+    gloss.floor = Rgb(232, 232, 238);
     gloss.boxes.push_back({120, 15, 0.15f, 0.6f, 1.4f, Rgb(255, 255, 255)});
     gloss.boxes.push_back({-120, 15, 0.15f, 0.6f, 1.4f, Rgb(255, 255, 255)});
     gloss.softness = 0.04f;

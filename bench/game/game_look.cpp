@@ -1,4 +1,5 @@
 // game-look [--scenes] [--materials] [--sets] [--cases N,M,...] [--size WxH] [--out DIR]
+//           [--no-shadows] [--no-mirror] [--piece-size N]
 // The look of the game's scene as the program starts it, in figures (and,
 // with --out, one picture per case):
 //   --scenes     scenes 0..11: the grey standard deviation of the board over
@@ -7,10 +8,12 @@
 //   --materials  the 17 piece materials in the default scene: the mean grey
 //                level of a 7 x 7 patch on the white king and on the black
 //                queen, their ratio, and whether they meet the bar (White at
-//                least 100 and twice Black; rows 0 and 16, whose sides share
-//                every map, are listed and not held to it);
+//                least 100 and twice Black; rows whose sides share every map
+//                the pieces show with reflections on, 0, 7 and 16, are
+//                listed and not held to it);
 //   --sets       the 11 piece sets, both sides alike, pictures only.
-// --cases keeps only the scenes, materials or sets of those numbers. Each
+// --cases keeps only the scenes, materials or sets of those numbers; the
+// last three switch the program's default settings as game-snap's do. Each
 // case starts the game afresh, as game-snap does.
 #include <QImage>
 
@@ -23,13 +26,14 @@
 
 #include "bench/game/game_snap_scene.h"
 #include "engine3d/core/engine.h"
+#include "game/designs/figurematerials.h"
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: game-look [--scenes] [--materials] [--sets] [--cases N,M,...] "
-                 "[--size WxH] [--out DIR]\n");
+                 "[--size WxH] [--out DIR] [--no-shadows] [--no-mirror] [--piece-size N]\n");
     return 2;
 }
 
@@ -39,7 +43,12 @@ struct TShot {
     bool Ok = false;
 };
 
-TShot Take(const gamesnap::TSceneChoice& choice, int width, int height) {
+gamesnap::TSceneChoice Switches;  // the settings' switches, for every case
+
+TShot Take(gamesnap::TSceneChoice choice, int width, int height) {
+    choice.NoShadows = Switches.NoShadows;
+    choice.NoMirror = Switches.NoMirror;
+    choice.PieceSize = Switches.PieceSize;
     TShot s;
     gamesnap::TGameScene scene(width, height);
     if (!scene.Ready() || !scene.Start(choice)) return s;
@@ -91,6 +100,21 @@ double Deviation(const QImage& image, int x0, int y0, int x1, int y1) {
     return std::sqrt(std::max(0.0, squares / double(n) - mean * mean));
 }
 
+// The maps each side of material M shows with reflections on (the game's
+// default): the reflect texture, or the plain one where no cube map is
+// named, the cube map, the second texture and the normal map.
+bool SidesShareEveryMap(int m) {
+    const TFigureMaterial& f = FigureMaterials[m];
+    const auto shown = [](const std::string& reflect, const std::string& plain,
+                          const std::string& cube) {
+        return cube.empty() && !plain.empty() ? plain : reflect;
+    };
+    return shown(f.WhiteReflectTexture, f.WhiteTexture, f.WhiteCubeMap) ==
+               shown(f.BlackReflectTexture, f.BlackTexture, f.BlackCubeMap) &&
+           f.WhiteCubeMap == f.BlackCubeMap && f.WhiteSecondTexture == f.BlackSecondTexture &&
+           f.WhiteNormalMap == f.BlackNormalMap;
+}
+
 void Save(const TShot& s, const std::string& dir, const std::string& name) {
     if (dir.empty() || !s.Ok) return;
     const std::string path = dir + "/" + name;
@@ -107,7 +131,10 @@ int main(int argc, char** argv) {
     std::set<int> only;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
-        if (!std::strcmp(argv[i], "--scenes")) {
+        bool ok = true;
+        if (gamesnap::TakeSceneSwitch(argc, argv, i, Switches, ok)) {
+            if (!ok) return Usage();
+        } else if (!std::strcmp(argv[i], "--scenes")) {
             scenes = true;
         } else if (!std::strcmp(argv[i], "--materials")) {
             materials = true;
@@ -165,7 +192,7 @@ int main(int argc, char** argv) {
             }
             const double w = Patch(s.Image, s.Kx, s.Ky), b = Patch(s.Image, s.D8x, s.D8y);
             const double ratio = b > 0 ? w / b : 99;
-            const bool shared = m == 0 || m == 16;
+            const bool shared = SidesShareEveryMap(m);
             const bool meets = w >= 100 && ratio >= 2;
             std::printf("%8d  %10.1f  %11.1f  %5.2f  %s\n", m, w, b, ratio,
                         shared ? "(sides share every map)" : meets ? "" : "below the bar");
