@@ -1,8 +1,12 @@
 #include "game/figure_models.h"
 
+#include <set>
+#include <string>
+
 #include "engine3d/core/engine.h"
 #include "engine3d/objects/md2.h"
 #include "game/figure.h"
+#include "game/host/mainwindowport.h"
 #include "game/gamelog.h"
 #include "game/piecesets.h"
 
@@ -12,6 +16,16 @@ namespace {
 
 // The middle of the engine's three mesh details.
 constexpr float StaticMeshDetail = 0.75f;
+
+// A model or skin that did not load: named in the log each time and to the
+// user once per file, so that an empty board is never left unexplained.
+void ReportNotLoaded(const char* what, const std::string& file) {
+    LogLine(std::string("CreateFigureModel: no ") + what + " " + file);
+    static std::set<std::string> told;
+    if (!told.insert(file).second || !HasMainWindow()) return;
+    MainWindow().ShowMessage(std::string("The ") + what + " " + file +
+                             " could not be loaded; its pieces are missing.");
+}
 
 }  // namespace
 
@@ -36,14 +50,17 @@ bool CreateFigureModel(int figureIndex, std::uint8_t set, std::uint8_t kind, int
             const float s = StaticModelScale(set, kind);
             const std::int32_t index = GameEngine->AddD3DObject(
                 model, position, rotation, TD3DVector(s, s, s), group, 0, 0, StaticMeshDetail, "");
-            if (index < 0) LogLine("CreateFigureModel: no model " + model);
+            if (index < 0) ReportNotLoaded("model", model);
             f.AttachModel(MeshModel, set, index);
         } else {
             const std::int32_t index =
                 GameEngine->AddMD2Object(model, skin, position, rotation, 1.0f, group);
             if (index < 0) {
-                LogLine("CreateFigureModel: no model " + model);
-            } else if (KeepsMeshUncleaned(set, kind)) {
+                ReportNotLoaded("model", model);
+            } else if (!skin.empty() && GameEngine->FindResource(&GameEngine->Textures, skin) < 0) {
+                ReportNotLoaded("texture", skin);
+            }
+            if (index >= 0 && KeepsMeshUncleaned(set, kind)) {
                 TD3DMD2* md2 = GameEngine->MD2Objects[std::size_t(index)];
                 if (TQuakeModel* shared = md2->Model()) shared->CleanShadowMesh = false;
             }

@@ -190,7 +190,12 @@ void TFMain::btSaveClick() {
     if (QFileInfo::exists(QString::fromStdString(SavedGamesFolder() + "/" + name + ".sav")) &&
         AskQuestion("File already exists", "Override existing game?") != TAnswer::Yes)
         return;
-    if (!SaveGame(name, Edit2->text().toStdString())) return;
+    // A name the file system cannot take (too long in bytes, say) or a
+    // folder that cannot be written.
+    if (!SaveGame(name, Edit2->text().toStdString())) {
+        ShowNotice("Could not save game.");
+        return;
+    }
     btPGN->SetDown(false);
     ListGameFiles("sav");
     game::ShowCenterMessage("Game saved!", 16, game::ViewHeight() / 2, 0xFFC0C0, 0, 2, nullptr);

@@ -1,5 +1,6 @@
 // The figure factory, the piece-set change, the figure lookups, the game's
 // sounds and the hover display, on the null-device engine.
+#include <algorithm>
 #include "chess/opening_library.h"
 #include "chess/player.h"
 #include "engine3d/objects/md2.h"
@@ -247,6 +248,12 @@ TEST_F(FigurelessGameTest, MissingModelsLeaveLogicalPiecesAndTheGameGoesOn) {
     EXPECT_EQ(LogLines("no model"), 32);
     EXPECT_EQ(LogLines("no model bauer2.x"), 8);
     EXPECT_EQ(LogLines("no model goblin.md2"), 8);
+    // Each missing file is named to the user once.
+    for (const char* file : {"bauer2.x", "goblin.md2"})
+        EXPECT_EQ(std::count_if(window->Messages.begin(), window->Messages.end(),
+                                [&](const std::string& m) { return m.find(file) != std::string::npos; }),
+                  1)
+            << file;
     for (const auto& f : Figures) {
         EXPECT_EQ(f->GetModelKind(), NoModel);
         EXPECT_EQ(f->ModelObjectId, -1);

@@ -1,6 +1,7 @@
 // The figures' models for each piece set and the creature settings, on the
 // null-device engine.
 #include <cmath>
+#include <fstream>
 #include <set>
 
 #include "chess/player.h"
@@ -220,4 +221,20 @@ TEST_F(FigureModelTest, WhiteAndBlackShareSoundIndices) {
     // The king of set 9 has no death sound.
     EXPECT_EQ(Figures[9]->GetKind(), 5);
     EXPECT_EQ(Figures[9]->DeathSound, -1);
+}
+
+// A model file that does not load is named to the user once and in the log
+// each time; the pieces of the other kinds still get theirs.
+TEST_F(FigureModelTest, AModelThatDoesNotLoadIsNamedOnceAndLogged) {
+    const std::string broken = PieceModelFile(3, 2);
+    std::ofstream(folder / "Data" / broken, std::ios::binary | std::ios::trunc) << "xof 0303txt 0032\n{{{";
+    window->Messages.clear();
+    UseSets(3, 3);
+    int named = 0;
+    for (const std::string& m : window->Messages)
+        if (m.find(broken) != std::string::npos) ++named;
+    EXPECT_EQ(named, 1);
+    EXPECT_GE(LogLines(broken), 2);  // that kind of both colours
+    for (const auto& owned : Figures)
+        if (owned->GetKind() != 2) EXPECT_NE(Model(*owned), nullptr) << int(owned->GetKind());
 }

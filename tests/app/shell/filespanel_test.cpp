@@ -138,6 +138,16 @@ TEST_F(FilesTest, NamesThatLeaveTheFolderOrSayNothingAreRefused) {
     EXPECT_EQ(Listing(parent), before);
     EXPECT_EQ(Listing(Folder()), inside);
     EXPECT_FALSE(fs::exists("/abs/x.sav"));
+
+    // 100 CJK characters are a plain name, but 300 bytes: the file system
+    // refuses it, and the user is told.
+    std::string cjk;
+    for (int i = 0; i < 100; ++i) cjk += "\xE6\xBC\xA2";
+    services.Notices.clear();
+    Save(cjk, "");
+    ASSERT_EQ(services.Notices.size(), 1u);
+    EXPECT_EQ(services.Notices[0], "Could not save game.");
+    EXPECT_EQ(Listing(Folder()), inside);
 }
 
 TEST_F(FilesTest, AnExistingGameIsOverwrittenOnlyAfterYes) {
