@@ -35,6 +35,7 @@ QString TNotation::ConvertMoveText(const QString& t) const {
   QString r;
   int count = 0;  // characters since the last line break
   const int n = t.length();
+  r.reserve(n + n / 4 + 16);  // NAGs and line breaks make it a little longer
   auto put = [&](QChar c) {
     r += c;
     ++count;
@@ -162,7 +163,13 @@ int TNotation::WritePGN(bool toClipboard, QString& text) {
   lines << pieceLines;
 
   QString out;
-  for (const QString& l : lines) out += l + QStringLiteral("\r\n");
+  qsizetype length = 0;
+  for (const QString& l : lines) length += l.size() + 2;
+  out.reserve(length);
+  for (const QString& l : lines) {
+    out += l;
+    out += QLatin1String("\r\n");
+  }
   if (toClipboard)
     vcl::ClipboardSetText(out);
   else
