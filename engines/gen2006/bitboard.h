@@ -73,11 +73,9 @@ BITBOARD behindfigure2(int sq, int dir, int side);
 bool is_bound(int sq, int target, int side);
 void displaybit(BITBOARD b);
 
-// Slides with the current occupancy.
-inline BITBOARD occ_index(int o, int shift)
-{
-    return shift < 64 ? ((~empty[o]) >> shift) & 63 : 0;
-}
+// Slides with the current occupancy. A shift of 64 (a corner's one-square
+// diagonal) wraps to 0: that square's slides are empty for every index.
+inline BITBOARD occ_index(int o, int shift) { return ((~empty[o]) >> (shift & 63)) & 63; }
 inline BITBOARD rankslide(int sq) { return slidemoves000[sq][occ_index(R000, shiftmask000[sq])]; }
 inline BITBOARD fileslide(int sq) { return slidemoves090[sq][occ_index(R090, shiftmask090[sq])]; }
 inline BITBOARD diag045slide(int sq) { return slidemoves045[sq][occ_index(R045, shiftmask045[sq])]; }

@@ -16,8 +16,6 @@ extern Bitboard rays[8][64];
 extern int direction[64][64];
 extern Bitboard between[64][64];
 extern Bitboard diagonalMask[2][64]; // a1-h8 and a8-h1 diagonals through a square
-extern Bitboard slideAttacks[4][64 * 128];
-extern Bitboard xrayAttacks[4][64 * 128];
 extern int16_t pawnPattern[2][4096];
 
 extern uint64_t sideKey;
@@ -51,57 +49,47 @@ inline int popCount(Bitboard b)
     return int((b * 0x0101010101010101ull) >> 56);
 }
 
-// 6-bit occupancy indexes (kept in bits 1 to 6) of the four line kinds.
-inline int rankIndex(int sq, Bitboard occ) { return int((occ >> (8 * rankOf(sq))) & 0x7E); }
-// The file's ranks 2 to 7 in the order 5, 3, 7, 2, 6, 4: the file moved to
-// file a, its upper half folded beside the lower one, and four shifts that
-// bring each rank to its bit.
-inline int fileIndex(int sq, Bitboard occ)
+// Line, rook and bishop sets from tables of 8 KB, any occupancy: a line's
+// inner squares are gathered into six bits by a shift or a multiplication,
+// and one table gives the set on the first rank, copied to every rank, or on
+// the a-file. Small tables stay in the first-level cache.
+extern Bitboard lineFill[8][64];  // by file and the six inner bits of a rank
+extern Bitboard fileALine[8][64]; // by rank and the six inner bits of the a-file
+extern Bitboard lineMask[4][64];  // each square's rank, file and diagonals, the square left out
+inline Bitboard rankAttacks(int sq, Bitboard occ)
 {
-    Bitboard x = (occ >> fileOf(sq)) & 0x0101010101010101ull;
-    uint32_t f = uint32_t(x) | (uint32_t(x >> 32) << 1);
-    return int((f | f >> 4 | f >> 14 | f >> 18) & 0x7E);
+    return lineFill[sq & 7][(occ >> ((sq & 56) | 1)) & 63] & lineMask[LINE_RANK][sq];
 }
-inline int diagIndex(int kind, int sq, Bitboard occ)
+inline Bitboard fileAttacks(int sq, Bitboard occ)
 {
-    Bitboard x = occ & diagonalMask[kind][sq];
-    uint32_t f = uint32_t(x) | uint32_t(x >> 32);
-    f |= f >> 16;
-    f |= f >> 8;
-    return int(f & 0x7E);
+    Bitboard f = 0x0101010101010101ull & (occ >> (sq & 7));
+    return fileALine[sq >> 3][(f * 0x0080402010080400ull) >> 58] << (sq & 7);
 }
-
-inline Bitboard rankAttacks(int sq, Bitboard occ) { return slideAttacks[LINE_RANK][sq * 128 + rankIndex(sq, occ)]; }
-inline Bitboard fileAttacks(int sq, Bitboard occ) { return slideAttacks[LINE_FILE][sq * 128 + fileIndex(sq, occ)]; }
-inline Bitboard diagonalAttacks(int sq, Bitboard occ) { return slideAttacks[LINE_DIAG][sq * 128 + diagIndex(0, sq, occ)]; }
-inline Bitboard antiDiagonalAttacks(int sq, Bitboard occ) { return slideAttacks[LINE_ANTI][sq * 128 + diagIndex(1, sq, occ)]; }
-// Rook and bishop attacks in one lookup each: the occupancy of the square's
-// lines (their end squares left out) times a multiplier that gives every such
-// occupancy a slot of its own. The slots hold the unions of the line tables'
-// sets, so the result is the rank and file (or both diagonals) read apart.
-struct SlideMagic {
-    Bitboard mask;
-    Bitboard multiplier;
-    const Bitboard *attacks;
-    int shift;
-};
-extern SlideMagic rookMagic[64];
-extern SlideMagic bishopMagic[64];
-
-inline Bitboard magicAttacks(const SlideMagic &m, Bitboard occ)
+// A diagonal's squares gathered on the eighth rank, one per file.
+inline Bitboard diagonalLine(int kind, int sq, Bitboard occ)
 {
-    return m.attacks[((occ & m.mask) * m.multiplier) >> m.shift];
+    Bitboard m = lineMask[kind][sq];
+    return m & lineFill[sq & 7][((occ & m) * 0x0202020202020202ull) >> 58];
 }
-inline Bitboard rookAttacks(int sq, Bitboard occ) { return magicAttacks(rookMagic[sq], occ); }
-inline Bitboard bishopAttacks(int sq, Bitboard occ) { return magicAttacks(bishopMagic[sq], occ); }
+inline Bitboard diagonalAttacks(int sq, Bitboard occ) { return diagonalLine(LINE_DIAG, sq, occ); }
+inline Bitboard antiDiagonalAttacks(int sq, Bitboard occ) { return diagonalLine(LINE_ANTI, sq, occ); }
+inline Bitboard rookAttacks(int sq, Bitboard occ) { return rankAttacks(sq, occ) | fileAttacks(sq, occ); }
+inline Bitboard bishopAttacks(int sq, Bitboard occ) { return diagonalAttacks(sq, occ) | antiDiagonalAttacks(sq, occ); }
 inline Bitboard queenAttacks(int sq, Bitboard occ) { return rookAttacks(sq, occ) | bishopAttacks(sq, occ); }
 
-inline Bitboard rankXray(int sq, Bitboard occ) { return xrayAttacks[LINE_RANK][sq * 128 + rankIndex(sq, occ)]; }
-inline Bitboard fileXray(int sq, Bitboard occ) { return xrayAttacks[LINE_FILE][sq * 128 + fileIndex(sq, occ)]; }
-inline Bitboard diagonalXray(int sq, Bitboard occ) { return xrayAttacks[LINE_DIAG][sq * 128 + diagIndex(0, sq, occ)]; }
-inline Bitboard antiDiagonalXray(int sq, Bitboard occ) { return xrayAttacks[LINE_ANTI][sq * 128 + diagIndex(1, sq, occ)]; }
-inline Bitboard rookXray(int sq, Bitboard occ) { return rankXray(sq, occ) | fileXray(sq, occ); }
-inline Bitboard bishopXray(int sq, Bitboard occ) { return diagonalXray(sq, occ) | antiDiagonalXray(sq, occ); }
+// The squares one piece behind the first ones on the rook's or the bishop's
+// lines, and the empty squares between: a slider there reaches sq once the
+// piece in front of it has gone.
+inline Bitboard rookXray(int sq, Bitboard occ)
+{
+    Bitboard near = rookAttacks(sq, occ);
+    return near ^ rookAttacks(sq, occ ^ (near & occ));
+}
+inline Bitboard bishopXray(int sq, Bitboard occ)
+{
+    Bitboard near = bishopAttacks(sq, occ);
+    return near ^ bishopAttacks(sq, occ ^ (near & occ));
+}
 
 // Direction number of a step: the order in which the king steps are walked.
 inline int rayIndex(int step)

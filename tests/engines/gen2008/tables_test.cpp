@@ -38,21 +38,26 @@ TEST(BitScan, PopCountMatchesBuiltin)
         EXPECT_EQ(popCount(b), __builtin_popcountll(b)) << std::hex << b;
 }
 
-TEST(SlidingTables, RankAttacksAndXray)
+// An x-ray set holds, of the occupied squares, the second piece on each
+// line from the square; the squares between count as well.
+TEST(SlidingTables, XraysReachOnePieceBehind)
 {
     initEngineTables();
-    Bitboard occ = bb({"a1", "c1", "h1"});
-    EXPECT_EQ(rankAttacks(sq("a1"), occ), bb({"b1", "c1"}));
-    EXPECT_EQ(rankXray(sq("a1"), occ), bb({"h1"}));
-    // Squares outside the index count as occupied: h1 is the next piece.
-    EXPECT_EQ(rankXray(sq("a1"), bb({"a1", "c1"})), bb({"h1"}));
-}
-
-TEST(SlidingTables, FileIndexOrder)
-{
-    initEngineTables();
-    EXPECT_EQ(fileIndex(sq("a1"), bb({"a4"})), 64);
-    EXPECT_EQ(fileIndex(sq("a1"), bb({"a5"})), 2);
+    struct Case {
+        const char *square;
+        Bitboard occ, rookBehind, bishopBehind;
+    } cases[] = {
+        {"a1", bb({"a1", "c1", "h1"}), bb({"h1"}), 0},
+        {"a1", bb({"a1", "c1"}), 0, 0},
+        {"e4", bb({"e4", "e5", "e7", "e2", "c4", "b4", "g6", "h7", "c2"}), bb({"e7", "b4"}), bb({"h7"})},
+        {"d4", bb({"d4", "f6", "c3", "b2", "a1"}), 0, bb({"b2"})},
+    };
+    for (const Case &c : cases) {
+        int s = sq(c.square);
+        EXPECT_EQ(rookXray(s, c.occ) & c.occ, c.rookBehind) << c.square;
+        EXPECT_EQ(bishopXray(s, c.occ) & c.occ, c.bishopBehind) << c.square;
+        EXPECT_EQ(rookXray(s, c.occ) & rookAttacks(s, c.occ), 0u) << c.square;
+    }
 }
 
 // Every slot agrees with a walk over the board, for random occupancies.
@@ -91,26 +96,45 @@ TEST(SlidingTables, AgreeWithRayWalks)
     }
 }
 
-// The one-lookup rook and bishop attacks give, for every occupancy of every
-// square's lines, the union of the line tables' sets.
-TEST(SlidingTables, MagicLookupsAgreeWithTheLineTables)
+// Each line's set, for every occupancy of its squares and random pieces
+// elsewhere, is the walk's.
+TEST(SlidingTables, EveryLineOccupancyAgreesWithTheWalk)
 {
     initEngineTables();
-    for (int s = 0; s < 64; s++) {
-        for (const SlideMagic *m : {&rookMagic[s], &bishopMagic[s]}) {
+    uint64_t seed = 99;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    struct Line {
+        Bitboard (*attacks)(int, Bitboard);
+        int steps[2];
+    } lines[] = {{rankAttacks, {1, -1}}, {fileAttacks, {8, -8}}, {diagonalAttacks, {9, -9}}, {antiDiagonalAttacks, {7, -7}}};
+    for (int s = 0; s < 64; s++)
+        for (const Line &line : lines) {
+            Bitboard squares = 0;
+            for (int step : line.steps)
+                for (int q = s; q + step >= 0 && q + step < 64 && std::abs(((q + step) & 7) - (q & 7)) <= 1;) {
+                    q += step;
+                    squares |= bitMask[q];
+                }
             Bitboard occ = 0;
             do {
-                Bitboard full = occ | ~(m->mask | bitMask[s]); // the edges occupied as well
-                for (Bitboard o : {occ, full}) {
-                    if (m == &rookMagic[s])
-                        ASSERT_EQ(rookAttacks(s, o), rankAttacks(s, o) | fileAttacks(s, o)) << s;
-                    else
-                        ASSERT_EQ(bishopAttacks(s, o), diagonalAttacks(s, o) | antiDiagonalAttacks(s, o)) << s;
-                }
-                occ = (occ - m->mask) & m->mask;
+                Bitboard board = occ | (next() & ~squares);
+                Bitboard want = 0;
+                for (int step : line.steps)
+                    for (int q = s; q + step >= 0 && q + step < 64 && std::abs(((q + step) & 7) - (q & 7)) <= 1;) {
+                        q += step;
+                        want |= bitMask[q];
+                        if (board & bitMask[q])
+                            break;
+                    }
+                ASSERT_EQ(line.attacks(s, board), want) << s << " " << std::hex << board;
+                occ = (occ - squares) & squares;
             } while (occ);
         }
-    }
 }
 
 TEST(StepTables, DirectionsBetweenAndSteps)
