@@ -119,10 +119,12 @@ void TorchRoom(TEngine& e, std::uint8_t env) {
             light->SetDiffuse(white ? MakeColorValue(1, 1, 0.75f, 1)
                                     : MakeColorValue(0.75f, 1, 1, 1));
         main.Position = white ? TD3DVector(-0.7f, 3, -1.5f) : TD3DVector(-0.7f, 3, 3);
+        // On the side's two fire bowls, on its side of the board, where the
+        // build lights White's first pair.
         if (!FiresLit(mine)) {
-            const float x = white ? -3.2f : 8.0f;
+            const float z = white ? -3.2f : 8.0f;
             LightFires(e, mine,
-                       {{TD3DVector(x, 1.5f, 3.5f), TD3DVector(x, 1.5f, -4.5f)},
+                       {{TD3DVector(3.5f, 1.5f, z), TD3DVector(-4.5f, 1.5f, z)},
                         30,
                         white ? 0x50F0F050u : 0x5000FFFFu,
                         3.0f,
@@ -132,9 +134,10 @@ void TorchRoom(TEngine& e, std::uint8_t env) {
         }
     } else if (!FiresLit(mine)) {
         main.Position = white ? TD3DVector(0, 4, -7) : TD3DVector(0, 4, 7);
-        const float x = white ? -6.5f : 6.7f;
+        // On the side's two pedestals, as scene 8's on its bowls.
+        const float z = white ? -6.5f : 6.7f;
         LightFires(e, mine,
-                   {{TD3DVector(x, 0.2f, 5.7f), TD3DVector(x, 0.2f, -5.5f)},
+                   {{TD3DVector(5.7f, 0.2f, z), TD3DVector(-5.5f, 0.2f, z)},
                     0,
                     0x50F0F050u,
                     2.0f,

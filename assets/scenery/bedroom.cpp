@@ -126,10 +126,10 @@ BuiltModel Bookcase() {  // front at z 0, back at z 3, foot 0.6 above the row
 }
 
 BuiltModel
-ChestOfDrawers() {  // four drawers and an oil lamp whose flame burns at (0.94, 6.5, 0.12)
-    assets::XMaterial glass = Colour(230, 220, 190, 0.9f, 80);
-    glass.emissive = {0.5f, 0.4f, 0.2f};
-    Parts p({Colour(120, 76, 42, 0.45f, 40), Brass(), glass});
+ChestOfDrawers() {  // four drawers and an open oil lamp whose wick burns at (0.94, 6.5, 0.12)
+    assets::XMaterial wick = Colour(40, 30, 24, 0.1f, 8);
+    wick.emissive = {0.6f, 0.3f, 0.1f};
+    Parts p({Colour(120, 76, 42, 0.45f, 40), Brass(), wick});
     const float y0 = 0.1f, top = y0 + 4.6f;
     p.Box({-3, y0 + 0.4f, -1.3f}, {3, top, 1.5f}, 0.15f, 0);
     p.Box({-3.2f, top, -1.5f}, {3.2f, top + 0.3f, 1.6f}, 0.12f, 0);
@@ -155,14 +155,17 @@ ChestOfDrawers() {  // four drawers and an oil lamp whose flame burns at (0.94, 
                  .Round(0.25f, 1.3f, 0.05f)
                  .Corner(0, 1.3f),
              lamp, 1, 20);
+    // The burner's collar and the wick, open, so that the flame shows.
     p.Turned(Profile()
                  .Corner(0, 1.25f)
-                 .Round(0.3f, 1.25f, 0.05f)
-                 .Smooth(0.42f, 1.8f)
-                 .Smooth(0.22f, 2.6f)
-                 .Round(0.22f, 3.0f, 0.03f)
-                 .Corner(0, 3.0f),
-             lamp, 2, 20);
+                 .Round(0.26f, 1.25f, 0.04f)
+                 .Round(0.26f, 1.42f, 0.04f)
+                 .Corner(0.12f, 1.42f)
+                 .Corner(0, 1.42f),
+             lamp, 1, 16);
+    p.Turned(Profile().Corner(0, 1.4f).Corner(0.05f, 1.4f).Round(0.05f, 1.52f, 0.02f).Corner(
+                 0, 1.52f),
+             lamp, 2, 8);
     return p.Done(Local(2.2f));
 }
 

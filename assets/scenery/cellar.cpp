@@ -213,29 +213,38 @@ BuiltModel Candle() {  // a brass dish and a candle, its wick 0.95 above the row
 
 }  // namespace
 
-// The torch of the cellar, the dragon hall and the torch hall: a handle
-// wrapped below a pitch-soaked head in an iron cup, upright, the cup's rim
-// about 2.4 above the origin at scale 0.07 (the row's roll leans it off the
-// wall).
+// The torch of the cellar, the dragon hall and the torch hall: a wrapped
+// handle under a wide iron cresset of glowing pitch, upright, the cresset's
+// rim 2.7 above the origin and 0.75 in radius at scale 0.07 (the rows' roll
+// leans it off the wall). Each row's fire burns in the cresset's mouth: at
+// (0.2 .. 0.6, 2.1 .. 3.2) from the axis in these units, which the cresset
+// is wide and deep enough to hold.
 BuiltModel WallTorch() {
-    Parts p(
-        {Colour(100, 70, 40, 0.2f, 16), Colour(58, 56, 54, 0.6f, 40), Colour(40, 26, 16, 0.1f, 8)});
+    assets::XMaterial pitch = Colour(70, 34, 16, 0.1f, 8);
+    pitch.emissive = {0.7f, 0.28f, 0.06f};
+    Parts p({Colour(100, 70, 40, 0.2f, 16), Colour(58, 56, 54, 0.6f, 40), pitch});
     p.Turned(Profile()
                  .Corner(0, -0.8f)
                  .Round(0.12f, -0.8f, 0.04f)
                  .Smooth(0.15f, 0.5f)
-                 .Corner(0.17f, 1.8f)
-                 .Corner(0, 1.8f),
+                 .Corner(0.17f, 1.9f)
+                 .Corner(0, 1.9f),
              {}, 0, 12);
     p.Turned(Profile()
-                 .Corner(0, 1.5f)
-                 .Round(0.2f, 1.5f, 0.04f)
-                 .Smooth(0.34f, 2.1f)
-                 .Round(0.38f, 2.4f, 0.03f)
-                 .Corner(0.3f, 2.4f)
-                 .Corner(0, 2.3f),
-             {}, 1, 16);
-    p.Ball({0, 2.45f, 0}, {0.3f, 0.22f, 0.3f}, 2, 12);
+                 .Corner(0, 1.75f)
+                 .Round(0.2f, 1.75f, 0.04f)
+                 .Smooth(0.45f, 2.2f)
+                 .Smooth(0.68f, 2.55f)
+                 .Round(0.78f, 2.7f, 0.04f)
+                 .Corner(0.7f, 2.7f)
+                 .Corner(0.6f, 2.5f)
+                 .Corner(0, 2.5f),
+             {}, 1, 20);
+    p.Ball({0, 2.52f, 0}, {0.6f, 0.14f, 0.6f}, 2, 16);
+    for (int k = 0; k < 5; ++k) {
+        const float a = float(k) * 1.26f;
+        p.Ball({0.32f * std::sin(a), 2.6f, 0.32f * std::cos(a)}, {0.16f, 0.1f, 0.16f}, 2, 8);
+    }
     for (float y : {0.2f, 1.0f}) p.Torus({0, y, 0}, 0.17f, 0.05f, 1, 12, 5);
     return p.Done(Local(0.07f));
 }

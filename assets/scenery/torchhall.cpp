@@ -83,13 +83,32 @@ BuiltModel Platform() {  // dark boards under the board, its top at -0.9
     return p.Done(Uniform({0, -0.75f, 0}, 0.22f));
 }
 
-BuiltModel Pedestal() {  // a stepped stone pedestal, floor 0.5 below the row
-    Parts p({Colour(200, 190, 176, 0.2f, 14)});
+// A stepped stone pedestal with an iron fire bowl, floor 0.5 below the row:
+// the side to move's fire burns on its glowing coals, 1.0 above the row.
+BuiltModel Pedestal() {
+    assets::XMaterial iron = Colour(54, 50, 48, 0.5f, 30);
+    assets::XMaterial coal = Colour(90, 40, 20, 0.1f, 8);
+    coal.emissive = {0.8f, 0.3f, 0.08f};
+    Parts p({Colour(200, 190, 176, 0.2f, 14), iron, coal});
     const float f = -0.5f;
-    p.Box({-0.9f, f, -0.9f}, {0.9f, f + 0.4f, 0.9f}, 0.08f, 0, 2);
-    p.Box({-0.7f, f + 0.4f, -0.7f}, {0.7f, f + 0.7f, 0.7f}, 0.08f, 0, 2);
-    p.Box({-0.5f, f + 0.7f, -0.5f}, {0.5f, f + 2.4f, 0.5f}, 0.08f, 0, 2);
-    p.Box({-0.75f, f + 2.4f, -0.75f}, {0.75f, f + 2.75f, 0.75f}, 0.08f, 0, 2);
+    p.Box({-0.9f, f, -0.9f}, {0.9f, f + 0.35f, 0.9f}, 0.08f, 0, 2);
+    p.Box({-0.7f, f + 0.35f, -0.7f}, {0.7f, f + 0.6f, 0.7f}, 0.08f, 0, 2);
+    p.Box({-0.45f, f + 0.6f, -0.45f}, {0.45f, 0.62f, 0.45f}, 0.08f, 0, 2);
+    p.Box({-0.62f, 0.62f, -0.62f}, {0.62f, 0.78f, 0.62f}, 0.06f, 0, 2);
+    p.Turned(Profile()
+                 .Corner(0, 0.77f)
+                 .Round(0.3f, 0.77f, 0.04f)
+                 .Smooth(0.5f, 0.9f)
+                 .Round(0.6f, 1.06f, 0.03f)
+                 .Corner(0.52f, 1.06f)
+                 .Corner(0.44f, 0.92f)
+                 .Corner(0, 0.92f),
+             {}, 1, 24);
+    for (int k = 0; k < 6; ++k) {
+        const float a = float(k) * 1.1f;
+        const float r = k == 0 ? 0.0f : 0.24f;
+        p.Ball({r * std::sin(a), 0.97f, r * std::cos(a)}, {0.17f, 0.09f, 0.15f}, 2, 8);
+    }
     return p.Done(Uniform({}, 0.15f));
 }
 

@@ -1,4 +1,5 @@
-// game-look [--scenes] [--materials] [--sets] [--cases N,M,...] [--size WxH] [--out DIR]
+// game-look [--scenes] [--materials] [--sets] [--fires [D]] [--cases N,M,...]
+//           [--size WxH] [--out DIR]
 //           [--no-shadows] [--no-mirror] [--piece-size N]
 // The look of the game's scene as the program starts it, in figures (and,
 // with --out, one picture per case):
@@ -11,7 +12,11 @@
 //                least 100 and twice Black; rows whose sides share every map
 //                the pieces show with reflections on, 0, 7 and 16, are
 //                listed and not held to it);
-//   --sets       the 11 piece sets, both sides alike, pictures only.
+//   --sets       the 11 piece sets, both sides alike, pictures only;
+//   --fires      each fire of the scenes (3, 5, 8, 9 and 10 have them) seen
+//                from a few units away on the board's side, with its place,
+//                after the first move of each side (the fires of the side
+//                to move come and go), pictures fire<scene>_<n>.png.
 // --cases keeps only the scenes, materials or sets of those numbers; the
 // last three switch the program's default settings as game-snap's do. Each
 // case starts the game afresh, as game-snap does.
@@ -26,6 +31,8 @@
 
 #include "bench/game/game_snap_scene.h"
 #include "engine3d/core/engine.h"
+#include "engine3d/core/camera.h"
+#include "engine3d/objects/particles.h"
 #include "game/designs/figurematerials.h"
 
 namespace {
@@ -115,6 +122,60 @@ bool SidesShareEveryMap(int m) {
            f.WhiteNormalMap == f.BlackNormalMap;
 }
 
+// Every fire of the scene, each seen from Distance away on the side toward
+// the board's centre and a little above.
+void ShootFires(int env, int width, int height, float distance, const std::string& out) {
+    gamesnap::TSceneChoice c;
+    c.Environment = env;
+    c.NoShadows = Switches.NoShadows;
+    c.NoMirror = Switches.NoMirror;
+    c.PieceSize = Switches.PieceSize;
+    gamesnap::TGameScene scene(width, height);
+    if (!scene.Ready() || !scene.Start(c)) {
+        std::printf("scene %d: not drawn\n", env);
+        return;
+    }
+    scene.Settle(2000);
+    // A move of each side, so that the side-to-move fires have changed once.
+    scene.PlayMove("e2e4");
+    scene.PlayMove("e7e5");
+    TEngine& e = scene.Engine();
+    const TD3DVector centre = scene.BoardCentre();
+    const TD3DVector a1 = scene.SquarePoint("a1"), h8 = scene.SquarePoint("h8");
+    std::printf("scene %d board a1 (%.2f, %.2f, %.2f) h8 (%.2f, %.2f, %.2f)\n", env, a1.x, a1.y,
+                a1.z, h8.x, h8.y, h8.z);
+    // The camera may go where the player's may not: next to a torch on a wall.
+    WorldBox = MakeBoundingBox(-1000, 1000, -1000, 1000, -1000, 1000);
+    int n = 0;
+    for (TParticlesystem* p : e.ParticleSystems) {
+        if (!dynamic_cast<TParticleFire*>(p)) continue;
+        const TD3DVector at = p->Position;
+        TD3DVector toward(centre.x - at.x, 0, centre.z - at.z);
+        const float len = std::sqrt(toward.x * toward.x + toward.z * toward.z);
+        toward = len > 1e-3f ? TD3DVector(toward.x / len, 0, toward.z / len) : TD3DVector(0, 0, -1);
+        const TD3DVector eye(at.x + toward.x * distance, at.y + 0.4f * distance,
+                             at.z + toward.z * distance);
+        if (e.CurrentCamera >= 0 && std::size_t(e.CurrentCamera) < e.Cameras.size()) {
+            TKamera& cam = *e.Cameras[std::size_t(e.CurrentCamera)];
+            cam.Mode = 0;
+            const TD3DVector d(at.x - eye.x, at.y - eye.y, at.z - eye.z);
+            cam.Position = eye;
+            cam.Rotation = TD3DVector{std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)),
+                                      std::atan2(d.x, d.z), 0};
+            e.UpdateCamera();
+        }
+        QImage image;
+        for (int f = 0; f < 20; ++f) image = scene.Frame();
+        std::printf("scene %d fire %d at (%.2f, %.2f, %.2f)\n", env, n, at.x, at.y, at.z);
+        if (!out.empty()) {
+            char name[48];
+            std::snprintf(name, sizeof name, "/fire%02d_%d.png", env, n);
+            image.save(QString::fromStdString(out + name), "PNG");
+        }
+        ++n;
+    }
+}
+
 void Save(const TShot& s, const std::string& dir, const std::string& name) {
     if (dir.empty() || !s.Ok) return;
     const std::string path = dir + "/" + name;
@@ -125,7 +186,8 @@ void Save(const TShot& s, const std::string& dir, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool scenes = false, materials = false, sets = false;
+    bool scenes = false, materials = false, sets = false, fires = false;
+    float fireDistance = 4;
     int width = 1024, height = 768;
     std::string out;
     std::set<int> only;
@@ -140,6 +202,9 @@ int main(int argc, char** argv) {
             materials = true;
         } else if (!std::strcmp(argv[i], "--sets")) {
             sets = true;
+        } else if (!std::strcmp(argv[i], "--fires")) {
+            fires = true;
+            if (more && argv[i + 1][0] != '-') fireDistance = float(std::atof(argv[++i]));
         } else if (!std::strcmp(argv[i], "--size") && more) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return Usage();
         } else if (!std::strcmp(argv[i], "--cases") && more) {
@@ -150,7 +215,7 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (!scenes && !materials && !sets) scenes = materials = sets = true;
+    if (!scenes && !materials && !sets && !fires) scenes = materials = sets = true;
     if (width < 64 || height < 64 || width > 4096 || height > 4096) return Usage();
     const auto app = gamesnap::MakeApplication(argc, argv);
     if (!app) {
@@ -214,5 +279,8 @@ int main(int argc, char** argv) {
             Save(s, out, name);
         }
     }
+    if (fires)
+        for (int env : {3, 5, 8, 9, 10})
+            if (chosen(env)) ShootFires(env, width, height, fireDistance, out);
     return failed ? 1 : 0;
 }

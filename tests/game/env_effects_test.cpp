@@ -120,8 +120,10 @@ void ExpectColour(const D3DCOLORVALUE& got, const D3DCOLORVALUE& want) {
 
 }  // namespace
 
-// In the torch rooms each turn lights the fires of the side to move and
-// stops the other pair; the main light and the scene's first light follow.
+// In the torch rooms each turn lights the fires of the side to move, on that
+// side's two bowls (scene 8, as its build lights White's) or pedestals
+// (scene 9), and stops the other pair; the main light and the scene's first
+// light follow.
 TEST_F(EnvEffectsTest, TheTorchRoomsFiresAndLightFollowTheSideToMove) {
     struct Step {
         int Side;
@@ -143,15 +145,15 @@ TEST_F(EnvEffectsTest, TheTorchRoomsFiresAndLightFollowTheSideToMove) {
         // Scene 8 keeps the build's fires on White's pillars at first.
         {8,
          {{1, {{3.5f, 1.2f, -3.4f}, {-4.5f, 1.2f, -3.4f}}, 25, {-0.7f, 3, -1.5f}, yellow, warm},
-          {-1, {{8, 1.5f, 3.5f}, {8, 1.5f, -4.5f}}, 30, {-0.7f, 3, 3}, blue, cold},
-          {1, {{-3.2f, 1.5f, 3.5f}, {-3.2f, 1.5f, -4.5f}}, 30, {-0.7f, 3, -1.5f}, yellow, warm}}},
+          {-1, {{3.5f, 1.5f, 8}, {-4.5f, 1.5f, 8}}, 30, {-0.7f, 3, 3}, blue, cold},
+          {1, {{3.5f, 1.5f, -3.2f}, {-4.5f, 1.5f, -3.2f}}, 30, {-0.7f, 3, -1.5f}, yellow, warm}}},
         // Scene 9 lights its first pair in the first frame; the engine counts
         // the flames (2.0 + 0.3 + 25); its first light keeps the main light's
         // colour that the build's light set-up gave it.
         {9,
-         {{1, {{-6.5f, 0.2f, 5.7f}, {-6.5f, 0.2f, -5.5f}}, 27, {0, 4, -7}, torch, torch},
-          {-1, {{6.7f, 0.2f, 5.7f}, {6.7f, 0.2f, -5.5f}}, 27, {0, 4, 7}, torch, torch},
-          {1, {{-6.5f, 0.2f, 5.7f}, {-6.5f, 0.2f, -5.5f}}, 27, {0, 4, -7}, torch, torch}}},
+         {{1, {{5.7f, 0.2f, -6.5f}, {-5.5f, 0.2f, -6.5f}}, 27, {0, 4, -7}, torch, torch},
+          {-1, {{5.7f, 0.2f, 6.7f}, {-5.5f, 0.2f, 6.7f}}, 27, {0, 4, 7}, torch, torch},
+          {1, {{5.7f, 0.2f, -6.5f}, {-5.5f, 0.2f, -6.5f}}, 27, {0, 4, -7}, torch, torch}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.Env));
