@@ -158,63 +158,78 @@ def parse_options(text):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("a")
-    ap.add_argument("b")
+    ap.add_argument("programs", nargs="+", help="two or more engines; the last is the reference")
     ap.add_argument("--seconds", type=float, default=10)
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--hash", type=int, default=32)
     ap.add_argument("--positions", default=os.path.join(HERE, "bench_positions.fen"))
     ap.add_argument("--first", type=int, default=0, help="only the first N positions")
-    ap.add_argument("--options-a", default="")
-    ap.add_argument("--options-b", default="")
+    ap.add_argument("--options", action="append", default=[],
+                    help="INDEX:NAME=VALUE,... setoption pairs for the engine at INDEX (from 0)")
     ap.add_argument("--json", help="write every search's figures here")
     args = ap.parse_args()
+    if len(args.programs) < 2:
+        ap.error("two engines or more")
 
     fens = read_positions(args.positions)
     if args.first:
         fens = fens[:args.first]
-    programs = [os.path.abspath(args.a), os.path.abspath(args.b)]
-    options = [parse_options(args.options_a), parse_options(args.options_b)]
-    engines = [Engine(programs[i], options[i], args.hash) for i in range(2)]
-    # results[engine][round][position] = (nodes, ms)
-    results = [[[None] * len(fens) for _ in range(args.rounds)] for _ in range(2)]
+    programs = [os.path.abspath(p) for p in args.programs]
+    count = len(programs)
+    options = [[] for _ in programs]
+    for item in args.options:
+        index, pairs = item.split(":", 1)
+        options[int(index)] += parse_options(pairs)
+    engines = [Engine(programs[i], options[i], args.hash) for i in range(count)]
+    names = [os.path.basename(p) for p in programs]
+    # results[engine][round][position] = (nodes, ms, processor ms)
+    results = [[[None] * len(fens) for _ in range(args.rounds)] for _ in range(count)]
     try:
         for r in range(args.rounds):
             for p, fen in enumerate(fens):
-                order = (0, 1) if (r + p) % 2 == 0 else (1, 0)
-                for e in order:
+                # Each engine takes each place in the order in turn.
+                start = (r + p) % count
+                for k in range(count):
+                    e = (start + k) % count
                     results[e][r][p] = engines[e].search(fen, args.seconds)
-                na, ma, ca = results[0][r][p] or (0, 1, 1)
-                nb, mb, cb = results[1][r][p] or (0, 1, 1)
-                print("round %d position %2d: %9.0f / %9.0f nps, per processor second %9.0f / %9.0f" %
-                      (r + 1, p + 1, na * 1000 / ma, nb * 1000 / mb, na * 1000 / ca, nb * 1000 / cb), flush=True)
+                figures = []
+                for e in range(count):
+                    n, ms, cpu = results[e][r][p] or (0, 1, 1)
+                    figures.append("%9.0f (%9.0f)" % (n * 1000 / ms, n * 1000 / cpu))
+                print("round %d position %2d: %s" % (r + 1, p + 1, " / ".join(figures)), flush=True)
     finally:
         for e in engines:
             e.close()
 
-    # Both searches of a position must have a figure for either to count.
-    def both(r, p):
-        return results[0][r][p] and results[1][r][p] and results[1][r][p][0]
+    # A position counts in a round when every engine has a figure for it.
+    def counted(r, p):
+        return all(results[e][r][p] and results[e][r][p][0] for e in range(count))
 
     def round_nps(e, r, clock):
-        got = [results[e][r][p] for p in range(len(fens)) if both(r, p)]
+        got = [results[e][r][p] for p in range(len(fens)) if counted(r, p)]
         return sum(x[0] for x in got) * 1000 / max(1, sum(x[clock] for x in got))
 
+    ref = count - 1
     print()
-    for clock, label in ((1, "nodes per second"), (2, "nodes per processor second")):
-        med = [statistics.median(round_nps(e, r, clock) for r in range(args.rounds)) for e in range(2)]
-        per_position = []
-        for p in range(len(fens)):
-            ratios = [(results[0][r][p][0] / results[0][r][p][clock]) / (results[1][r][p][0] / results[1][r][p][clock])
-                      for r in range(args.rounds) if both(r, p)]
-            if ratios:
-                per_position.append(statistics.median(ratios))
+    for clock, label in ((1, "nodes per second (the engines' own clocks)"), (2, "nodes per processor second")):
         print(label + ":")
-        for e in range(2):
-            rounds = ", ".join("%.0f" % round_nps(e, r, clock) for r in range(args.rounds))
-            print("  %s: median %.0f (rounds %s)" % (os.path.basename(programs[e]), med[e], rounds))
-        print("  ratio %.3f; per position median ratio: min %.2f, median %.2f, max %.2f" %
-              (med[0] / med[1], min(per_position), statistics.median(per_position), max(per_position)))
+        for e in range(count):
+            rounds = [round_nps(e, r, clock) for r in range(args.rounds)]
+            line = "  %-16s median %9.0f (rounds %s)" % (names[e], statistics.median(rounds),
+                                                      ", ".join("%.0f" % x for x in rounds))
+            if e != ref:
+                ratios = [rounds[r] / round_nps(ref, r, clock) for r in range(args.rounds)]
+                per_position = []
+                for p in range(len(fens)):
+                    pr = [(results[e][r][p][0] / results[e][r][p][clock]) /
+                          (results[ref][r][p][0] / results[ref][r][p][clock])
+                          for r in range(args.rounds) if counted(r, p)]
+                    if pr:
+                        per_position.append(statistics.median(pr))
+                line += "\n  %-16s to %s: median of the rounds' ratios %.3f (%s); per position median %.2f" % (
+                    "", names[ref], statistics.median(ratios), ", ".join("%.2f" % x for x in ratios),
+                    statistics.median(per_position))
+            print(line)
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"programs": programs, "fens": fens, "results": results}, f)

@@ -382,8 +382,9 @@ template <bool HW> static void termsWith(Position *pos, int *mgOut, int *egOut, 
             inTable = false;
     int balance, info;
     if (inTable) {
-        balance = materialBalance[pos->material[WHITE]][pos->material[BLACK]];
-        info = materialInfo[pos->material[WHITE]][pos->material[BLACK]];
+        const MaterialEntry &m = materialTable[pos->material[WHITE]][pos->material[BLACK]];
+        balance = m.balance;
+        info = m.info;
     } else {
         int n[2][7];
         for (int c = 0; c < 2; c++)

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-int16_t materialBalance[MATERIAL_SIGNATURES][MATERIAL_SIGNATURES];
-int16_t materialInfo[MATERIAL_SIGNATURES][MATERIAL_SIGNATURES];
+MaterialEntry materialTable[MATERIAL_SIGNATURES][MATERIAL_SIGNATURES];
 
 int materialSignature(int pawns, int knights, int bishops, int rooks, int queens)
 {
@@ -58,8 +57,7 @@ int materialIsDraw(int wq, int bq, int wr, int br, int wb, int bb, int wn, int b
 
 void initMaterial()
 {
-    std::memset(materialBalance, 0, sizeof materialBalance);
-    std::memset(materialInfo, 0, sizeof materialInfo);
+    std::memset(materialTable, 0, sizeof materialTable);
     for (int wq = 0; wq <= 1; wq++)
     for (int bq = 0; bq <= 1; bq++)
     for (int wr = 0; wr <= 2; wr++)
@@ -85,7 +83,6 @@ void initMaterial()
             info |= 1;
         if (bq > 0 && br + bb + bn > 0) info |= 2;
         if (wq > 0 && wr + wb + wn > 0) info |= 4;
-        materialBalance[ws][bs] = int16_t(balance);
-        materialInfo[ws][bs] = int16_t(info);
+        materialTable[ws][bs] = {int16_t(balance), int16_t(info)};
     }
 }

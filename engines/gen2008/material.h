@@ -6,8 +6,12 @@
 
 const int MATERIAL_SIGNATURES = 486;
 
-extern int16_t materialBalance[MATERIAL_SIGNATURES][MATERIAL_SIGNATURES];
-extern int16_t materialInfo[MATERIAL_SIGNATURES][MATERIAL_SIGNATURES];
+// Balance and info side by side, so that the evaluation reads one place.
+struct MaterialEntry {
+    int16_t balance;
+    int16_t info;
+};
+extern MaterialEntry materialTable[MATERIAL_SIGNATURES][MATERIAL_SIGNATURES];
 
 void initMaterial();
 int materialIsDraw(int wq, int bq, int wr, int br, int wb, int bb, int wn, int bn, int wp, int bp);

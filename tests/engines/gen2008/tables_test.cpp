@@ -254,10 +254,10 @@ TEST(MaterialTable, SignaturesBalancePhaseFlags)
     for (const Case &c : cases) {
         int ws = materialSignature(c.w[0], c.w[1], c.w[2], c.w[3], c.w[4]);
         int bs = materialSignature(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4]);
-        EXPECT_EQ(materialBalance[ws][bs], c.balance) << c.what;
-        EXPECT_EQ(materialInfo[ws][bs] >> 4, c.phase) << c.what;
-        EXPECT_EQ(materialInfo[ws][bs] & 7, c.flags) << c.what;
-        EXPECT_EQ(materialBalance[bs][ws], -c.balance) << c.what << " mirrored";
+        EXPECT_EQ(materialTable[ws][bs].balance, c.balance) << c.what;
+        EXPECT_EQ(materialTable[ws][bs].info >> 4, c.phase) << c.what;
+        EXPECT_EQ(materialTable[ws][bs].info & 7, c.flags) << c.what;
+        EXPECT_EQ(materialTable[bs][ws].balance, -c.balance) << c.what << " mirrored";
     }
     EXPECT_EQ(materialSignature(8, 2, 2, 2, 1), 485);
 }
