@@ -149,11 +149,17 @@ BuiltModel Crystal() {  // a cluster of six-sided crystals, buried 3 deep
     return p.Done(Local(0.2f));
 }
 
-BuiltModel Mountain() {  // in model units: a massif 60 wide and 44 high, its foot 12 below
+// In model units: a massif of two peaks 44 high, 90 across, its foot 12
+// below, with a low pass between them (at most 11 above the origin within 9
+// of the middle): where the meadow's row stands it between the default
+// camera and the board, the camera looks through the pass.
+BuiltModel Mountain() {
     Parts p({Colour(255, 255, 255, 0.1f, 8)});
-    Rock(p, {0, 4, 0}, {30, 40, 24}, 31, 0.3f, 0, 20);
-    Rock(p, {-18, -2, 6}, {16, 20, 14}, 32, 0.3f, 0, 14);
-    Rock(p, {17, -4, -4}, {14, 18, 12}, 33, 0.3f, 0, 14);
+    Rock(p, {-27, 2, 0}, {16, 40, 22}, 31, 0.3f, 0, 20);
+    Rock(p, {27, 0, -2}, {16, 36, 20}, 34, 0.3f, 0, 20);
+    Rock(p, {-38, -4, 8}, {12, 18, 12}, 32, 0.3f, 0, 14);
+    Rock(p, {38, -6, -6}, {12, 16, 12}, 33, 0.3f, 0, 14);
+    Rock(p, {0, -11, 4}, {15, 18, 16}, 35, 0.12f, 0, 16);
     return p.Done(Local(1));
 }
 

@@ -1,6 +1,6 @@
 // game-look [--scenes] [--materials] [--sets] [--fires [D]] [--cases N,M,...]
 //           [--size WxH] [--out DIR]
-//           [--no-shadows] [--no-mirror] [--piece-size N]
+//           [--no-shadows] [--no-mirror] [--piece-size N] [--eye X,Y,Z --at X,Y,Z]
 // The look of the game's scene as the program starts it, in figures (and,
 // with --out, one picture per case):
 //   --scenes     scenes 0..11: the grey standard deviation of the board over
@@ -18,8 +18,10 @@
 //                after the first move of each side (the fires of the side
 //                to move come and go), pictures fire<scene>_<n>.png.
 // --cases keeps only the scenes, materials or sets of those numbers; the
-// last three switch the program's default settings as game-snap's do. Each
-// case starts the game afresh, as game-snap does.
+// next three switch the program's default settings as game-snap's do;
+// --eye and --at put the camera there instead of the default (anywhere,
+// beyond the scene's camera box too), for a look at the scenery. Each case
+// starts the game afresh, as game-snap does.
 #include <QImage>
 
 #include <cmath>
@@ -40,17 +42,34 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: game-look [--scenes] [--materials] [--sets] [--cases N,M,...] "
-                 "[--size WxH] [--out DIR] [--no-shadows] [--no-mirror] [--piece-size N]\n");
+                 "[--size WxH] [--out DIR] [--no-shadows] [--no-mirror] [--piece-size N] "
+                 "[--eye X,Y,Z --at X,Y,Z]\n");
     return 2;
 }
 
 struct TShot {
     QImage Image;
+    TD3DVector Camera;
     int A1x = -1, A1y = -1, H1x = -1, H1y = -1, D8x = -1, D8y = -1, Kx = -1, Ky = -1;
     bool Ok = false;
 };
 
 gamesnap::TSceneChoice Switches;  // the settings' switches, for every case
+bool OwnCamera = false;
+TD3DVector Eye, At;
+
+void PutCamera(TEngine& e, const TD3DVector& eye, const TD3DVector& at) {
+    // The camera may go where the player's may not.
+    WorldBox = MakeBoundingBox(-1000, 1000, -1000, 1000, -1000, 1000);
+    if (e.CurrentCamera < 0 || std::size_t(e.CurrentCamera) >= e.Cameras.size()) return;
+    TKamera& cam = *e.Cameras[std::size_t(e.CurrentCamera)];
+    cam.Mode = 0;
+    const TD3DVector d(at.x - eye.x, at.y - eye.y, at.z - eye.z);
+    cam.Position = eye;
+    cam.Rotation =
+        TD3DVector{std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)), std::atan2(d.x, d.z), 0};
+    e.UpdateCamera();
+}
 
 TShot Take(gamesnap::TSceneChoice choice, int width, int height) {
     choice.NoShadows = Switches.NoShadows;
@@ -60,7 +79,11 @@ TShot Take(gamesnap::TSceneChoice choice, int width, int height) {
     gamesnap::TGameScene scene(width, height);
     if (!scene.Ready() || !scene.Start(choice)) return s;
     scene.Settle(2000);
+    if (OwnCamera) PutCamera(scene.Engine(), Eye, At);
     for (int f = 0; f < 3; ++f) s.Image = scene.Frame();
+    TEngine& e = scene.Engine();
+    if (e.CurrentCamera >= 0 && std::size_t(e.CurrentCamera) < e.Cameras.size())
+        s.Camera = e.Cameras[std::size_t(e.CurrentCamera)]->Position;
     const TD3DVector a1 = scene.SquarePoint("a1"), h1 = scene.SquarePoint("h1");
     const float w = (h1.x - a1.x) / 7;
     // As game-snap's probes: the squares' outer near corners, 0.3 up the
@@ -144,8 +167,6 @@ void ShootFires(int env, int width, int height, float distance, const std::strin
     const TD3DVector a1 = scene.SquarePoint("a1"), h8 = scene.SquarePoint("h8");
     std::printf("scene %d board a1 (%.2f, %.2f, %.2f) h8 (%.2f, %.2f, %.2f)\n", env, a1.x, a1.y,
                 a1.z, h8.x, h8.y, h8.z);
-    // The camera may go where the player's may not: next to a torch on a wall.
-    WorldBox = MakeBoundingBox(-1000, 1000, -1000, 1000, -1000, 1000);
     int n = 0;
     for (TParticlesystem* p : e.ParticleSystems) {
         if (!dynamic_cast<TParticleFire*>(p)) continue;
@@ -155,15 +176,7 @@ void ShootFires(int env, int width, int height, float distance, const std::strin
         toward = len > 1e-3f ? TD3DVector(toward.x / len, 0, toward.z / len) : TD3DVector(0, 0, -1);
         const TD3DVector eye(at.x + toward.x * distance, at.y + 0.4f * distance,
                              at.z + toward.z * distance);
-        if (e.CurrentCamera >= 0 && std::size_t(e.CurrentCamera) < e.Cameras.size()) {
-            TKamera& cam = *e.Cameras[std::size_t(e.CurrentCamera)];
-            cam.Mode = 0;
-            const TD3DVector d(at.x - eye.x, at.y - eye.y, at.z - eye.z);
-            cam.Position = eye;
-            cam.Rotation = TD3DVector{std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)),
-                                      std::atan2(d.x, d.z), 0};
-            e.UpdateCamera();
-        }
+        PutCamera(e, eye, at);
         QImage image;
         for (int f = 0; f < 20; ++f) image = scene.Frame();
         std::printf("scene %d fire %d at (%.2f, %.2f, %.2f)\n", env, n, at.x, at.y, at.z);
@@ -209,6 +222,10 @@ int main(int argc, char** argv) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return Usage();
         } else if (!std::strcmp(argv[i], "--cases") && more) {
             for (const std::string& n : gamesnap::SplitList(argv[++i])) only.insert(std::atoi(n.c_str()));
+        } else if ((!std::strcmp(argv[i], "--eye") || !std::strcmp(argv[i], "--at")) && more) {
+            TD3DVector& v = argv[i][2] == 'e' ? Eye : At;
+            if (std::sscanf(argv[++i], "%f,%f,%f", &v.x, &v.y, &v.z) != 3) return Usage();
+            OwnCamera = true;
         } else if (!std::strcmp(argv[i], "--out") && more) {
             out = argv[++i];
         } else {
@@ -237,7 +254,8 @@ int main(int argc, char** argv) {
                 continue;
             }
             const double d = Deviation(s.Image, s.A1x, s.D8y, s.H1x, s.A1y);
-            std::printf("%5d  %6.1f  %s\n", env, d, d > 30 ? "" : "(at most 30)");
+            std::printf("%5d  %6.1f  camera (%.1f, %.1f, %.1f) %s\n", env, d, s.Camera.x,
+                        s.Camera.y, s.Camera.z, d > 30 ? "" : "(at most 30)");
             char name[32];
             std::snprintf(name, sizeof name, "scene%02d.png", env);
             Save(s, out, name);
