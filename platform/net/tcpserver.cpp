@@ -153,24 +153,26 @@ void TTcpServer::Stop() {
         acceptor->WaitFor();
         acceptor.reset();
     }
-    std::vector<TConnectionThread*> threads;
+    // The threads move out of the server: an ending one frees the others it
+    // finds in ended_ (ConnectionEnded), so none may stay there while this
+    // thread waits for it. An ending one starts no other while the server is
+    // inactive.
+    std::vector<std::unique_ptr<TConnectionThread>> threads;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (connection_) threads.push_back(connection_.get());
-        for (const auto& t : ended_) threads.push_back(t.get());
+        if (connection_) threads.push_back(std::move(connection_));
+        for (auto& t : ended_) threads.push_back(std::move(t));
+        ended_.clear();
         if (waitingFd_ >= 0) ::close(waitingFd_);
         waitingFd_ = -1;
     }
     // Their events may be sending to the GUI thread: WaitFor answers them.
-    // Only this thread frees them now that the acceptor is gone (an ending
-    // one starts no other while the server is inactive).
-    for (TConnectionThread* t : threads) {
+    for (const auto& t : threads) {
         t->Terminate();
         t->WaitFor();
     }
+    threads.clear();
     std::lock_guard<std::mutex> lock(mutex_);
-    connection_.reset();
-    ended_.clear();
     first_.reset();
     if (listenFd_ >= 0) {
         ::close(listenFd_);

@@ -202,8 +202,12 @@ std::vector<TRow> Rows(bool hosting) {
                        1);
              EXPECT_EQ(Plies(*t.window), 2);  // the game goes on
              EXPECT_TRUE(game::NetworkGame);
+#ifndef __SANITIZE_ADDRESS__
+             // Under AddressSanitizer freed blocks stay in its quarantine, so
+             // the resident size says nothing about what the game keeps.
              EXPECT_LT(t.ResidentBefore > 0 ? ResidentBytes() - t.ResidentBefore : 0,
                        20l << 20);
+#endif
          },
          Send("27,46,0,0,0,2")},
         {"the peer's move after the flood", "",

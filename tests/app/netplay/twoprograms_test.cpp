@@ -189,8 +189,11 @@ TEST(TwoPrograms, HostAndJoinPlayChatLeaveAndStop) {
         "touch " +
         Quoted(sync / "a-waiting") +
         "\n"
-        // B joins again; A stops hosting.
+        // B joins again; A stops hosting once B has seen the connection.
         "wait lbNetworkgame Connected 60000\n"
+        "wait-file " +
+        Quoted(sync / "b-rejoined") +
+        " 60000\n"
         "click bOptionen\n"
         "answer yes\n"
         "click btNTStart\n"
@@ -259,6 +262,9 @@ TEST(TwoPrograms, HostAndJoinPlayChatLeaveAndStop) {
                                    "click gActiveUser 1\n"
                                    "click bConnect\n"
                                    "wait lbNetworkgame Connected 15000\n"
+                                   "touch " +
+                                   Quoted(sync / "b-rejoined") +
+                                   "\n"
                                    "wait lb2DMessage \"Connection terminated\" 60000\n"
                                    "wait lbNetworkgame \"Not started\" 5000\n"
                                    "expect-down btNTConnect no\n"
