@@ -234,8 +234,11 @@ template <bool HW> static void piecesWith(Position *pos, const PawnEntry *entry,
         Bitboard b = piecesOf(pos, BISHOP, c);
         while (b) {
             int sq = popLsb(b);
-            att[c][BISHOP] |= bishopAttacks(sq, occ);
-            Bitboard a = bishopAttacks(sq, o);
+            Bitboard a = bishopAttacks(sq, occ);
+            att[c][BISHOP] |= a;
+            // The set through queens and rooks differs only where it meets one.
+            if (a & ~o & occ)
+                a = bishopAttacks(sq, o);
             mob[c][BISHOP] |= a;
             int m = bitCount<HW>(a & ~own);
             mg[c] += 5 * m;
@@ -254,8 +257,10 @@ template <bool HW> static void piecesWith(Position *pos, const PawnEntry *entry,
         Bitboard b = piecesOf(pos, ROOK, c);
         while (b) {
             int sq = popLsb(b);
-            att[c][ROOK] |= rookAttacks(sq, occ);
-            Bitboard a = rookAttacks(sq, o);
+            Bitboard a = rookAttacks(sq, occ);
+            att[c][ROOK] |= a;
+            if (a & ~o & occ)
+                a = rookAttacks(sq, o);
             mob[c][ROOK] |= a;
             int m = bitCount<HW>(a & ~own);
             mg[c] += 3 * m;
