@@ -1,21 +1,23 @@
 #!/usr/bin/env python3
-"""Nodes per second of two UCI engines on the bench positions.
+"""Nodes per second of two or more UCI engines on the bench positions.
 
 Each position is searched with "go infinite" and stopped after --seconds;
 the nodes and time of the last "info" line that has both give that search's
-figure. The two engines take turns position by position (A then B, and the
-other order on the next round), so that a load that changes over time falls
-on both alike. A round's figure is its nodes over its time summed over the
-positions; the median of the rounds is reported, and per position the median
-of its ratios.
+figure, and the processor time the engine had used by then a second one.
+The engines take turns position by position, each taking each place in the
+order in turn, so that a load that changes over time falls on all alike. A
+round's figure is its nodes over its time summed over the positions; the
+median of the rounds is reported, and each engine's ratio to the last one
+(the reference): the median of the rounds' ratios and of each position's.
 
-    nps_compare.py A B [--seconds 10] [--rounds 5] [--hash 32]
+    nps_compare.py A B [C ...] [--seconds 10] [--rounds 5] [--hash 32]
                    [--positions FILE] [--first N] [--json OUT]
+                   [--options INDEX:NAME=VALUE,...]
 
-A and B are engine programs, each run in a temporary folder. Hash is set
-where the engine lists it, an option named Threads or "Number of Threads" to
-1, OwnBook and Ponder off; --options-a and --options-b add NAME=VALUE pairs,
-separated by commas, for "setoption".
+The engines are programs, each run in a temporary folder. Hash is set where
+the engine lists it, an option named Threads or "Number of Threads" to 1,
+OwnBook and Ponder off; --options adds NAME=VALUE pairs, separated by
+commas, for "setoption" to the engine at INDEX (from 0).
 """
 
 import argparse

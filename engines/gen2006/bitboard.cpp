@@ -94,18 +94,6 @@ int getshiftmask(int o, int sq)
     return 0;
 }
 
-int getpiece(BITBOARD b, int side)
-{
-    if (empty[R000] & b) return NONE;
-    if (pieces[side][PAWN] & b) return PAWN;
-    if (pieces[side][ROOK] & b) return ROOK;
-    if (pieces[side][BISHOP] & b) return BISHOP;
-    if (pieces[side][KNIGHT] & b) return KNIGHT;
-    if (pieces[side][QUEEN] & b) return QUEEN;
-    return KING;
-}
-
-int getcolor(BITBOARD b) { return (pieces[WHITE][0] & b) ? WHITE : BLACK; }
 
 bool isatt(int side, BITBOARD b)
 {

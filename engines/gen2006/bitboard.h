@@ -63,8 +63,19 @@ __attribute__((always_inline)) inline int popcount64(BITBOARD b) { return __buil
 // The lowest set bit of a non-empty set (the index that the folded-table
 // scan gives), by the compiler's bit scan.
 inline int fastlsb(BITBOARD b) { return __builtin_ctzll(b); }
-int getpiece(BITBOARD b, int side);
-int getcolor(BITBOARD b);
+// The kind of side's piece on the square of b (NONE when it is empty), and
+// the colour of the piece there; inline, for the move generators' loops.
+inline int getpiece(BITBOARD b, int side)
+{
+    if (empty[R000] & b) return NONE;
+    if (pieces[side][PAWN] & b) return PAWN;
+    if (pieces[side][ROOK] & b) return ROOK;
+    if (pieces[side][BISHOP] & b) return BISHOP;
+    if (pieces[side][KNIGHT] & b) return KNIGHT;
+    if (pieces[side][QUEEN] & b) return QUEEN;
+    return KING;
+}
+inline int getcolor(BITBOARD b) { return (pieces[WHITE][0] & b) ? WHITE : BLACK; }
 bool isatt(int side, BITBOARD b);
 BITBOARD attackbit(int sq);
 BITBOARD attackbit2(int sq, int side);

@@ -42,14 +42,6 @@ void clear_eval_tables()
     if (pt.table) memset(pt.table, 0, sizeof(PawnEntry) * pt.count);
 }
 
-int cache_probe(EvalCache *c, uint64_t hash, int *score)
-{
-    EvalEntry &e = c->table[uint32_t(hash) & c->mask];
-    if (e.lock != uint32_t(hash)) return 0;
-    *score = e.score;
-    return 1;
-}
-
 void cache_store(EvalCache *c, uint64_t hash, int score)
 {
     EvalEntry &e = c->table[uint32_t(hash) & c->mask];

@@ -41,7 +41,13 @@ bool alloc_hash_tables();
 void free_hash_tables();
 void clear_eval_tables();
 
-int cache_probe(EvalCache *c, uint64_t hash, int *score);
+inline int cache_probe(EvalCache *c, uint64_t hash, int *score)
+{
+    EvalEntry &e = c->table[uint32_t(hash) & c->mask];
+    if (e.lock != uint32_t(hash)) return 0;
+    *score = e.score;
+    return 1;
+}
 void cache_store(EvalCache *c, uint64_t hash, int score);
 
 } // namespace sloam
