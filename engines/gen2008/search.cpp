@@ -65,6 +65,24 @@ static inline void prefetchChildEntry(const Position *pos)
         transPrefetch(pos->trans, pos->transMask, pos->hashKey);
 }
 
+// The same bucket, started as soon as the move is picked, before the check
+// test and the move itself: the child's key from the moving and the taken
+// piece, the side and the lost en-passant square. For castling, promotions,
+// double steps, en-passant captures and lost castling rights the key is
+// another one, and the prefetch after the move does the work.
+static inline void prefetchChildOf(const Position *pos, Move m)
+{
+    if (!pos->trans)
+        return;
+    int us = pos->side, f = moveFrom(m), t = moveTo(m), k = movePiece(m), v = moveCaptured(m);
+    uint64_t key = pos->hashKey ^ sideKey ^ pieceKey[us][k][f] ^ pieceKey[us][k][t];
+    if (v)
+        key ^= pieceKey[us ^ 1][v][t];
+    if (pos->epSquare != -1)
+        key ^= epKey[pos->epSquare];
+    transPrefetch(pos->trans, pos->transMask, key);
+}
+
 static inline bool atLimit(const Position *pos) { return pos->ply >= MAX_PLY - 1 || pos->historyCount >= KEY_HISTORY - 1; }
 
 static inline void noteDepth(const Position *pos, SearchData *sd)
@@ -400,6 +418,8 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
     while ((e = pickerNext(pos, &mp, sd, pinned, targets))) {
         Move m = e->move;
         n++;
+        if (depth >= 2)
+            prefetchChildOf(pos, m);
         int gives = moveGivesCheck(pos, m, disc);
         sd->inCheck[ply + 1] = gives;
         int d = gives ? depth : depth - 1;
@@ -470,6 +490,8 @@ int checkEvasionSearch(Position *pos, SearchData *sd, int beta, int depth, Move 
     while ((e = pickerNext(pos, &mp, sd, pinned, 0))) {
         Move m = e->move;
         n++;
+        if (depth >= 2)
+            prefetchChildOf(pos, m);
         int gives = moveGivesCheck(pos, m, disc);
         sd->inCheck[ply + 1] = gives;
         int d = gives ? depth : depth - 1;
