@@ -1,10 +1,13 @@
 // game-snap --env N [--design D] [--material M] [--sets W,B] [--moves e2e4,...]
 //           [--frame N] [--camera yaw,pitch,dist] [--size WxH] [--no-shadows]
-//           [--no-mirror] [--piece-size N] [--probe] --out FILE.png
+//           [--no-mirror] [--piece-size N] [--reference] [--steady] [--probe]
+//           --out FILE.png
 // Starts the game in a window on the OpenGL device with the fake main window
 // and the build's program folder, as the program starts (its default
 // settings, the scene built through the game's own code; --no-shadows,
-// --no-mirror and --piece-size change those settings), plays the moves and
+// --no-mirror and --piece-size change those settings; --reference draws
+// without the engine's shortcuts, to compare with; --steady draws the same
+// frames every run), plays the moves and
 // saves one frame: the one
 // after the figures rest, or with --frame the Nth frame drawn after the last
 // move began, that move played by clicks in the 3D view (the frames of a
@@ -26,7 +29,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: game-snap --env N [--design D] [--material M] [--sets W,B] "
                  "[--moves e2e4,...] [--frame N] [--camera yaw,pitch,dist] [--size WxH] "
-                 "[--no-shadows] [--no-mirror] [--piece-size N] [--probe] --out FILE.png\n");
+                 "[--no-shadows] [--no-mirror] [--piece-size N] [--reference] [--steady] "
+                 "[--probe] --out FILE.png\n");
     return 2;
 }
 

@@ -11,6 +11,8 @@
 #include "app/registrysettings.h"
 #include "chess/player.h"
 #include "engine3d/core/engine.h"
+#include "engine3d/core/enginetimer.h"
+#include "engine3d/core/random.h"
 #include "engine3d/objects/terrain.h"
 #include "game/applydesign.h"
 #include "game/environment.h"
@@ -77,19 +79,29 @@ void ApplyStartSettings(game::FakeMainWindow& w, const TSceneChoice& c) {
     w.MoveSpeed = s.AnimSpeed;
     w.Zughoehe = s.Zughoehe;
     if (GameEngine) {
+        GameEngine->FrameShortcuts = !c.Reference;
         GameEngine->SetShadows(w.Buttons[TButton::Schatten].Down);
         // The shell's graphics start-up darkens the shadows by 60.
         GameEngine->SetShadowAlpha(60);
     }
 }
 
-// The frame observer goes ahead of the game's per-frame handler.
+// The frame observer goes ahead of the game's per-frame handler; a steady
+// clock moves on by a thirtieth of a second a frame.
 std::function<void()> FrameObserver;
 TProc GameFrameUpdate = nullptr;
+bool SteadyClock = false;
 
 void ObservedFrameUpdate() {
+    if (SteadyClock) EngineClockTest::AdvanceManual(1.0 / 30);
     if (FrameObserver) FrameObserver();
     if (GameFrameUpdate) GameFrameUpdate();
+}
+
+// The observer's hook in place of the game's handler while either is wanted.
+void HookFrameUpdate(TEngine& e) {
+    if (e.OnUpdate != ObservedFrameUpdate) GameFrameUpdate = e.OnUpdate;
+    e.OnUpdate = FrameObserver || SteadyClock ? ObservedFrameUpdate : GameFrameUpdate;
 }
 
 }  // namespace
@@ -110,6 +122,8 @@ TGameScene::TGameScene(int width, int height) : scene_(width, height) {
 
 TGameScene::~TGameScene() {
     SetFrameObserver({});
+    if (SteadyClock) EngineClockTest::Reset();
+    SteadyClock = false;
     game::Figures.clear();
     game::SetMainWindow(nullptr);
 }
@@ -117,6 +131,10 @@ TGameScene::~TGameScene() {
 bool TGameScene::Start(const TSceneChoice& c) {
     using game::GameOptions;
     ApplyStartSettings(*window_, c);
+    if (c.Steady) {
+        SteadyClock = true;
+        EngineClockTest::SetManual(true);
+    }
     const int firstScene = GameOptions.Environment;
     if (c.Environment == firstScene) Override(c);
     game::PerPixelLighting = true;
@@ -127,6 +145,11 @@ bool TGameScene::Start(const TSceneChoice& c) {
     if (!game::CreateGameObjects()) return false;
     window_->Brightness = brightness;
     game::SetupLights();
+    if (c.Steady) {
+        // The start seeds the shared source from the clock.
+        SharedRandom().SetSeed(1);
+        HookFrameUpdate(Engine());
+    }
     if (c.Environment == firstScene) return true;
     // Another scene as the user picks it, with the design that goes with it.
     try {
@@ -219,10 +242,8 @@ QImage TGameScene::Frame() {
 
 void TGameScene::SetFrameObserver(std::function<void()> observer) {
     if (!scene_.Ready()) return;
-    TEngine& e = Engine();
-    if (e.OnUpdate != ObservedFrameUpdate) GameFrameUpdate = e.OnUpdate;
     FrameObserver = std::move(observer);
-    e.OnUpdate = FrameObserver ? ObservedFrameUpdate : GameFrameUpdate;
+    HookFrameUpdate(Engine());
 }
 
 TD3DVector TGameScene::SquarePoint(const std::string& square) const {
@@ -261,6 +282,10 @@ bool TakeSceneSwitch(int argc, char** argv, int& i, TSceneChoice& choice, bool& 
         choice.NoShadows = true;
     } else if (a == "--no-mirror") {
         choice.NoMirror = true;
+    } else if (a == "--reference") {
+        choice.Reference = true;
+    } else if (a == "--steady") {
+        choice.Steady = true;
     } else if (a == "--piece-size") {
         if (i + 1 >= argc) {
             ok = false;

@@ -26,10 +26,17 @@ struct TSceneChoice {
     bool NoShadows = false, NoMirror = false;
     // Piece size in the settings' hundredths; -1: the settings' default.
     int PieceSize = -1;
+    // The frame drawn without the engine's shortcuts (TEngine::FrameShortcuts),
+    // the picture to compare with.
+    bool Reference = false;
+    // The engine's clock advanced by 1/30 s a frame and the shared random
+    // source seeded after the start: the same frames every run.
+    bool Steady = false;
 };
 
 // The switches of a choice that the scene programs share: --no-shadows,
-// --no-mirror and --piece-size N (50..300) at Argv[I] (the last taken to I);
+// --no-mirror, --piece-size N (50..300), --reference and --steady at Argv[I]
+// (the last taken to I);
 // False when Argv[I] is none of them or its value is out of range.
 bool TakeSceneSwitch(int argc, char** argv, int& i, TSceneChoice& choice, bool& ok);
 // "shadows on, mirror on, piece size 140" as the choice and the scene have them.

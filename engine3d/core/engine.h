@@ -630,6 +630,9 @@ public:
     TPhysicsWorld Physics;
     // The receivers of the volume pass in progress (ShadowReceivers).
     TShadowView ShadowView;
+    // Off: the frame is drawn without the shortcuts that leave its picture
+    // as it is (the volumes' receiver bounds), to check that they do.
+    bool FrameShortcuts = true;
     // The scene editor window (developer build); PickAt hands it every pick.
     std::unique_ptr<TSceneEditor> Editor;
 

@@ -5,6 +5,8 @@
 #include "engine3d/core/meshpool.h"
 #include "engine3d/core/renderobject.h"
 #include "engine3d/core/shadow.h"
+#include "engine3d/objects/scenery.h"
+#include "engine3d/objects/texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,29 +41,35 @@ bool TEngine::ShadowReceivers(TShadowView& view) {
     D3DXMatrixMultiply(&view.ViewProjection, static_cast<const D3DXMATRIX*>(&viewMatrix),
                        static_cast<const D3DXMATRIX*>(&projection));
     TScreenBounds bounds(view.ViewProjection, view.Viewport);
-    view.Bounded = !EnvMirror && !(MeshPool && MeshPool->Meshes[0]) &&
+    // Water and the mesh pool draw without a box, and a screen text (a
+    // sprite) writes depths that belong to no place in the world.
+    view.Bounded = FrameShortcuts && !(MeshPool && MeshPool->Meshes[0]) &&
                    std::none_of(Waters.begin(), Waters.end(), [](auto* w) { return w; }) &&
-                   std::none_of(Texts2D.begin(), Texts2D.end(), [](auto* t) { return t; });
+                   std::none_of(Texts2D.begin(), Texts2D.end(),
+                                [](const TD2DText* t) { return t && t->ScreenMode; });
     bool any = false;
+    const auto add = [&](const TBoundingBox& b) {
+        if (!any) {
+            view.Receivers = b;
+        } else {
+            TBoundingBox& r = view.Receivers;
+            r.MinX = std::min(r.MinX, b.MinX), r.MaxX = std::max(r.MaxX, b.MaxX);
+            r.MinY = std::min(r.MinY, b.MinY), r.MaxY = std::max(r.MaxY, b.MaxY);
+            r.MinZ = std::min(r.MinZ, b.MinZ), r.MaxZ = std::max(r.MaxZ, b.MaxZ);
+        }
+        any = true;
+    };
     // The render-object kinds the scene passes draw.
     for (std::uint8_t kind : {9, 1, 2, 5, 4, 11, 12, 8}) {
         TKindList list;
         if (!KindToList(kind, list)) continue;
-        for (std::size_t i = 0; i < list.Size(); ++i) {
-            const TRenderobject* o = list.At(i);
-            if (!o) continue;
-            const TBoundingBox& b = o->WorldBox;
-            if (!any) {
-                view.Receivers = b;
-            } else {
-                TBoundingBox& r = view.Receivers;
-                r.MinX = std::min(r.MinX, b.MinX), r.MaxX = std::max(r.MaxX, b.MaxX);
-                r.MinY = std::min(r.MinY, b.MinY), r.MaxY = std::max(r.MaxY, b.MaxY);
-                r.MinZ = std::min(r.MinZ, b.MinZ), r.MaxZ = std::max(r.MaxZ, b.MaxZ);
-            }
-            any = true;
-        }
+        for (std::size_t i = 0; i < list.Size(); ++i)
+            if (const TRenderobject* o = list.At(i)) add(o->WorldBox);
     }
+    // The texts in the world (the board's labels) and the mirror's quad.
+    for (const TD2DText* t : Texts2D)
+        if (t && !t->Characters.empty()) add(t->WorldBox);
+    if (EnvMirror) add(EnvMirror->Box);
     if (!view.Bounded)
         bounds.AddAll();
     else if (any)

@@ -30,21 +30,39 @@ std::string OutputDir() {
     return dir.toStdString();
 }
 
-TSnap Snap(const std::string& name, const std::string& args) {
+// A game-snap run under way; Finish reads its probes and its picture.
+struct TSnapRun {
+    FILE* Pipe = nullptr;
+    std::string Out;
+};
+
+TSnapRun StartSnap(const std::string& name, const std::string& args) {
+    TSnapRun r;
+    r.Out = OutputDir() + "/" + name + ".png";
+    const std::string cmd = std::string(GAME_SNAP) + " " + args + " --probe --out " + r.Out;
+    r.Pipe = popen(cmd.c_str(), "r");
+    return r;
+}
+
+TSnap Finish(TSnapRun& r) {
     TSnap s;
-    const std::string out = OutputDir() + "/" + name + ".png";
-    const std::string cmd = std::string(GAME_SNAP) + " " + args + " --probe --out " + out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return s;
+    if (!r.Pipe) return s;
     char line[256];
-    while (std::fgets(line, sizeof line, p)) {
+    while (std::fgets(line, sizeof line, r.Pipe)) {
         char what[32];
         int x = 0, y = 0;
         if (std::sscanf(line, "probe %31s %d %d", what, &x, &y) == 3) s.Points[what] = QPoint(x, y);
     }
-    if (pclose(p) != 0) return s;
-    s.Image = QImage(QString::fromStdString(out));
+    const int status = pclose(r.Pipe);
+    r.Pipe = nullptr;
+    if (status != 0) return s;
+    s.Image = QImage(QString::fromStdString(r.Out));
     return s;
+}
+
+TSnap Snap(const std::string& name, const std::string& args) {
+    TSnapRun r = StartSnap(name, args);
+    return Finish(r);
 }
 
 // The mean colour of the 5 x 5 pixels round P.
@@ -128,6 +146,40 @@ TEST(GameSnap, DefaultsDrawShadowsAndTheBoardMirror) {
     EXPECT_GT(Distance(Mean(all.Image, reflection), Mean(noMirror.Image, reflection)), 30);
     EXPECT_LE(Distance(Mean(all.Image, reflection), Mean(noShadows.Image, reflection)), 6)
         << "no shadow falls there";
+}
+
+// The engine's shortcuts (the shadow volumes kept to their receivers)
+// leave every pixel as it is: the frames of the same run with and without
+// them, the clock steady, are the same to the bit.
+TEST(GameSnap, TheShortcutsLeaveThePictureAsItIs) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (xvfb-run)";
+    struct Case {
+        const char* name;
+        const char* args;
+    };
+    const Case cases[] = {
+        {"env1", "--env 1"},
+        {"env1-camera", "--env 1 --camera 0.6,0.5,9"},
+        {"env1-moves", "--env 1 --moves e2e4,d7d5,e4d5"},
+        {"env1-no-mirror", "--env 1 --no-mirror --camera -0.5,0.35,10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string args = std::string(c.args) + " --steady";
+        // Both at once: each draws its frames by its steady clock alone.
+        TSnapRun fastRun = StartSnap(std::string(c.name) + "-shortcuts", args);
+        TSnapRun plainRun = StartSnap(std::string(c.name) + "-reference", args + " --reference");
+        const TSnap fast = Finish(fastRun);
+        const TSnap plain = Finish(plainRun);
+        ASSERT_FALSE(fast.Image.isNull());
+        ASSERT_FALSE(plain.Image.isNull());
+        ASSERT_EQ(fast.Image.size(), plain.Image.size());
+        int differing = 0;
+        for (int y = 0; y < fast.Image.height(); ++y)
+            for (int x = 0; x < fast.Image.width(); ++x)
+                differing += fast.Image.pixel(x, y) != plain.Image.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(GameSnap, AGameToMateByClicks) {

@@ -4,6 +4,7 @@
 
 #include "casters.h"
 #include "engine3d/core/shadow.h"
+#include "engine3d/objects/texts.h"
 #include "tests/engine3d/support/statelog.h"
 
 #include <algorithm>
@@ -124,52 +125,85 @@ TEST_F(VolumePassTest, StatesOfTheCountingModes) {
 }
 
 // The rectangle of the screen over which the volumes count and the quad
-// darkens: the receivers' world boxes as the camera sees them.
+// darkens: the receivers' world boxes as the camera sees them, the mirror's
+// quad and the texts placed in the world among them; a text on the screen
+// (a sprite, whose depth is no place in the world) makes it the viewport.
 TEST_F(VolumePassTest, ShadowsKeepToTheRectangleOfTheReceivers) {
     TEngine& e = MakeInitialised();
     LookAtTheOrigin(e);
     D3DVIEWPORT9 viewport{};
     e.Device->GetViewport(&viewport);
     const LONG w = LONG(viewport.Width), h = LONG(viewport.Height);
+    enum TExtra { None, Mirror, WorldText, ScreenText };
     struct Case {
         const char* name;
         TD3DVector position, size;
-        bool unbounded;  // something without a box is drawn too
+        TExtra extra;  // something else the scene draws
         bool onScreen;
         bool whole;  // the whole viewport
     } cases[] = {
-        {"a cube ahead", {0, 0, 0}, {1, 1, 1}, false, true, false},
-        {"a cube behind the eye", {0, 0, -20}, {1, 1, 1}, false, false, false},
-        {"a box round the eye", {0, 0, -10}, {4, 4, 4}, false, true, true},
-        {"a box through the eye's plane", {0, 0, -10}, {1, 1, 30}, false, true, true},
-        {"behind the eye, with a mirror", {0, 0, -20}, {1, 1, 1}, true, true, true},
+        {"a cube ahead", {0, 0, 0}, {1, 1, 1}, None, true, false},
+        {"a cube behind the eye", {0, 0, -20}, {1, 1, 1}, None, false, false},
+        {"a box round the eye", {0, 0, -10}, {4, 4, 4}, None, true, true},
+        {"a box through the eye's plane", {0, 0, -10}, {1, 1, 30}, None, true, true},
+        {"a small cube and a mirror", {0, 0, 0}, {0.2f, 0.2f, 0.2f}, Mirror, true, false},
+        {"a small cube and a label", {0, 0, 0}, {0.2f, 0.2f, 0.2f}, WorldText, true, false},
+        {"a small cube and a screen text", {0, 0, 0}, {0.2f, 0.2f, 0.2f}, ScreenText, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         e.SimpleObjects = {new TCasterCube(0, c.position, D3DVECTOR{0, 0, 0}, c.size, 0xFFFFFFFF)};
-        const TD3DVector corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
-        if (c.unbounded) e.EnvMirror = new TD3DEnvMirror(corners, "");
+        // The mirror to the right of the cube, the label to its left.
+        const TD3DVector corners[4] = {{0.5f, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0.5f, 0, 1}};
+        if (c.extra == Mirror) e.EnvMirror = new TD3DEnvMirror(corners, "");
+        if (c.extra == WorldText || c.extra == ScreenText) {
+            auto* t = new TD2DText("", D3DVECTOR{0, 0, 0}, 1, 1, c.extra == ScreenText, false, 0, 255);
+            t->Characters.emplace_back();
+            t->WorldBox = MakeBoundingBox(-1, -0.5f, -0.2f, 0.2f, -0.1f, 0.1f);
+            e.Texts2D = {t};
+        }
         TShadowView view;
         EXPECT_EQ(e.ShadowReceivers(view), c.onScreen);
-        EXPECT_EQ(view.Bounded, !c.unbounded);
+        EXPECT_EQ(view.Bounded, c.extra != ScreenText);
         const RECT& r = view.Area;
         if (c.onScreen) {
             EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h);
             EXPECT_EQ(r.left == 0 && r.top == 0 && r.right == w && r.bottom == h, c.whole);
         }
         if (!c.whole && c.onScreen) {
-            // The cube's centre lies inside, the corners of the view outside.
+            // The receiver's centre lies inside, the corners of the view outside.
             EXPECT_TRUE(r.left < w / 2 && w / 2 < r.right && r.top < h / 2 && h / 2 < r.bottom);
             EXPECT_GT(r.left, 0);
             EXPECT_LT(r.bottom, h);
+            // The mirror's and the label's centres lie inside too.
+            const TD3DVector extra = c.extra == Mirror ? TD3DVector{0.75f, 0, 0.5f}
+                                                        : TD3DVector{-0.75f, 0, 0};
+            if (c.extra == Mirror || c.extra == WorldText) {
+                D3DXVECTOR4 p;
+                D3DXVec3Transform(&p, &extra, &view.ViewProjection);
+                const float x = (p.x / p.w + 1) / 2 * float(w);
+                EXPECT_TRUE(float(r.left) < x && x < float(r.right)) << x;
+            }
         }
         delete e.SimpleObjects[0];
         e.SimpleObjects.clear();
         delete e.EnvMirror;
         e.EnvMirror = nullptr;
+        for (TD2DText* t : e.Texts2D) delete t;
+        e.Texts2D.clear();
     }
     TShadowView view;
     EXPECT_FALSE(e.ShadowReceivers(view));  // nothing at all
+    // Drawn without the shortcuts, the volumes count over the whole view.
+    e.SimpleObjects = {new TCasterCube(0, TD3DVector{0, 0, 0}, D3DVECTOR{0, 0, 0},
+                                       D3DVECTOR{1, 1, 1}, 0xFFFFFFFF)};
+    e.FrameShortcuts = false;
+    EXPECT_TRUE(e.ShadowReceivers(view));
+    EXPECT_FALSE(view.Bounded);
+    EXPECT_TRUE(view.Area.left == 0 && view.Area.top == 0 && view.Area.right == w &&
+                view.Area.bottom == h);
+    delete e.SimpleObjects[0];
+    e.SimpleObjects.clear();
 }
 
 // The pixel of a world point as a view sees it.
