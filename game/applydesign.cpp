@@ -175,6 +175,15 @@ void DressBoard(TEngine& e, std::int16_t n, const TBoardDesign& d) {
     const std::int32_t whiteMat = e.AddMaterial("W" + std::to_string(n), d.WhiteSquareMaterial);
     const std::int32_t blackMat = e.AddMaterial("B" + std::to_string(n), d.BlackSquareMaterial);
     const TPos o = BoardLayout.CellOffset;
+    // Where the board's 64 cells lie in a landscape, a whole-board texture
+    // goes on them alone, each square showing its eighth of it; the ground
+    // round them keeps its own texture.
+    const bool landscape = surface->Cols != 8 || surface->Rows != 8;
+    const bool spread = landscape && whole >= 0;
+    if (spread) {
+        whiteTex = blackTex = whole;
+        if (wholeNormal >= 0) whiteNormal = blackNormal = wholeNormal;
+    }
     int counter = 0;
     for (int cx = o.X; cx <= o.X + 7; ++cx) {
         for (int cy = o.Y; cy <= o.Y + 7; ++cy, ++counter) {
@@ -184,10 +193,15 @@ void DressBoard(TEngine& e, std::int16_t n, const TBoardDesign& d) {
             else
                 surface->SetCellData(TPos{cx, cy}, blackMat, blackTex, blackNormal, -1, cube, -1,
                                      0);
+            const float u = float(cx - o.X) / 8, v = float(cy - o.Y) / 8;
+            if (spread)
+                surface->SetCellTextureWindow(TPos{cx, cy}, u, v, u + 0.125f, v + 0.125f);
+            else
+                surface->SetCellTextureWindow(TPos{cx, cy}, 0, 0, 1, 1);
         }
         ++counter;
     }
-    if (whole >= 0) {
+    if (whole >= 0 && !landscape) {
         surface->SetTexture(whole);
         if (wholeNormal >= 0) surface->SetNormalMap(wholeNormal);
     }

@@ -73,6 +73,8 @@ struct TTerrainCell {
     std::int32_t SecondTextureIndex = -1;
     std::int32_t ParticleSystem = -1;  // the marker effect
     std::int32_t RotationAngle = 0;    // degrees: 90, 180, 270 (or -90, -270) turn the texture
+    // The part of the texture the cell shows (u0, v0, u1, v1), before the turn.
+    float TextureWindow[4] = {0, 0, 1, 1};
     bool Visited = false;
 };
 
@@ -263,6 +265,9 @@ public:
     void SetMarkerEffect(std::uint8_t kind);
     void RecreateCellEffects();
     void SetCellRotation(TPos cell, std::int32_t angle);
+    // The cell shows only the window (u0, v0) .. (u1, v1) of its textures,
+    // so that one texture can span a block of cells; (0, 0, 1, 1) the whole.
+    void SetCellTextureWindow(TPos cell, float u0, float v0, float u1, float v1);
     void SetCentered(bool value);
     void SetTiling(float tileU, float tileV);
     // Cells of one texture together, marked cells after the others, a marked

@@ -5,6 +5,8 @@
 // drawing picks the change up in the next frame.
 #include "engine3d/objects/terrain.h"
 
+#include <algorithm>
+
 #include "engine3d/core/engine.h"
 #include "engine3d/core/geometry.h"
 #include "engine3d/objects/particles.h"
@@ -139,9 +141,10 @@ void TD3DTerrain::SetCellRotation(TPos cell, std::int32_t angle) {
     else if (angle == 270 || angle == -90)
         uv = turned270;
     TTerrainTangentVertex* v = c.Corners;
+    const float* w = c.TextureWindow;
     for (int k = 0; k < 4; ++k) {
-        v[k].Tu = uv[k][0];
-        v[k].Tv = uv[k][1];
+        v[k].Tu = w[0] + uv[k][0] * (w[2] - w[0]);
+        v[k].Tv = w[1] + uv[k][1] * (w[3] - w[1]);
     }
     auto tangent = [&](int a, int b, int d) {
         const TD3DVector n =
@@ -154,6 +157,27 @@ void TD3DTerrain::SetCellRotation(TPos cell, std::int32_t angle) {
     const TD3DVector4 first = tangent(0, 1, 2);
     v[0].Tangent = v[1].Tangent = v[2].Tangent = first;
     v[3].Tangent = tangent(1, 3, 2);
+}
+
+void TD3DTerrain::SetCellTextureWindow(TPos cell, float u0, float v0, float u1, float v1) {
+    if (!InGrid(cell)) return;
+    TTerrainCell& c = Cells[std::size_t(cell.X)][std::size_t(cell.Y)];
+    const float w[4] = {u0, v0, u1, v1};
+    if (std::equal(w, w + 4, c.TextureWindow)) return;
+    std::copy(w, w + 4, c.TextureWindow);
+    SetCellRotation(cell, c.RotationAngle);
+    // The cell's four vertices in the cell buffer, as CreateCellBuffers lays them.
+    void* data = nullptr;
+    if (!CellVertexBuffer || FAILED(CellVertexBuffer->Lock(0, 0, &data, 0)) || !data) return;
+    const std::size_t first = std::size_t(c.FirstCellVertex);
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (UseNormalMap)
+            static_cast<TTerrainTangentVertex*>(data)[first + k] = c.Corners[k];
+        else
+            static_cast<TTerrainVertex*>(data)[first + k] =
+                ToPlainVertex(c.Corners[k], float(cell.X), float(cell.Y));
+    }
+    CellVertexBuffer->Unlock();
 }
 
 // ---- Placement and tiling ----------------------------------------------------------

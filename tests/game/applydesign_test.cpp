@@ -145,11 +145,48 @@ TEST_F(ApplyDesignTest, SquaresAlternateFromALightA8AtTheCellOffset) {
     EXPECT_EQ(GameOptions.TexBrett, 4);
 }
 
-TEST_F(ApplyDesignTest, AWholeBoardTextureReplacesTheSquares) {
+// On a surface of just the board the whole-board texture is the surface's
+// own; where the board's cells lie in a larger landscape it goes on those
+// 64 cells alone, each showing its eighth, and the ground keeps its texture.
+// Another design afterwards gives the cells their whole square textures back.
+TEST_F(ApplyDesignTest, AWholeBoardTextureCoversTheSquaresOnly) {
     ApplyBoardDesign(1, 2, NoPieceSet, NoPieceSet, false);
-    const TD3DTerrain& t = Surface();
-    EXPECT_EQ(t.Cells[1][2].TextureIndex, -1);
-    EXPECT_GE(t.TextureIndex, 0);
+    const TD3DTerrain& land = Surface();
+    EXPECT_EQ(land.TextureIndex, -1);
+    const std::int32_t whole = land.Cells[1][2].TextureIndex;
+    ASSERT_GE(whole, 0);
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 10; ++y) {
+            const TTerrainCell& c = land.Cells[std::size_t(x)][std::size_t(y)];
+            const int bx = x - 1, by = y - 2;
+            if (bx < 0 || bx > 7 || by < 0 || by > 7) {
+                EXPECT_EQ(c.TextureIndex, -1) << x << "," << y;
+                continue;
+            }
+            EXPECT_EQ(c.TextureIndex, whole) << x << "," << y;
+            // Corners (i, j), (i, j+1), (i+1, j), (i+1, j+1): u along the
+            // files, v from the far edge, as the texture lies on a board.
+            const float u = float(bx) / 8, v = float(by) / 8;
+            const float want[4][2] = {
+                {u, v + 0.125f}, {u, v}, {u + 0.125f, v + 0.125f}, {u + 0.125f, v}};
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_FLOAT_EQ(c.Corners[k].Tu, want[k][0]) << x << "," << y << " " << k;
+                EXPECT_FLOAT_EQ(c.Corners[k].Tv, want[k][1]) << x << "," << y << " " << k;
+            }
+        }
+    ApplyBoardDesign(4, 2, NoPieceSet, NoPieceSet, false);
+    EXPECT_NE(land.Cells[1][2].TextureIndex, whole);
+    EXPECT_EQ(land.Cells[3][4].Corners[0].Tu, 0);
+    EXPECT_EQ(land.Cells[3][4].Corners[0].Tv, 1);
+
+    BoardTerrain =
+        engine->AddTerrain("", D3DVECTOR{-2.7f, 0, -2.7f}, 8, 8, 0.54f, 0.54f, 1, 1, false, 5);
+    ASSERT_GE(BoardTerrain, 0);
+    BoardLayout.CellOffset = TPos{0, 0};
+    ApplyBoardDesign(1, 2, NoPieceSet, NoPieceSet, false);
+    const TD3DTerrain& board = Surface();
+    EXPECT_EQ(board.Cells[1][2].TextureIndex, -1);
+    EXPECT_GE(board.TextureIndex, 0);
 }
 
 // The engine adds no material that is all zero (the other designs' squares

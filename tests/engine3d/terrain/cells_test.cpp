@@ -207,6 +207,41 @@ TEST_F(TerrainTest, ARotationTurnsTheCellsTexture) {
     t.SetCellRotation(MakePos(2, 0), 90);  // outside: nothing
 }
 
+// A window narrows the corners' coordinates to its part of the texture and
+// stays under a later turn; (0, 0, 1, 1) is the whole texture again.
+TEST_F(TerrainTest, ATextureWindowNarrowsTheCellsCoordinates) {
+    TD3DTerrain& t = Grid(2, 2);
+    using UV = std::array<std::array<float, 2>, 4>;
+    struct Case {
+        float window[4];
+        std::int32_t angle;
+        UV uv;
+    } cases[] = {
+        {{0.25f, 0.5f, 0.375f, 0.625f},
+         0,
+         {{{0.25f, 0.625f}, {0.25f, 0.5f}, {0.375f, 0.625f}, {0.375f, 0.5f}}}},
+        {{0.25f, 0.5f, 0.375f, 0.625f},
+         90,
+         {{{0.25f, 0.5f}, {0.375f, 0.5f}, {0.25f, 0.625f}, {0.375f, 0.625f}}}},
+        {{0, 0, 1, 1}, 90, {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}},
+        {{0, 0, 1, 1}, 0, {{{0, 1}, {0, 0}, {1, 1}, {1, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        t.SetCellRotation(MakePos(1, 0), c.angle);
+        t.SetCellTextureWindow(MakePos(1, 0), c.window[0], c.window[1], c.window[2], c.window[3]);
+        const TTerrainCell& cell = t.Cells[1][0];
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(cell.Corners[k].Tu, c.uv[std::size_t(k)][0]) << k;
+            EXPECT_FLOAT_EQ(cell.Corners[k].Tv, c.uv[std::size_t(k)][1]) << k;
+        }
+    }
+    t.SetCellTextureWindow(MakePos(1, 0), 0, 0, 0.5f, 0.5f);
+    t.SetCellRotation(MakePos(1, 0), 0);  // as a rebuild of the corners does
+    EXPECT_FLOAT_EQ(t.Cells[1][0].Corners[0].Tv, 0.5f);
+    t.SetCellTextureWindow(MakePos(5, 0), 0, 0, 0.5f, 0.5f);  // outside: nothing
+}
+
 TEST_F(TerrainTest, CentringMovesTheTerrainOnce) {
     TD3DTerrain& t = Grid(8, 4, 1, D3DVECTOR{10, 2, 10});
     t.SetCentered(true);
