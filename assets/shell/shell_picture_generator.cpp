@@ -275,7 +275,8 @@ QImage MessageGlyph(bool warning) {
     return image;
 }
 
-// Scene n: the plain 2D board for 0, else a sky, a ground and a board.
+// Scene n: the plain 2D board for 0, 11 the framed board alone in the dark
+// (the scene builds nothing round it), else a sky, a ground and a board.
 QImage ScenePreview(int n) {
     QImage image(64, 48, QImage::Format_RGB32);
     QPainter p(&image);
@@ -289,6 +290,21 @@ QImage ScenePreview(int n) {
         p.setPen(Qt::white);
         p.setFont(Font(9, true));
         p.drawText(QRect(0, 36, 64, 12), Qt::AlignCenter, "2D");
+        return image;
+    }
+    if (n == 11) {
+        image.fill(QColor(0, 0, 0));
+        const QPolygonF frame({QPointF(9, 22), QPointF(55, 22), QPointF(60, 42), QPointF(4, 42)});
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(96, 40, 30));
+        p.drawPolygon(frame);
+        p.setBrush(QColor(60, 24, 18));
+        p.drawRect(QRectF(4, 42, 56, 3));
+        DrawBoardInPerspective(p, QPointF(32, 32), 50, 17, 0.2, QColor(236, 228, 220),
+                               QColor(140, 40, 30));
+        p.setPen(QColor(255, 255, 255, 220));
+        p.setFont(Font(9, true));
+        p.drawText(QRect(2, 1, 20, 12), Qt::AlignLeft, QString::number(n));
         return image;
     }
     struct TLook {
@@ -305,9 +321,8 @@ QImage ScenePreview(int n) {
         {QColor(20, 10, 5), QColor(120, 60, 20), QColor(50, 30, 20)},          // 8 torches
         {QColor(15, 10, 10), QColor(150, 110, 60), QColor(60, 40, 30)},        // 9 candles
         {QColor(10, 10, 20), QColor(90, 70, 40), QColor(40, 35, 30)},          // 10 crypt
-        {QColor(20, 60, 120), QColor(120, 180, 220), QColor(30, 90, 140)},     // 11 lake
     };
-    const TLook& l = looks[(n - 1) % 11];
+    const TLook& l = looks[(n - 1) % 10];
     QLinearGradient g(0, 0, 0, 48);
     g.setColorAt(0, l.Top);
     g.setColorAt(0.5, l.Horizon);
