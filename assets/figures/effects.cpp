@@ -177,7 +177,8 @@ Px Select(float x, float y) {
 QImage PaintEffect(const std::string& name) {
     if (name == "burning4.tga") return Draw(128, true, Flame(41, true));
     if (name == "smoke.tga") return Draw(128, true, Puff(11, 0.9f, 0.85f));
-    if (name == "smoke2.tga") return Draw(128, true, Puff(12, 0.75f, 0.7f));
+    // Thin: the candle room lays a wide bank of it over the board.
+    if (name == "smoke2.tga") return Draw(128, true, Puff(12, 0.75f, 0.35f));
     if (name == "shine.tga") return Draw(64, true, Glow(1.0f, 0.85f, 0.4f, 2.5f));
     if (name == "particle3.tga") return Draw(64, true, Plasma(31, 0.4f, 0.6f, 1.0f));
     if (name == "particle4.tga") return Draw(64, true, Spark(1.0f, 0.8f, 0.3f, 6));

@@ -51,16 +51,19 @@ BuiltModel Walls(std::vector<Vec2> corners) {
     return p.Done(kParts);
 }
 
-BuiltModel Door() {  // an open plank door in the near wall, hinged at x -5.5
+// An open plank door in the near wall. The doorway is wide (x -10 .. 5.5)
+// so that its jambs stand outside the default camera's view, which looks
+// from beyond the near wall through it at the board.
+BuiltModel Door() {
     Parts p({Colour(80, 56, 36, 0.2f, 16), Colour(50, 48, 46, 0.6f, 40),
              Colour(110, 100, 90, 0.2f, 12)});
-    const float z = kNear, x0 = -5.5f, x1 = 2.5f, h = 12;
+    const float z = kNear, x0 = -10, x1 = 5.5f, h = 12;
     p.Box({x0 - 1.2f, kFloor, z}, {x0, kFloor + h + 1.2f, z + 0.8f}, 0.2f, 2, 4);  // stone jambs
     p.Box({x1, kFloor, z}, {x1 + 1.2f, kFloor + h + 1.2f, z + 0.8f}, 0.2f, 2, 4);
     p.Box({x0, kFloor + h, z}, {x1, kFloor + h + 1.2f, z + 0.8f}, 0.2f, 2, 4);
     // The leaf swung right round against the wall's inner face, beyond the
     // right jamb, out of the view through the doorway: planks and iron bands.
-    const float lz = z + 0.85f, len = x1 - x0 - 0.2f, lx0 = x1 + 1.3f;
+    const float lz = z + 0.85f, len = 7.8f, lx0 = x1 + 1.3f;
     for (int k = 0; k < 5; ++k) {
         const float a = lx0 + float(k) * len / 5;
         p.Box({a + 0.03f, kFloor + 0.1f, lz}, {a + len / 5 - 0.03f, kFloor + h - 0.1f, lz + 0.4f},

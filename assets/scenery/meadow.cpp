@@ -26,8 +26,12 @@ assets::XMaterial Granite() {
 assets::XMaterial Bark() {
     return Colour(110, 84, 60, 0.1f, 8);
 }
+// The meadow has no ambient light: the leaves glow a little of their own
+// colour, as the sky lights them, so that their shaded side is not black.
 assets::XMaterial Leaves(int r, int g, int b) {
-    return Colour(r, g, b, 0.15f, 10);
+    assets::XMaterial m = Colour(r, g, b, 0.15f, 10);
+    m.emissive = {0.35f * float(r) / 255, 0.35f * float(g) / 255, 0.35f * float(b) / 255};
+    return m;
 }
 
 // A tree: a trunk and branches swept as tapering tubes that fork `depth`
@@ -127,16 +131,19 @@ BuiltModel CrateModel() {
     return p.Done(Local(0.07f));
 }
 
-BuiltModel Crystal() {  // a cluster of six-sided crystals, buried 3 deep
+// A cluster of six-sided crystals, buried 3 deep, reaching 2 above the
+// origin: the row in front of the default camera stays under its sight
+// line to the board's near edge.
+BuiltModel Crystal() {
     Parts p({Colour(255, 255, 255, 1, 90)});
     const struct {
         Vec3 at;
         float r, h, tiltX, tiltZ;
-    } c[] = {{{0, -3, 0}, 1.0f, 8, 0, 0},
-             {{1.2f, -3, 0.4f}, 0.6f, 5.5f, 0, -0.4f},
-             {{-1.0f, -3, 0.6f}, 0.7f, 6, 0.3f, 0.35f},
-             {{0.2f, -3, -1.1f}, 0.5f, 4.5f, -0.45f, 0},
-             {{-0.6f, -3, -0.8f}, 0.4f, 4, -0.3f, 0.5f}};
+    } c[] = {{{0, -3, 0}, 0.8f, 5, 0, 0},
+             {{1.0f, -3, 0.4f}, 0.5f, 4.2f, 0, -0.4f},
+             {{-0.9f, -3, 0.5f}, 0.55f, 4.4f, 0.3f, 0.35f},
+             {{0.2f, -3, -0.9f}, 0.4f, 3.8f, -0.45f, 0},
+             {{-0.5f, -3, -0.7f}, 0.35f, 3.5f, -0.3f, 0.5f}};
     for (const auto& k : c) {
         assets::Mesh m = Parts::Lathe(
             Profile().Corner(0, 0).Corner(k.r, 0).Corner(k.r, k.h * 0.8f).Corner(0, k.h), 6);
@@ -151,8 +158,9 @@ BuiltModel Crystal() {  // a cluster of six-sided crystals, buried 3 deep
 
 // In model units: a massif of two peaks 44 high, 90 across, its foot 12
 // below, with a low pass between them (at most 11 above the origin within 9
-// of the middle): where the meadow's row stands it between the default
-// camera and the board, the camera looks through the pass.
+// of the middle) and a low shoulder behind it: where the meadow's row stands
+// it between the default camera and the board, the camera looks through the
+// pass.
 BuiltModel Mountain() {
     Parts p({Colour(255, 255, 255, 0.1f, 8)});
     Rock(p, {-27, 2, 0}, {16, 40, 22}, 31, 0.3f, 0, 20);
@@ -160,6 +168,9 @@ BuiltModel Mountain() {
     Rock(p, {-38, -4, 8}, {12, 18, 12}, 32, 0.3f, 0, 14);
     Rock(p, {38, -6, -6}, {12, 16, 12}, 33, 0.3f, 0, 14);
     Rock(p, {0, -11, 4}, {15, 18, 16}, 35, 0.12f, 0, 16);
+    // A low shoulder behind the pass (toward +z), which fills the ground
+    // between the massif and the meadow's edge under the camera's view.
+    Rock(p, {0, -3, 32}, {36, 14, 22}, 36, 0.12f, 0, 16);
     return p.Done(Local(1));
 }
 
