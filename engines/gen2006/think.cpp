@@ -44,6 +44,13 @@ void time_budget(int infinite, int wtime, int btime, int winc, int binc, int mov
         *target = t / (movestogo > 20 ? 20 : movestogo);
         *maximum = 4 * t / movestogo < t / 3 ? 4 * t / movestogo : t / 3;
     }
+    // An increment larger than the clock (or a last move with the other
+    // clock empty) gives a budget of the whole clock or more, and the move
+    // would come after the flag: a budget keeps 100 ms of the clock, or half
+    // of a shorter one.
+    int64_t room = own > 200 ? own - 100 : own / 2;
+    if (*target > room) *target = room;
+    if (*maximum > room) *maximum = room;
 }
 
 void displaypv(const int *pv, int depth, int score)
