@@ -128,8 +128,9 @@ int main(int argc, char** argv) {
     }
     scene.Settle(2000);
     if (!clicks.empty()) {
-        // From above, so that no piece hides the square behind it.
-        scene.SetCamera(0, 1.35f, 14);
+        // From above, so that no piece hides the square behind it, and far
+        // enough that ranks 1 and 8 are in view.
+        scene.SetCamera(0, 1.35f, 20);
         int played = 0;
         for (const std::string& m : gamesnap::SplitList(clicks)) {
             if (!scene.ClickMove(m)) {

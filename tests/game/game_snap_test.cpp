@@ -186,14 +186,15 @@ TEST(GameSnap, AGameToMateByClicks) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (xvfb-run)";
     const std::string shot = OutputDir() + "/demo-mate.png";
     const std::string cmd =
-        std::string(GAME3D_DEMO) + " --clicks f2f3,e7e5,g2g4,d8h4 --shot " + shot;
+        // Moves from and to both back ranks.
+        std::string(GAME3D_DEMO) + " --clicks e2e4,e7e5,f1c4,b8c6,d1h5,g8f6,h5f7 --shot " + shot;
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string output;
     char line[256];
     while (std::fgets(line, sizeof line, p)) output += line;
     EXPECT_EQ(pclose(p), 0) << output;
-    EXPECT_NE(output.find("4 moves by clicks, mate"), std::string::npos) << output;
+    EXPECT_NE(output.find("7 moves by clicks, mate"), std::string::npos) << output;
 }
 
 }  // namespace
