@@ -7,6 +7,9 @@
 #include "game/designs/figurematerials.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 
 namespace snapboards {
 
@@ -97,32 +100,48 @@ bool Copy(TSnapContext& c, const std::string& relative) {
     return !ec && fs::exists(to);
 }
 
+bool CopyModel(TSnapContext& c, const std::string& model) {
+    if (!Copy(c, "Data/" + model)) return false;
+    // The textures its materials name, which the loader looks for in Textures/.
+    std::ifstream in(std::filesystem::path(REDUDE_PROGRAM_DIR) / "Data" / model);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const std::regex name(R"re(TextureFilename\s*\{\s*"([^"]+)")re");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), name); m != std::sregex_iterator();
+         ++m)
+        Copy(c, "Textures/" + (*m)[1].str());
+    return true;
+}
+
 Board PlaceBoard(TSnapContext& c, int design, const D3DVECTOR& position, const D3DVECTOR& scale,
-                 float unit) {
+                 float unit, bool model) {
     TEngine& e = c.Engine();
     const TBoardDesign& d = BoardDesigns[design];
     Board b;
-    if (!Copy(c, "Data/" + d.BoardModel) || !Copy(c, "Textures/h2.jpg")) return b;
-    // The environment builder: the model at scale 1, rescaled to the scene's
-    // model scale, the surface on its top.
-    b.model = e.AddD3DObject(d.BoardModel, position, D3DVECTOR{0, 0, 0}, D3DVECTOR{1, 1, 1}, 5, 0,
-                             0, 0.75f, "");
-    if (b.model < 0) return b;
-    TD3DObject& board = *e.D3DObjects[std::size_t(b.model)];
-    board.SetScaleEx(scale, true);
-    board.UpdateBounds();
-    const TD3DVector box = board.GetPhysicsBoxSize();
-    const float surfaceY = position.y + box.y + d.BoardHeight * scale.y;
+    if (!Copy(c, "Textures/h2.jpg")) return b;
+    float surfaceY = position.y;
+    if (model) {
+        if (!CopyModel(c, d.BoardModel)) return b;
+        // The environment builder: the model at scale 1, rescaled to the
+        // scene's model scale, the surface on its top.
+        b.model = e.AddD3DObject(d.BoardModel, position, D3DVECTOR{0, 0, 0}, D3DVECTOR{1, 1, 1}, 5,
+                                 0, 0, 0.75f, "");
+        if (b.model < 0) return b;
+        TD3DObject& board = *e.D3DObjects[std::size_t(b.model)];
+        board.SetScaleEx(scale, true);
+        board.UpdateBounds();
+        const TD3DVector box = board.GetPhysicsBoxSize();
+        surfaceY = position.y + box.y + d.BoardHeight * scale.y;
+        // The applier: the frame texture and lighting on the model.
+        if (!d.FrameTexture.empty() && Copy(c, "Textures/" + d.FrameTexture))
+            board.LoadTexture(d.FrameTexture);
+        if (!d.FrameCubeMap.empty() && Copy(c, "Textures/" + d.FrameCubeMap))
+            board.LoadEnvironmentMap(d.FrameCubeMap);
+        else
+            board.AddEffect(2, "PerPixelPointLighting");
+    }
     b.surface = e.AddTerrainFromBitmap("h2.jpg", "", D3DVECTOR{position.x, surfaceY, position.z}, 0,
                                        2.7f * unit, 2.7f * unit, 8, 8, 1, 1, true, true, 3);
     b.centre = D3DVECTOR{position.x, surfaceY, position.z};
-    // The applier: the frame texture and lighting on the model.
-    if (!d.FrameTexture.empty() && Copy(c, "Textures/" + d.FrameTexture))
-        board.LoadTexture(d.FrameTexture);
-    if (!d.FrameCubeMap.empty() && Copy(c, "Textures/" + d.FrameCubeMap))
-        board.LoadEnvironmentMap(d.FrameCubeMap);
-    else
-        board.AddEffect(2, "PerPixelPointLighting");
     if (b.surface < 0) return b;
     TD3DTerrain& t = *e.Terrains[std::size_t(b.surface)];
     const std::int32_t whole = Texture(c, d.BoardTexture);
@@ -161,7 +180,7 @@ std::int32_t PlaceTable(TSnapContext& c, const std::string& model, const std::st
                         const std::string& normalMap, const D3DVECTOR& position,
                         const D3DVECTOR& scale) {
     TEngine& e = c.Engine();
-    if (!Copy(c, "Data/" + model)) return -1;
+    if (!CopyModel(c, model)) return -1;
     const std::int32_t i =
         e.AddD3DObject(model, position, D3DVECTOR{0, 0, 0}, scale, 2, 0, 0, 0.75f, "");
     if (i < 0) return i;

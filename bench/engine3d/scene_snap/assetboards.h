@@ -15,6 +15,9 @@ namespace snapboards {
 // Copies a file ("Data/brett0.x") from the build's program folder into the
 // case's; false when the build has not made it.
 bool Copy(TSnapContext& c, const std::string& relative);
+// Copies the model ("brett0.x") from Data/ and the textures its materials
+// name; false when the build has not made the model.
+bool CopyModel(TSnapContext& c, const std::string& model);
 
 struct Board {
     std::int32_t model = -1;    // the X object of the board model
@@ -26,7 +29,7 @@ struct Board {
 // 8 x 8 board surface on it (squares of 2.7 x unit), dressed with the
 // design's textures and materials; light source 0 lights it.
 Board PlaceBoard(TSnapContext& c, int design, const D3DVECTOR& position, const D3DVECTOR& scale,
-                 float unit);
+                 float unit, bool model = true);
 
 // Light source 0 (and the device's light) as a white point light with
 // specular highlights: ambient is the device's and the light's ambient.

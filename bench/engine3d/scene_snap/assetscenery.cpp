@@ -41,7 +41,7 @@ bool PlaceLandscape(TSnapContext& c, const Landscape& l) {
 void PlaceRows(TSnapContext& c, const std::vector<Row>& rows) {
     TEngine& e = c.Engine();
     for (const Row& r : rows) {
-        if (!snapboards::Copy(c, std::string("Data/") + r.model)) continue;
+        if (!snapboards::CopyModel(c, r.model)) continue;
         const std::int32_t i =
             e.AddD3DObject(r.model, r.position, r.rotation, r.scale, 5, 0, 0, 0.75f, "");
         if (i < 0) continue;
@@ -58,7 +58,7 @@ D3DVECTOR PlaceRoom(TSnapContext& c, const Room& r) {
         snapboards::PlaceTable(c, r.table, r.tableTexture, r.tableNormalMap, r.tablePosition,
                                r.tableScale);
     const snapboards::Board b =
-        snapboards::PlaceBoard(c, r.design, r.boardPosition, r.boardScale, r.unit);
+        snapboards::PlaceBoard(c, r.design, r.boardPosition, r.boardScale, r.unit, r.boardModel);
     snapboards::MainLight(c, r.light, r.lightRadius, r.ambient);
     e.SetShadows(true);
     e.ClearColour = r.clear;

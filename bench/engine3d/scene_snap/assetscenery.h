@@ -57,6 +57,7 @@ struct Room {
     float lightRadius, ambient;
     float back, fieldOfView;
     D3DCOLOR clear;
+    bool boardModel = true;  // false: the squares' surface alone, as scenes 7 and 9 have it
 };
 D3DVECTOR PlaceRoom(TSnapContext& c, const Room& r);
 

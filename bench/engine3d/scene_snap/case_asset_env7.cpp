@@ -1,7 +1,8 @@
 // Environment 7, the space station: the deck's rim, its bulkheads with the
 // two hull textures, the hull's lip and the floor plate round design 11's
 // board, the freighter and the ringed planet under the star dome, seen from
-// the start camera.
+// the start camera; the squares lie on the plate without a board model, as
+// the scene has them.
 #ifdef REDUDE_SNAP_DESIGNS
 #include "bench/engine3d/scene_snap/assetboards.h"
 #include "bench/engine3d/scene_snap/assetscenery.h"
@@ -33,7 +34,8 @@ void SnapAssetEnv7(TSnapContext& c) {
                                0.5f,
                                -35,
                                0.2617994f,
-                               0xFF000000});
+                               0xFF000000,
+                               false});
     TEngine& e = c.Engine();
     if (snapboards::Copy(c, "Textures/skyb3.jpg") && e.AddSkyDome("skyb3.jpg"))
         e.SkyDome->SetTextureScale(15, 15);

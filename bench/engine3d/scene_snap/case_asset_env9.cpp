@@ -1,7 +1,8 @@
 // Environment 9, the torch hall: the floor with its columns, the four
 // walls, the torches, the boarded platform and the four pedestals round
 // design 10's board, seen from the start camera with the scene's field of
-// view.
+// view; the squares lie on the platform without a board model, as the scene
+// has them.
 #ifdef REDUDE_SNAP_DESIGNS
 #include "bench/engine3d/scene_snap/assetscenery.h"
 
@@ -36,6 +37,7 @@ void SnapAssetEnv9(TSnapContext& c) {
                                0.3f,
                                -20,
                                0.6283185f,
-                               0xFF000000});
+                               0xFF000000,
+                               false});
 }
 #endif  // REDUDE_SNAP_DESIGNS
