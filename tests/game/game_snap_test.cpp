@@ -4,18 +4,24 @@
 // picture at screen points game-snap reports: a1 dark and h1 light, the frame
 // unlike both, the pieces not plain white, the table (not the background)
 // beyond the board; the program's default settings draw the pieces' shadows
-// and their images in the board mirror, which the switches take away. And a
-// game to mate by clicks through game3d-demo.
+// and their images in the board mirror, which the switches take away; the
+// board reads from the default camera of the scenes with scenery in front;
+// White lighter than Black in every material. And a game to mate by clicks
+// through game3d-demo.
 // Skipped without a display.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -120,6 +126,86 @@ TEST(GameSnap, ScenesOfTheGame) {
         // Beyond the board's frame the table, not the background colour.
         if (c.table) {
             EXPECT_GT(Luma(Mean(s.Image, s.Points.at("table"))), 15);
+        }
+    }
+}
+
+// Mean grey level of the 7 x 7 patch round P.
+double GreyPatch(const QImage& img, QPoint p) {
+    double sum = 0;
+    int n = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QPoint q = p + QPoint(dx, dy);
+            if (!img.rect().contains(q)) continue;
+            sum += qGray(img.pixel(q));
+            ++n;
+        }
+    return n ? sum / n : -1;
+}
+
+// Grey standard deviation over the box between the a1, h1 and d8 probes:
+// low where something covers the board or it lies in the dark.
+double BoardDeviation(const TSnap& s) {
+    const QPoint a1 = s.Points.at("a1"), h1 = s.Points.at("h1"), d8 = s.Points.at("queen8");
+    const QRect box = QRect(QPoint(std::min(a1.x(), h1.x()), std::min(a1.y(), d8.y())),
+                            QPoint(std::max(a1.x(), h1.x()), std::max(a1.y(), d8.y())))
+                          .intersected(s.Image.rect());
+    double sum = 0, squares = 0;
+    long n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const double g = qGray(s.Image.pixel(x, y));
+            sum += g, squares += g * g, ++n;
+        }
+    if (!n) return 0;
+    const double mean = sum / double(n);
+    return std::sqrt(std::max(0.0, squares / double(n) - mean * mean));
+}
+
+// The scenes whose default camera looked at scenery instead of the board
+// (the meadow's massif, the candle room's door jamb, a whole-board texture
+// over the meadow) show the squares clearly.
+TEST(GameSnap, TheBoardReadsFromTheDefaultCamera) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (xvfb-run)";
+    const char* const cases[][2] = {
+        {"env4", "--env 4"}, {"env4-design1", "--env 4 --design 1"}, {"env10", "--env 10"}};
+    std::vector<TSnapRun> runs;
+    for (const auto& c : cases)
+        runs.push_back(StartSnap(c[0], std::string(c[1]) + " --size 800x600"));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i][0]);
+        const TSnap s = Finish(runs[i]);
+        ASSERT_FALSE(s.Image.isNull());
+        for (const char* p : {"a1", "h1", "queen8"}) {
+            ASSERT_TRUE(s.Points.count(p)) << p;
+            ASSERT_TRUE(s.Image.rect().contains(s.Points.at(p))) << p;
+        }
+        EXPECT_GT(BoardDeviation(s), 30);
+    }
+}
+
+// In the default scene White's pieces read lighter than Black's in every
+// material whose sides show maps of their own (0, 7 and 16 share every map):
+// the white king's body half as bright again as the black queen's at least.
+TEST(GameSnap, WhiteReadsLighterThanBlackInEveryMaterial) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (xvfb-run)";
+    const std::vector<int> materials = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    for (std::size_t first = 0; first < materials.size(); first += 4) {
+        std::vector<std::pair<int, TSnapRun>> runs;
+        for (std::size_t k = first; k < std::min(first + 4, materials.size()); ++k) {
+            const std::string m = std::to_string(materials[k]);
+            runs.emplace_back(materials[k],
+                              StartSnap("material" + m, "--env 1 --size 800x600 --material " + m));
+        }
+        for (auto& [m, run] : runs) {
+            SCOPED_TRACE("material " + std::to_string(m));
+            const TSnap s = Finish(run);
+            ASSERT_FALSE(s.Image.isNull());
+            ASSERT_TRUE(s.Points.count("king") && s.Points.count("queen8"));
+            const double white = GreyPatch(s.Image, s.Points.at("king"));
+            const double black = GreyPatch(s.Image, s.Points.at("queen8"));
+            EXPECT_GE(white, 1.5 * black) << white << " against " << black;
         }
     }
 }
