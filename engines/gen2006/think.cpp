@@ -46,9 +46,10 @@ void time_budget(int infinite, int wtime, int btime, int winc, int binc, int mov
     }
     // An increment larger than the clock (or a last move with the other
     // clock empty) gives a budget of the whole clock or more, and the move
-    // would come after the flag: a budget keeps 100 ms of the clock, or half
-    // of a shorter one.
-    int64_t room = own > 200 ? own - 100 : own / 2;
+    // would come after the flag. The search looks at the clock every 8192
+    // nodes, which on a busy processor can be tens of milliseconds late: a
+    // budget keeps 200 ms of the clock, or half of a clock of 400 ms or less.
+    int64_t room = own > 400 ? own - 200 : own / 2;
     if (*target > room) *target = room;
     if (*maximum > room) *maximum = room;
 }

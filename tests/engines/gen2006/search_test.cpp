@@ -72,13 +72,15 @@ TEST(SUITE(Think), TimeBudgets)
         {0, 10000, 20000, 0, 0, 0, 0, BLACK, 750, 3000},    // the side to move's clock
         {0, 1000, 1000, 0, 0, 1, 0, WHITE, 500, 500},
         {0, 400, 400, 0, 0, 1, 0, WHITE, 200, -100},
-        // Budgets that would spend the whole clock keep 100 ms of it, or
-        // half of a clock of 200 ms or less.
-        {0, 450, 450, 600, 600, 0, 0, WHITE, 350, 350},      // increment above the clock
+        // Budgets that would spend the whole clock keep 200 ms of it, or
+        // half of a clock of 400 ms or less.
+        {0, 450, 450, 600, 600, 0, 0, WHITE, 250, 250},      // increment above the clock
         {0, 150, 150, 600, 600, 0, 0, WHITE, 75, 75},
-        {0, 5000, 5000, 6000, 6000, 0, 0, BLACK, 4900, 4900},
-        {0, 10000, 0, 0, 0, 1, 0, WHITE, 9900, 9900},       // last move, other clock empty
-        {0, 2000, 2000, 1900, 1900, 0, 0, WHITE, 1900, 1800}, // the target only
+        {0, 120, 120, 100, 100, 0, 0, WHITE, 60, 30},        // a small increment: the target
+        {0, 5000, 5000, 6000, 6000, 0, 0, BLACK, 4800, 4800},
+        {0, 10000, 0, 0, 0, 1, 0, WHITE, 9800, 9800},       // last move, other clock empty
+        {0, 2000, 2000, 1900, 1900, 0, 0, WHITE, 1800, 1800}, // both
+        {0, 3000, 3000, 1000, 1000, 0, 0, WHITE, 1125, 900},  // well within the clock: as before
     };
     for (auto &c : cases) {
         int64_t target = -1, maximum = -1;
