@@ -376,11 +376,12 @@ std::vector<TextureFile> BoardTextures() {
         t.push_back(Jpeg("white6.jpg", S, StoneField(light), 1, 0.4f, 0.5f));
         t.push_back(Jpeg("black6.jpg", S, StoneField(dark), 1, 0.4f, 0.5f));
     }
-    // 10 Mittelalter: old light and dark-stained oak.
+    // 10 Mittelalter: old light and dark-stained oak, the light pale enough to
+    // read against the dark under the cellar kitchen's dim candle light.
     {
         Wood light = LightOak(111);
-        light.early = Rgb(196, 164, 118);
-        light.late = Rgb(160, 124, 82);
+        light.early = Rgb(236, 214, 178);
+        light.late = Rgb(206, 178, 136);
         light.cracks = 0.3f;
         Wood dark = DarkOak(112);
         dark.early = Rgb(78, 52, 34);
