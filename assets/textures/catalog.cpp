@@ -376,16 +376,16 @@ std::vector<TextureFile> BoardTextures() {
         t.push_back(Jpeg("white6.jpg", S, StoneField(light), 1, 0.4f, 0.5f));
         t.push_back(Jpeg("black6.jpg", S, StoneField(dark), 1, 0.4f, 0.5f));
     }
-    // 10 Mittelalter: old light and dark-stained oak, the light pale enough to
-    // read against the dark under the cellar kitchen's dim candle light.
+    // 10 Mittelalter: old pale and dark-stained oak, far enough apart to read
+    // under the cellar kitchen's dim candle light.
     {
         Wood light = LightOak(111);
-        light.early = Rgb(236, 214, 178);
-        light.late = Rgb(206, 178, 136);
+        light.early = Rgb(246, 230, 200);
+        light.late = Rgb(222, 198, 160);
         light.cracks = 0.3f;
         Wood dark = DarkOak(112);
-        dark.early = Rgb(78, 52, 34);
-        dark.late = Rgb(54, 34, 22);
+        dark.early = Rgb(60, 40, 26);
+        dark.late = Rgb(40, 26, 16);
         dark.cracks = 0.3f;
         t.push_back(Jpeg("white5.jpg", S, WoodField(light), 2, 0.2f, 0));
         t.push_back(Jpeg("black5.jpg", S, WoodField(dark), 2, 0.2f, 0));
