@@ -1,22 +1,18 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds and runs every test with ctest; then builds the
 # tree again with AddressSanitizer and UndefinedBehaviorSanitizer into a
-# folder of its own (no benchmarks, -O1) and runs the tests of the folders in
-# SANITIZE_TESTS there (those that read outside input, and the life cycles;
-# SANITIZE_TESTS= runs all of them). Each run sits under one virtual X display
-# so that tests needing a display have one. Any sanitizer report, from a test
-# or from a program a test starts, fails the run.
+# folder of its own (no benchmarks, -O1) and runs every test there once more
+# (SANITIZE_TESTS="a;b" limits that to some folders below tests/). Each run
+# sits under one virtual X display so that tests needing a display have one.
+# Any sanitizer report, from a test or from a program a test starts, fails
+# the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 BUILD_DIR="${BUILD_DIR:-build}"
 SANITIZE_BUILD_DIR="${SANITIZE_BUILD_DIR:-$BUILD_DIR-sanitize}"
-# Folders below tests/ for the sanitizer run: files, network lines, engine
-# output and HTTP replies read from outside, and the objects whose life cycles
-# once had sanitized builds of their own. The pixel tests, the chess core
-# (bounds-checked in chess_checked) and the asset generators run only in the
-# normal run, which keeps the whole of CI well under 30 minutes on 8 cores.
-SANITIZE_TESTS="${SANITIZE_TESTS-platform/base;platform/process;platform/d3dx;platform/media;platform/net;chess/notation;chess/gamelist;engines;app;faultreport;engine3d/hub;engine3d/models;engine3d/physics;engine3d/renderobject;engine3d/resources;engine3d/editor}"
+# Folders below tests/ for the sanitizer run; empty: the whole suite.
+SANITIZE_TESTS="${SANITIZE_TESTS-}"
 export QT_QPA_FONTDIR="${QT_QPA_FONTDIR:-/usr/share/fonts/truetype}"
 
 bash scripts/setup.sh
