@@ -17,10 +17,6 @@
 #include <string>
 #include <vector>
 
-#ifndef MD2_TEST_AREA
-#define MD2_TEST_AREA "md2"
-#endif
-
 // Vertex i at (i, f, 0) in key frame f.
 inline fixtures::MD2File Numbered(int vertices, int frames,
                                   std::vector<fixtures::MD2Command> commands) {
@@ -45,7 +41,7 @@ inline fixtures::MD2Command Command(bool strip, int n) {
 
 class MD2Test : public NullEngineTest {
 protected:
-    MD2Test() : NullEngineTest(MD2_TEST_AREA) {}
+    MD2Test() : NullEngineTest("md2") {}
     void SetUp() override {
         NullEngineTest::SetUp();
         SetMessageBoxHandler([this](std::string_view text) { messages.emplace_back(text); });
