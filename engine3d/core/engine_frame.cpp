@@ -17,6 +17,11 @@
 #include "engine3d/objects/sprites.h"
 #include "engine3d/objects/texts.h"
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
 namespace {
 
 bool Has(std::uint8_t set, int member) {
@@ -229,15 +234,31 @@ bool TEngine::RenderScene(std::uint8_t passes, std::uint32_t skipKinds) {
         }
     }
 
-    if (!skipped(1))
+    if (!skipped(1)) {
+        // The opaque pass draws the models nearest first, so that fewer
+        // hidden pixels are shaded; a model round the eye (a room) goes last.
+        const bool nearestFirst = FrameShortcuts && !collect && Has(passes, 1) && !Has(passes, 0);
+        std::vector<std::pair<float, TD3DObject*>> opaque;
         for (std::size_t i = 0; i < D3DObjects.size(); ++i) {
             TD3DObject* o = D3DObjects[i];
             if (!o) continue;
             const bool transparent = o->IsTransparent();
             if (!takesPart(o, transparent, true)) continue;
             if (!noUpdate) o->Update();
+            if (nearestFirst) {
+                const TBoundingBox& b = o->WorldBox;
+                const bool around = PointInBox(eye, b);
+                opaque.emplace_back(around ? std::numeric_limits<float>::infinity()
+                                           : SquaredDistance(BoxCentre(b), eye),
+                                    o);
+                continue;
+            }
             drawOrCollect(o, SquaredDistance(o->GetPosition(), eye));
         }
+        std::stable_sort(opaque.begin(), opaque.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [distance, o] : opaque) drawOrCollect(o, distance);
+    }
 
     if (!skipped(2))
         for (std::size_t i = 0; i < MD2Objects.size(); ++i) {
