@@ -301,6 +301,8 @@ static SurfaceImpl* SurfaceOf(IDirect3DSurface9* s) { return static_cast<Surface
 // Copies a rectangle between surfaces of one format in memory (scaling by
 // nearest sample when the sizes differ).
 static void CopyRect(SurfaceImpl& src, const RECT& sr, SurfaceImpl& dst, const RECT& dr) {
+    src.EnsureBits();
+    dst.EnsureBits();
     UINT bpp = D3D9FormatBytesPerPixel(src.format);
     LONG sw = sr.right - sr.left, sh = sr.bottom - sr.top, dw = dr.right - dr.left, dh = dr.bottom - dr.top;
     for (LONG y = 0; y < dh; ++y) {
@@ -346,6 +348,7 @@ HRESULT DeviceCore::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTe
         for (UINT l = 0; l < levels; ++l) {
             SurfaceImpl& a = *s->Surface(f, l);
             SurfaceImpl& b = *d->Surface(f, l);
+            a.EnsureBits();
             if (a.gpuNewer) ReadBack(a);
             b.bits = a.bits;
             b.gpuNewer = false;
@@ -359,6 +362,7 @@ HRESULT DeviceCore::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect
     SurfaceImpl& s = *SurfaceOf(renderTarget);
     SurfaceImpl& d = *SurfaceOf(dest);
     if (s.width != d.width || s.height != d.height || s.format != d.format) return D3DERR_INVALIDCALL;
+    s.EnsureBits();
     if (s.gpuNewer) ReadBack(s);
     d.bits = s.bits;
     SurfaceWritten(d);
@@ -416,6 +420,7 @@ HRESULT DeviceCore::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DC
         return D3DERR_INVALIDCALL;
     RECT r = rect ? *rect : RECT{0, 0, LONG(s.width), LONG(s.height)};
     if (!RectInside(r, s)) return D3DERR_INVALIDCALL;
+    s.EnsureBits();
     if (s.gpuNewer) ReadBack(s);
     UINT bpp = D3D9FormatBytesPerPixel(s.format);
     std::uint8_t px[16] = {};

@@ -626,10 +626,10 @@ void GLDevice::EnsureTexture(TextureBase& t) {
                 GLenum target = t.type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
                 if (f.compressed)
                     gl_->glCompressedTexImage2D(target, GLint(l), f.internal, GLsizei(s.width), GLsizei(s.height), 0,
-                                                GLsizei(s.bits.size()), s.bits.data());
+                                                GLsizei(s.bits.size()), s.bits.empty() ? nullptr : s.bits.data());
                 else
                     gl_->glTexImage2D(target, GLint(l), GLint(f.internal), GLsizei(s.width), GLsizei(s.height), 0,
-                                      f.format, f.type, s.bits.data());
+                                      f.format, f.type, s.bits.empty() ? nullptr : s.bits.data());
                 s.cpuDirty = false;
             }
         t.anyCpuDirty = false;
@@ -647,10 +647,15 @@ void GLDevice::EnsureTexture(TextureBase& t) {
         for (UINT l = 0; l < t.levelCount; ++l) {
             SurfaceImpl& s = *t.Surface(face, l);
             if (!s.cpuDirty || s.gpuNewer) continue;
+            if (s.bits.empty()) {
+                // Never written here: the device's copy is all there is.
+                s.cpuDirty = false;
+                continue;
+            }
             GLenum target = t.type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
             if (f.compressed)
                 gl_->glCompressedTexSubImage2D(target, GLint(l), 0, 0, GLsizei(s.width), GLsizei(s.height),
-                                               f.internal, GLsizei(s.bits.size()), s.bits.data());
+                                               f.internal, GLsizei(s.bits.size()), s.bits.empty() ? nullptr : s.bits.data());
             else
                 gl_->glTexSubImage2D(target, GLint(l), 0, 0, GLsizei(s.width), GLsizei(s.height), f.format, f.type,
                                      s.bits.data());
@@ -694,7 +699,7 @@ GLDevice::Attachment GLDevice::ColorAttachment(SurfaceImpl& s) {
         }
         unitTextures_[D3D9_MAX_SAMPLERS - 1] = {GL_TEXTURE_2D, obj->uid};
         gl_->glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), GLsizei(s.width), GLsizei(s.height), 0, f.format,
-                          f.type, s.bits.data());
+                          f.type, s.bits.empty() ? nullptr : s.bits.data());
         s.cpuDirty = false;
     }
     return {obj->name, GL_TEXTURE_2D, 0, obj->uid};
@@ -793,6 +798,7 @@ void GLDevice::ReadBack(SurfaceImpl& s) {
         name = NameOf(s.gpu);
     }
     if (!name) return;
+    s.EnsureBits();
     gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, name, GLint(s.level));
     gl_->glReadPixels(0, 0, GLsizei(s.width), GLsizei(s.height), f.format, f.type, s.bits.data());

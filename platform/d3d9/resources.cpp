@@ -19,7 +19,9 @@ static HRESULT DeviceOf(const std::shared_ptr<DeviceLink>& link, IDirect3DDevice
 SurfaceImpl::SurfaceImpl(std::shared_ptr<DeviceLink> link_, TextureBase* container_, UINT w, UINT h, D3DFORMAT f,
                          DWORD usage_, D3DPOOL pool_, UINT face_, UINT level_)
     : width(w), height(h), pitch(D3D9FormatPitch(f, w)), format(f), usage(usage_), pool(pool_), face(face_),
-      level(level_), bits(D3D9FormatSurfaceSize(f, w, h)), container(container_), link(std::move(link_)) {
+      level(level_), byteSize(D3D9FormatSurfaceSize(f, w, h)), container(container_), link(std::move(link_)) {
+    const DWORD drawnInto = D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | kSwapChainUsage;
+    if (!(usage & drawnInto) && !D3D9IsDepthFormat(f)) bits.resize(byteSize);
     if (!container && link && !(usage & kSwapChainUsage)) {
         counted_ = true;
         ++link->liveResources;
@@ -67,6 +69,7 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags
         x = UINT(rect->left);
         y = UINT(rect->top);
     }
+    EnsureBits();
     if (gpuNewer && link && link->device) link->device->ReadBack(*this);
     locked = true;
     lockWrites_ = !(flags & D3DLOCK_READONLY);

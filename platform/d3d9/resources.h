@@ -56,13 +56,21 @@ public:
     IDirect3DBaseTexture9* GetContainerTexture() override;
     // bits changed: the device's copy must be refreshed.
     void MarkCpuDirty();
+    // bits made to the surface's size (zeros) if they are not there yet.
+    void EnsureBits() {
+        if (bits.size() != byteSize) bits.resize(byteSize);
+    }
 
     UINT width, height, pitch;
     D3DFORMAT format;
     DWORD usage;
     D3DPOOL pool;
     UINT face, level;
+    // The contents in memory. Render targets and depth buffers, which the
+    // device draws into, get theirs only when they are first read or
+    // written here (a lock, a copy, a read back): until then they are empty.
     std::vector<std::uint8_t> bits;
+    std::size_t byteSize;
     // The device's copy is newer than bits (it was rendered into).
     bool gpuNewer = false;
     // bits changed since the device's copy was made.
