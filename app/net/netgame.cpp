@@ -34,13 +34,48 @@ std::string hostedGameName;
 std::mutex reasonMutex;
 std::string disconnectReason;
 
-void Report(bool connected, bool wait) {
+// The connection reports reach the window in the order they were made. A
+// sent message overtakes posted ones, so a quick return's connect (sent)
+// would be handled before the last connection's disconnect (posted) and leave
+// the window believing it disconnected. Posted reports therefore wait in
+// this queue, and the relay window hands them on before any sent one.
+constexpr UINT RelayPosted = WM_USER + 1;
+constexpr UINT RelaySent = WM_USER + 2;
+std::mutex reportMutex;
+std::deque<WPARAM> postedReports;
+std::atomic<HWND> relayWindow{nullptr};
+
+// On the main thread: the posted reports that wait, then a sent one.
+LRESULT Relay(UINT message, WPARAM state) {
+    for (;;) {
+        WPARAM posted = 0;
+        {
+            std::lock_guard<std::mutex> lock(reportMutex);
+            if (postedReports.empty()) break;
+            posted = postedReports.front();
+            postedReports.pop_front();
+        }
+        const HWND window = reportWindow.load();
+        if (window) SendMessage(window, MsgNetConnectionState, posted, 0);
+    }
     const HWND window = reportWindow.load();
-    if (!window) return;
-    if (wait)
-        SendMessage(window, MsgNetConnectionState, connected ? 1 : 0, 0);
-    else
-        PostMessage(window, MsgNetConnectionState, connected ? 1 : 0, 0);
+    if (message == RelaySent && window) SendMessage(window, MsgNetConnectionState, state, 0);
+    return 0;
+}
+
+void Report(bool connected, bool wait) {
+    const HWND relay = relayWindow.load();
+    if (!relay || !reportWindow.load()) return;
+    const WPARAM state = connected ? 1 : 0;
+    if (wait) {
+        SendMessage(relay, RelaySent, state, 0);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(reportMutex);
+        postedReports.push_back(state);
+    }
+    PostMessage(relay, RelayPosted, 0, 0);
 }
 
 void LogDropped(const std::string& line, const std::string& why) {
@@ -92,10 +127,7 @@ public:
         }
         if (line.Kind == TNetLineKind::Command && line.Code == 13) {
             // Only the joining side acts on it: the host ends the game.
-            if (!host) {
-                const HWND window = reportWindow.load();
-                if (window) PostMessage(window, MsgNetConnectionState, 0, 0);
-            }
+            if (!host) Report(false, false);
             return {};
         }
         TCriticalSection* lock = GameLock;
@@ -155,6 +187,9 @@ TTcpClient& Client() {
 }
 
 void InstallNetworkPlay(HWND window, int port) {
+    if (!relayWindow.load())
+        relayWindow = CreateMessageWindow(
+            [](UINT message, WPARAM state, LPARAM) { return Relay(message, state); });
     reportWindow = window;
     netPort = port;
     TTcpServer& server = Server();
@@ -188,6 +223,8 @@ void UninstallNetworkPlay() {
     StopServer();
     SetNetLineSink(nullptr);
     reportWindow = nullptr;
+    std::lock_guard<std::mutex> lock(reportMutex);
+    postedReports.clear();
 }
 
 // ---- Hosting ----

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "app/net/clientthread.h"
 #include "app/net/nethandover.h"
@@ -133,6 +134,29 @@ TEST_F(HostileTest, TheHostDropsEachBadLineAndThenPlaysAValidMove) {
     // Connected, dropped after the big line, connected again.
     EXPECT_EQ(States, (std::vector<int>{1, 0, 1}));
     EXPECT_EQ(Chat, markers);
+}
+
+// The peer leaves and comes back while the main thread is busy: the end's
+// report (posted) is handled before the return's (sent, which overtakes
+// posted messages), so the window ends up connected.
+TEST_F(HostileTest, AQuickReturnIsReportedAfterTheEndBeforeIt) {
+    StartServer();
+    const std::string script = "[" + Step("send", "$12first\r\n") + ", {\"sleep\": 1}, " +
+                               Step("renew", "$12back\r\n") + ", {\"hold\": 20}]";
+    TNetPeer peer(Server().Port(), script);
+    ASSERT_TRUE(Passes([&] { return !Chat.empty(); }));
+    EXPECT_EQ(States, (std::vector<int>{1}));
+    // No events handled until the peer is back and the host's connection
+    // thread waits in its report of the new connection.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!peer.Logged("renewed") && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(peer.Logged("renewed"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(Passes([&] { return States.size() >= 3 && Chat.size() >= 2; }));
+    EXPECT_EQ(States, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(Chat, (std::vector<std::string>{"first", "back"}));
+    EXPECT_TRUE(ServerActive());
 }
 
 TEST_F(HostileTest, TheJoiningSideDropsEachBadLineAndThenPlaysAValidMove) {
