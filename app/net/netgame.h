@@ -9,7 +9,8 @@
 // connection thread sends it (and waits) on connect and posts it on
 // disconnect; the client sends it inside ConnectClient and posts it when the
 // connection ends, whoever ended it (DisconnectClient and StopClientThread
-// included, so a handler that disconnects on 0 sees one more 0).
+// included, so a handler that disconnects on 0 sees one more 0). The reports
+// reach the window in the order they were made, sent or posted.
 //
 // Kept as the wire format has it: "&" and "%" inside a received PGN become
 // line breaks (the encoding has no escape, and both sides must read each
