@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,19 @@ QImage Snap(const std::string& name, int size) {
     const QString dir = QString(REDUDE_TEST_OUTPUT_DIR) + "/assets";
     QDir().mkpath(dir);
     const std::string out = (dir + "/" + QString::fromStdString(name) + ".png").toStdString();
+    // Its output is shown only when it fails (an exit status of its own or
+    // a sanitizer's report).
+    const std::string log = out + ".log";
     const std::string cmd = std::string(SCENE_SNAP) + " --case " + name + " --out " + out +
-                            " --size " + std::to_string(size) + " > /dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return {};
+                            " --size " + std::to_string(size) + " > " + log + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    if (status != 0) {
+        std::ostringstream text;
+        text << std::ifstream(log).rdbuf();
+        ADD_FAILURE() << "scene-snap --case " << name << ": status " << status << "\n"
+                      << text.str();
+        return {};
+    }
     return QImage(QString::fromStdString(out));
 }
 
