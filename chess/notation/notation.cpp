@@ -264,46 +264,8 @@ void TNotation::MoveNumberPrefix(QString& text) const {
 
 // ---- Board moves -----------------------------------------------------------
 
-void TNotation::MakeMoveOn(TRedudebrett& b, const TZug& m) const {
-  if (!ValidCell(m.From) || !ValidCell(m.To)) return;
-  int mover = -m.SideToMove;
-  b[m.To] = b[m.From];
-  b[m.From] = Empty;
-  if (m.EnPassantTaken != 0 && ValidCell(m.EnPassantTaken)) b[m.EnPassantTaken] = Empty;
-  if (m.Castling == 1) {
-    int from = mover == 1 ? 28 : 98, to = mover == 1 ? 26 : 96;
-    b[to] = b[from];
-    b[from] = Empty;
-  } else if (m.Castling == 2) {
-    int from = mover == 1 ? 21 : 91, to = mover == 1 ? 24 : 94;
-    b[to] = b[from];
-    b[from] = Empty;
-  }
-  // Chess960 codes 3 and 4 need castling data that nothing attaches: only the
-  // king moves.
-  if (m.Promotion != 0) b[m.To] = mover * std::abs(m.Promotion);
-}
-
-void TNotation::UnmakeMoveOn(TRedudebrett& b, const TZug& m) const {
-  if (!ValidCell(m.From) || !ValidCell(m.To)) return;
-  int mover = -m.SideToMove;
-  b[m.From] = m.Promotion != 0 ? mover * Pawn : b[m.To];
-  if (m.EnPassantTaken != 0 && ValidCell(m.EnPassantTaken)) {
-    b[m.To] = Empty;
-    b[m.EnPassantTaken] = m.SideToMove * Pawn;
-  } else {
-    b[m.To] = m.Captured;
-  }
-  if (m.Castling == 1) {
-    int from = mover == 1 ? 28 : 98, to = mover == 1 ? 26 : 96;
-    b[from] = b[to];
-    b[to] = Empty;
-  } else if (m.Castling == 2) {
-    int from = mover == 1 ? 21 : 91, to = mover == 1 ? 24 : 94;
-    b[from] = b[to];
-    b[to] = Empty;
-  }
-}
+void TNotation::MakeMoveOn(TRedudebrett& b, const TZug& m) const { ::MakeMoveOn(b, m); }
+void TNotation::UnmakeMoveOn(TRedudebrett& b, const TZug& m) const { ::UnmakeMoveOn(b, m); }
 
 void TNotation::MakeBoardMove() { MakeMoveOn(board_, state_); }
 void TNotation::UnmakeBoardMove() { UnmakeMoveOn(board_, state_); }

@@ -118,46 +118,6 @@ int PlausibleEnPassantCell(const TRedudebrett& board, const TZug& state) {
   return e;
 }
 
-// A move of the tree made on a board (castling moves the rook too).
-void MakeMoveOn(TRedudebrett& b, const TZug& m) {
-  if (!IsPlayingCell(m.From) || !IsPlayingCell(m.To)) return;
-  const int mover = -m.SideToMove;
-  b[m.To] = b[m.From];
-  b[m.From] = Empty;
-  if (m.EnPassantTaken != 0 && IsPlayingCell(m.EnPassantTaken)) b[m.EnPassantTaken] = Empty;
-  if (m.Castling == 1) {
-    const int from = mover == 1 ? 28 : 98, to = mover == 1 ? 26 : 96;
-    b[to] = b[from];
-    b[from] = Empty;
-  } else if (m.Castling == 2) {
-    const int from = mover == 1 ? 21 : 91, to = mover == 1 ? 24 : 94;
-    b[to] = b[from];
-    b[from] = Empty;
-  }
-  if (m.Promotion != 0) b[m.To] = mover * std::abs(m.Promotion);
-}
-
-// A move of the tree taken back on a board.
-void UnmakeMoveOn(TRedudebrett& b, const TZug& m) {
-  if (!IsPlayingCell(m.From) || !IsPlayingCell(m.To)) return;
-  const int mover = -m.SideToMove;
-  b[m.From] = m.Promotion != 0 ? mover * Pawn : b[m.To];
-  if (m.EnPassantTaken != 0 && IsPlayingCell(m.EnPassantTaken)) {
-    b[m.To] = Empty;
-    b[m.EnPassantTaken] = m.SideToMove * Pawn;
-  } else {
-    b[m.To] = m.Captured;
-  }
-  if (m.Castling == 1) {
-    const int from = mover == 1 ? 28 : 98, to = mover == 1 ? 26 : 96;
-    b[from] = b[to];
-    b[to] = Empty;
-  } else if (m.Castling == 2) {
-    const int from = mover == 1 ? 21 : 91, to = mover == 1 ? 24 : 94;
-    b[from] = b[to];
-    b[to] = Empty;
-  }
-}
 
 // Where a variation started: the position after the move it replaces.
 struct VariationRecord {
@@ -669,6 +629,45 @@ bool TReader::ReadMoveToken(int& i) {
 }
 
 }  // namespace
+
+void MakeMoveOn(TRedudebrett& b, const TZug& m) {
+  if (!IsPlayingCell(m.From) || !IsPlayingCell(m.To)) return;
+  const int mover = -m.SideToMove;
+  b[m.To] = b[m.From];
+  b[m.From] = Empty;
+  if (m.EnPassantTaken != 0 && IsPlayingCell(m.EnPassantTaken)) b[m.EnPassantTaken] = Empty;
+  if (m.Castling == 1) {
+    const int from = mover == 1 ? 28 : 98, to = mover == 1 ? 26 : 96;
+    b[to] = b[from];
+    b[from] = Empty;
+  } else if (m.Castling == 2) {
+    const int from = mover == 1 ? 21 : 91, to = mover == 1 ? 24 : 94;
+    b[to] = b[from];
+    b[from] = Empty;
+  }
+  if (m.Promotion != 0) b[m.To] = mover * std::abs(m.Promotion);
+}
+
+void UnmakeMoveOn(TRedudebrett& b, const TZug& m) {
+  if (!IsPlayingCell(m.From) || !IsPlayingCell(m.To)) return;
+  const int mover = -m.SideToMove;
+  b[m.From] = m.Promotion != 0 ? mover * Pawn : b[m.To];
+  if (m.EnPassantTaken != 0 && IsPlayingCell(m.EnPassantTaken)) {
+    b[m.To] = Empty;
+    b[m.EnPassantTaken] = m.SideToMove * Pawn;
+  } else {
+    b[m.To] = m.Captured;
+  }
+  if (m.Castling == 1) {
+    const int from = mover == 1 ? 28 : 98, to = mover == 1 ? 26 : 96;
+    b[from] = b[to];
+    b[to] = Empty;
+  } else if (m.Castling == 2) {
+    const int from = mover == 1 ? 21 : 91, to = mover == 1 ? 24 : 94;
+    b[from] = b[to];
+    b[to] = Empty;
+  }
+}
 
 TPGNGame::TPGNGame() {
   ClearGameHeader(Partie.header);

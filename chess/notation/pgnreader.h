@@ -47,6 +47,11 @@ struct TPGNReadError {
 // set-up).
 bool ReadPGNGame(const QString& text, TPGNGame& game, TPGNReadError& error);
 
+// A move of the tree made on a board and taken back (castling moves the rook
+// too); a move whose cells are off the board changes nothing.
+void MakeMoveOn(TRedudebrett& board, const TZug& move);
+void UnmakeMoveOn(TRedudebrett& board, const TZug& move);
+
 // The position after the main line of a game read, and its half-moves.
 int MainLineEnd(const TPGNGame& game, TRedudebrett& board, TZug& state);
 
