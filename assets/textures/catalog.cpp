@@ -395,7 +395,8 @@ std::vector<TextureFile> BoardTextures() {
     t.push_back(Jpeg("black7.jpg", S, PanelField(Hull(Rgb(62, 68, 80), 121)), 2));
     // 12 Horror: old bone and dried blood.
     {
-        Stone bone = Slab(Rgb(208, 196, 164), Rgb(172, 156, 120), 131);
+        // Pale bone, so that its squares read through the crypt's smoke.
+        Stone bone = Slab(Rgb(230, 220, 190), Rgb(198, 184, 150), 131);
         bone.crack = Rgb(90, 60, 40);
         bone.cracks = 0.7f;
         bone.cells = 5;
@@ -661,20 +662,21 @@ std::vector<TextureFile> CubeMaps() {
 std::vector<TextureFile> TableTextures() {
     std::vector<TextureFile> t;
     {
-        // The default scene's table: dark green marble with pale veins.
+        // The default scene's table: dark green marble with soft pale veins,
+        // calm beside the board's squares.
         Marble m;
         m.base = Rgb(24, 46, 38);
         m.cloud = Rgb(54, 88, 70);
         m.clouds = 0.9f;
-        m.vein = Rgb(176, 192, 176);
-        m.veins = 0.4f;
+        m.vein = Rgb(132, 154, 138);
+        m.veins = 0.3f;
         m.du = 1;
         m.dv = 1;
         m.turbulence = 1.6f;
         m.sharpness = 14;
-        m.vein2 = Rgb(110, 146, 120);
-        m.veins2 = 0.6f;
-        m.glow = 0.35f;
+        m.vein2 = Rgb(90, 122, 100);
+        m.veins2 = 0.5f;
+        m.glow = 0.15f;
         m.seed = 301;
         t.push_back(Jpeg("marble15.jpg", 1024, MarbleField(m), 2));
     }

@@ -11,7 +11,10 @@
 //                queen, their ratio, and whether they meet the bar (White at
 //                least 100 and twice Black; rows whose sides share every map
 //                the pieces show with reflections on, 0, 7 and 16, are
-//                listed and not held to it);
+//                listed and not held to it); then, outside the bar, the
+//                same patch on the black king 0.3 up and on the white
+//                king's head, 0.6 up, out of the collar's shadow (the
+//                white pawns stand hidden behind the first rank);
 //   --sets       the 11 piece sets, both sides alike, pictures only;
 //   --fires      each fire of the scenes (3, 5, 8, 9 and 10 have them) seen
 //                from a few units away on the board's side, with its place,
@@ -51,6 +54,7 @@ struct TShot {
     QImage Image;
     TD3DVector Camera;
     int A1x = -1, A1y = -1, H1x = -1, H1y = -1, D8x = -1, D8y = -1, Kx = -1, Ky = -1;
+    int BKx = -1, BKy = -1, Hx = -1, Hy = -1;  // the black king; the white king's head
     bool Ok = false;
 };
 
@@ -92,6 +96,8 @@ TShot Take(gamesnap::TSceneChoice choice, int width, int height) {
     scene.PointOnScreen(TD3DVector(h1.x + 0.4f * w, h1.y, h1.z - 0.3f * w), s.H1x, s.H1y);
     scene.PointOnScreen(scene.SquarePoint("d8") + TD3DVector(0, 0.3f, 0), s.D8x, s.D8y);
     scene.PointOnScreen(scene.SquarePoint("e1") + TD3DVector(0, 0.3f, 0), s.Kx, s.Ky);
+    scene.PointOnScreen(scene.SquarePoint("e8") + TD3DVector(0, 0.3f, 0), s.BKx, s.BKy);
+    scene.PointOnScreen(scene.SquarePoint("e1") + TD3DVector(0, 0.6f, 0), s.Hx, s.Hy);
     s.Ok = !s.Image.isNull();
     return s;
 }
@@ -262,7 +268,7 @@ int main(int argc, char** argv) {
         }
     }
     if (materials) {
-        std::printf("material  white king  black queen  ratio\n");
+        std::printf("material  white king  black queen  ratio              black king  white head\n");
         for (int m = 0; m <= 16; ++m) {
             if (!chosen(m)) continue;
             gamesnap::TSceneChoice c;
@@ -277,8 +283,9 @@ int main(int argc, char** argv) {
             const double ratio = b > 0 ? w / b : 99;
             const bool shared = SidesShareEveryMap(m);
             const bool meets = w >= 100 && ratio >= 2;
-            std::printf("%8d  %10.1f  %11.1f  %5.2f  %s\n", m, w, b, ratio,
-                        shared ? "(sides share every map)" : meets ? "" : "below the bar");
+            std::printf("%8d  %10.1f  %11.1f  %5.2f  %-15s  %10.1f  %10.1f\n", m, w, b, ratio,
+                        shared ? "(shares maps)" : meets ? "" : "below the bar",
+                        Patch(s.Image, s.BKx, s.BKy), Patch(s.Image, s.Hx, s.Hy));
             char name[32];
             std::snprintf(name, sizeof name, "material%02d.png", m);
             Save(s, out, name);
