@@ -380,12 +380,12 @@ std::vector<TextureFile> BoardTextures() {
     // under the cellar kitchen's dim candle light.
     {
         Wood light = LightOak(111);
-        light.early = Rgb(246, 230, 200);
-        light.late = Rgb(222, 198, 160);
+        light.early = Rgb(252, 244, 224);
+        light.late = Rgb(236, 220, 190);
         light.cracks = 0.3f;
         Wood dark = DarkOak(112);
-        dark.early = Rgb(60, 40, 26);
-        dark.late = Rgb(40, 26, 16);
+        dark.early = Rgb(46, 30, 19);
+        dark.late = Rgb(30, 19, 11);
         dark.cracks = 0.3f;
         t.push_back(Jpeg("white5.jpg", S, WoodField(light), 2, 0.2f, 0));
         t.push_back(Jpeg("black5.jpg", S, WoodField(dark), 2, 0.2f, 0));
