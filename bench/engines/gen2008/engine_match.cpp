@@ -6,7 +6,7 @@
 //
 //   engine_match A B [--games N] [--concurrency K] [--tc BASE+INC]
 //                [--openings FILE] [--plies P] [--seed S] [--max-plies M]
-//                [--sprt ELO0,ELO1] [--pgn FILE] [--times FILE]
+//                [--sprt ELO0,ELO1] [--pgn FILE] [--times FILE] [--from G]
 //                [--name-a X] [--name-b Y] [--option-a N=V] [--option-b N=V]
 //
 // Each opening (the first P plies of a line of the opening file, in short
@@ -14,7 +14,8 @@
 // Black. Engines run in a temporary folder each, with Hash 32 where listed,
 // one thread, no pondering and no book of their own. A move that comes after
 // the mover's clock has run out loses; so do an illegal move and an engine
-// that ends. --times writes one line per move: game, engine, ply, the clock
+// that ends. --from G plays only the games after the first G of the same
+// match (same seed, same games), to go on with a match that stopped. --times writes one line per move: game, engine, ply, the clock
 // before the move, the time the move took (milliseconds).
 #include <algorithm>
 #include <cctype>
@@ -388,7 +389,7 @@ struct GameResult {
 
 struct Settings {
     EngineSpec spec[2];
-    int games = 400, concurrency = 4, plies = 8, maxPlies = 400;
+    int games = 400, concurrency = 4, plies = 8, maxPlies = 400, from = 0;
     unsigned seed = 1;
     double baseMs = 10000, incMs = 100;
     double elo0 = 0, elo1 = 5;
@@ -573,6 +574,7 @@ bool parseArgs(int argc, char **argv, Settings &st)
         std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
         if (a == "--games") st.games = std::atoi(value().c_str());
+        else if (a == "--from") st.from = std::atoi(value().c_str());
         else if (a == "--concurrency") st.concurrency = std::atoi(value().c_str());
         else if (a == "--plies") st.plies = std::atoi(value().c_str());
         else if (a == "--max-plies") st.maxPlies = std::atoi(value().c_str());
@@ -605,7 +607,7 @@ bool parseArgs(int argc, char **argv, Settings &st)
             pos.push_back(a);
         }
     }
-    if (pos.size() != 2 || st.games < 1 || st.concurrency < 1)
+    if (pos.size() != 2 || st.games < 1 || st.concurrency < 1 || st.from < 0 || st.from >= st.games)
         return false;
     for (int e = 0; e < 2; e++) {
         // The engines run in folders of their own: the path must not be relative.
@@ -638,7 +640,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr,
                      "usage: engine_match A B [--games N] [--concurrency K] [--tc BASE+INC] [--openings FILE]\n"
                      "       [--plies P] [--seed S] [--max-plies M] [--sprt ELO0,ELO1] [--pgn FILE] [--times FILE]\n"
-                     "       [--name-a X] [--name-b Y] [--option-a N=V] [--option-b N=V]\n");
+                     "       [--name-a X] [--name-b Y] [--option-a N=V] [--option-b N=V] [--from G]\n");
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
@@ -655,9 +657,11 @@ int main(int argc, char **argv)
     std::printf("%s against %s: %d games at %.1f s + %.2f s, %d at once, %zu openings of %d plies\n",
                 st.spec[0].name.c_str(), st.spec[1].name.c_str(), st.games, st.baseMs / 1000, st.incMs / 1000,
                 st.concurrency, openings.size(), st.plies);
+    if (st.from)
+        std::printf("games %d to %d only\n", st.from + 1, st.games);
     std::fflush(stdout);
 
-    std::atomic<int> next{0};
+    std::atomic<int> next{st.from};
     std::mutex out;
     std::vector<GameResult> results;
     int w = 0, d = 0, l = 0;
