@@ -11,10 +11,20 @@ function(redude_warnings target)
   target_compile_options(${target} PRIVATE ${REDUDE_WARNINGS})
 endfunction()
 
-# redude_engine_speed(target): the engines' search code is compiled with -O3
-# in the optimised configurations; the build stays portable (no -march).
+# redude_engine_speed(target [DIRECT_ADDRESSING]): the engines' search code is
+# compiled with -O3 in the optimised configurations; the build stays portable
+# (no -march). DIRECT_ADDRESSING (outside the sanitizer build) makes it
+# position-dependent code, and every program that links it a
+# position-dependent executable: the tables are then addressed directly
+# instead of through a base register (5 per cent fewer instructions in the
+# 2008 engine's search).
 function(redude_engine_speed target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "DIRECT_ADDRESSING" "" "")
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O3>)
+  if(ARG_DIRECT_ADDRESSING AND NOT REDUDE_SANITIZE)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-fno-pie>)
+    target_link_options(${target} INTERFACE $<$<CONFIG:Release,RelWithDebInfo>:-no-pie>)
+  endif()
 endfunction()
 
 # redude_program(target): place an executable in the program folder.
