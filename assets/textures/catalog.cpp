@@ -599,7 +599,7 @@ std::vector<TextureFile> MaterialTextures() {
         t.push_back(Jpeg("stonebl2.jpg", M, GraniteField(dark), 2));
     }
     {
-        Stone rough = Slab(Rgb(232, 226, 212), Rgb(206, 198, 182), 220);
+        Stone rough = Slab(Rgb(244, 240, 230), Rgb(224, 218, 204), 220);
         rough.roughness = 1.4f;
         rough.pits = 0.6f;
         rough.cells = 3;
