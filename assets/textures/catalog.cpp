@@ -324,8 +324,8 @@ std::vector<TextureFile> BoardTextures() {
     // default scene's light from above (against an ebony Black, marbp2).
     {
         Wood oak = LightOak(31);
-        oak.early = Rgb(248, 230, 196);
-        oak.late = Rgb(226, 198, 152);
+        oak.early = Rgb(252, 242, 216);
+        oak.late = Rgb(236, 216, 178);
         t.push_back(Jpeg("test2.jpg", S, Transposed(WoodField(oak)), 2));
     }
     t.push_back(Jpeg("wood38.jpg", S, Transposed(WoodField(DarkOak(32))), 2));
@@ -498,8 +498,8 @@ std::vector<TextureFile> MaterialTextures() {
     // share lights Black's materials more than White's).
     // 1 Jaspa: boxwood and rosewood on one grain, with its relief.
     Wood box = Maple(201);
-    box.early = Rgb(250, 238, 206);
-    box.late = Rgb(234, 214, 170);
+    box.early = Rgb(252, 244, 220);
+    box.late = Rgb(240, 226, 192);
     box.rings = 6;
     Wood rose = box;
     rose.early = Rgb(46, 22, 16);
