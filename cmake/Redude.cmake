@@ -11,16 +11,22 @@ function(redude_warnings target)
   target_compile_options(${target} PRIVATE ${REDUDE_WARNINGS})
 endfunction()
 
-# redude_engine_speed(target [DIRECT_ADDRESSING]): the engines' search code is
-# compiled with -O3 in the optimised configurations; the build stays portable
-# (no -march). DIRECT_ADDRESSING (outside the sanitizer build) makes it
-# position-dependent code, and every program that links it a
-# position-dependent executable: the tables are then addressed directly
-# instead of through a base register (5 per cent fewer instructions in the
-# 2008 engine's search).
+# redude_engine_speed(target [O2] [DIRECT_ADDRESSING]): the engines' search
+# code is compiled with -O3 in the optimised configurations, or -O2 with O2
+# (the 2008 engine is about 2 per cent faster so: -O3's larger code costs it
+# more than it gains); the build stays portable (no -march).
+# DIRECT_ADDRESSING (outside the sanitizer build) makes it position-dependent
+# code, and every program that links it a position-dependent executable: the
+# tables are then addressed directly instead of through a base register (5
+# per cent fewer instructions in the 2008 engine's search).
 function(redude_engine_speed target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "DIRECT_ADDRESSING" "" "")
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O3>)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "O2;DIRECT_ADDRESSING" "" "")
+  if(ARG_O2)
+    set(level -O2)
+  else()
+    set(level -O3)
+  endif()
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:${level}>)
   if(ARG_DIRECT_ADDRESSING AND NOT REDUDE_SANITIZE)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-fno-pie>)
     target_link_options(${target} INTERFACE $<$<CONFIG:Release,RelWithDebInfo>:-no-pie>)
