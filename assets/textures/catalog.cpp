@@ -645,11 +645,13 @@ std::vector<TextureFile> CubeMaps() {
     cool.wallHigh = Rgb(84, 92, 104);
     Studio bright = NeutralStudio(1.6f, Rgb(255, 255, 255));
     bright.floor = Rgb(220, 220, 226);
-    Studio warm = NeutralStudio(1.0f, Rgb(255, 226, 170));  // gold and old wood
-    warm.floor = Rgb(70, 50, 24);
-    warm.wallLow = Rgb(210, 168, 96);
-    warm.wallHigh = Rgb(250, 214, 140);
-    warm.horizon = Rgb(150, 110, 56);
+    // Gold and Black's old wood: warm light boxes in a dim brown room, so
+    // that the old wood stays dark between its warm highlights.
+    Studio warm = NeutralStudio(1.0f, Rgb(255, 226, 170));
+    warm.floor = Rgb(46, 30, 14);
+    warm.wallLow = Rgb(104, 74, 38);
+    warm.wallHigh = Rgb(140, 104, 56);
+    warm.horizon = Rgb(80, 56, 28);
     Studio gloss = NeutralStudio(1.8f, Rgb(255, 255, 255));
     gloss.floor = Rgb(232, 232, 238);
     gloss.boxes.push_back({120, 15, 0.15f, 0.6f, 1.4f, Rgb(255, 255, 255)});
