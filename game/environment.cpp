@@ -1,6 +1,9 @@
 #include "game/environment.h"
 
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine3d/core/engine.h"
 #include "engine3d/core/physics.h"
@@ -384,6 +387,15 @@ void SetMainLight(TEngine& e, const TMainLight& l) {
     s.OuterAngle = l.MinRadius;
 }
 
+// What the old scene and the build's own work freed goes back to the system:
+// glibc keeps freed memory in its arenas (the rasteriser threads' too)
+// otherwise, and the next scene's pieces seldom fit the holes.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 // Steps 9 to 33 with a ready device.
 void BuildScene(TEngine& e, std::uint8_t env, const TEnvironmentParams& p, std::int16_t design) {
     MainWindowPort& w = MainWindow();
@@ -553,6 +565,7 @@ void BuildEnvironment(std::uint8_t env, bool firstBuild) {
     if (!firstBuild) ApplyBoardDesign(design, material, setWhite, setBlack, false);
     if (!GameOptions.PhysicsOn) DestroyScenePhysics();
     UpdateBoardCoordinates();
+    ReturnFreedMemory();
 }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 // game3d_bench [--env N] [--sets W,B] [--moves e2e4,...] [--frames 300] [--idle 10]
-//              [--no-shadows] [--no-mirror] [--piece-size N]: the game started
+//              [--no-shadows] [--no-mirror] [--piece-size N] [--round-trip [2,3,...,1]]:
+// the game started
 // as the program starts (its default settings: scene 1, shadows, board
 // mirror, piece size 140), or in scene N, at 1024 x 768 on the OpenGL device
 // (under xvfb-run: llvmpipe), its frames timed once the fade-in is over.
@@ -17,6 +18,14 @@
 // (CPU of all threads, the rasteriser's included; peak: VmHWM; board after:
 // from the start of the program to the first frame with the board drawn;
 // idle: CPU seconds per second while idle).
+// --round-trip instead visits the scenes listed (by default 2 to 10, then
+// 1 again) as the scene chooser changes them, and prints the resident set
+// at the first frame after each build, the start's included:
+// game3d_bench: scene <n>: <mb> MB resident, <mb> MB heap in use, <mb> MB
+//   heap held, <n> textures, <n> X models
+// then the last visit's resident set against the first visit of its scene.
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +53,52 @@ double PeakMegabytes() {
     return mb;
 }
 
+// The resident set now, and the heap's bytes in use and held from the system.
+void PrintMemory(TEngine& e, int env) {
+    const struct mallinfo2 m = mallinfo2();
+    std::size_t textures = 0, models = 0;
+    for (const TTexture* t : e.Textures) textures += t != nullptr;
+    for (const TXFile* x : e.XFiles) models += x != nullptr;
+    std::printf(
+        "game3d_bench: scene %d: %.0f MB resident, %.0f MB heap in use, %.0f MB heap held, %zu "
+        "textures, %zu X models\n",
+        env, ResidentMegabytes(), double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0),
+        double(m.arena + m.hblkhd) / (1024.0 * 1024.0), textures, models);
+    std::fflush(stdout);
+}
+
+// The scenes of List after the start's, each built as the scene chooser
+// builds it; 0 when every build came up.
+int RoundTrip(gamesnap::TGameScene& scene, int first, const std::vector<std::string>& list) {
+    TEngine& e = scene.Engine();
+    e.RenderFrame();
+    PrintMemory(e, first);
+    std::vector<std::pair<int, double>> seen{{first, ResidentMegabytes()}};
+    for (const std::string& item : list) {
+        const int env = std::atoi(item.c_str());
+        if (env < 1 || env > 255) {
+            std::fprintf(stderr, "game3d_bench: no scene %s\n", item.c_str());
+            return 2;
+        }
+        if (!scene.ChooseScene(env)) {
+            std::fprintf(stderr, "game3d_bench: scene %d did not build\n", env);
+            return 1;
+        }
+        e.RenderFrame();
+        PrintMemory(e, env);
+        seen.emplace_back(env, ResidentMegabytes());
+    }
+    const auto& [last, now] = seen.back();
+    for (const auto& [env, mb] : seen)
+        if (env == last) {
+            std::printf("game3d_bench: scene %d again: %.0f MB against %.0f MB at its first visit "
+                        "(%+.1f %%), %.0f MB peak\n",
+                        last, now, mb, mb > 0 ? (now - mb) * 100 / mb : 0.0, PeakMegabytes());
+            break;
+        }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,7 +106,7 @@ int main(int argc, char** argv) {
     gamesnap::TSceneChoice choice;
     int env = -1, frames = 300, white = -1, black = -1;
     double idle = 10;
-    std::string moves;
+    std::string moves, roundTrip;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         bool ok = true;
@@ -68,11 +123,13 @@ int main(int argc, char** argv) {
             ++i;
         } else if (!std::strcmp(argv[i], "--moves") && more) {
             moves = argv[++i];
+        } else if (!std::strcmp(argv[i], "--round-trip")) {
+            roundTrip = more && argv[i + 1][0] != '-' ? argv[++i] : "2,3,4,5,6,7,8,9,10,1";
         } else {
             std::fprintf(stderr,
                          "usage: game3d_bench [--env N] [--sets W,B] [--moves e2e4,...] "
                          "[--frames 300] [--idle 10] [--no-shadows] [--no-mirror] "
-                         "[--piece-size N]\n");
+                         "[--piece-size N] [--round-trip [2,3,...,1]]\n");
             return 2;
         }
     }
@@ -96,6 +153,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "game3d_bench: the game did not start\n");
         return 1;
     }
+    if (!roundTrip.empty()) return RoundTrip(scene, env, gamesnap::SplitList(roundTrip));
     IDirect3DDevice9* device = scene.Engine().Device;
     scene.Engine().RenderFrame();
     const double boardAfter =

@@ -40,8 +40,11 @@ public:
         store_.Build(decl_, &errors);
         leaves_ = store_.Leaves();
         textures_.resize(store_.SamplerCount());
-        // One program per pair of stages, shared by the passes that use it.
-        std::map<std::pair<std::string, std::string>, ComPtr<IDirect3DProgram9>> programs;
+        // Every pair of stages is compiled and linked once here, so that a
+        // stage that does not build fails the creation; the program itself is
+        // made again when a pass first needs it (Ready): a file's techniques
+        // are many, and a linked program weighs megabytes in a software
+        // rasteriser.
         bool failed = false;
         for (const auto& t : decl_.techniques) {
             auto tech = std::make_unique<Technique>();
@@ -50,8 +53,7 @@ public:
                 auto pass = std::make_unique<Pass>();
                 pass->decl = &p;
                 auto key = std::make_pair(p.vertex, p.fragment);
-                auto it = programs.find(key);
-                if (it == programs.end()) {
+                if (!sources_.count(key)) {
                     std::string vs = d3dx::fx::BuildStageSource(decl_, *decl_.FindStage(p.vertex, false));
                     std::string fs = d3dx::fx::BuildStageSource(decl_, *decl_.FindStage(p.fragment, true));
                     ComPtr<IDirect3DProgram9> prog;
@@ -62,12 +64,8 @@ public:
                                   " do not compile:\n" + log + (log.empty() || log.back() == '\n' ? "" : "\n");
                         failed = true;
                     }
-                    it = programs.emplace(key, prog).first;
+                    sources_.emplace(key, std::make_pair(std::move(vs), std::move(fs)));
                 }
-                pass->program = it->second;
-                if (pass->program)
-                    for (const ParamNode* leaf : leaves_)
-                        pass->locations.push_back(pass->program->GetUniformLocation(leaf->glName.c_str()));
                 tech->passes.push_back(std::move(pass));
             }
             techniques_.push_back(std::move(tech));
@@ -75,6 +73,27 @@ public:
         if (failed) return E_FAIL;
         current_ = techniques_.empty() ? nullptr : techniques_[0].get();
         return S_OK;
+    }
+
+    // The pass's program, made (and shared by the passes of the same stages)
+    // when it is first drawn with.
+    bool Ready(Pass& pass) {
+        if (pass.program) return true;
+        auto key = std::make_pair(pass.decl->vertex, pass.decl->fragment);
+        ComPtr<IDirect3DProgram9>& shared = programs_[key];
+        if (!shared) {
+            auto it = sources_.find(key);
+            if (it == sources_.end()) return false;
+            std::string log;
+            if (FAILED(device_->CreateProgram(it->second.first.c_str(), it->second.second.c_str(), shared.put(),
+                                              &log)))
+                return false;
+        }
+        pass.program = shared;
+        pass.locations.clear();
+        for (const ParamNode* leaf : leaves_)
+            pass.locations.push_back(pass.program->GetUniformLocation(leaf->glName.c_str()));
+        return true;
     }
 
     HRESULT GetDesc(D3DXEFFECT_DESC* desc) override {
@@ -290,6 +309,7 @@ public:
     HRESULT BeginPass(UINT index) override {
         if (!begun_ || activePass_ || index >= current_->passes.size()) return D3DERR_INVALIDCALL;
         Pass& p = *current_->passes[index];
+        if (!Ready(p)) return E_FAIL;
         for (const auto& s : p.decl->renderStates) device_->SetRenderState(D3DRENDERSTATETYPE(s.state), s.value);
         for (const auto& s : p.decl->samplerStates) {
             ParamNode* n = store_.Find(nullptr, s.sampler);
@@ -413,6 +433,9 @@ private:
     std::vector<ParamNode*> leaves_;
     std::vector<ComPtr<IDirect3DBaseTexture9>> textures_;
     std::vector<std::unique_ptr<Technique>> techniques_;
+    using StagePair = std::pair<std::string, std::string>;
+    std::map<StagePair, StagePair> sources_;  // the stages' names -> their sources
+    std::map<StagePair, ComPtr<IDirect3DProgram9>> programs_;
     Technique* current_ = nullptr;
     Pass* activePass_ = nullptr;
     bool begun_ = false;
