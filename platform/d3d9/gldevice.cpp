@@ -605,6 +605,21 @@ ProgramImpl* GLDevice::MakeProgram(const char* vs, const char* fs, std::string* 
 
 // ---- resources on GL -------------------------------------------------------------------
 
+// A texture level that the program filled and may never lock again needs
+// no memory copy beside the device's own once the device has it: it is read
+// back when it is locked (and then kept). Render targets have none to drop;
+// dynamic textures are locked often.
+static bool DropsCopy(const TextureBase& t, const SurfaceImpl& s) {
+    const DWORD keep = D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC;
+    return (t.pool == D3DPOOL_MANAGED || t.pool == D3DPOOL_DEFAULT) && !(t.usage & keep) && !s.keepBits &&
+           !s.bits.empty();
+}
+
+static void DropCopy(SurfaceImpl& s) {
+    std::vector<std::uint8_t>().swap(s.bits);
+    s.gpuNewer = true;
+}
+
 void GLDevice::EnsureTexture(TextureBase& t) {
     auto* obj = static_cast<GLTextureObject*>(t.gpu.get());
     GLFormat f;
@@ -631,6 +646,7 @@ void GLDevice::EnsureTexture(TextureBase& t) {
                     gl_->glTexImage2D(target, GLint(l), GLint(f.internal), GLsizei(s.width), GLsizei(s.height), 0,
                                       f.format, f.type, s.bits.empty() ? nullptr : s.bits.data());
                 s.cpuDirty = false;
+                if (DropsCopy(t, s)) DropCopy(s);
             }
         t.anyCpuDirty = false;
         obj = o.get();
@@ -661,6 +677,7 @@ void GLDevice::EnsureTexture(TextureBase& t) {
                                      s.bits.data());
             s.cpuDirty = false;
             level0 |= l == 0;
+            if (DropsCopy(t, s)) DropCopy(s);
         }
     t.anyCpuDirty = false;
     if ((level0 && (t.usage & D3DUSAGE_AUTOGENMIPMAP)) || t.mipsWanted) {
@@ -788,7 +805,28 @@ void GLDevice::MarkTargetWritten() {
 void GLDevice::ReadBack(SurfaceImpl& s) {
     if (!s.gpuNewer || !ctx_->MakeCurrent()) return;
     GLFormat f;
-    if (!FormatOf(s.format, f) || f.compressed) return;
+    if (!FormatOf(s.format, f)) return;
+    if (s.container && !(s.usage & D3DUSAGE_RENDERTARGET)) {
+        // A level whose memory was dropped: the device's copy as it was
+        // uploaded, byte for byte.
+        auto* obj = static_cast<GLTextureObject*>(s.container->gpu.get());
+        if (!obj) return;
+        const GLenum target =
+            s.container->type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.face : GL_TEXTURE_2D;
+        s.EnsureBits();
+        gl_->glActiveTexture(GL_TEXTURE0 + D3D9_MAX_SAMPLERS - 1);
+        gl_->glBindTexture(obj->target, obj->name);
+        unitTextures_[D3D9_MAX_SAMPLERS - 1] = {obj->target, obj->uid};
+        if (f.compressed)
+            gl_->glGetCompressedTexImage(target, GLint(s.level), s.bits.data());
+        else
+            gl_->glGetTexImage(target, GLint(s.level), f.format, f.type, s.bits.data());
+        s.gpuNewer = false;
+        s.cpuDirty = false;
+        s.keepBits = true;
+        return;
+    }
+    if (f.compressed) return;
     GLuint name = 0;
     GLenum target = GL_TEXTURE_2D;
     if (s.container) {

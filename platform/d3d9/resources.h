@@ -71,8 +71,11 @@ public:
     // written here (a lock, a copy, a read back): until then they are empty.
     std::vector<std::uint8_t> bits;
     std::size_t byteSize;
-    // The device's copy is newer than bits (it was rendered into).
+    // The device's copy is newer than bits (it was rendered into, or bits
+    // were dropped once the device had its copy).
     bool gpuNewer = false;
+    // Read back after its memory was dropped: locked again, so it keeps it.
+    bool keepBits = false;
     // bits changed since the device's copy was made.
     bool cpuDirty = true;
     bool locked = false;

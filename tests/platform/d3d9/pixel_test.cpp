@@ -667,6 +667,90 @@ TEST_F(PixelTest, TextureFormatsKeepTheirChannels) {
     }
 }
 
+// The device drops a texture level's memory copy once it has its own; a
+// later lock reads the device's copy back, byte for byte, and what is then
+// written is drawn.
+TEST_F(PixelTest, TexturesDrawnWithAreLockedAgainWithTheirTexels) {
+    struct Case { D3DFORMAT format; UINT bytes; bool cube; };
+    const Case cases[] = {
+        {D3DFMT_A8R8G8B8, 4, false}, {D3DFMT_X8R8G8B8, 4, false}, {D3DFMT_R5G6B5, 2, false},
+        {D3DFMT_L8, 1, false},       {D3DFMT_DXT1, 8, false},     {D3DFMT_A8R8G8B8, 4, true},
+    };
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    for (const Case& c : cases) {
+        if (FAILED(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0,
+                                          c.cube ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE, c.format)))
+            continue;
+        IDirect3DBaseTexture9* base = nullptr;
+        IDirect3DTexture9* flat = nullptr;
+        IDirect3DCubeTexture9* cube = nullptr;
+        if (c.cube) {
+            ASSERT_EQ(dev->CreateCubeTexture(8, 2, 0, c.format, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+            base = cube;
+        } else {
+            ASSERT_EQ(dev->CreateTexture(8, 8, 2, 0, c.format, D3DPOOL_MANAGED, &flat, nullptr), D3D_OK);
+            base = flat;
+        }
+        auto lock = [&](UINT level, D3DLOCKED_RECT& lr, DWORD flags) {
+            return c.cube ? cube->LockRect(D3DCUBEMAP_FACE_POSITIVE_Y, level, &lr, nullptr, flags)
+                          : flat->LockRect(level, &lr, nullptr, flags);
+        };
+        auto unlock = [&](UINT level) {
+            return c.cube ? cube->UnlockRect(D3DCUBEMAP_FACE_POSITIVE_Y, level) : flat->UnlockRect(level);
+        };
+        // Rows of bytes, blocks of 4 x 4 texels for DXT1.
+        auto rowBytes = [&](UINT level) {
+            const UINT side = 8 >> level;
+            return D3D9IsCompressedFormat(c.format) ? std::max(1u, side / 4) * c.bytes : side * c.bytes;
+        };
+        auto rows = [&](UINT level) {
+            const UINT side = 8 >> level;
+            return D3D9IsCompressedFormat(c.format) ? std::max(1u, side / 4) : side;
+        };
+        std::vector<std::vector<unsigned char>> written(2);
+        for (UINT level = 0; level < 2; ++level) {
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(lock(level, lr, 0), D3D_OK);
+            for (UINT y = 0; y < rows(level); ++y)
+                for (UINT x = 0; x < rowBytes(level); ++x) {
+                    const auto b = static_cast<unsigned char>(17 * level + 5 * y + 3 * x + 1);
+                    static_cast<unsigned char*>(lr.pBits)[y * UINT(lr.Pitch) + x] = b;
+                    written[level].push_back(b);
+                }
+            ASSERT_EQ(unlock(level), D3D_OK);
+        }
+        dev->SetTexture(0, base);
+        Clear(0xFF000000);
+        Rect(0, 0, 4, 4, 0xFFFFFFFF);  // the device takes its copy
+        for (UINT level = 0; level < 2; ++level) {
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(lock(level, lr, D3DLOCK_READONLY), D3D_OK);
+            std::vector<unsigned char> read;
+            for (UINT y = 0; y < rows(level); ++y)
+                for (UINT x = 0; x < rowBytes(level); ++x)
+                    read.push_back(static_cast<unsigned char*>(lr.pBits)[y * UINT(lr.Pitch) + x]);
+            ASSERT_EQ(unlock(level), D3D_OK);
+            EXPECT_EQ(read, written[level]) << "format " << c.format << (c.cube ? " cube" : "") << " level "
+                                            << level;
+        }
+        if (c.format == D3DFMT_A8R8G8B8 && !c.cube) {
+            // Written after the device had it: drawn as written.
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(lock(0, lr, 0), D3D_OK);
+            for (UINT y = 0; y < 8; ++y)
+                for (UINT x = 0; x < 8; ++x)
+                    reinterpret_cast<D3DCOLOR*>(static_cast<char*>(lr.pBits) + y * UINT(lr.Pitch))[x] = 0xFF00FF00;
+            ASSERT_EQ(unlock(0), D3D_OK);
+            dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+            Clear(0xFF000000);
+            Rect(0, 0, 8, 8, 0xFFFFFFFF);
+            EXPECT_EQ(ReadBackBuffer(dev).at(3, 3) & 0xFFFFFF, 0x00FF00u);
+        }
+        dev->SetTexture(0, nullptr);
+        base->Release();
+    }
+}
+
 TEST_F(PixelTest, PointsAndLinesLandOnPixelCentres) {
     Clear(0xFF000000);
     TLVertex pts[2] = {{10, 10, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {30, 12, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
