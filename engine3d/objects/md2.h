@@ -113,7 +113,14 @@ public:
     std::vector<TRawFrame> RawFrames;
     D3DMATERIAL9 Material{};
     ID3DXMesh* Mesh = nullptr;
-    std::vector<TModelFrame> Frames;  // NumFrames key frames and the blend frame
+    // NumFrames key frames and the blend frame. A key frame's triangles are
+    // built from its raw vertices when first asked for (FrameTriangles);
+    // only the last few built stay, as all of them weigh tens of megabytes
+    // for a model of many frames. Frame 0 is built by the load, which so
+    // checks the commands against the model's limits once for every frame.
+    mutable std::vector<TModelFrame> Frames;
+    // Key frame F's triangles, built if they are not there.
+    const std::vector<TModelTriangle>& FrameTriangles(std::int32_t f) const;
     std::int32_t MeshFrame = -1;
     float LastPosition = -1.0f;
     bool UseTangents = false;
@@ -126,7 +133,10 @@ public:
 
 private:
     void Read(const QByteArray& bytes);
-    void BuildFrame(std::int32_t f);
+    void BuildFrame(std::int32_t f) const;
+    // Key frames A and B built; the others beyond the newest few dropped.
+    void KeepFrames(std::int32_t a, std::int32_t b) const;
+    mutable std::vector<std::int32_t> BuiltFrames_;  // oldest first
     // The key frame shown for a whole position, within the key frames.
     std::int32_t WholeFrame(float position) const;
     void CreateStateBlocks();

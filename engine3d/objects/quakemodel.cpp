@@ -186,11 +186,42 @@ void TQuakeModel::Read(const QByteArray& bytes) {
     // The message once for the model, not once for each of its frames.
     if (GLCommandCount == 0 && h.NumFrames > 0 && GameEngine)
         GameEngine->ShowMessage("No GLCommands found in " + GetName());
-    for (std::int32_t f = 0; f < h.NumFrames; ++f) BuildFrame(f);
+    BuiltFrames_.clear();
+    if (h.NumFrames > 0) KeepFrames(0, 0);
     Loaded = true;
 }
 
-void TQuakeModel::BuildFrame(std::int32_t f) {
+namespace {
+// Key frames kept built besides the two being shown.
+constexpr std::size_t KeptFrames = 4;
+}  // namespace
+
+const std::vector<TModelTriangle>& TQuakeModel::FrameTriangles(std::int32_t f) const {
+    if (f >= 0 && f < Header.NumFrames && std::size_t(f) < Frames.size()) KeepFrames(f, f);
+    return Frames.at(std::size_t(f)).Triangles;
+}
+
+void TQuakeModel::KeepFrames(std::int32_t a, std::int32_t b) const {
+    for (const std::int32_t f : {a, b}) {
+        const auto at = std::find(BuiltFrames_.begin(), BuiltFrames_.end(), f);
+        if (at == BuiltFrames_.end()) {
+            BuildFrame(f);
+        } else {
+            BuiltFrames_.erase(at);
+        }
+        BuiltFrames_.push_back(f);
+    }
+    for (auto it = BuiltFrames_.begin(); BuiltFrames_.size() > KeptFrames + 2 && it != BuiltFrames_.end();) {
+        if (*it == a || *it == b) {
+            ++it;
+            continue;
+        }
+        std::vector<TModelTriangle>().swap(Frames[std::size_t(*it)].Triangles);
+        it = BuiltFrames_.erase(it);
+    }
+}
+
+void TQuakeModel::BuildFrame(std::int32_t f) const {
     const TRawFrame& raw = RawFrames[std::size_t(f)];
     std::vector<TModelTriangle>& out = Frames[std::size_t(f)].Triangles;
     out.clear();
@@ -249,6 +280,7 @@ void TQuakeModel::UpdateMesh(std::int32_t frameA, std::int32_t frameB, float pos
         if (frameB > frames - 1) frameB = frameA;
         frameA = std::max(frameA, 0);
         frameB = std::max(frameB, 0);
+        KeepFrames(frameA, frameB);
         const auto& a = Frames[std::size_t(frameA)].Triangles;
         const auto& b = Frames[std::size_t(frameB)].Triangles;
         auto& blend = Frames[std::size_t(frames)].Triangles;
@@ -286,6 +318,7 @@ void TQuakeModel::UpdateMesh(std::int32_t frameA, std::int32_t frameB, float pos
             Mesh->UnlockVertexBuffer();
         }
     }
+    if (MeshFrame < frames) KeepFrames(MeshFrame, MeshFrame);
     const auto& shown = Frames[std::size_t(MeshFrame)].Triangles;
     void* data = nullptr;
     if (SUCCEEDED(Mesh->LockVertexBuffer(0, &data)) && data) {
@@ -316,6 +349,7 @@ void TQuakeModel::GetTrianglePositions(TTriangleArray& triangles, float position
     } else {
         frameB = frameA;
     }
+    KeepFrames(frameA, frameB);
     const auto& a = Frames[std::size_t(frameA)].Triangles;
     const auto& b = Frames[std::size_t(frameB)].Triangles;
     const float f = fraction > WholeFraction ? fraction : 0.0f;

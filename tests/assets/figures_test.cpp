@@ -47,7 +47,7 @@ struct Box {
 // The height range of one key frame's triangles as the reader built them.
 Box Heights(const TQuakeModel& m, int frame) {
     Box b;
-    for (const TModelTriangle& t : m.Frames[std::size_t(frame)].Triangles)
+    for (const TModelTriangle& t : m.FrameTriangles(frame))
         for (const TModelVertex& v : t.V)
             b.low = std::min(b.low, v.y), b.high = std::max(b.high, v.y);
     return b;
@@ -57,7 +57,7 @@ Box Heights(const TQuakeModel& m, int frame) {
 // so that (p1 - p0) x (p2 - p0) points out of the body.
 double SignedVolume(const TQuakeModel& m, int frame) {
     double sum = 0;
-    for (const TModelTriangle& t : m.Frames[std::size_t(frame)].Triangles) {
+    for (const TModelTriangle& t : m.FrameTriangles(frame)) {
         const auto& a = t.V[0];
         const auto& b = t.V[1];
         const auto& c = t.V[2];

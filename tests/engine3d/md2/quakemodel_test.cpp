@@ -120,6 +120,32 @@ TEST_F(MD2Test, APositionShowsItsKeyFrameOrTheBlend) {
     }
 }
 
+// Key frames are built when shown and only a few stay built, whatever order
+// an animation visits them in.
+TEST_F(MD2Test, EveryKeyFrameShowsItselfWhileFewStayBuilt) {
+    const int frames = 40;
+    TQuakeModel* model = Load("forty.md2", Numbered(3, frames, {Command(true, 3)}));
+    ASSERT_NE(model, nullptr);
+    std::vector<float> positions;
+    for (int f = 0; f < frames; ++f) positions.push_back(float(f));
+    for (int f = frames - 1; f >= 0; f -= 3) positions.push_back(float(f) + 0.5f);
+    for (int f = 0; f < frames; f += 7) positions.push_back(float(f));
+    for (const float p : positions) {
+        SCOPED_TRACE(p);
+        model->UpdateMesh(-1, -1, p);
+        ID3DXMesh* mesh = model->GetMesh();
+        const std::vector<TModelVertex> v = MeshVertices(mesh);
+        mesh->Release();
+        ASSERT_EQ(v.size(), 3u);
+        const float shown = p < float(frames - 1) ? p : float(frames - 1);
+        for (const TModelVertex& corner : v) EXPECT_NEAR(corner.y, shown, 1e-5f);
+        int built = 0;
+        for (int f = 0; f < frames; ++f) built += !model->Frames[std::size_t(f)].Triangles.empty();
+        EXPECT_LE(built, 6);
+        EXPECT_NEAR(model->FrameTriangles(int(p)).at(0).V[0].y, std::trunc(p), 1e-5f);
+    }
+}
+
 TEST_F(MD2Test, ASecondUpdateAtThePositionLocksNothing) {
     TQuakeModel* model = Load("same.md2", Numbered(3, 4, {Command(true, 3)}));
     ASSERT_NE(model, nullptr);
