@@ -237,7 +237,17 @@ bool TEngine::RenderScene(std::uint8_t passes, std::uint32_t skipKinds) {
     if (!skipped(1)) {
         // The opaque pass draws the models nearest first, so that fewer
         // hidden pixels are shaded; a model round the eye (a room) goes last.
-        const bool nearestFirst = FrameShortcuts && !collect && Has(passes, 1) && !Has(passes, 0);
+        // The mirror pass draws every model: there only while none is
+        // transparent (their blending keeps the list's order), measured
+        // from the mirror's own eye.
+        bool nearestFirst = FrameShortcuts && !collect && Has(passes, 1) && !Has(passes, 0);
+        TD3DVector sortEye = eye;
+        if (FrameShortcuts && !collect && Has(passes, 0) && Has(RenderOptions, RenderMirrorPass) &&
+            EnvMirror) {
+            nearestFirst = std::none_of(D3DObjects.begin(), D3DObjects.end(),
+                                        [](TD3DObject* o) { return o && o->IsTransparent(); });
+            sortEye = EnvMirror->ReflectedEye;
+        }
         std::vector<std::pair<float, TD3DObject*>> opaque;
         for (std::size_t i = 0; i < D3DObjects.size(); ++i) {
             TD3DObject* o = D3DObjects[i];
@@ -247,9 +257,9 @@ bool TEngine::RenderScene(std::uint8_t passes, std::uint32_t skipKinds) {
             if (!noUpdate) o->Update();
             if (nearestFirst) {
                 const TBoundingBox& b = o->WorldBox;
-                const bool around = PointInBox(eye, b);
+                const bool around = PointInBox(eye, b) || PointInBox(sortEye, b);
                 opaque.emplace_back(around ? std::numeric_limits<float>::infinity()
-                                           : SquaredDistance(BoxCentre(b), eye),
+                                           : SquaredDistance(BoxCentre(b), sortEye),
                                     o);
                 continue;
             }

@@ -263,6 +263,7 @@ HRESULT TD3DEnvMirror::BeginReflection() {
     Hidden = false;
 
     const TD3DVector reflected = Transformed(eye, Reflection);
+    ReflectedEye = reflected;
     const TD3DVector t = Transformed(reflected, FrameRotation);
     D3DXMATRIX shift, corners;
     D3DXMatrixTranslation(&shift, -t.x, -t.y, -t.z);
@@ -283,6 +284,16 @@ HRESULT TD3DEnvMirror::BeginReflection() {
     d->SetTransform(D3DTS_PROJECTION, &projection);
     d->SetTransform(D3DTS_VIEW, &view);
     ExtractFrustumPlanes(view, projection, e->FrustumPlanes);
+    if (e->FrameShortcuts) {
+        // The extracted near plane lies about halfway between the reflected
+        // eye and the mirror, so that whatever stands below the mirror (the
+        // table, the board) passes it and costs its vertices for no pixel.
+        // The clipping plane is the mirror itself: what lies wholly behind
+        // it, by more than a rounding margin, draws nothing.
+        constexpr float Margin = 1e-3f;
+        e->FrustumPlanes[5] =
+            TD3DVector4(Normal.x, Normal.y, Normal.z, Margin - VecDot(PlanePoint, Normal));
+    }
 
     HRESULT hr = d->SetRenderTarget(0, RenderSurface);
     if (SUCCEEDED(hr)) hr = d->SetDepthStencilSurface(DepthSurface);

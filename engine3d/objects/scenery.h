@@ -127,6 +127,7 @@ public:
     TD3DVector EdgeDirection{};
     TD3DVector PlanePoint{};
     TD3DVector SideDirection{};
+    TD3DVector ReflectedEye{};  // the eye of the last reflection pass
     float FarDistance = 0;
     std::int16_t TextureWidth = 0;
     std::int16_t TextureHeight = 0;

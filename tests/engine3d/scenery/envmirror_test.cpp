@@ -109,6 +109,37 @@ TEST_F(MirrorTest, NoPassFromInOrBehindThePlaneOrOutOfView) {
     EXPECT_EQ(blend, DWORD(FALSE));
 }
 
+// The reflection clips at the mirror: what lies wholly below it (the board,
+// the table) is culled, unless the shortcuts are off, where the near plane
+// of the projection (about halfway to the reflected eye) culls it.
+TEST_F(MirrorTest, TheReflectionCullsWhatLiesBelowTheMirror) {
+    TEngine& e = Start();
+    TD3DEnvMirror& m = Mirror();
+    struct Case {
+        const char* name;
+        TBoundingBox box;
+        bool withShortcuts, without;
+    } cases[] = {
+        {"the board below the mirror", {-2, 0, -2, 2, 0.1f, 2}, false, true},
+        {"a table below the board", {-3, -1, -3, 3, 0, 3}, false, true},
+        {"a piece on the board", {-0.2f, 0.1f, -0.2f, 0.2f, 0.6f, 0.2f}, true, true},
+        // Within the rounding margin.
+        {"a flat image just under the mirror", {-0.2f, 0.106f, -0.2f, 0.2f, 0.106f, 0.2f}, true,
+         true},
+        {"below the reflected eye", {-2, -5, -2, 2, -4, 2}, false, false},
+    };
+    for (bool shortcuts : {true, false}) {
+        e.FrameShortcuts = shortcuts;
+        LookAt(D3DVECTOR{0, 3, -3}, D3DVECTOR{0, 0.1f, 0});
+        ASSERT_EQ(m.BeginReflection(), 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << (shortcuts ? "" : ", no shortcuts"));
+            EXPECT_EQ(e.BoxInFrustum(c.box), shortcuts ? c.withShortcuts : c.without);
+        }
+        m.EndReflection();
+    }
+}
+
 TEST_F(MirrorTest, TheTextureIsAsLargeAsTheCapsAllow) {
     struct Case {
         DWORD width, height;
