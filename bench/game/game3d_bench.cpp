@@ -22,7 +22,8 @@
 // 1 again) as the scene chooser changes them, and prints the resident set
 // at the first frame after each build, the start's included:
 // game3d_bench: scene <n>: <mb> MB resident, <mb> MB heap in use, <mb> MB
-//   heap held, <n> textures, <n> X models
+//   heap held, <n> textures (<m> M texels), <n> cube maps, <n> X models,
+//   <n> effects
 // then the last visit's resident set against the first visit of its scene.
 #include <malloc.h>
 
@@ -35,7 +36,9 @@
 
 #include "bench/engine3d/demo/processclock.h"
 #include "bench/game/game_snap_scene.h"
+#include "engine3d/core/effectfile.h"
 #include "engine3d/core/engine.h"
+#include "engine3d/core/resources.h"
 #include "platform/d3d9/d3d9test.h"
 
 namespace {
@@ -56,14 +59,22 @@ double PeakMegabytes() {
 // The resident set now, and the heap's bytes in use and held from the system.
 void PrintMemory(TEngine& e, int env) {
     const struct mallinfo2 m = mallinfo2();
-    std::size_t textures = 0, models = 0;
-    for (const TTexture* t : e.Textures) textures += t != nullptr;
+    std::size_t textures = 0, models = 0, effects = 0, cubes = 0;
+    double texels = 0;  // of the top levels; a full chain adds a third
+    for (const TTexture* t : e.Textures)
+        if (t) {
+            ++textures;
+            texels += double(t->Info.Width) * double(t->Info.Height);
+        }
     for (const TXFile* x : e.XFiles) models += x != nullptr;
+    for (const TEffectFile* x : e.Effects) effects += x != nullptr;
+    for (const TCubicEnv* x : e.CubeMaps) cubes += x != nullptr;
     std::printf(
         "game3d_bench: scene %d: %.0f MB resident, %.0f MB heap in use, %.0f MB heap held, %zu "
-        "textures, %zu X models\n",
+        "textures (%.0f M texels), %zu cube maps, %zu X models, %zu effects\n",
         env, ResidentMegabytes(), double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0),
-        double(m.arena + m.hblkhd) / (1024.0 * 1024.0), textures, models);
+        double(m.arena + m.hblkhd) / (1024.0 * 1024.0), textures, texels / 1e6, cubes, models,
+        effects);
     std::fflush(stdout);
 }
 

@@ -368,7 +368,14 @@ public:
 
     // ---- Scene-object factories ----
     void LogObject(std::uint8_t kind, std::int32_t index);
+    // Removes the recorded objects; the texture references the recording
+    // took wait for ReleaseSceneTextures.
     void RemoveLoggedObjects();
+    // Gives back the texture references of the scenes removed so far: an
+    // entry that no one else holds a reference to is freed (loaded again
+    // by its next user). Called once the next scene is built, so that what
+    // both scenes show stays loaded.
+    void ReleaseSceneTextures();
     bool ObjectExists(std::int32_t id);
     template <class T>
     static bool IsValidSlot(const std::vector<T*>* list, std::int32_t index) {
@@ -537,6 +544,14 @@ public:
     bool PickInProgress = false;
     bool RecordObjects = false;
     TLoggedObjects LoggedObjects;
+    // A texture reference taken while recording: the slot and its entry's
+    // serial number.
+    struct TSceneTexture {
+        std::int32_t Index;
+        std::uint64_t Serial;
+    };
+    std::vector<TSceneTexture> SceneTextures;          // of the scene being recorded
+    std::vector<TSceneTexture> RemovedSceneTextures;   // of scenes removed, to give back
     std::vector<TSText> ScreenTexts;
     TScreenQuad* PostQuad = nullptr;
     TFrameStats FrameStats;

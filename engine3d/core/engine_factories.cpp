@@ -113,6 +113,19 @@ void TEngine::RemoveLoggedObjects() {
     LoggedObjects.clear();
     RecordObjects = false;
     for (const TLoggedObject& e : group) RemoveObject(e.Kind, e.Index);
+    RemovedSceneTextures.insert(RemovedSceneTextures.end(), SceneTextures.begin(),
+                                SceneTextures.end());
+    SceneTextures.clear();
+}
+
+void TEngine::ReleaseSceneTextures() {
+    std::vector<TSceneTexture> refs;
+    refs.swap(RemovedSceneTextures);
+    // Only the entry the reference was taken on: a slot freed meanwhile may
+    // hold another texture now.
+    for (const TSceneTexture& r : refs)
+        if (IsValidSlot(&Textures, r.Index) && Textures[std::size_t(r.Index)]->Serial == r.Serial)
+            ReleaseResource(13, r.Index);
 }
 
 bool TEngine::ObjectExists(std::int32_t id) {

@@ -24,6 +24,14 @@ void DropEntry(std::vector<TTexture*>& list, std::int32_t slot) {
     if (std::size_t(slot) + 1 == list.size()) list.pop_back();
 }
 
+// A reference taken while a scene is recorded is the scene's, given back
+// after it is removed (TEngine::ReleaseSceneTextures).
+std::int32_t Taken(TEngine& e, std::int32_t slot) {
+    if (e.RecordObjects && TEngine::IsValidSlot(&e.Textures, slot))
+        e.SceneTextures.push_back({slot, e.Textures[std::size_t(slot)]->Serial});
+    return slot;
+}
+
 std::string ResourceName(const std::string& name) {
     std::string file = ExtractFileName(name);
     return file.substr(0, file.size() - ExtractFileExt(file).size());
@@ -39,7 +47,7 @@ std::int32_t TEngine::LoadTexture(const std::string& name, bool useColorKey, TCo
         TTexture* t = Textures[std::size_t(found)];
         if (t->UseColorKey == useColorKey) {
             t->AddRef();
-            return found;
+            return Taken(*this, found);
         }
         // The other colour-key variant lives under the starred name; find it
         // there so that a repeated request shares it.
@@ -47,7 +55,7 @@ std::int32_t TEngine::LoadTexture(const std::string& name, bool useColorKey, TCo
         std::int32_t starred = FindResource(&Textures, entryName);
         if (starred >= 0 && Textures[std::size_t(starred)]->UseColorKey == useColorKey) {
             Textures[std::size_t(starred)]->AddRef();
-            return starred;
+            return Taken(*this, starred);
         }
     }
     TTexture* entry = new TTexture(entryName);
@@ -62,7 +70,7 @@ std::int32_t TEngine::LoadTexture(const std::string& name, bool useColorKey, TCo
     } catch (...) {
         hr = E_FAIL;
     }
-    if (SUCCEEDED(hr)) return slot;
+    if (SUCCEEDED(hr)) return Taken(*this, slot);
     if (DeveloperBuild) ShowMessage("Creating Texture " + name + " failed!");
     DropEntry(Textures, slot);
     return -1;
@@ -121,11 +129,12 @@ std::int32_t TEngine::CreateTextureFromBitmap(QImage* bitmap, const std::string&
     }
     std::int32_t found = FindResource(&Textures, name);
     if (found >= 0) {
-        if (replace)
+        if (replace) {
             UpdateTextureFromBitmap(bitmap, name, colorKey, useColorKey, std::int16_t(found));
-        else
-            Textures[std::size_t(found)]->AddRef();
-        return found;
+            return found;
+        }
+        Textures[std::size_t(found)]->AddRef();
+        return Taken(*this, found);
     }
     TTexture* entry = new TTexture(name);
     entry->AddRef();
@@ -140,7 +149,7 @@ std::int32_t TEngine::CreateTextureFromBitmap(QImage* bitmap, const std::string&
         hr = E_FAIL;
     }
     LastResult = hr;
-    if (SUCCEEDED(hr)) return slot;
+    if (SUCCEEDED(hr)) return Taken(*this, slot);
     DropEntry(Textures, slot);
     return -1;
 }

@@ -9,7 +9,7 @@
 
 class TTexture : public TRefObject {
 public:
-    explicit TTexture(const std::string& name) : TRefObject(name) {}
+    explicit TTexture(const std::string& name) : TRefObject(name), Serial(NextSerial()) {}
     ~TTexture() override {
         if (Texture) Texture->Release();
     }
@@ -20,6 +20,14 @@ public:
     D3DXIMAGE_INFO Info{};
     bool UseColorKey = false;
     std::uint8_t PlacementMode = 0;
+    // Never the same for two entries of a run, where an address may be.
+    const std::uint64_t Serial;
+
+private:
+    static std::uint64_t NextSerial() {
+        static std::uint64_t last = 0;
+        return ++last;
+    }
 };
 
 class TMaterial : public TRefObject {

@@ -141,6 +141,68 @@ TEST_F(TextureCache, RemovedTextureReadsAsNoTexture) {
     EXPECT_EQ(e.ReloadTexture("a.bmp", false, 0, 0), E_FAIL);
 }
 
+// The references a recorded scene took go back once the next scene is
+// built: an entry only the old scene held is freed and made again by its next
+// user; one that anyone else holds stays, with their count.
+TEST_F(TextureCache, ASceneChangeFreesWhatOnlyTheOldSceneHeld) {
+    folder.Write("Textures/a.bmp", Bmp(2, 2, Qt::red));
+    folder.Write("Textures/b.bmp", Bmp(2, 2, Qt::green));
+    struct Case {
+        const char* what;
+        int outsideBefore, scene, nextScene, outsideAfter;  // references taken
+        bool removedAndReused;  // the entry removed whatever its count, its slot given to b.bmp
+        bool kept;
+        int count;  // of a.bmp's entry afterwards
+    };
+    const Case cases[] = {
+        {"the old scene's only", 0, 1, 0, 0, false, false, 0},
+        {"taken twice by the old scene", 0, 2, 0, 0, false, false, 0},
+        {"held from before the scene", 1, 1, 0, 0, false, true, 1},
+        {"taken by another holder meanwhile", 0, 1, 0, 1, false, true, 1},
+        {"shown by the next scene too", 0, 1, 1, 0, false, true, 1},
+        {"removed and its slot reused", 0, 1, 0, 0, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEngine& e = Start();
+        auto load = [&](int n) {
+            for (int i = 0; i < n; ++i) ASSERT_EQ(e.LoadTexture("a.bmp", false, 0), 0);
+        };
+        load(c.outsideBefore);
+        e.RecordObjects = true;
+        load(c.scene);
+        e.RecordObjects = false;
+        load(c.outsideAfter);
+        const std::uint32_t texel = TexelOf(0, 0, 0);
+        if (c.removedAndReused) {
+            ASSERT_TRUE(e.RemoveObject(13, 0));
+            ASSERT_EQ(e.LoadTexture("b.bmp", false, 0), 0);
+        }
+        // The next build: the old scene's objects go, the new one records.
+        e.RemoveLoggedObjects();
+        e.RecordObjects = true;
+        load(c.nextScene);
+        e.RecordObjects = false;
+        e.ReleaseSceneTextures();
+        if (c.removedAndReused) {
+            ASSERT_NE(e.Textures[0], nullptr);
+            EXPECT_EQ(e.Textures[0]->GetName(), "b.bmp");
+            EXPECT_EQ(Count(0), 1);
+        } else if (c.kept) {
+            ASSERT_NE(e.Textures[0], nullptr);
+            EXPECT_EQ(Count(0), c.count);
+            EXPECT_EQ(TexelOf(0, 0, 0), texel);
+        } else {
+            EXPECT_TRUE(e.Textures.empty() || e.Textures[0] == nullptr);
+            // Made again on its next use.
+            ASSERT_EQ(e.LoadTexture("a.bmp", false, 0), 0);
+            EXPECT_EQ(Count(0), 1);
+            EXPECT_EQ(TexelOf(0, 0, 0), texel);
+        }
+        engine.reset();
+    }
+}
+
 TEST_F(BitmapTextures, PlacementIntoPowerOfTwoTextures) {
     TEngine& e = Start();
     QImage coded(300, 100, QImage::Format_RGB32);
