@@ -182,6 +182,78 @@ void WeldExact(Mesh& mesh) {
     mesh = FromCpu(cpu);
 }
 
+void WeldPositions(Mesh& mesh, float tolerance) {
+    const std::vector<std::uint32_t> cls = PositionClasses(mesh, tolerance);
+    Mesh out;
+    std::vector<std::uint32_t> index(mesh.positions.size(), 0);
+    for (std::size_t i = 0; i < cls.size(); ++i)
+        if (cls[i] == i) index[i] = out.AddVertex(mesh.positions[i], {}, mesh.uvs[i]);
+    for (std::size_t i = 0; i < cls.size(); ++i) out.normals[index[cls[i]]] += mesh.normals[i];
+    for (std::size_t i = 0; i < cls.size(); ++i) {
+        Vec3& n = out.normals[index[cls[i]]];
+        if (cls[i] == i) n = Length(n) > 1e-6f ? Normalize(n) : mesh.normals[i];
+    }
+    for (const Triangle& t : mesh.triangles) {
+        const Triangle w{index[cls[t[0]]], index[cls[t[1]]], index[cls[t[2]]]};
+        if (w[0] != w[1] && w[1] != w[2] && w[0] != w[2]) out.triangles.push_back(w);
+    }
+    // A face that its corners' normals face away from (a sliver folded in a
+    // crevice, which had corners of its own) goes: its shortest edge
+    // collapses where the surface stays closed.
+    for (int round = 0; round < 64; ++round) {
+        std::vector<std::vector<std::uint32_t>> around(out.positions.size());
+        for (std::uint32_t f = 0; f < out.triangles.size(); ++f)
+            for (std::uint32_t v : out.triangles[f]) around[v].push_back(f);
+        auto neighbours = [&](std::uint32_t v) {
+            std::vector<std::uint32_t> list;
+            for (std::uint32_t f : around[v])
+                for (std::uint32_t w : out.triangles[f])
+                    if (w != v) list.push_back(w);
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+            return list;
+        };
+        bool collapsed = false;
+        for (Triangle& t : out.triangles) {
+            const Vec3 n = Cross(out.positions[t[1]] - out.positions[t[0]],
+                                 out.positions[t[2]] - out.positions[t[0]]);
+            if (Dot(n, out.normals[t[0]] + out.normals[t[1]] + out.normals[t[2]]) > 0) continue;
+            int order[3] = {0, 1, 2};
+            auto length = [&](int e) {
+                return Length(out.positions[t[(e + 1) % 3]] - out.positions[t[e]]);
+            };
+            std::sort(order, order + 3, [&](int x, int y) { return length(x) < length(y); });
+            for (int k : order) {
+                const std::uint32_t a = t[k], b = t[(k + 1) % 3];
+                const std::vector<std::uint32_t> na = neighbours(a), nb = neighbours(b);
+                std::size_t common = 0;
+                for (std::uint32_t w : na) common += std::binary_search(nb.begin(), nb.end(), w);
+                if (common != 2) continue;
+                out.positions[a] = (out.positions[a] + out.positions[b]) * 0.5f;
+                out.normals[a] = Normalize(out.normals[a] + out.normals[b]);
+                for (std::uint32_t f : around[b])
+                    for (std::uint32_t& v : out.triangles[f])
+                        if (v == b) v = a;
+                collapsed = true;
+                break;
+            }
+            if (collapsed) break;  // the faces around have changed
+        }
+        std::erase_if(out.triangles, [](const Triangle& t) {
+            return t[0] == t[1] || t[1] == t[2] || t[0] == t[2];
+        });
+        if (!collapsed) break;
+    }
+    mesh = std::move(out);
+}
+
+void FoldSeamU(Mesh& mesh) {
+    for (Vec2& uv : mesh.uvs) {
+        const float f = uv.x - std::floor(uv.x);
+        uv.x = std::min(f, 1 - f);
+    }
+}
+
 void SmoothNormals(Mesh& mesh, float creaseAngle, float weldTolerance) {
     const std::vector<std::uint32_t> cls = PositionClasses(mesh, weldTolerance);
     const std::size_t nf = mesh.triangles.size();

@@ -70,6 +70,21 @@ Topology CheckTopology(const Mesh& mesh, float weldTolerance, float minArea);
 // D3DX layer's welding), keeping the first of each.
 void WeldExact(Mesh& mesh);
 
+// One vertex per position: every vertex merges into the first within
+// tolerance of it (normals summed and normalised, the first's position and
+// texture coordinates kept) and faces left with two equal corners go. An
+// edge is then named by one pair of indices wherever it lies, as the shadow
+// volumes find edges. A sliver folded so that its shared corners' normals
+// face away from it (a carved crevice) collapses where that keeps the
+// surface closed.
+void WeldPositions(Mesh& mesh, float tolerance);
+
+// Folds u of a turned shape's cylindrical coordinates so that it needs no
+// seam: u runs from 0 at the back to 0.5 at the front on either side (the
+// texture mirrored at the front and the back), keeping its scale, so that
+// the vertices at the back agree and weld.
+void FoldSeamU(Mesh& mesh);
+
 // Normals from the faces: each corner averages (angle weighted) the faces
 // around its welded position that meet its own face at less than
 // creaseAngle; vertices are split where corners differ.

@@ -10,6 +10,9 @@
 #include "assets/common/generator.h"
 #include "assets/common/raster.h"
 #include "assets/piecemodels/pieceset.h"
+#include "platform/d3dx/meshalgo.h"
+#include "platform/d3dx/xfilemodel.h"
+#include "platform/d3dx/xfileparse.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -20,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <thread>
 #include <vector>
 #include <cstdlib>
@@ -46,6 +50,43 @@ bool WritePieces(Output& out) {
         if (!out.Write(std::string("Data/") + shapes[i].file, QByteArray::fromStdString(texts[i])))
             return false;
     return true;
+}
+
+// The piece as the game draws it and builds its shadow volume from: the X
+// file read back, cleaned and simplified to the game's mesh detail; its
+// triangles and the edges of its own indices not used once each way.
+struct GameMesh {
+    std::size_t triangles = 0, badEdges = 0;
+};
+
+GameMesh AsTheGameDrawsIt(const std::string& xText, float detail) {
+    namespace xf = d3dx::xfile;
+    namespace ma = d3dx::meshalgo;
+    xf::XDocument doc;
+    xf::XSceneData scene;
+    xf::XFlatMesh flat;
+    GameMesh out;
+    if (!xf::ParseXFile(xText.data(), xText.size(), doc, nullptr) ||
+        !xf::ReadScene(doc, scene, nullptr) || !xf::FlattenScene(scene, flat, nullptr))
+        return out;
+    ma::CpuMesh cpu;
+    cpu.layout.stride = 12;
+    cpu.layout.parts.push_back({ma::Part::Position, 0, 12});
+    for (const auto& v : flat.vertices)
+        cpu.vertices.insert(cpu.vertices.end(), reinterpret_cast<const std::uint8_t*>(v.pos.data()),
+                            reinterpret_cast<const std::uint8_t*>(v.pos.data()) + 12);
+    cpu.indices = flat.indices;
+    ma::CleanBackFacing(cpu);
+    ma::SimplifyToVertexCount(cpu, std::uint32_t(std::lround(double(cpu.VertexCount()) * detail)));
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+    for (std::size_t f = 0; f + 2 < cpu.indices.size(); f += 3)
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::uint32_t a = cpu.indices[f + k], b = cpu.indices[f + (k + 1) % 3];
+            edges[{std::min(a, b), std::max(a, b)}] += a < b ? 1 : 16;
+        }
+    out.triangles = cpu.indices.size() / 3;
+    for (const auto& [key, use] : edges) out.badEdges += use != 17;
+    return out;
 }
 
 QImage ShadeView(const RasterBuffer& buf, int ss) {
@@ -131,12 +172,13 @@ int Preview(const char* dir, int only) {
             const Box3 b = Bounds(m);
             const float sq = pieces::UnitsPerSquare(shape.s);
             const Topology t = CheckTopology(m, 1e-4f * sq, 1e-9f * sq * sq);
+            const GameMesh g = AsTheGameDrawsIt(pieces::PieceXFile(set, kind), 0.75f);
             std::printf(
                 "%-12s %5zu tris  height %.3f (%.2f)  width %.3f x %.3f  open %zu over %zu flip "
-                "%zu degen %zu  vol %.0f\n",
+                "%zu degen %zu  vol %.0f  drawn %zu tris, %zu edges not paired by index\n",
                 shape.file, m.TriangleCount(), b.Size().y / sq, shape.height, b.Size().x / sq,
                 b.Size().z / sq, t.openEdges, t.overusedEdges, t.flippedPairs, t.degenerate,
-                SignedVolume(m));
+                SignedVolume(m), g.triangles, g.badEdges);
         }
     }
     // A close look at a set's knight, bishop and king.

@@ -70,7 +70,11 @@ Mesh BuildPiece(int set, int kind) {
     Scale(m, UnitsPerSquare(shape.s) / 100);
     const Box3 b = Bounds(m);
     Translate(m, {0, -b.min.y, 0});
-    WeldExact(m);
+    // One vertex per position: the shadow volumes find the silhouette by
+    // vertex index, so an edge split along a seam or crease would be found
+    // twice.
+    FoldSeamU(m);
+    WeldPositions(m, 1e-4f * UnitsPerSquare(shape.s));
     return m;
 }
 

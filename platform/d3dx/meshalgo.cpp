@@ -512,6 +512,7 @@ void SimplifyToVertexCount(CpuMesh& mesh, std::uint32_t targetVertices) {
     for (std::uint32_t v = 0; v < nv; ++v)
         if (used[v]) pushAround(v);
 
+    std::vector<std::uint32_t> linkFrom, linkTo;
     while (live > targetVertices && !heap.empty()) {
         Candidate c = heap.top();
         heap.pop();
@@ -535,6 +536,32 @@ void SimplifyToVertexCount(CpuMesh& mesh, std::uint32_t targetVertices) {
             }
         }
         if (flips) continue;
+        // The ends must still share an edge, and only the faces on it may
+        // have a vertex next to both (the link condition), or the collapse
+        // would fold two edges into one and a closed surface would tear.
+        linkFrom.clear();
+        linkTo.clear();
+        std::size_t onEdge = 0;
+        for (std::uint32_t f : facesOf[c.from]) {
+            if (!faceAlive[f]) continue;
+            const std::uint32_t* t = &mesh.indices[f * 3];
+            onEdge += t[0] == c.to || t[1] == c.to || t[2] == c.to;
+            for (int k = 0; k < 3; ++k)
+                if (t[k] != c.from && t[k] != c.to) linkFrom.push_back(t[k]);
+        }
+        for (std::uint32_t f : facesOf[c.to]) {
+            if (!faceAlive[f]) continue;
+            const std::uint32_t* t = &mesh.indices[f * 3];
+            for (int k = 0; k < 3; ++k)
+                if (t[k] != c.from && t[k] != c.to) linkTo.push_back(t[k]);
+        }
+        for (auto* list : {&linkFrom, &linkTo}) {
+            std::sort(list->begin(), list->end());
+            list->erase(std::unique(list->begin(), list->end()), list->end());
+        }
+        std::size_t common = 0;
+        for (std::uint32_t w : linkFrom) common += std::binary_search(linkTo.begin(), linkTo.end(), w);
+        if (onEdge == 0 || common > onEdge) continue;
         for (std::uint32_t f : facesOf[c.from]) {
             if (!faceAlive[f]) continue;
             std::uint32_t* t = &mesh.indices[f * 3];

@@ -49,6 +49,10 @@ const ModelCase kModels[] = {
     {"vexqueen.x", 0.25f, 1.42f, 0.64f, false},   {"vexking.x", 0.25f, 1.55f, 0.68f, false},
 };
 
+// Triangles a model may have (each is drawn for the mirror, the scene and
+// its shadow volume).
+constexpr std::size_t kPieceBudget = 2200, kKnightBudget = 2800;
+
 class PieceModels : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -88,7 +92,12 @@ TEST_F(PieceModels, EveryModelIsClosedOutwardSizedAndMadeAlike) {
         EXPECT_EQ(m.badEdges, 0);
         EXPECT_GT(m.volume, 0);
         EXPECT_EQ(m.against, 0);
-        EXPECT_GT(m.agreement, 0.9);
+        EXPECT_GT(m.agreement, 0.88);  // one normal per position: creases are shared
+        // Welded: the shadow volumes pair a silhouette's faces by vertex
+        // index, in the file and after the game's own simplification.
+        EXPECT_EQ(m.sharedPositions, 0);
+        EXPECT_EQ(BadEdgesAtDetail(m, 0.75f), 0);
+        EXPECT_LE(m.indices.size() / 3, c.knight ? kKnightBudget : kPieceBudget);
 
         const float square = 0.54f / (c.s * 1.4f);  // model units per square
         const V3 lo = m.lo, hi = m.hi;

@@ -51,6 +51,10 @@ XModelCheck CheckXModel(const QByteArray& bytes) {
             r.lo[k] = std::min(r.lo[k], v.pos[k]), r.hi[k] = std::max(r.hi[k], v.pos[k]);
     }
     const float size = Len(Sub(r.hi, r.lo));
+    {
+        std::map<V3, int> seen;
+        for (const V3& p : r.positions) r.sharedPositions += seen[p]++ > 0;
+    }
 
     // Welded by position, as the shadow volumes and the physics see it.
     d3dx::meshalgo::CpuMesh cpu;
@@ -89,12 +93,35 @@ XModelCheck CheckXModel(const QByteArray& bytes) {
             const float cosine = Dot(n, sum) / (Len(n) * Len(sum));
             r.agreement += cosine * a;
             area += a;
-            if (cosine < -0.2f) ++r.against;
+            if (cosine < -0.2f && a >= 1e-5f * size * size) ++r.against;
         }
     }
     for (const auto& [key, use] : edges) r.badEdges += use != 17;
     if (area > 0) r.agreement /= area;
     return r;
+}
+
+int BadEdgesAtDetail(const XModelCheck& m, float detail) {
+    namespace ma = d3dx::meshalgo;
+    ma::CpuMesh cpu;
+    cpu.layout.stride = 12;
+    cpu.layout.parts.push_back({ma::Part::Position, 0, 12});
+    for (const V3& p : m.positions)
+        cpu.vertices.insert(cpu.vertices.end(), reinterpret_cast<const std::uint8_t*>(p.data()),
+                            reinterpret_cast<const std::uint8_t*>(p.data()) + 12);
+    cpu.indices = m.indices;
+    ma::CleanBackFacing(cpu);
+    ma::SimplifyToVertexCount(cpu, std::uint32_t(std::lround(double(cpu.VertexCount()) * detail)));
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;  // +1 low->high, +16 high->low
+    for (std::size_t f = 0; f + 2 < cpu.indices.size(); f += 3)
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t x = cpu.indices[f + std::size_t(k)],
+                                y = cpu.indices[f + std::size_t(k + 1) % 3];
+            edges[{std::min(x, y), std::max(x, y)}] += x < y ? 1 : 16;
+        }
+    int bad = 0;
+    for (const auto& [key, use] : edges) bad += use != 17;
+    return bad;
 }
 
 std::vector<float> Crossings(const XModelCheck& m, V3 from, V3 dir) {

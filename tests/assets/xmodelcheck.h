@@ -27,13 +27,20 @@ struct XModelCheck {
     V3 lo{}, hi{};                       // their bounds
     int degenerate = 0;                  // faces without area or with two welded corners
     int badEdges = 0;                    // edges not used once each way
-    int against = 0;                     // faces whose vertex normals point against them
+    int against = 0;  // faces whose vertex normals point against them (slivers far
+                      // below a pixel, folded where corners are shared, aside)
+    int sharedPositions = 0;             // vertices at the place of an earlier one
     double volume = 0;
     double agreement = 0;  // area-weighted cosine of face and vertex normals
 };
 
 // Reads the X text and checks it; tolerances scale with the model's size.
 XModelCheck CheckXModel(const QByteArray& bytes);
+
+// Edges of the model's own indices not used once each way after the game's
+// cleaning and simplification to `detail` of its vertices (CleanMesh), as
+// the shadow volumes then walk them.
+int BadEdgesAtDetail(const XModelCheck& m, float detail);
 
 // The distances along the ray from `from` in direction `dir` at which it
 // crosses the model's faces, nearest first.
