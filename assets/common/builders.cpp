@@ -10,10 +10,31 @@ namespace {
 struct Ring {
     bool apex = false;
     std::uint32_t first = 0;
+    int segments = 0;  // segments + 1 vertices, the last at the first's place; 0: the caller's
 };
 
-// The faces between two rings of segments + 1 vertices (or an apex).
+// The faces between two rings (or a ring and an apex). Rings of different
+// counts are zipped: the strip steps along the ring whose next vertex comes
+// first by angle.
 void Bridge(Mesh& m, const Ring& lo, const Ring& hi, int segments) {
+    const int nl = lo.segments > 0 ? lo.segments : segments;
+    const int nh = hi.segments > 0 ? hi.segments : segments;
+    if (!lo.apex && !hi.apex && nl != nh) {
+        int i = 0, j = 0;
+        while (i < nl || j < nh) {
+            if (j == nh || (i < nl && (i + 1) * nh <= (j + 1) * nl)) {
+                m.AddTriangle(lo.first + std::uint32_t(i), lo.first + std::uint32_t(i + 1),
+                              hi.first + std::uint32_t(j));
+                ++i;
+            } else {
+                m.AddTriangle(lo.first + std::uint32_t(i), hi.first + std::uint32_t(j + 1),
+                              hi.first + std::uint32_t(j));
+                ++j;
+            }
+        }
+        return;
+    }
+    segments = lo.apex ? nh : nl;
     for (int j = 0; j < segments; ++j) {
         const std::uint32_t a = lo.apex ? lo.first : lo.first + std::uint32_t(j);
         const std::uint32_t b = lo.apex ? lo.first : lo.first + std::uint32_t(j + 1);
@@ -28,7 +49,7 @@ void Bridge(Mesh& m, const Ring& lo, const Ring& hi, int segments) {
 
 Mesh Lathe(const std::vector<ProfilePoint>& profile, bool closed, const LatheOptions& o) {
     Mesh m;
-    const int S = std::max(3, o.segments);
+    const int most = std::max(3, o.segments);
     auto makeRing = [&](const ProfilePoint& pp, Vec2 normal, float v) {
         Ring ring;
         if (pp.p.x < 1e-6f) {
@@ -37,6 +58,8 @@ Mesh Lathe(const std::vector<ProfilePoint>& profile, bool closed, const LatheOpt
                 m.AddVertex({0, pp.p.y, 0}, {0, normal.y < 0 ? -1.0f : 1.0f, 0}, {0.5f, v});
             return ring;
         }
+        const int S = o.segmentsAt ? std::clamp(o.segmentsAt(pp.p.x), 3, most) : most;
+        ring.segments = S;
         ring.first = std::uint32_t(m.positions.size());
         for (int j = 0; j <= S; ++j) {
             const float u = float(j) / float(S);
@@ -55,13 +78,13 @@ Mesh Lathe(const std::vector<ProfilePoint>& profile, bool closed, const LatheOpt
         in[i] = makeRing(pp, pp.normalIn, v);
         out[i] = pp.crease ? makeRing(pp, pp.normalOut, v) : in[i];
     }
-    for (std::size_t i = 0; i + 1 < n; ++i) Bridge(m, out[i], in[i + 1], S);
+    for (std::size_t i = 0; i + 1 < n; ++i) Bridge(m, out[i], in[i + 1], most);
     if (closed && n > 2) {
         const ProfilePoint& last = profile.back();
         ProfilePoint again = profile.front();
         again.arc = last.arc + Length(profile.front().p - last.p);
         const Ring end = makeRing(again, again.normalIn, o.vOffset + again.arc / o.vLength);
-        Bridge(m, out[n - 1], end, S);
+        Bridge(m, out[n - 1], end, most);
     }
     return m;
 }

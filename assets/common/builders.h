@@ -15,6 +15,10 @@ struct LatheOptions {
     int segments = 48;  // around the axis
     float vLength = 1;  // arc length per unit of v
     float vOffset = 0;  // v at the profile's start
+    // Segments of the ring of radius r, at most `segments` (unset: `segments`
+    // everywhere); rings of different counts are joined by a strip that
+    // steps along both by angle.
+    std::function<int(float)> segmentsAt;
 };
 
 // Turns the profile about the y axis. u runs once around with the seam at

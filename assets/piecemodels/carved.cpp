@@ -130,7 +130,11 @@ Mesh KnightPiece(const Profile& base, const TurnOptions& o, Mesh baseParts,
     Mesh m = Turn(base, o);
     WrapParts(baseParts, o.vLength);
     m.Append(baseParts);
-    Mesh head = KnightHead(style, y0, yTop, kKnightBudget - m.TriangleCount());
+    // The head gets what the base leaves, but never so little that it
+    // loses its face.
+    const std::size_t left =
+        kKnightBudget > m.TriangleCount() + 900 ? kKnightBudget - m.TriangleCount() : 900;
+    Mesh head = KnightHead(style, y0, yTop, left);
     // The head looks to the side (-x), so that the default camera, behind
     // White, sees every knight in profile.
     RotateY(head, kPi / 2);

@@ -78,7 +78,7 @@ Mesh JaspaPiece(int kind) {
             Bell(p, R, y, 66, {{0.1f, 0.60f}, {0.3f, 0.42f}, {0.6f, 0.33f}, {0.95f, 0.30f}});
             Collar(p, 0.30f * R, 0.56f * R, 66, 5, 0.27f * R);
             p.Corner(0, 71);
-            extra = BishopMitre(71, 0.27f * R, 115, 16.5f, 700);
+            extra = BishopMitre(71, 0.27f * R, 115, 16.5f, 450);
             break;
         }
         case Knight: {

@@ -5,11 +5,18 @@
 
 namespace assets::pieces {
 
+int SegmentsFor(float r, float error, int most) {
+    if (r <= error) return std::min(most, 6);
+    const int n = int(std::ceil(kPi / std::acos(1 - error / r)));
+    return std::clamp(n + (n & 1), std::min(most, 6), most);
+}
+
 Mesh Turn(const Profile& profile, const TurnOptions& o) {
     const std::vector<ProfilePoint> pts =
         SampleWithin(profile, o.maxSegments, o.tolerance, o.maxTurnDeg, 0.25f);
     LatheOptions lo;
     lo.segments = o.segments;
+    lo.segmentsAt = [&o](float r) { return SegmentsFor(r, o.roundError, o.segments); };
     lo.vLength = o.vLength;
     return Lathe(pts, profile.Closed(), lo);
 }

@@ -12,12 +12,17 @@
 namespace assets::pieces {
 
 struct TurnOptions {
-    int segments = 24;
+    int segments = 24;        // around the axis, at most
+    float roundError = 0.5f;  // how far a ring's sides may lie inside its circle
     int maxSegments = 36;     // profile segments the triangle budget allows
     float tolerance = 0.25f;  // chord deviation, design units
     float maxTurnDeg = 28;    // between kept profile normals
     float vLength = 100;      // arc length per unit of v
 };
+
+// Segments a ring of radius r needs so that its sides lie within error of
+// the circle (an even count, so that the front and back stay alike).
+int SegmentsFor(float r, float error, int most);
 
 Mesh Turn(const Profile& profile, const TurnOptions& options);
 

@@ -79,7 +79,7 @@ Mesh RoyalPiece(int kind) {
             Collar(p, 0.27f * R, 0.56f * R, 72, 4.5f, 0.36f * R);
             Collar(p, 0.36f * R, 0.46f * R, 76.5f, 3, 0.26f * R);
             p.Corner(0, 79.5f);
-            extra = BishopMitre(79.5f, 0.26f * R, 130, 17.5f, 650);
+            extra = BishopMitre(79.5f, 0.26f * R, 130, 17.5f, 420);
             extra.Append(BallRing(14, 0.56f * R, 74.25f, 1.6f, 4));
             break;
         }

@@ -11,12 +11,13 @@
 namespace assets::pieces {
 
 // Triangles a piece may have (each is drawn for the mirror, the scene and
-// its shadow volume); a knight's carved head gets more. At the default
-// camera a square is about 57 pixels wide: a triangle of the turned bodies
-// is then a few pixels, and the silhouette stays within a pixel of the
-// round shape.
+// its shadow volume); a knight's carved head gets what its base leaves of
+// the knight's budget. At the default camera a square is 52 to 66 pixels
+// wide: the turned bodies' rings have as many sides as keep them within
+// half a design unit (a third of a pixel) of the circle, and the silhouette
+// stays within a pixel of the round shape.
 constexpr std::size_t kPieceBudget = 2200;
-constexpr std::size_t kKnightBudget = 2800;
+constexpr std::size_t kKnightBudget = 1700;
 
 Mesh TalloPiece(int kind);     // set 0
 Mesh JaspaPiece(int kind);     // set 1

@@ -65,7 +65,7 @@ Mesh StauntonPiece(int kind) {
             Collar(p, 0.255f * R, 0.54f * R, 70, 4, 0.33f * R);
             Collar(p, 0.33f * R, 0.42f * R, 74, 2.6f, 0.25f * R);
             p.Corner(0, 76.6f);  // the mitre is carved separately
-            extra = BishopMitre(76.6f, 0.25f * R, 125, 16.2f, 700);
+            extra = BishopMitre(76.6f, 0.25f * R, 125, 16.2f, 450);
             to.vLength = 2 * kPi * 0.5f * R;
             break;
         }

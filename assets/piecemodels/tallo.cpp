@@ -93,7 +93,7 @@ Mesh TalloPiece(int kind) {
             Collar(p, 0.195f * R, 0.44f * R, 88, 3, 0.26f * R);
             Collar(p, 0.26f * R, 0.34f * R, 91, 2, 0.2f * R);
             p.Corner(0, 93);
-            extra = BishopMitre(93, 0.2f * R, 140, 12.6f, 650);
+            extra = BishopMitre(93, 0.2f * R, 140, 12.6f, 420);
             break;
         }
         case Knight: {

@@ -46,11 +46,12 @@ Mesh Box(Vec3 centre, Vec3 half, float radius, float uvSize) {
     return m;
 }
 
-Mesh Turned(const Profile& p, Vec3 at, int segments, float vLength) {
+Mesh Turned(const Profile& p, Vec3 at, int segments, float vLength, float tolerance = 0.02f,
+            float maxTurnDeg = 8) {
     LatheOptions o;
     o.segments = segments;
     o.vLength = vLength;
-    Mesh m = Lathe(p.Sample(0.02f, 8, 0.2f), false, o);
+    Mesh m = Lathe(p.Sample(tolerance, maxTurnDeg, 0.2f), false, o);
     Translate(m, at);
     return m;
 }
@@ -90,7 +91,9 @@ Mesh MarbleTable(const TableModel& t) {
         .Corner(0, h);
     for (int i = 0; i < 4; ++i) {
         const float sx = i % 2 ? 1.0f : -1.0f, sz = i / 2 ? 1.0f : -1.0f;
-        m.Append(Turned(leg, {cx + sx * legAt, t.floor, cz + sz * legAt}, 40, 50));
+        // Within half a pixel of the turned shape where a leg comes into
+        // view (a unit is about 0.05 world units, a tenth of a square).
+        m.Append(Turned(leg, {cx + sx * legAt, t.floor, cz + sz * legAt}, 20, 50, 0.1f, 20));
     }
     return m;
 }

@@ -51,7 +51,7 @@ const ModelCase kModels[] = {
 
 // Triangles a model may have (each is drawn for the mirror, the scene and
 // its shadow volume).
-constexpr std::size_t kPieceBudget = 2200, kKnightBudget = 2800;
+constexpr std::size_t kPieceBudget = 2000, kKnightBudget = 2400;
 
 class PieceModels : public ::testing::Test {
 protected:
