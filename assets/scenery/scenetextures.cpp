@@ -324,7 +324,9 @@ QImage GrassCard(int size) {
     p.setRenderHint(QPainter::Antialiasing);
     for (int b = 0; b < 70; ++b) {
         const float x = size * (0.02f + 0.96f * n.Random(b, 0, 1));
-        const float h = size * (0.45f + 0.5f * n.Random(b, 0, 2));
+        // Blades of a fifth to half of the card, so that the meadow's
+        // tufts beside the board stay below the pieces on its far corner.
+        const float h = size * (0.2f + 0.3f * n.Random(b, 0, 2));
         const float lean = size * 0.25f * (n.Random(b, 0, 3) - 0.5f);
         const float w = size * (0.012f + 0.012f * n.Random(b, 0, 4));
         const QPointF root(x, size), tip(x + lean, size - h),

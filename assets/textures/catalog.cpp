@@ -395,14 +395,15 @@ std::vector<TextureFile> BoardTextures() {
     t.push_back(Jpeg("black7.jpg", S, PanelField(Hull(Rgb(62, 68, 80), 121)), 2));
     // 12 Horror: old bone and dried blood.
     {
-        // Pale bone, so that its squares read through the crypt's smoke.
-        Stone bone = Slab(Rgb(230, 220, 190), Rgb(198, 184, 150), 131);
-        bone.crack = Rgb(90, 60, 40);
-        bone.cracks = 0.7f;
+        // Pale bone and near-black blood, so that the squares read through
+        // the crypt's smoke under its dim light.
+        Stone bone = Slab(Rgb(242, 236, 214), Rgb(222, 210, 180), 131);
+        bone.crack = Rgb(110, 80, 56);
+        bone.cracks = 0.5f;
         bone.cells = 5;
         Marble blood;
-        blood.base = Rgb(58, 16, 14);
-        blood.cloud = Rgb(84, 24, 20);
+        blood.base = Rgb(40, 10, 9);
+        blood.cloud = Rgb(62, 16, 13);
         blood.clouds = 0.8f;
         blood.vein = Rgb(20, 6, 6);
         blood.veins = 0.7f;
