@@ -645,6 +645,8 @@ public:
     TPhysicsWorld Physics;
     // The receivers of the volume pass in progress (ShadowReceivers).
     TShadowView ShadowView;
+    // A volume's scissor rectangles while it is drawn (kept for their room).
+    std::vector<RECT> ShadowRects;
     // Off: the frame is drawn without the shortcuts that leave its picture
     // as it is (the volumes' receiver bounds), to check that they do.
     bool FrameShortcuts = true;

@@ -5,6 +5,7 @@
 #include "platform/d3dx/meshhelpers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -30,6 +31,10 @@ TD3DVector ReadPosition(const void* vertices, std::int32_t stride, std::uint32_t
 std::uint32_t ReadIndex(const void* indices, bool indices32, std::size_t i) {
     if (indices32) return static_cast<const std::uint32_t*>(indices)[i];
     return static_cast<const std::uint16_t*>(indices)[i];
+}
+
+std::uint64_t EdgeKey(std::uint32_t a, std::uint32_t b) {
+    return a < b ? (std::uint64_t(a) << 32 | b) : (std::uint64_t(b) << 32 | a);
 }
 
 // The edge list with a hash of its unordered index pairs: adding an edge that
@@ -93,22 +98,86 @@ void ForEachLitFace(const void* vertices, const void* indices, bool indices32, s
     }
 }
 
+// Each vertex index as the first index of a vertex at the same position: a
+// mesh split at a seam (its normals or texture coordinates differ there)
+// then meets itself along the seam, so an edge between two lit faces on
+// either side of it is taken out instead of leaving two side quads that
+// cover each other; the volume is the same without them, and their two
+// triangulations need not cover the same pixels.
+class TWeld {
+public:
+    TWeld(const void* vertices, std::int32_t stride, std::size_t count)
+        : Vertices(vertices), Stride(stride), Canonical(count, Unset) {
+    }
+    std::uint32_t operator()(std::uint32_t index) {
+        // An index past the table is looked up each time instead of kept.
+        if (index < Canonical.size() && Canonical[index] != Unset) return Canonical[index];
+        const TD3DVector p = ReadPosition(Vertices, Stride, index);
+        // -0 and +0 are one place.
+        const float xyz[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+        std::array<std::uint32_t, 3> key;
+        std::memcpy(key.data(), xyz, sizeof xyz);
+        const std::uint32_t c = First.try_emplace(key, index).first->second;
+        if (index < Canonical.size()) Canonical[index] = c;
+        return c;
+    }
+
+private:
+    struct TKeyHash {
+        std::size_t operator()(const std::array<std::uint32_t, 3>& k) const {
+            return std::size_t((std::uint64_t(k[0]) * 0x9E3779B97F4A7C15ull) ^
+                               (std::uint64_t(k[1]) * 0xC2B2AE3D27D4EB4Full) ^
+                               (std::uint64_t(k[2]) * 0x165667B19E3779F9ull));
+        }
+    };
+    static constexpr std::uint32_t Unset = 0xFFFFFFFFu;
+    const void* Vertices;
+    std::int32_t Stride;
+    std::vector<std::uint32_t> Canonical;
+    std::unordered_map<std::array<std::uint32_t, 3>, std::uint32_t, TKeyHash> First;
+};
+
 }  // namespace
 
 std::vector<TShadowEdge> FindSilhouetteEdges(const void* vertices, const void* indices,
                                              bool indices32, std::int32_t stride,
                                              std::int32_t faceCount, const D3DVECTOR& light,
                                              const D3DVECTOR* faceNormals,
-                                             const void* faceIndices) {
+                                             const void* faceIndices, bool* closed) {
+    if (closed) *closed = true;
     if (!vertices || !indices || faceCount <= 0) return {};
+    const void* source = faceNormals && faceIndices ? faceIndices : indices;
+    std::uint32_t highest = 0;
+    for (std::size_t i = 0; i < std::size_t(faceCount) * 3; ++i)
+        highest = std::max(highest, ReadIndex(source, indices32, i));
+    TWeld weld(vertices, stride, std::min<std::size_t>(std::size_t(highest) + 1, std::size_t(faceCount) * 6));
     TEdgeSet set(std::size_t(faceCount) * 6);
+    // Per edge, its lit faces that run from the lower index to the higher
+    // one less those that run back.
+    std::unordered_map<std::uint64_t, std::int32_t> net;
+    const auto add = [&](std::uint32_t a, std::uint32_t b) {
+        // A side of no length makes a quad of no area.
+        if (a == b) return;
+        set.Add(a, b);
+        if (closed) net[EdgeKey(a, b)] += a < b ? 1 : -1;
+    };
     ForEachLitFace(vertices, indices, indices32, stride, faceCount, light, faceNormals, faceIndices,
                    [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, const TD3DVector&,
                        const TD3DVector&, const TD3DVector&) {
-                       set.Add(a, b);
-                       set.Add(b, c);
-                       set.Add(c, a);
+                       a = weld(a), b = weld(b), c = weld(c);
+                       add(a, b);
+                       add(b, c);
+                       add(c, a);
                    });
+    if (closed) {
+        // The side quads and the lit faces close the volume when the edges
+        // are the lit faces' border with its turn: no edge runs twice the same
+        // way, and each kept edge runs the way its lit face does.
+        *closed = std::all_of(net.begin(), net.end(), [](const auto& e) { return std::abs(e.second) <= 1; }) &&
+                  std::all_of(set.Edges.begin(), set.Edges.end(), [&](const TShadowEdge& e) {
+                      return net[EdgeKey(e.first, e.second)] == (e.first < e.second ? 1 : -1);
+                  });
+    }
     return std::move(set.Edges);
 }
 
@@ -143,7 +212,7 @@ void TD3DShadowVolume::ReleaseMesh() {
 }
 
 void TD3DShadowVolume::SetTransform(const D3DXMATRIX& m) {
-    if (std::memcmp(&World, &m, sizeof m) != 0) HullValid = false;
+    if (std::memcmp(&World, &m, sizeof m) != 0) HullValid = WorldReady = LeafHullsValid = RectsValid = false;
     World = m;
     D3DXMatrixInverse(&InverseWorld, nullptr, &World);
 }
@@ -167,16 +236,32 @@ bool TD3DShadowVolume::Build(const void* vertices, const void* indices, std::int
     VertexCount = IndexCount = 0;
     Edges.clear();
     Corners.clear();
-    HullValid = false;
+    HullValid = WorldReady = LeafHullsValid = RectsValid = false;
     if (!vertices || !indices || faceCount <= 0 || stride < 12) return true;
 
     const bool depthFail = GameEngine && GameEngine->ShadowDepthFail;
     Length = depthFail ? 5.0f : 1000000.0f;
     Capped = depthFail;
     std::vector<TD3DVector> caps;
+    HasLitBox = false;
     try {
         Edges = FindSilhouetteEdges(vertices, indices, indices32, stride, faceCount, light,
-                                    faceNormals, faceIndices);
+                                    faceNormals, faceIndices, &Closed);
+        ForEachLitFace(vertices, indices, indices32, stride, faceCount, light, faceNormals,
+                       faceIndices,
+                       [&](std::uint32_t, std::uint32_t, std::uint32_t, const TD3DVector& A,
+                           const TD3DVector& B, const TD3DVector& C) {
+                           for (const TD3DVector* p : {&A, &B, &C}) {
+                               if (!HasLitBox) {
+                                   LitBox = MakeBoundingBox(p->x, p->x, p->y, p->y, p->z, p->z);
+                                   HasLitBox = true;
+                                   continue;
+                               }
+                               LitBox.MinX = std::min(LitBox.MinX, p->x), LitBox.MaxX = std::max(LitBox.MaxX, p->x);
+                               LitBox.MinY = std::min(LitBox.MinY, p->y), LitBox.MaxY = std::max(LitBox.MaxY, p->y);
+                               LitBox.MinZ = std::min(LitBox.MinZ, p->z), LitBox.MaxZ = std::max(LitBox.MaxZ, p->z);
+                           }
+                       });
         if (depthFail) {
             caps.reserve(1000);
             ForEachLitFace(vertices, indices, indices32, stride, faceCount, light, faceNormals,
@@ -266,10 +351,15 @@ std::int32_t TD3DShadowVolume::Render() {
     const std::int32_t faces = std::int32_t(Mesh->GetNumFaces());
     if (GameEngine->ShadowView.Active) {
         // Only where it passes through a receiver can it change a count that
-        // matters; the rest of it is not rasterised at all.
-        RECT area{};
-        if (!ScreenRect(GameEngine->ShadowView, area)) return faces;
-        device->SetScissorRect(&area);
+        // matters; the rest of it is not rasterised at all. Each pixel lies
+        // in one rectangle at most, so it is counted once.
+        std::vector<RECT>& rects = GameEngine->ShadowRects;
+        if (!ScreenRects(GameEngine->ShadowView, rects)) return faces;
+        for (const RECT& r : rects) {
+            device->SetScissorRect(&r);
+            Mesh->DrawSubset(0);
+        }
+        return faces;
     }
     Mesh->DrawSubset(0);
     return faces;
@@ -330,36 +420,54 @@ TBoundingBox Grown(TBoundingBox b, float by) {
 
 }  // namespace
 
-void TD3DShadowVolume::MakeHull(const TBoundingBox& box) {
-    HullBox = box;
-    HullValid = true;
-    HullWhole = false;
-    Hull.clear();
-    if (Corners.empty()) return;
-    std::vector<D3DXVECTOR3> world(Corners.size());
+void TD3DShadowVolume::PrepareWorld() {
+    if (WorldReady) return;
+    WorldReady = true;
+    WorldCorners.resize(Corners.size());
     for (std::size_t i = 0; i < Corners.size(); ++i)
-        D3DXVec3TransformCoord(&world[i], &Corners[i], &World);
-    D3DXVECTOR3 light;
-    D3DXVec3TransformCoord(&light, &Light, &World);
-    // The silhouette's box: every point of the volume lies on a ray from the
-    // light through it. A light inside it tells nothing.
-    TBoundingBox outline =
+        D3DXVec3TransformCoord(&WorldCorners[i], &Corners[i], &World);
+    D3DXVec3TransformCoord(&WorldLight, &Light, &World);
+    if (WorldCorners.empty()) return;
+    // The box of the silhouette and the lit faces, which close the volume
+    // with the side quads: a ray from the light enters the volume through
+    // them (it never crosses a side quad), so every point of the volume lies
+    // on a ray from the light through that box, and so does every point
+    // where the volume's boundary is not a side quad.
+    const std::vector<D3DXVECTOR3>& world = WorldCorners;
+    Outline =
         MakeBoundingBox(world[0].x, world[0].x, world[0].y, world[0].y, world[0].z, world[0].z);
+    const auto extend = [&](const D3DXVECTOR3& p) {
+        Outline.MinX = std::min(Outline.MinX, p.x), Outline.MaxX = std::max(Outline.MaxX, p.x);
+        Outline.MinY = std::min(Outline.MinY, p.y), Outline.MaxY = std::max(Outline.MaxY, p.y);
+        Outline.MinZ = std::min(Outline.MinZ, p.z), Outline.MaxZ = std::max(Outline.MaxZ, p.z);
+    };
     for (std::size_t i = 0; i < world.size(); i += 4)
-        for (std::size_t k : {i, i + 1}) {
-            outline.MinX = std::min(outline.MinX, world[k].x);
-            outline.MaxX = std::max(outline.MaxX, world[k].x);
-            outline.MinY = std::min(outline.MinY, world[k].y);
-            outline.MaxY = std::max(outline.MaxY, world[k].y);
-            outline.MinZ = std::min(outline.MinZ, world[k].z);
-            outline.MaxZ = std::max(outline.MaxZ, world[k].z);
+        for (std::size_t k : {i, i + 1}) extend(world[k]);
+    if (HasLitBox)
+        for (int c = 0; c < 8; ++c) {
+            const D3DXVECTOR3 corner((c & 1) ? LitBox.MaxX : LitBox.MinX,
+                                     (c & 2) ? LitBox.MaxY : LitBox.MinY,
+                                     (c & 4) ? LitBox.MaxZ : LitBox.MinZ);
+            D3DXVECTOR3 p;
+            D3DXVec3TransformCoord(&p, &corner, &World);
+            extend(p);
         }
+}
+
+void TD3DShadowVolume::HullPoints(const TBoundingBox& box, std::vector<TD3DVector>& out) {
+    out.clear();
+    LightInside = false;
+    PrepareWorld();
+    if (WorldCorners.empty()) return;
+    const std::vector<D3DXVECTOR3>& world = WorldCorners;
+    const D3DXVECTOR3& light = WorldLight;
     const float margin =
         1e-4f + 1e-4f * std::max({box.MaxX - box.MinX, box.MaxY - box.MinY, box.MaxZ - box.MinZ});
-    outline = Grown(outline, margin);
+    const TBoundingBox outline = Grown(Outline, margin);
+    // A light inside that box tells nothing.
     if (light.x >= outline.MinX && light.x <= outline.MaxX && light.y >= outline.MinY &&
         light.y <= outline.MaxY && light.z >= outline.MinZ && light.z <= outline.MaxZ) {
-        HullWhole = true;
+        LightInside = true;
         return;
     }
     // Each side quad within the box, and the box's corners the volume may
@@ -367,25 +475,54 @@ void TD3DShadowVolume::MakeHull(const TBoundingBox& box) {
     const TBoundingBox b = Grown(box, margin);
     const double lo[3] = {b.MinX, b.MinY, b.MinZ}, hi[3] = {b.MaxX, b.MaxY, b.MaxZ};
     for (std::size_t i = 0; i + 3 < world.size(); i += 4) {
+        // A quad wholly on the far side of one of the box's planes has no part in it.
+        bool outside = false;
+        for (int axis = 0; axis < 3 && !outside; ++axis) {
+            bool above = true, below = true;
+            for (std::size_t k = i; k < i + 4; ++k) {
+                above = above && Axis(world[k], axis) > hi[axis];
+                below = below && Axis(world[k], axis) < lo[axis];
+            }
+            outside = above || below;
+        }
+        if (outside) continue;
         TPolygon p{world[i], world[i + 1], world[i + 3], world[i + 2]};
         for (int axis = 0; axis < 3 && !p.empty(); ++axis) {
             p = ClipToPlane(p, axis, hi[axis], 1);
             if (!p.empty()) p = ClipToPlane(p, axis, lo[axis], -1);
         }
-        Hull.insert(Hull.end(), p.begin(), p.end());
+        out.insert(out.end(), p.begin(), p.end());
     }
     for (int c = 0; c < 8; ++c) {
         const D3DXVECTOR3 corner((c & 1) ? b.MaxX : b.MinX, (c & 2) ? b.MaxY : b.MinY,
                                  (c & 4) ? b.MaxZ : b.MinZ);
-        if (SegmentMeetsBox(light, corner, outline)) Hull.push_back(corner);
+        if (SegmentMeetsBox(light, corner, outline)) out.push_back(corner);
     }
+    // Where the lit faces close the volume inside the box, no side quad
+    // bounds it: the box's part in the lit faces' box holds those places.
+    const TBoundingBox in = MakeBoundingBox(
+        std::max(b.MinX, outline.MinX), std::min(b.MaxX, outline.MaxX), std::max(b.MinY, outline.MinY),
+        std::min(b.MaxY, outline.MaxY), std::max(b.MinZ, outline.MinZ), std::min(b.MaxZ, outline.MaxZ));
+    if (in.MinX <= in.MaxX && in.MinY <= in.MaxY && in.MinZ <= in.MaxZ)
+        for (int c = 0; c < 8; ++c)
+            out.push_back(TD3DVector((c & 1) ? in.MaxX : in.MinX, (c & 2) ? in.MaxY : in.MinY,
+                                     (c & 4) ? in.MaxZ : in.MinZ));
+}
+
+void TD3DShadowVolume::MakeHull(const TBoundingBox& box) {
+    HullBox = box;
+    HullValid = true;
+    HullPoints(box, Hull);
+    HullWhole = LightInside;
+    if (HullWhole) Hull.clear();
 }
 
 bool TD3DShadowVolume::ScreenRect(const TShadowView& view, RECT& rect) {
     const bool area = view.Area.left < view.Area.right && view.Area.top < view.Area.bottom;
     rect = view.Area;
     if (!area) return false;
-    if (!view.Bounded || Capped) return true;
+    // An open volume can leave a count wherever it lies before a receiver.
+    if (!view.Bounded || Capped || !Closed) return true;
     if (!HullValid || std::memcmp(&HullBox, &view.Receivers, sizeof HullBox) != 0)
         MakeHull(view.Receivers);
     if (HullWhole) return true;
@@ -395,6 +532,160 @@ bool TD3DShadowVolume::ScreenRect(const TShadowView& view, RECT& rect) {
         if (!bounds.AddPoint(p)) return true;  // partly behind the eye: all of the area
     RECT own{};
     return bounds.Rect(own) && IntersectRects(own, view.Area, rect);
+}
+
+namespace {
+
+// The union of Rects as rectangles none of which overlaps another: bands
+// between the rectangles' top and bottom rows, each band's runs merged, a
+// run going on downwards while the next band has it too.
+void DisjointRects(const std::vector<RECT>& rects, std::vector<RECT>& out) {
+    out.clear();
+    std::vector<LONG> rows;
+    for (const RECT& r : rects) rows.push_back(r.top), rows.push_back(r.bottom);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::pair<LONG, LONG>> runs, previous;
+    std::vector<std::size_t> open;  // out's entries of the previous band's runs
+    for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
+        const LONG top = rows[k], bottom = rows[k + 1];
+        runs.clear();
+        for (const RECT& r : rects)
+            if (r.top <= top && r.bottom >= bottom) runs.emplace_back(r.left, r.right);
+        std::sort(runs.begin(), runs.end());
+        std::vector<std::pair<LONG, LONG>> merged;
+        for (const auto& run : runs)
+            if (!merged.empty() && run.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, run.second);
+            else
+                merged.push_back(run);
+        std::vector<std::size_t> now;
+        for (const auto& run : merged) {
+            std::size_t found = out.size();
+            for (std::size_t j = 0; j < previous.size(); ++j)
+                if (previous[j] == run && out[open[j]].bottom == top) found = open[j];
+            if (found < out.size()) {
+                out[found].bottom = bottom;
+            } else {
+                out.push_back(RECT{run.first, top, run.second, bottom});
+                found = out.size() - 1;
+            }
+            now.push_back(found);
+        }
+        previous = std::move(merged);
+        open = std::move(now);
+    }
+}
+
+RECT Bounds(const RECT& a, const RECT& b) {
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+double Area(const RECT& r) {
+    return double(r.right - r.left) * double(r.bottom - r.top);
+}
+
+// Fewer rectangles that hold the same pixels: those inside another go, then
+// while more than a few are left, the two whose bounds add the least area
+// become those bounds.
+void MergeParts(std::vector<RECT>& parts) {
+    std::sort(parts.begin(), parts.end(), [](const RECT& a, const RECT& b) { return Area(a) > Area(b); });
+    std::vector<RECT> kept;
+    for (const RECT& r : parts) {
+        const bool inside = std::any_of(kept.begin(), kept.end(), [&](const RECT& k) {
+            return k.left <= r.left && k.top <= r.top && k.right >= r.right && k.bottom >= r.bottom;
+        });
+        if (!inside) kept.push_back(r);
+    }
+    while (kept.size() > 4) {
+        std::size_t bestA = 0, bestB = 1;
+        double best = 1e300;
+        for (std::size_t a = 0; a < kept.size(); ++a)
+            for (std::size_t b = a + 1; b < kept.size(); ++b) {
+                const double added = Area(Bounds(kept[a], kept[b])) - Area(kept[a]) - Area(kept[b]);
+                if (added < best) best = added, bestA = a, bestB = b;
+            }
+        kept[bestA] = Bounds(kept[bestA], kept[bestB]);
+        kept.erase(kept.begin() + std::ptrdiff_t(bestB));
+    }
+    parts = std::move(kept);
+}
+
+}  // namespace
+
+bool TD3DShadowVolume::ScreenRects(const TShadowView& view, std::vector<RECT>& rects) {
+    rects.clear();
+    RECT coarse{};
+    if (!ScreenRect(view, coarse)) return false;
+    rects.push_back(coarse);
+    if (!view.Bounded || Capped || !Closed || HullWhole || view.Leaves.empty()) return true;
+    if (RectsValid && LeafHullsValid && LeafKey == view.LeavesKey &&
+        std::memcmp(&RectsViewProjection, &view.ViewProjection, sizeof RectsViewProjection) == 0 &&
+        std::memcmp(&RectsViewport, &view.Viewport, sizeof RectsViewport) == 0 &&
+        std::memcmp(&RectsArea, &coarse, sizeof RectsArea) == 0) {
+        rects = Rects;
+        return !rects.empty();
+    }
+    RectsValid = false;
+    if (!LeafHullsValid || LeafKey != view.LeavesKey) {
+        LeafHullsValid = true;
+        LeafKey = view.LeavesKey;
+        LeafHulls.clear();
+        // The volume's part in the receivers' box lies within the hull's box.
+        TBoundingBox reach = MakeBoundingBox(Hull[0].x, Hull[0].x, Hull[0].y, Hull[0].y,
+                                             Hull[0].z, Hull[0].z);
+        for (const TD3DVector& p : Hull) {
+            reach.MinX = std::min(reach.MinX, p.x), reach.MaxX = std::max(reach.MaxX, p.x);
+            reach.MinY = std::min(reach.MinY, p.y), reach.MaxY = std::max(reach.MaxY, p.y);
+            reach.MinZ = std::min(reach.MinZ, p.z), reach.MaxZ = std::max(reach.MaxZ, p.z);
+        }
+        std::vector<TD3DVector> points;
+        for (const TBoundingBox& leaf : view.Leaves) {
+            if (leaf.MinX > reach.MaxX || leaf.MaxX < reach.MinX || leaf.MinY > reach.MaxY ||
+                leaf.MaxY < reach.MinY || leaf.MinZ > reach.MaxZ || leaf.MaxZ < reach.MinZ)
+                continue;
+            HullPoints(leaf, points);
+            if (LightInside) {
+                // Cannot happen once the receivers' box told otherwise; keep the one rectangle.
+                LeafHulls.assign(1, std::vector<TD3DVector>());
+                return true;
+            }
+            if (!points.empty()) LeafHulls.push_back(points);
+        }
+    }
+    if (LeafHulls.size() == 1 && LeafHulls[0].empty()) return true;
+    std::vector<RECT> parts;
+    for (const std::vector<TD3DVector>& points : LeafHulls) {
+        TScreenBounds bounds(view.ViewProjection, view.Viewport);
+        for (const TD3DVector& p : points)
+            if (!bounds.AddPoint(p)) return true;  // partly behind the eye: the one rectangle
+        RECT own{}, in{};
+        if (bounds.Rect(own) && IntersectRects(own, coarse, in)) parts.push_back(in);
+    }
+    if (parts.empty()) {
+        rects.clear();
+        Rects.clear();
+        RectsViewProjection = view.ViewProjection;
+        RectsViewport = view.Viewport;
+        RectsArea = coarse;
+        RectsValid = true;
+        return false;
+    }
+    MergeParts(parts);
+    DisjointRects(parts, rects);
+    if (rects.size() > 6) {
+        // Too many drawings: the bounds of the parts instead.
+        RECT all = parts[0];
+        for (const RECT& r : parts) all = Bounds(all, r);
+        rects.assign(1, all);
+    }
+    Rects = rects;
+    RectsViewProjection = view.ViewProjection;
+    RectsViewport = view.Viewport;
+    RectsArea = coarse;
+    RectsValid = true;
+    return true;
 }
 
 // ---- TD3DShadowQuad ------------------------------------------------------------

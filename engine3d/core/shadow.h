@@ -22,12 +22,19 @@ using TShadowEdge = std::pair<std::uint32_t, std::uint32_t>;
 // its place. Found through a hash of index pairs, so the cost grows with the
 // face count, not its square. A face is lit when N . (Light - centroid) >= 0
 // (N the left-handed face normal); with faceNormals, when
-// faceNormals[f] . Light >= 0, its indices then from faceIndices.
+// faceNormals[f] . Light >= 0, its indices then from faceIndices. Vertices
+// at the same position count as one (the first index among them), so a seam
+// of split vertices is no silhouette; edges of no length are left out.
+// Closed, when given, tells whether the edges are the border of the lit
+// faces with its turn (each edge once, the way its lit face runs), so that
+// the side quads and the lit faces close the volume; a mesh that folds or
+// turns a face the wrong way leaves some edge otherwise.
 std::vector<TShadowEdge> FindSilhouetteEdges(const void* vertices, const void* indices,
                                              bool indices32, std::int32_t stride,
                                              std::int32_t faceCount, const D3DVECTOR& light,
                                              const D3DVECTOR* faceNormals = nullptr,
-                                             const void* faceIndices = nullptr);
+                                             const void* faceIndices = nullptr,
+                                             bool* closed = nullptr);
 
 // Restricts drawing to a rectangle of the target (scissor test) while it
 // lives; puts the device's scissor back afterwards.
@@ -68,6 +75,11 @@ public:
     // The part of View.Area that the volume can change: the screen bounds of
     // where it passes through the receivers' box; false when that is empty.
     bool ScreenRect(const TShadowView& view, RECT& rect);
+    // Rectangles of View.Area, none overlapping another, that together hold
+    // every pixel the volume can change: the screen bounds of where it
+    // passes through each of View.Leaves (ScreenRect's one rectangle when
+    // the view has no leaves); false when there are none.
+    bool ScreenRects(const TShadowView& view, std::vector<RECT>& rects);
     // Whether Build rebuilds for this light: it moved by 0.01 or more since
     // the last build, or Force.
     bool NeedsBuild(const D3DVECTOR& light, bool force) const;
@@ -81,18 +93,43 @@ public:
     TD3DVector LastLight{0, 0, 0};
     ID3DXMesh* Mesh = nullptr;
     bool Active = false;
-    // The silhouette of the last build.
+    // The silhouette of the last build, and whether its side quads and the
+    // lit faces close the volume (FindSilhouetteEdges); an open one is drawn
+    // over all of the receivers.
     std::vector<TShadowEdge> Edges;
+    bool Closed = true;
 
 private:
     void ReleaseMesh();
     // Hull: points in world space whose bounds hold the volume's part inside
     // the box (HullBox); Whole when that cannot be told.
     void MakeHull(const TBoundingBox& box);
+    // The points whose bounds hold the volume's part inside Box (as Hull).
+    void HullPoints(const TBoundingBox& box, std::vector<TD3DVector>& out);
+    // The world corners, light and lit faces' box HullPoints works from.
+    void PrepareWorld();
+    std::vector<D3DXVECTOR3> WorldCorners;
+    D3DXVECTOR3 WorldLight{0, 0, 0};
+    TBoundingBox Outline{};
+    bool WorldReady = false, LightInside = false;
+    // ScreenRects' world points per leaf the volume meets, for LeafKey.
+    std::vector<std::vector<TD3DVector>> LeafHulls;
+    std::uint64_t LeafKey = 0;
+    bool LeafHullsValid = false;
+    // The last rectangles and the camera and viewport they were made for.
+    std::vector<RECT> Rects;
+    D3DXMATRIX RectsViewProjection;
+    D3DVIEWPORT9 RectsViewport{};
+    RECT RectsArea{};
+    bool RectsValid = false;
     TD3DVector Light{0, 0, 0};
     float Length = 1000000.0f;
     bool Capped = false;              // built with caps (depth-fail counting)
     std::vector<TD3DVector> Corners;  // P, Q, P', Q' of each edge, object space
+    // The lit faces' box in object space: with the side quads they close the
+    // volume, so every point of it lies on a ray from the light through them.
+    TBoundingBox LitBox{};
+    bool HasLitBox = false;
     std::vector<TD3DVector> Hull;
     TBoundingBox HullBox{};
     bool HullValid = false, HullWhole = false;

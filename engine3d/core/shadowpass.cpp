@@ -5,11 +5,13 @@
 #include "engine3d/core/meshpool.h"
 #include "engine3d/core/renderobject.h"
 #include "engine3d/core/shadow.h"
+#include "engine3d/objects/models.h"
 #include "engine3d/objects/scenery.h"
 #include "engine3d/objects/texts.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 void TEngine::SetShadows(bool on) {
     ShadowsOn = on && StencilBits > 0;
@@ -48,6 +50,9 @@ bool TEngine::ShadowReceivers(TShadowView& view) {
                    std::none_of(Texts2D.begin(), Texts2D.end(),
                                 [](const TD2DText* t) { return t && t->ScreenMode; });
     bool any = false;
+    const auto leaf = [&](const TBoundingBox& b) {
+        if (view.Bounded) view.Leaves.push_back(b);
+    };
     const auto add = [&](const TBoundingBox& b) {
         if (!any) {
             view.Receivers = b;
@@ -63,13 +68,29 @@ bool TEngine::ShadowReceivers(TShadowView& view) {
     for (std::uint8_t kind : {9, 1, 2, 5, 4, 11, 12, 8}) {
         TKindList list;
         if (!KindToList(kind, list)) continue;
-        for (std::size_t i = 0; i < list.Size(); ++i)
-            if (const TRenderobject* o = list.At(i)) add(o->WorldBox);
+        for (std::size_t i = 0; i < list.Size(); ++i) {
+            TRenderobject* o = list.At(i);
+            if (!o) continue;
+            add(o->WorldBox);
+            // An X model, which a volume may meet in places only, as its cells.
+            if (kind == 1 && view.Bounded)
+                static_cast<TD3DObject*>(o)->ReceiverCells(view.Leaves);
+            else
+                leaf(o->WorldBox);
+        }
     }
     // The texts in the world (the board's labels) and the mirror's quad.
     for (const TD2DText* t : Texts2D)
-        if (t && !t->Characters.empty()) add(t->WorldBox);
-    if (EnvMirror) add(EnvMirror->Box);
+        if (t && !t->Characters.empty()) add(t->WorldBox), leaf(t->WorldBox);
+    if (EnvMirror) add(EnvMirror->Box), leaf(EnvMirror->Box);
+    // FNV-1a over the leaves: the volumes keep their parts while it stays.
+    std::uint64_t key = 1469598103934665603ull;
+    for (const TBoundingBox& b : view.Leaves) {
+        unsigned char bytes[sizeof b];
+        std::memcpy(bytes, &b, sizeof b);
+        for (unsigned char c : bytes) key = (key ^ c) * 1099511628211ull;
+    }
+    view.LeavesKey = key;
     if (!view.Bounded)
         bounds.AddAll();
     else if (any)

@@ -6,10 +6,17 @@
 #include "engine3d/core/global.h"
 #include "platform/d3d9/d3d9types.h"
 
+#include <cstdint>
+#include <vector>
+
 struct TShadowView {
     bool Active = false;   // while the volumes are drawn
     bool Bounded = false;  // Receivers holds every surface the scene passes drew
     TBoundingBox Receivers{};
+    // Boxes inside Receivers that together hold every surface drawn (an
+    // object's cells or its box), and a hash of them; empty when not bounded.
+    std::vector<TBoundingBox> Leaves;
+    std::uint64_t LeavesKey = 0;
     D3DXMATRIX ViewProjection;
     D3DVIEWPORT9 Viewport{};
     RECT Area{0, 0, 0, 0};  // the receivers on screen (the viewport when not bounded)

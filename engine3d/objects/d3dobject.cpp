@@ -11,6 +11,10 @@
 #include "engine3d/objects/objectray.h"
 #include "platform/d3dx/d3dx9mesh.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
 namespace {
 
 constexpr std::uint8_t OptionNoTransparency = 1 << RenderNoTransparency;
@@ -108,6 +112,142 @@ void TD3DObject::UpdateModelBounds() {
     }
     BuildBoundingBoxLines();
     UpdateMatrix();
+}
+
+// ---- Receiver cells ----------------------------------------------------------------
+
+bool TD3DObject::MakeLocalCells(TXFile* model) {
+    constexpr int N = 4;
+    LocalCells.clear();
+    const TBoundingBox& b = LocalBox;
+    // The cells' bounds per axis; the outer ones open, so that no triangle
+    // is lost. Neighbours share one bound value.
+    float bounds[3][N + 1];
+    const float lo[3] = {b.MinX, b.MinY, b.MinZ}, hi[3] = {b.MaxX, b.MaxY, b.MaxZ};
+    for (int a = 0; a < 3; ++a)
+        for (int i = 0; i <= N; ++i)
+            bounds[a][i] = i == 0   ? -std::numeric_limits<float>::infinity()
+                           : i == N ? std::numeric_limits<float>::infinity()
+                                    : lo[a] + (hi[a] - lo[a]) * float(i) / float(N);
+    std::vector<TBoundingBox> cells(N * N * N);
+    std::vector<bool> used(N * N * N, false);
+    const auto cellOf = [&](int a, float v) {
+        int i = 0;
+        while (i + 1 < N && v >= bounds[a][i + 1]) ++i;
+        return i;
+    };
+    bool ok = true;
+    EachMeshFrame(model, [&](TD3DFrame& f) {
+        ID3DXMesh* mesh = f.Mesh->Mesh;
+        if (!ok) return;
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices))) {
+            ok = false;
+            return;
+        }
+        if (FAILED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &indices))) {
+            mesh->UnlockVertexBuffer();
+            ok = false;
+            return;
+        }
+        const DWORD stride = mesh->GetNumBytesPerVertex(), count = mesh->GetNumVertices();
+        const bool wide = (mesh->GetOptions() & D3DXMESH_32BIT) != 0;
+        const auto position = [&](std::uint32_t i) {
+            float p[3];
+            std::memcpy(p, static_cast<const std::uint8_t*>(vertices) + std::size_t(i) * stride, sizeof p);
+            return TD3DVector(p[0], p[1], p[2]);
+        };
+        for (DWORD face = 0; face < mesh->GetNumFaces() && ok; ++face) {
+            std::uint32_t idx[3];
+            for (int k = 0; k < 3; ++k)
+                idx[k] = wide ? static_cast<const std::uint32_t*>(indices)[face * 3 + k]
+                              : static_cast<const std::uint16_t*>(indices)[face * 3 + k];
+            if (idx[0] >= count || idx[1] >= count || idx[2] >= count) {
+                ok = false;
+                break;
+            }
+            const TD3DVector A = position(idx[0]), B = position(idx[1]), C = position(idx[2]);
+            const float tmin[3] = {std::min({A.x, B.x, C.x}), std::min({A.y, B.y, C.y}),
+                                   std::min({A.z, B.z, C.z})};
+            const float tmax[3] = {std::max({A.x, B.x, C.x}), std::max({A.y, B.y, C.y}),
+                                   std::max({A.z, B.z, C.z})};
+            if (!(tmin[0] == tmin[0] && tmin[1] == tmin[1] && tmin[2] == tmin[2] &&
+                  tmax[0] == tmax[0] && tmax[1] == tmax[1] && tmax[2] == tmax[2])) {
+                ok = false;  // not a number: no cell can hold it
+                break;
+            }
+            int from[3], to[3];
+            for (int a = 0; a < 3; ++a) from[a] = cellOf(a, tmin[a]), to[a] = cellOf(a, tmax[a]);
+            for (int x = from[0]; x <= to[0]; ++x)
+                for (int y = from[1]; y <= to[1]; ++y)
+                    for (int z = from[2]; z <= to[2]; ++z) {
+                        const int c = (x * N + y) * N + z;
+                        // The triangle's box within the cell.
+                        const int at[3] = {x, y, z};
+                        float mn[3], mx[3];
+                        for (int a = 0; a < 3; ++a) {
+                            mn[a] = std::max(tmin[a], bounds[a][at[a]]);
+                            mx[a] = std::min(tmax[a], bounds[a][at[a] + 1]);
+                        }
+                        TBoundingBox& cell = cells[std::size_t(c)];
+                        if (!used[std::size_t(c)]) {
+                            cell = MakeBoundingBox(mn[0], mx[0], mn[1], mx[1], mn[2], mx[2]);
+                            used[std::size_t(c)] = true;
+                        } else {
+                            cell.MinX = std::min(cell.MinX, mn[0]), cell.MaxX = std::max(cell.MaxX, mx[0]);
+                            cell.MinY = std::min(cell.MinY, mn[1]), cell.MaxY = std::max(cell.MaxY, mx[1]);
+                            cell.MinZ = std::min(cell.MinZ, mn[2]), cell.MaxZ = std::max(cell.MaxZ, mx[2]);
+                        }
+                    }
+        }
+        mesh->UnlockIndexBuffer();
+        mesh->UnlockVertexBuffer();
+    });
+    if (!ok) return false;
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        if (used[c]) LocalCells.push_back(cells[c]);
+    return !LocalCells.empty();
+}
+
+void TD3DObject::ReceiverCells(std::vector<TBoundingBox>& out) {
+    TXFile* model = Model();
+    std::vector<std::pair<const void*, unsigned long>> meshes;
+    if (model && (model->Mode == 0 || model->Mode == 1))
+        EachMeshFrame(model, [&](TD3DFrame& f) {
+            meshes.emplace_back(f.Mesh->Mesh, static_cast<unsigned long>(f.Mesh->Mesh->GetNumFaces()));
+        });
+    if (meshes.empty()) {
+        out.push_back(WorldBox);
+        return;
+    }
+    if (!CellsMade || meshes != CellMeshes || std::memcmp(&CellsBox, &LocalBox, sizeof CellsBox) != 0) {
+        if (!MakeLocalCells(model)) LocalCells.clear();
+        CellMeshes = std::move(meshes);
+        CellsBox = LocalBox;
+        CellsMade = true;
+    }
+    if (LocalCells.empty()) {
+        out.push_back(WorldBox);
+        return;
+    }
+    for (const TBoundingBox& c : LocalCells) {
+        TBoundingBox w{};
+        for (int i = 0; i < 8; ++i) {
+            const D3DXVECTOR3 corner((i & 1) ? c.MaxX : c.MinX, (i & 2) ? c.MaxY : c.MinY,
+                                     (i & 4) ? c.MaxZ : c.MinZ);
+            D3DXVECTOR3 p;
+            D3DXVec3TransformCoord(&p, &corner, &World);
+            if (i == 0) {
+                w = MakeBoundingBox(p.x, p.x, p.y, p.y, p.z, p.z);
+            } else {
+                w.MinX = std::min(w.MinX, p.x), w.MaxX = std::max(w.MaxX, p.x);
+                w.MinY = std::min(w.MinY, p.y), w.MaxY = std::max(w.MaxY, p.y);
+                w.MinZ = std::min(w.MinZ, p.z), w.MaxZ = std::max(w.MaxZ, p.z);
+            }
+        }
+        out.push_back(w);
+    }
 }
 
 void TD3DObject::UpdateMatrix() {

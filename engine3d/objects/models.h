@@ -183,6 +183,11 @@ public:
                       float& distance, TD3DVector& hitPoint, std::int32_t& subHit, bool meshOnly);
     TD3DFrame* FindModelFrame(const std::string& name);
     void UpdateModelBounds();
+    // World boxes that together hold every surface the object draws, for the
+    // shadow pass's receivers: the cells of a 4 x 4 x 4 grid over the model,
+    // each shrunk to the triangles in it; the world box alone for a model
+    // that is not a plain mesh or tree.
+    void ReceiverCells(std::vector<TBoundingBox>& out);
 
     std::int32_t ModelIndex = -1;
     std::int32_t ModelTexture = -1;
@@ -195,4 +200,11 @@ public:
 private:
     TXFile* Model() const;
     void MatchTangents();
+    // ReceiverCells' boxes in the model's space, made again when the meshes
+    // or the model's box change; empty when they could not be read.
+    bool MakeLocalCells(TXFile* model);
+    std::vector<TBoundingBox> LocalCells;
+    std::vector<std::pair<const void*, unsigned long>> CellMeshes;
+    TBoundingBox CellsBox{};
+    bool CellsMade = false;
 };

@@ -164,6 +164,46 @@ TEST_F(ShadowVolumeTest, VolumesBeyondSixteenBitIndicesTakeThirtyTwoBitOnes) {
     EXPECT_GT(volume.Mesh->GetNumVertices(), 65535u);
 }
 
+// Vertices at one place count as one: a cube whose faces each have their
+// own corners (split at every edge, as for flat normals) has the silhouette
+// of the shared-corner cube. Whether the side quads and the lit faces close
+// the volume: a fin folded over its base edge (two lit faces that run along
+// that edge the same way) leaves it open.
+TEST(ShadowSilhouetteTest, SplitVerticesWeldAndFoldsLeaveTheVolumeOpen) {
+    const TTestMesh cube = UnitCube();
+    TTestMesh split;
+    for (std::uint32_t i : cube.Indices) {
+        split.Indices.push_back(std::uint32_t(split.Vertices.size()));
+        split.Vertices.push_back(cube.Vertices[i]);
+    }
+    TTestMesh fin;
+    fin.Vertices = {{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}, {0.5f, 2, 0.5f}};
+    fin.Indices = {0, 1, 2, 0, 1, 3};
+    struct Case {
+        const char* name;
+        const TTestMesh* mesh;
+        TD3DVector light;
+        std::size_t edges;
+        bool closed;
+    } cases[] = {
+        {"cube", &cube, {10, 0, 0}, 4, true},
+        {"split cube lit from one side", &split, {10, 0, 0}, 4, true},
+        {"split cube lit over a corner", &split, {10, 10, 10}, 6, true},
+        {"folded fin", &fin, {0.5f, 0.5f, 5}, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool closed = !c.closed;
+        const auto edges = FindSilhouetteEdges(c.mesh->Vertices.data(), c.mesh->Indices.data(), true,
+                                               12, c.mesh->Faces(), c.light, nullptr, nullptr, &closed);
+        EXPECT_EQ(edges.size(), c.edges);
+        EXPECT_EQ(closed, c.closed);
+        // Each edge joins two places: none has no length.
+        for (const TShadowEdge& e : edges)
+            EXPECT_FALSE(c.mesh->Vertices[e.first] == c.mesh->Vertices[e.second]);
+    }
+}
+
 TEST(ShadowSilhouetteTest, HashedSearchKeepsTheScannedEdgeList) {
     std::mt19937 rng(2026);
     std::uniform_real_distribution<float> coord(-20, 20);

@@ -8,6 +8,7 @@
 #include "tests/engine3d/support/statelog.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -266,6 +267,107 @@ TEST_F(VolumePassTest, AVolumeKeepsToWhereItPassesThroughTheReceivers) {
         for (TSimpleObj* o : e.SimpleObjects) delete o;
         e.SimpleObjects.clear();
     }
+}
+
+// With the receivers far apart, a volume is drawn over each place where it
+// passes through one of them, never over the empty room between, and no
+// pixel lies in two of its rectangles (it would be counted twice).
+TEST_F(VolumePassTest, AVolumeKeepsToEachReceiverItPassesThrough) {
+    TEngine& e = MakeInitialised();
+    e.Cameras[0]->Position = TD3DVector{0, 2, -16};
+    e.UpdateCamera();
+    e.SetProjection(0.1f, 150, 1.2f);
+    TLightSource light;
+    light.Position = TD3DVector{0, 12, 0};
+    light.Range = 100;
+    light.Enabled = true;
+    e.LightSources = {light};
+    const D3DVECTOR none{0, 0, 0};
+    struct Case {
+        const char* name;
+        TD3DVector upperAt, upperSize;  // the receivers: one close below the caster,
+        TD3DVector lowerAt, lowerSize;  // one far below
+        TD3DVector between;             // a point of the volume between them
+    } cases[] = {
+        {"a plate and a floor", {0, 0, 0}, {3, 0.2f, 3}, {0, -9, 0}, {20, 0.2f, 6}, {0, -4.5f, 0}},
+        {"two plates aside", {0, -1, 0}, {1, 0.2f, 1}, {0, -6, 0}, {4, 0.2f, 4}, {0, -3.5f, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* caster = new TCasterCube(0, D3DVECTOR{0, 2, 0}, none, TD3DVector{1, 1, 1}, 0xFFFFFFFF);
+        auto* upper = new TCasterCube(1, c.upperAt, none, c.upperSize, 0xFFFFFFFF);
+        auto* lower = new TCasterCube(2, c.lowerAt, none, c.lowerSize, 0xFFFFFFFF);
+        upper->CastsShadow = lower->CastsShadow = false;
+        e.SimpleObjects = {caster, upper, lower};
+        ASSERT_TRUE(caster->CreateShadowVolume());
+        TShadowView view;
+        ASSERT_TRUE(e.ShadowReceivers(view));
+        ASSERT_EQ(view.Leaves.size(), 3u);
+        std::vector<RECT> rects;
+        ASSERT_TRUE(caster->ShadowVolumes[0]->ScreenRects(view, rects));
+        const auto covered = [&](const TD3DVector& p) {
+            const POINT px = PixelOf(view, p);
+            return std::count_if(rects.begin(), rects.end(), [&](const RECT& r) { return Inside(r, px); });
+        };
+        for (const RECT& r : rects)
+            EXPECT_TRUE(r.left >= view.Area.left && r.right <= view.Area.right &&
+                        r.top >= view.Area.top && r.bottom <= view.Area.bottom);
+        // The shadow's middle on both receivers' tops, and the caster itself.
+        EXPECT_EQ(covered(c.upperAt + TD3DVector(0, c.upperSize.y / 2, 0)), 1);
+        EXPECT_EQ(covered(c.lowerAt + TD3DVector(0, c.lowerSize.y / 2, 0)), 1);
+        EXPECT_EQ(covered(TD3DVector{0, 2, 0}), 1);
+        EXPECT_EQ(covered(c.between), 0);
+        for (std::size_t a = 0; a < rects.size(); ++a)
+            for (std::size_t b = a + 1; b < rects.size(); ++b) {
+                RECT both{};
+                EXPECT_FALSE(IntersectRects(rects[a], rects[b], both)) << a << " and " << b;
+            }
+        // The one rectangle of the whole box holds the point between.
+        RECT whole{};
+        ASSERT_TRUE(caster->ShadowVolumes[0]->ScreenRect(view, whole));
+        EXPECT_TRUE(Inside(whole, PixelOf(view, c.between)));
+        for (TSimpleObj* o : e.SimpleObjects) delete o;
+        e.SimpleObjects.clear();
+    }
+}
+
+// A volume that its side quads and lit faces do not close can leave a count
+// wherever it lies before a receiver: it is drawn over all of the receivers'
+// rectangle. The same caster without the fold keeps to its shadow.
+TEST_F(VolumePassTest, AnOpenVolumeIsDrawnOverAllOfTheReceivers) {
+    TEngine& e = MakeInitialised();
+    e.Cameras[0]->Position = TD3DVector{0, 2, -16};
+    e.UpdateCamera();
+    e.SetProjection(0.1f, 150, 1.2f);
+    const D3DVECTOR none{0, 0, 0};
+    auto* floor = new TCasterCube(0, D3DVECTOR{0, -3, 0}, none, TD3DVector{16, 0.2f, 4}, 0xFFFFFFFF);
+    floor->CastsShadow = false;
+    e.SimpleObjects = {floor};
+    TShadowView view;
+    ASSERT_TRUE(e.ShadowReceivers(view));
+    // A plate over the floor, and the same with a lit fin folded back over
+    // one of its edges.
+    TTestMesh plate;
+    plate.Vertices = {{-0.5f, 1, -0.5f}, {-0.5f, 1, 0.5f}, {0.5f, 1, 0.5f}, {0.5f, 1, -0.5f},
+                      {0.5f, 1.2f, 0.3f}};
+    plate.Indices = {0, 1, 2, 0, 2, 3};
+    TTestMesh folded = plate;
+    folded.Indices.insert(folded.Indices.end(), {1, 2, 4});
+    for (const TTestMesh* m : {&plate, &folded}) {
+        SCOPED_TRACE(m == &plate ? "plate" : "folded");
+        TD3DShadowVolume volume;
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        volume.SetTransform(identity);
+        ASSERT_TRUE(volume.Build(m->Vertices.data(), m->Indices.data(), 12, m->Faces(),
+                                 TD3DVector{0, 12, 0}, 100, true, nullptr, nullptr, true));
+        std::vector<RECT> rects;
+        ASSERT_TRUE(volume.ScreenRects(view, rects));
+        const bool whole = rects.size() == 1 && std::memcmp(&rects[0], &view.Area, sizeof(RECT)) == 0;
+        EXPECT_EQ(whole, m == &folded);
+    }
+    delete floor;
+    e.SimpleObjects.clear();
 }
 
 TEST_F(VolumePassTest, NothingOnScreenDrawsNoVolumeAndNoQuad) {
