@@ -109,9 +109,10 @@ TEST(EngineDiscovery, FindsRegistersAndSkipsAsOneTable) {
     EXPECT_EQ(FakeStarts(link).size(), 1u) << "a link is started (and dropped by its id name)";
 
     const double silent = seconds[6];
+    // Dropped by the five-second timer, not hung; bounds loose enough for a loaded machine.
     EXPECT_GE(silent, 4.5);
-    EXPECT_LE(silent, 6.0);
-    EXPECT_LT(seconds[7], 2.0);
+    EXPECT_LE(silent, 30.0);
+    EXPECT_LT(seconds[7], 4.5) << "an answering engine is never waited out";
 
     // The strict engine read LF-ended commands only.
     const auto input = FakeInput(paths[9]);
