@@ -18,6 +18,7 @@
 #include "engine3d/objects/texts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -44,6 +45,17 @@ T* Slot(std::vector<T*>& list, std::int32_t index) {
 
 float SquaredDistance(const D3DVECTOR& a, const D3DVECTOR& b) {
     const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+    return x * x + y * y + z * z;
+}
+
+// The squared distance of the box's farthest corner: the order key of the
+// nearest-first passes. A large flat model under others (a rug or a floor
+// below the table) has its centre nearer than the table's, its far corner
+// not.
+float FarCornerDistance(const TBoundingBox& b, const D3DVECTOR& eye) {
+    const float x = std::max(std::fabs(b.MinX - eye.x), std::fabs(b.MaxX - eye.x));
+    const float y = std::max(std::fabs(b.MinY - eye.y), std::fabs(b.MaxY - eye.y));
+    const float z = std::max(std::fabs(b.MinZ - eye.z), std::fabs(b.MaxZ - eye.z));
     return x * x + y * y + z * z;
 }
 
@@ -235,8 +247,9 @@ bool TEngine::RenderScene(std::uint8_t passes, std::uint32_t skipKinds) {
     }
 
     if (!skipped(1)) {
-        // The opaque pass draws the models nearest first, so that fewer
-        // hidden pixels are shaded; a model round the eye (a room) goes last.
+        // The opaque pass draws the models nearest first (by the far corners
+        // of their boxes), so that fewer hidden pixels are shaded; a model
+        // round the eye (a room) goes last.
         // The mirror pass draws every model: there only while none is
         // transparent (their blending keeps the list's order), measured
         // from the mirror's own eye.
@@ -259,7 +272,7 @@ bool TEngine::RenderScene(std::uint8_t passes, std::uint32_t skipKinds) {
                 const TBoundingBox& b = o->WorldBox;
                 const bool around = PointInBox(eye, b) || PointInBox(sortEye, b);
                 opaque.emplace_back(around ? std::numeric_limits<float>::infinity()
-                                           : SquaredDistance(BoxCentre(b), sortEye),
+                                           : FarCornerDistance(b, sortEye),
                                     o);
                 continue;
             }
