@@ -18,7 +18,8 @@ endfunction()
 # DIRECT_ADDRESSING (outside the sanitizer build) makes it position-dependent
 # code, and every program that links it a position-dependent executable: the
 # tables are then addressed directly instead of through a base register (5
-# per cent fewer instructions in the 2008 engine's search).
+# per cent fewer instructions in the 2008 engine's search, 7.5 in the 2006
+# engine's).
 function(redude_engine_speed target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "O2;DIRECT_ADDRESSING" "" "")
   if(ARG_O2)
