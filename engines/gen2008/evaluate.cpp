@@ -206,12 +206,16 @@ template <bool HW> static void piecesWith(Position *pos, const PawnEntry *entry,
 {
     Bitboard occ = pos->occupancy;
     Bitboard queens = pos->pieces[QUEEN - 1];
-    // Attack sets by colour and kind, with the real occupancy.
-    Bitboard att[2][7] = {};
-    Bitboard mob[2][7] = {}; // the sets that mobility counts
+    // Attack sets by colour and kind, with the real occupancy. Only the
+    // kinds' entries are set (index 0 is never read): clearing the whole
+    // arrays cost a string store on every evaluation.
+    Bitboard att[2][7];
+    Bitboard mob[2][7]; // the sets that mobility counts
     for (int c = 0; c < 2; c++) {
         att[c][PAWN] = pawnAttackSet(c, piecesOf(pos, PAWN, c));
         att[c][KING] = piecesOf(pos, KING, c) ? kingAttacks[pos->kingSquare[c]] : 0;
+        for (int k = KNIGHT; k <= QUEEN; k++)
+            att[c][k] = mob[c][k] = 0;
     }
     int level = pos->settings ? pos->settings->kingAttacksAggressionLevel : 12;
 
