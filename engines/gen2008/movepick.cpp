@@ -168,10 +168,16 @@ MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard pi
     for (;;) {
         while (mp->cursor < mp->list.count) {
             MoveEntry *e = &mp->list.moves[mp->cursor++];
+            // The best score is kept beside its entry: read back through the
+            // entry, each comparison waited for the one before it.
             MoveEntry *best = e;
-            for (MoveEntry *o = e + 1; o < mp->list.moves + mp->list.count; o++)
-                if (o->score > best->score)
-                    best = o;
+            int32_t bestScore = e->score;
+            for (MoveEntry *o = e + 1; o < mp->list.moves + mp->list.count; o++) {
+                int32_t s = o->score;
+                bool better = s > bestScore;
+                bestScore = better ? s : bestScore;
+                best = better ? o : best;
+            }
             if (best != e) {
                 MoveEntry t = *e;
                 *e = *best;
