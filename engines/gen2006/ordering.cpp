@@ -46,9 +46,16 @@ int captgood(int move, int side)
 MoveEntry *sortmove(MoveEntry *first, MoveEntry *end)
 {
     if (first >= end) return nullptr;
+    // Both the score and its entry are chosen without a branch: the
+    // comparisons' outcomes are too irregular to predict.
     MoveEntry *best = first;
-    for (MoveEntry *e = first + 1; e < end; e++)
-        if (e->score > best->score) best = e;
+    int bestscore = first->score;
+    for (MoveEntry *e = first + 1; e < end; e++) {
+        int s = e->score;
+        bool better = s > bestscore;
+        bestscore = better ? s : bestscore;
+        best = better ? e : best;
+    }
     MoveEntry t = *first;
     *first = *best;
     *best = t;
