@@ -139,6 +139,11 @@ int domove(int move, int side)
 
     BITBOARD pawndelta = 0;
     BITBOARD key = updateboards1(side, from, to, piece, capt, prom, &pawndelta);
+    // The new key but for castling rights and en-passant squares: the next
+    // node's entries start loading before the legality test.
+    BITBOARD early = status->hash ^ zobcolor ^ key;
+    if (tt.table) __builtin_prefetch(tt.table + (uint32_t(early) & tt.mask));
+    if (ct.table) __builtin_prefetch(ct.table + (uint32_t(early) & ct.mask));
     if (king_attacked(side)) {
         updateboards2(side, from, to, piece, capt, prom);
         return 0;
@@ -192,10 +197,10 @@ int domove(int move, int side)
     // The next node looks the new keys up: their entries start loading now.
     if (tt.table) {
         const TransEntry *b = tt.table + (uint32_t(h) & tt.mask);
-        __builtin_prefetch(b);
+        if (h != early) __builtin_prefetch(b);
         __builtin_prefetch(b + 3);
     }
-    if (ct.table) __builtin_prefetch(ct.table + (uint32_t(h) & ct.mask));
+    if (ct.table && h != early) __builtin_prefetch(ct.table + (uint32_t(h) & ct.mask));
     if (pawndelta && pt.table) __builtin_prefetch(pt.table + (uint32_t(n->pawnhash) & pt.mask));
     return 1;
 }
