@@ -102,10 +102,20 @@ Mesh StauntonPiece(int kind) {
         case King: {
             const float R = 36;
             const float y = StauntonBase(p, R);
-            Bell(p, R, y, 94,
-                 {{0.05f, 0.60f}, {0.13f, 0.45f}, {0.25f, 0.36f}, {0.45f, 0.31f}, {0.7f, 0.285f}});
-            Collar(p, 0.27f * R, 0.56f * R, 94, 5, 0.34f * R);
-            Collar(p, 0.34f * R, 0.46f * R, 99, 3, 0.30f * R);
+            // A bell body whose broad shoulder looks up at the scenes' light
+            // from above, wider than the narrow collars and the crown's
+            // shadow on it, so that the king's body reads in its side's
+            // colour and not in shadow; the profile's segments are capped so
+            // that the king keeps its former triangle count.
+            p.Smooth(0.70f * R, y + 2.5f);
+            p.Smooth(0.60f * R, 30);
+            p.Smooth(0.60f * R, 44);
+            p.Round(0.645f * R, 55, 3.5f);
+            p.Round(0.36f * R, 71, 3);
+            p.Smooth(0.29f * R, 79);
+            p.Smooth(0.27f * R, 88);
+            Collar(p, 0.27f * R, 0.40f * R, 94, 5, 0.30f * R);
+            Collar(p, 0.30f * R, 0.38f * R, 99, 3, 0.30f * R);
             p.Smooth(0.33f * R, 106);
             p.Smooth(0.42f * R, 116);
             p.Smooth(0.52f * R, 124);
@@ -118,6 +128,7 @@ Mesh StauntonPiece(int kind) {
             p.Corner(0, 138.2f);
             extra = Cross(137.5f, 22.5f, 17, 6, 6, 1.2f, 1.5f, 13.5f);
             to.vLength = 2 * kPi * 0.5f * R;
+            to.maxSegments = 32;
             break;
         }
     }
