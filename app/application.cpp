@@ -25,6 +25,7 @@
 #include "app/shellsettings.h"
 #include "engine3d/core/apphook.h"
 #include "platform/base/gui/messagebox.h"
+#include "platform/base/heap.h"
 #include "platform/base/pascal.h"
 #include "platform/d3d9/d3d9.h"
 
@@ -54,6 +55,7 @@ void RequestQuit() {
 }
 
 int RunRedude(int argc, char** argv) {
+    TuneHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vorquent");
     // The splash and the main window come and go; the end is the shut-down's.

@@ -24,6 +24,7 @@
 #include "game/physics.h"
 #include "game/state.h"
 #include "platform/base/d3dxmath.h"
+#include "platform/base/heap.h"
 #include "platform/d3d9/d3d9test.h"
 
 namespace gamesnap {
@@ -108,6 +109,7 @@ void HookFrameUpdate(TEngine& e) {
 
 std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return nullptr;
+    TuneHeap();  // as the program does
     auto app = std::make_unique<QApplication>(argc, argv);
     // The OpenGL check of the scene window's own set-up, on this application.
     if (!fixtures::HaveGLDisplay()) return nullptr;

@@ -1,0 +1,9 @@
+// The allocator's settings of the program and its benchmarks.
+#pragma once
+
+// Call first in main, before any thread starts. Large blocks (decoded
+// pictures, mesh copies, the rasteriser's buffers) get pages of their own
+// that go back to the system when freed: glibc otherwise raises that bound
+// after the first large block is freed, and later ones land in the heap,
+// whose holes stay resident.
+void TuneHeap();
