@@ -583,10 +583,10 @@ std::vector<TextureFile> MaterialTextures() {
              MetalField({Rgb(122, 88, 38), Rgb(84, 58, 22), 0.08f, 0.12f, 0, 24, 0, 217}), 2));
     {
         Granite light;
-        light.colours[0] = Rgb(240, 238, 232);
-        light.colours[1] = Rgb(222, 220, 214);
-        light.colours[2] = Rgb(250, 248, 244);
-        light.colours[3] = Rgb(160, 156, 150);
+        light.colours[0] = Rgb(248, 246, 242);
+        light.colours[1] = Rgb(234, 232, 227);
+        light.colours[2] = Rgb(254, 253, 250);
+        light.colours[3] = Rgb(168, 164, 158);
         light.weights[3] = 0.3f;
         light.grains = 70;
         light.seed = 218;
@@ -600,7 +600,7 @@ std::vector<TextureFile> MaterialTextures() {
         t.push_back(Jpeg("stonebl2.jpg", M, GraniteField(dark), 2));
     }
     {
-        Stone rough = Slab(Rgb(244, 240, 230), Rgb(224, 218, 204), 220);
+        Stone rough = Slab(Rgb(250, 248, 242), Rgb(236, 231, 220), 220);
         rough.roughness = 1.4f;
         rough.pits = 0.6f;
         rough.cells = 3;
@@ -608,7 +608,9 @@ std::vector<TextureFile> MaterialTextures() {
         dark.light = Rgb(70, 66, 62);
         dark.dark = Rgb(48, 44, 42);
         dark.crack = Rgb(28, 26, 24);
-        t.push_back(Jpeg("stonewh2.jpg", M, StoneField(rough), 1, 0.3f, 0.3f));
+        // White's relief lies in its normal map; the colour keeps little
+        // baked shade of its own, so that the stone reads light.
+        t.push_back(Jpeg("stonewh2.jpg", M, StoneField(rough), 1, 0.15f, 0.15f));
         t.push_back(Jpeg("stonebl1.jpg", M, StoneField(dark), 1, 0.3f, 0.3f));
         t.push_back(Normals("oldstonen.jpg", M, StoneField(rough), 3));
     }

@@ -185,9 +185,9 @@ TEST(GameSnap, TheBoardReadsFromTheDefaultCamera) {
     }
 }
 
-// In the default scene White's pieces read lighter than Black's in every
+// In the default scene White's pieces read light and Black's dark in every
 // material whose sides show maps of their own (0, 7 and 16 share every map):
-// the white king's body half as bright again as the black queen's at least.
+// the white king's body at least 100 of 255 and twice the black queen's.
 TEST(GameSnap, WhiteReadsLighterThanBlackInEveryMaterial) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (xvfb-run)";
     const std::vector<int> materials = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15};
@@ -205,7 +205,8 @@ TEST(GameSnap, WhiteReadsLighterThanBlackInEveryMaterial) {
             ASSERT_TRUE(s.Points.count("king") && s.Points.count("queen8"));
             const double white = GreyPatch(s.Image, s.Points.at("king"));
             const double black = GreyPatch(s.Image, s.Points.at("queen8"));
-            EXPECT_GE(white, 1.5 * black) << white << " against " << black;
+            EXPECT_GE(white, 100) << white;
+            EXPECT_GE(white, 2 * black) << white << " against " << black;
         }
     }
 }
