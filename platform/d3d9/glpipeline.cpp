@@ -54,6 +54,76 @@ static bool Has(const VertexDeclarationImpl& decl, BYTE usage, BYTE index) {
     return false;
 }
 
+// Whether stage i's texture reads alpha as exactly one (a format without
+// alpha and no border colour to read; no texture: the stage reads one).
+static bool TextureAlphaIsOne(const StateStore& s, int i) {
+    const TextureBase* t = D3D9TextureOf(s.textures[i].get());
+    if (!t) return true;
+    for (int a : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_ADDRESSW})
+        if (s.samp[i][a] == D3DTADDRESS_BORDER) return false;
+    switch (t->format) {
+    case D3DFMT_X8R8G8B8: case D3DFMT_X8B8G8R8: case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5:
+    case D3DFMT_X4R4G4B4: case D3DFMT_L8: case D3DFMT_R32F: case D3DFMT_G16R16F:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the alpha test of the key's stages can discard nothing: its
+// function passes every 8-bit value, or the alpha it sees is one (taken or
+// modulated only from such textures) and one passes. The program then has
+// no test: a discard in it costs llvmpipe the early depth write on every
+// fragment (the mirror's pass draws with a test that lets 8 and above pass).
+static bool AlphaTestAlwaysPasses(const StateStore& s, const FFKey& k) {
+    const DWORD ref = s.rs[D3DRS_ALPHAREF] & 0xFF;
+    const auto passes = [&](DWORD a) {
+        switch (k.alphaFunc) {
+        case D3DCMP_LESS: return a < ref;
+        case D3DCMP_EQUAL: return a == ref;
+        case D3DCMP_LESSEQUAL: return a <= ref;
+        case D3DCMP_GREATER: return a > ref;
+        case D3DCMP_NOTEQUAL: return a != ref;
+        case D3DCMP_GREATEREQUAL: return a >= ref;
+        case D3DCMP_ALWAYS: return true;
+        default: return false;
+        }
+    };
+    bool every = true;
+    for (DWORD a = 0; a < 256 && every; ++a) every = passes(a);
+    if (every) return true;
+    if (!passes(255)) return false;
+    // As the generated stages compute cur.a: diffuse first, then each stage.
+    bool one = false;
+    for (int i = 0; i < k.stageCount; ++i) {
+        const FFStage& st = k.stages[i];
+        const bool tex = st.texType == 0 || TextureAlphaIsOne(s, i);
+        const auto argOne = [&](std::uint8_t arg) {
+            if (arg & D3DTA_COMPLEMENT) return false;
+            switch (arg & D3DTA_SELECTMASK) {
+            case D3DTA_TEXTURE: return tex;
+            case D3DTA_DIFFUSE: case D3DTA_TFACTOR: case D3DTA_CONSTANT: case D3DTA_SPECULAR:
+            case D3DTA_TEMP: return false;
+            default: return one;  // the current value
+            }
+        };
+        if (st.colorOp == D3DTOP_DOTPRODUCT3) {
+            one = false;
+        } else if (st.alphaOp == D3DTOP_DISABLE || st.alphaOp == 0) {
+            // cur.a stays
+        } else if (st.alphaOp == D3DTOP_SELECTARG1) {
+            one = argOne(st.alphaArg1);
+        } else if (st.alphaOp == D3DTOP_SELECTARG2) {
+            one = argOne(st.alphaArg2);
+        } else if (st.alphaOp == D3DTOP_MODULATE) {
+            one = argOne(st.alphaArg1) && argOne(st.alphaArg2);
+        } else {
+            one = false;
+        }
+    }
+    return one;
+}
+
 FFKey D3D9BuildFFKey(const StateStore& s, const VertexDeclarationImpl& decl) {
     FFKey k;
     std::memset(&k, 0, sizeof k);
@@ -120,6 +190,7 @@ FFKey D3D9BuildFFKey(const StateStore& s, const VertexDeclarationImpl& decl) {
         st.projected = (ttff & D3DTTFF_PROJECTED) != 0;
         k.stageCount = std::uint8_t(i + 1);
     }
+    if (k.alphaFunc != D3DCMP_ALWAYS && AlphaTestAlwaysPasses(s, k)) k.alphaFunc = D3DCMP_ALWAYS;
     return k;
 }
 

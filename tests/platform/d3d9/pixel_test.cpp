@@ -45,9 +45,10 @@ protected:
         dev->SetFVF(kTLFVF);
         ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex)), D3D_OK);
     }
-    IDirect3DTexture9* Texture(UINT w, UINT h, const std::vector<D3DCOLOR>& texels) {
+    IDirect3DTexture9* Texture(UINT w, UINT h, const std::vector<D3DCOLOR>& texels,
+                               D3DFORMAT format = D3DFMT_A8R8G8B8) {
         IDirect3DTexture9* t = nullptr;
-        EXPECT_EQ(dev->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        EXPECT_EQ(dev->CreateTexture(w, h, 1, 0, format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
         D3DLOCKED_RECT lr;
         t->LockRect(0, &lr, nullptr, 0);
         for (UINT y = 0; y < h; ++y)
@@ -204,6 +205,37 @@ TEST_F(PixelTest, AlphaTestDropsTexelsBelowTheReference) {
         Image img = ReadBackBuffer(dev);
         EXPECT_EQ(img.at(10, 10) & 0xFFFFFF, c.left ? 0x00FF00u : 0xFF0000u) << "func " << c.func << " ref " << c.ref;
         EXPECT_EQ(img.at(50, 10) & 0xFFFFFF, c.right ? 0x00FF00u : 0xFF0000u) << "func " << c.func << " ref " << c.ref;
+    }
+}
+
+// A texture without alpha reads one; the test still drops what the
+// stages make lower (the vertex colour's alpha) or what one fails.
+TEST_F(PixelTest, AlphaTestSeesOneFromTexturesWithoutAlpha) {
+    dev->SetTexture(0, Texture(1, 1, {D3DCOLOR_ARGB(0x00, 0, 255, 0)}, D3DFMT_X8R8G8B8));
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    struct Case { DWORD alphaOp, func, ref; D3DCOLOR vertex; bool drawn; };
+    const Case cases[] = {
+        {D3DTOP_SELECTARG1, D3DCMP_GREATEREQUAL, 0x80, 0x40FFFFFF, true},
+        {D3DTOP_SELECTARG1, D3DCMP_LESS, 0x80, 0x40FFFFFF, false},
+        {D3DTOP_SELECTARG1, D3DCMP_EQUAL, 0xFF, 0x40FFFFFF, true},
+        {D3DTOP_MODULATE, D3DCMP_GREATEREQUAL, 0x80, 0x40FFFFFF, false},
+        {D3DTOP_MODULATE, D3DCMP_GREATEREQUAL, 0x80, 0xC0FFFFFF, true},
+        {D3DTOP_SELECTARG2, D3DCMP_GREATEREQUAL, 0x80, 0x40FFFFFF, false},
+        {D3DTOP_SELECTARG2, D3DCMP_GREATEREQUAL, 0x00, 0x00FFFFFF, true},
+        {D3DTOP_ADD, D3DCMP_NEVER, 0x00, 0xFFFFFFFF, false},
+    };
+    for (const Case& c : cases) {
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+        dev->SetRenderState(D3DRS_ALPHAFUNC, c.func);
+        dev->SetRenderState(D3DRS_ALPHAREF, c.ref);
+        Clear(0xFFFF0000);
+        Rect(0, 0, kSize, kSize, c.vertex);
+        Image img = ReadBackBuffer(dev);
+        EXPECT_EQ(img.at(30, 30) & 0xFFFFFF, c.drawn ? 0x00FF00u : 0xFF0000u)
+            << "op " << c.alphaOp << " func " << c.func << " ref " << c.ref;
     }
 }
 
