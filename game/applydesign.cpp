@@ -130,9 +130,37 @@ TPieceMaterials PieceMaterials(int n, bool on, bool perPixel) {
 
 namespace {
 
-// Through the texture cache; -1 for an empty name or a file that does not load.
+// The texture references of the design being applied, and of the last one
+// applied: those go back once the next has taken its own, so that what both
+// show stays loaded.
+TEngine::TTextureRefs Taking, DesignTextures;
+
+// Through the texture cache, the reference the design's; -1 for an empty
+// name or a file that does not load.
 std::int32_t Texture(TEngine& e, const std::string& name) {
-    return name.empty() ? -1 : e.LoadTexture(name);
+    if (name.empty()) return -1;
+    TEngine::TTextureRefs* const outer = e.TextureHolder;
+    e.TextureHolder = &Taking;
+    const std::int32_t index = e.LoadTexture(name);
+    e.TextureHolder = outer;
+    return index;
+}
+
+// What the board and its squares show that an earlier design or the scene
+// chose (a design that names no frame texture keeps the board's) is held
+// by this design too.
+void HoldShownTextures(TEngine& e) {
+    TD3DTerrain* surface = BoardSurface();
+    if (surface && !e.Terrains.empty()) {
+        e.HoldTexture(surface->TextureIndex, Taking);
+        e.HoldTexture(surface->NormalMapIndex, Taking);
+    }
+    if (TEngine::IsValidSlot(&e.D3DObjects, BoardModel)) {
+        const TD3DObject& board = *e.D3DObjects[std::size_t(BoardModel)];
+        e.HoldTexture(board.TextureIndex, Taking);
+        e.HoldTexture(board.NormalMapIndex, Taking);
+        e.HoldTexture(board.HeightMapIndex, Taking);
+    }
 }
 
 std::int32_t CubeMap(TEngine& e, const std::string& name) {
@@ -229,14 +257,14 @@ void DressBoard(TEngine& e, std::int16_t n, const TBoardDesign& d) {
         }
     }
     board.UpdateEffectState();
-    if (!d.FrameTexture.empty()) board.LoadTexture(d.FrameTexture);
+    if (!d.FrameTexture.empty()) board.SetTexture(Texture(e, d.FrameTexture));
     board.SetEnvironmentMap(-1);
     board.SetNormalMap(-1);
     board.SetHeightMap(-1);
     board.OwnMaterial = false;
     board.SetSpecular(false);
     if (!d.FrameModelTexture.empty())
-        board.LoadModelTexture(Texture(e, d.FrameModelTexture), d.FrameModelTexture);
+        board.LoadModelTexture(Texture(e, d.FrameModelTexture), "");
     const bool light = !e.LightSources.empty();
     const bool env = !d.FrameCubeMap.empty(), normal = !d.FrameNormalMap.empty(),
                height = !d.FrameHeightMap.empty();
@@ -244,8 +272,8 @@ void DressBoard(TEngine& e, std::int16_t n, const TBoardDesign& d) {
         board.LoadEnvironmentMap(d.FrameCubeMap);
         return;
     }
-    if (normal) board.LoadNormalMap(d.FrameNormalMap);
-    if (normal && height) board.LoadHeightMap(d.FrameHeightMap);
+    if (normal) board.SetNormalMap(Texture(e, d.FrameNormalMap));
+    if (normal && height) board.SetHeightMap(Texture(e, d.FrameHeightMap));
     Attach(board, FrameTechnique(false, normal, height, light));
     if (normal && !height) {
         board.SetMaterial(Mat(1, 1, 1, 1, 10));
@@ -353,6 +381,7 @@ void ApplyBoardDesign(std::int16_t design, std::int16_t material, std::uint8_t s
     const bool hasWindow = HasMainWindow();
     if (hasWindow) MainWindow().SetScreenCursor(CursorHand3);
     TEngine* e = GameEngine;
+    Taking.clear();
     if (DeviceReady()) DressBoard(*e, design, d);
     if (DeviceReady()) UpdateBoardCoordinates();
     if (hasWindow) {
@@ -372,6 +401,11 @@ void ApplyBoardDesign(std::int16_t design, std::int16_t material, std::uint8_t s
     } else {
         if (DeviceReady()) DressPieces(*e, FigureMaterials[material], m);
         loaded = LoadSheet(sheet, "fig2d" + std::to_string(m.PictureClass) + ".bmp");
+    }
+    if (e) {
+        HoldShownTextures(*e);
+        e->ReleaseTextureRefs(DesignTextures);
+        DesignTextures.swap(Taking);
     }
     if (loaded) PieceSheetBitmap = sheet;
     if (hasWindow) {

@@ -367,6 +367,13 @@ public:
     bool RemoveObjectById(std::int32_t id);
 
     // ---- Scene-object factories ----
+    // A texture reference (of a scene's recording or another holder): the
+    // slot and its entry's serial number.
+    struct TSceneTexture {
+        std::int32_t Index;
+        std::uint64_t Serial;
+    };
+    using TTextureRefs = std::vector<TSceneTexture>;
     void LogObject(std::uint8_t kind, std::int32_t index);
     // Removes the recorded objects; the texture references the recording
     // took wait for ReleaseSceneTextures.
@@ -376,6 +383,12 @@ public:
     // by its next user). Called once the next scene is built, so that what
     // both scenes show stays loaded.
     void ReleaseSceneTextures();
+    // Gives back each reference, on the entry it was taken on only (a slot
+    // freed meanwhile may hold another texture); empties Refs.
+    void ReleaseTextureRefs(TTextureRefs& refs);
+    // One more reference on the entry at Index, for Refs: for an index
+    // copied from another holder. False for an empty slot.
+    bool HoldTexture(std::int32_t index, TTextureRefs& refs);
     bool ObjectExists(std::int32_t id);
     template <class T>
     static bool IsValidSlot(const std::vector<T*>* list, std::int32_t index) {
@@ -544,14 +557,11 @@ public:
     bool PickInProgress = false;
     bool RecordObjects = false;
     TLoggedObjects LoggedObjects;
-    // A texture reference taken while recording: the slot and its entry's
-    // serial number.
-    struct TSceneTexture {
-        std::int32_t Index;
-        std::uint64_t Serial;
-    };
-    std::vector<TSceneTexture> SceneTextures;          // of the scene being recorded
-    std::vector<TSceneTexture> RemovedSceneTextures;   // of scenes removed, to give back
+    TTextureRefs SceneTextures;          // of the scene being recorded
+    TTextureRefs RemovedSceneTextures;   // of scenes removed, to give back
+    // Where the texture references taken now go, instead of the scene's
+    // recording: a holder that gives them back itself (ReleaseTextureRefs).
+    TTextureRefs* TextureHolder = nullptr;
     std::vector<TSText> ScreenTexts;
     TScreenQuad* PostQuad = nullptr;
     TFrameStats FrameStats;

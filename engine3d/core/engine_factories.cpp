@@ -119,13 +119,23 @@ void TEngine::RemoveLoggedObjects() {
 }
 
 void TEngine::ReleaseSceneTextures() {
-    std::vector<TSceneTexture> refs;
-    refs.swap(RemovedSceneTextures);
-    // Only the entry the reference was taken on: a slot freed meanwhile may
-    // hold another texture now.
-    for (const TSceneTexture& r : refs)
+    ReleaseTextureRefs(RemovedSceneTextures);
+}
+
+void TEngine::ReleaseTextureRefs(TTextureRefs& refs) {
+    TTextureRefs given;
+    given.swap(refs);
+    for (const TSceneTexture& r : given)
         if (IsValidSlot(&Textures, r.Index) && Textures[std::size_t(r.Index)]->Serial == r.Serial)
             ReleaseResource(13, r.Index);
+}
+
+bool TEngine::HoldTexture(std::int32_t index, TTextureRefs& refs) {
+    if (!IsValidSlot(&Textures, index)) return false;
+    TTexture& t = *Textures[std::size_t(index)];
+    t.AddRef();
+    refs.push_back({index, t.Serial});
+    return true;
 }
 
 bool TEngine::ObjectExists(std::int32_t id) {

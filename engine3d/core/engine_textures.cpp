@@ -24,11 +24,16 @@ void DropEntry(std::vector<TTexture*>& list, std::int32_t slot) {
     if (std::size_t(slot) + 1 == list.size()) list.pop_back();
 }
 
-// A reference taken while a scene is recorded is the scene's, given back
-// after it is removed (TEngine::ReleaseSceneTextures).
+// A reference taken for a holder is the holder's; one taken while a scene
+// is recorded is the scene's, given back after it is removed
+// (TEngine::ReleaseSceneTextures).
 std::int32_t Taken(TEngine& e, std::int32_t slot) {
-    if (e.RecordObjects && TEngine::IsValidSlot(&e.Textures, slot))
-        e.SceneTextures.push_back({slot, e.Textures[std::size_t(slot)]->Serial});
+    if (!TEngine::IsValidSlot(&e.Textures, slot)) return slot;
+    const TEngine::TSceneTexture ref{slot, e.Textures[std::size_t(slot)]->Serial};
+    if (e.TextureHolder)
+        e.TextureHolder->push_back(ref);
+    else if (e.RecordObjects)
+        e.SceneTextures.push_back(ref);
     return slot;
 }
 

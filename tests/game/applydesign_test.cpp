@@ -248,3 +248,61 @@ TEST_F(ApplyDesignTest, OutOfRangeIsARangeError) {
 }
 
 }  // namespace
+
+// A design change gives back the textures only the old design held, once
+// the new one has taken its own; the next use makes them again. What the
+// board keeps when the next design names nothing for it (design 0 has no
+// frame texture) stays loaded, as does what someone else holds too (the
+// material's pieces, another user).
+TEST_F(ApplyDesignTest, ADesignChangeGivesBackWhatOnlyTheOldDesignHeld) {
+    struct Case {
+        const char* what;
+        std::int16_t first, next;
+        const char* name;  // a texture of the first design
+        bool heldElsewhere;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a square of the old design", 3, 4, "white2a.jpg", false, false},
+        {"the old design's frame", 3, 4, "ewalnut.jpg", false, false},
+        {"the frame the next design keeps", 3, 0, "ewalnut.jpg", false, true},
+        {"held by someone else too", 3, 4, "white2a.jpg", true, true},
+        {"the same design again", 3, 3, "white2a.jpg", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoardModel = engine->AddD3DObject(PieceModelFile(2, 0), TD3DVector(0, 0, 0),
+                                          TD3DVector(0, 0, 0), TD3DVector(1, 1, 1), 5, 0, 0,
+                                          -1.0f, "");
+        ASSERT_GE(BoardModel, 0);
+        const TD3DObject& board = *engine->D3DObjects[std::size_t(BoardModel)];
+        auto live = [&](const char* name) {
+            const std::int32_t i = engine->FindResource(&engine->Textures, name);
+            return TEngine::IsValidSlot(&engine->Textures, i) && engine->Textures[std::size_t(i)]->Texture
+                       ? i
+                       : -1;
+        };
+        ApplyBoardDesign(c.first, 2, NoPieceSet, NoPieceSet, false);
+        ASSERT_GE(live(c.name), 0);
+        if (c.heldElsewhere) ASSERT_GE(engine->LoadTexture(c.name), 0);
+        ApplyBoardDesign(c.next, 2, NoPieceSet, NoPieceSet, false);
+        // Twice: the second application takes over what the first held.
+        ApplyBoardDesign(c.next, 2, NoPieceSet, NoPieceSet, false);
+        EXPECT_EQ(live(c.name) >= 0, c.kept);
+        if (c.next == 0) {
+            EXPECT_EQ(board.TextureIndex, live("ewalnut.jpg"));
+            EXPECT_GE(board.TextureIndex, 0);
+        }
+        // Made again by the next design that shows it.
+        ApplyBoardDesign(c.first, 2, NoPieceSet, NoPieceSet, false);
+        const std::int32_t again = live(c.name);
+        ASSERT_GE(again, 0);
+        const std::int32_t shown = std::string(c.name) == "ewalnut.jpg"
+                                       ? board.TextureIndex
+                                       : Surface().Cells[1][2].TextureIndex;
+        EXPECT_EQ(shown, again);
+        ApplyBoardDesign(0, 2, NoPieceSet, NoPieceSet, false);
+        engine->RemoveObject(1, BoardModel);
+        BoardModel = -1;
+    }
+}

@@ -203,6 +203,56 @@ TEST_F(TextureCache, ASceneChangeFreesWhatOnlyTheOldSceneHeld) {
     }
 }
 
+// A holder's references (taken while it is the engine's TextureHolder, or
+// held on an index copied from another user) are its own: the scene's
+// recording does not take them, and giving them back frees only what no one
+// else holds.
+TEST_F(TextureCache, AHoldersReferencesAreItsOwn) {
+    folder.Write("Textures/a.bmp", Bmp(2, 2, Qt::red));
+    struct Case {
+        const char* what;
+        int held, copied, outside;  // references taken for the holder, held on the index, by others
+        bool recording;
+        bool othersGiveBack;  // before the holder does
+        int count;  // of a.bmp's entry once the holder gave its back; 0: freed
+    };
+    const Case cases[] = {
+        {"the holder's only", 1, 0, 0, false, false, 0},
+        {"taken while a scene is recorded", 2, 0, 0, true, false, 0},
+        {"an index copied from another user", 0, 1, 1, false, false, 1},
+        {"the copy outlives the user it came from", 0, 1, 1, false, true, 0},
+        {"shared with another user", 1, 0, 1, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEngine& e = Start();
+        TEngine::TTextureRefs refs;
+        for (int i = 0; i < c.outside; ++i) ASSERT_EQ(e.LoadTexture("a.bmp", false, 0), 0);
+        e.RecordObjects = c.recording;
+        e.TextureHolder = &refs;
+        for (int i = 0; i < c.held; ++i) ASSERT_EQ(e.LoadTexture("a.bmp", false, 0), 0);
+        e.TextureHolder = nullptr;
+        e.RecordObjects = false;
+        EXPECT_TRUE(e.SceneTextures.empty());
+        for (int i = 0; i < c.copied; ++i) EXPECT_TRUE(e.HoldTexture(0, refs));
+        EXPECT_FALSE(e.HoldTexture(7, refs));
+        if (c.othersGiveBack) {
+            // The holder's reference keeps the entry.
+            for (int i = 0; i < c.outside; ++i) EXPECT_FALSE(e.ReleaseResource(13, 0));
+            ASSERT_NE(e.Textures[0], nullptr);
+        }
+        e.ReleaseTextureRefs(refs);
+        EXPECT_TRUE(refs.empty());
+        if (c.count) {
+            ASSERT_NE(e.Textures[0], nullptr);
+            EXPECT_EQ(Count(0), c.count);
+        } else {
+            EXPECT_TRUE(e.Textures.empty() || e.Textures[0] == nullptr);
+        }
+        engine.reset();
+    }
+}
+
 TEST_F(BitmapTextures, PlacementIntoPowerOfTwoTextures) {
     TEngine& e = Start();
     QImage coded(300, 100, QImage::Format_RGB32);
