@@ -186,12 +186,16 @@ void DressBoard(TEngine& e, std::int16_t n, const TBoardDesign& d) {
     surface->UpdateEffectState();
     const std::int32_t whole = Texture(e, d.BoardTexture);
     const std::int32_t wholeNormal = Texture(e, d.BoardNormalMap);
-    std::int32_t whiteTex = Texture(e, d.WhiteSquareTexture);
-    std::int32_t blackTex = Texture(e, d.BlackSquareTexture);
+    const std::int32_t cube = CubeMap(e, d.BoardCubeMap);
+    // The squares' own textures only where neither a whole-board texture
+    // nor the cube map's variants take their place.
+    std::int32_t whiteTex = -1, blackTex = -1;
+    if (whole < 0 && cube < 0) {
+        whiteTex = Texture(e, d.WhiteSquareTexture);
+        blackTex = Texture(e, d.BlackSquareTexture);
+    }
     std::int32_t whiteNormal = Texture(e, d.WhiteSquareNormalMap);
     std::int32_t blackNormal = Texture(e, d.BlackSquareNormalMap);
-    const std::int32_t cube = CubeMap(e, d.BoardCubeMap);
-    if (whole >= 0) whiteTex = blackTex = -1;
     if (cube < 0) {
         const bool normal = whiteNormal >= 0 || blackNormal >= 0 || wholeNormal >= 0;
         const TTechnique t = SurfaceTechnique(false, normal, surface->LightIndices[1] > -1);
