@@ -657,6 +657,9 @@ public:
     TShadowView ShadowView;
     // A volume's scissor rectangles while it is drawn (kept for their room).
     std::vector<RECT> ShadowRects;
+    // Every scissor rectangle a volume of the pass in progress was drawn
+    // with: outside them the stencil stays as the pass's clear left it.
+    std::vector<RECT> ShadowCovered;
     // Off: the frame is drawn without the shortcuts that leave its picture
     // as it is (the volumes' receiver bounds), to check that they do.
     bool FrameShortcuts = true;

@@ -21,11 +21,11 @@ bool TEngine::RenderShadowPass(std::uint8_t pass, std::uint32_t skipKinds) {
         if (EnvMirror) EnvMirror->Render();
         RenderScene(1u << 2, skipKinds);
         StencilShadowVolumes();
-        // Only over the receivers that the volumes could reach.
-        if (ShadowQuad && ShadowView.Area.left < ShadowView.Area.right &&
+        // Only where a volume was drawn.
+        if (ShadowQuad && !ShadowCovered.empty() && ShadowView.Area.left < ShadowView.Area.right &&
             ShadowView.Area.top < ShadowView.Area.bottom) {
             TScissorScope scissor(d, ShadowView.Area);
-            ShadowQuad->Render();
+            ShadowQuad->Render(ShadowCovered);
         }
     } else if (ShadowMode == 1) {
         d->SetRenderState(D3DRS_DITHERENABLE, TRUE);

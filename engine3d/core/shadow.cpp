@@ -13,10 +13,7 @@
 
 namespace {
 
-struct TXYZRHWVertex {
-    float X, Y, Z, Rhw;
-    D3DCOLOR Colour;
-};
+using TXYZRHWVertex = TQuadVertex;
 static_assert(sizeof(TXYZRHWVertex) == 20);
 
 constexpr DWORD QuadFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
@@ -209,10 +206,15 @@ TD3DShadowVolume::~TD3DShadowVolume() {
 void TD3DShadowVolume::ReleaseMesh() {
     if (Mesh) Mesh->Release();
     Mesh = nullptr;
+    if (PartIndices) PartIndices->Release();
+    PartIndices = nullptr;
+    Parts.clear();
+    PartsValid = false;
 }
 
 void TD3DShadowVolume::SetTransform(const D3DXMATRIX& m) {
-    if (std::memcmp(&World, &m, sizeof m) != 0) HullValid = WorldReady = LeafHullsValid = RectsValid = false;
+    if (std::memcmp(&World, &m, sizeof m) != 0)
+        HullValid = WorldReady = LeafHullsValid = RectsValid = PartsValid = false;
     World = m;
     D3DXMatrixInverse(&InverseWorld, nullptr, &World);
 }
@@ -355,10 +357,28 @@ std::int32_t TD3DShadowVolume::Render() {
         // in one rectangle at most, so it is counted once.
         std::vector<RECT>& rects = GameEngine->ShadowRects;
         if (!ScreenRects(GameEngine->ShadowView, rects)) return faces;
+        std::vector<RECT>& covered = GameEngine->ShadowCovered;
+        if (MakeParts(GameEngine->ShadowView, rects)) {
+            IDirect3DVertexBuffer9* vertices = nullptr;
+            if (SUCCEEDED(Mesh->GetVertexBuffer(&vertices)) && vertices) {
+                device->SetStreamSource(0, vertices, 0, sizeof(TD3DVector));
+                device->SetIndices(PartIndices);
+                const UINT count = UINT(Mesh->GetNumVertices());
+                for (const TDrawPart& part : Parts) {
+                    device->SetScissorRect(&part.Scissor);
+                    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, count, part.Start,
+                                                 part.Faces);
+                    covered.push_back(part.Scissor);
+                }
+                vertices->Release();
+                return faces;
+            }
+        }
         for (const RECT& r : rects) {
             device->SetScissorRect(&r);
             Mesh->DrawSubset(0);
         }
+        covered.insert(covered.end(), rects.begin(), rects.end());
         return faces;
     }
     Mesh->DrawSubset(0);
@@ -688,6 +708,137 @@ bool TD3DShadowVolume::ScreenRects(const TShadowView& view, std::vector<RECT>& r
     return true;
 }
 
+bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT>& rects) {
+    if (!Mesh || rects.empty()) return false;
+    if (PartsValid && PartsRects.size() == rects.size() &&
+        std::memcmp(PartsRects.data(), rects.data(), rects.size() * sizeof(RECT)) == 0 &&
+        std::memcmp(&PartsViewProjection, &view.ViewProjection, sizeof PartsViewProjection) == 0 &&
+        std::memcmp(&PartsViewport, &view.Viewport, sizeof PartsViewport) == 0 &&
+        std::memcmp(&PartsReceivers, &view.Receivers, sizeof PartsReceivers) == 0 &&
+        std::memcmp(&PartsEye, &view.Eye, sizeof PartsEye) == 0)
+        return PartIndices != nullptr;
+    PartsValid = true;
+    PartsRects = rects;
+    PartsViewProjection = view.ViewProjection;
+    PartsViewport = view.Viewport;
+    PartsReceivers = view.Receivers;
+    PartsEye = view.Eye;
+    Parts.clear();
+    if (PartIndices) PartIndices->Release();
+    PartIndices = nullptr;
+    // Every surface drawn lies inside the receivers' box; with the eye inside
+    // it too, the line of sight to one of them never leaves the box, so a
+    // point of a face outside the box lies behind what is drawn at its pixel
+    // (or before the cleared background, which is never darkened) and fails
+    // the depth test there. A face is drawn only where its part inside the
+    // box lies on the screen: over tiles of the rectangles, each with the
+    // faces that reach it in the mesh's order, so that every pixel sees the
+    // same faces in the same order as over the whole rectangle.
+    const TBoundingBox& r = view.Receivers;
+    const TBoundingBox box =
+        Grown(r, 0.01f + 0.001f * std::max({r.MaxX - r.MinX, r.MaxY - r.MinY, r.MaxZ - r.MinZ}));
+    const TD3DVector& eye = view.Eye;
+    // Counting where the depth test fails, a face behind the surfaces counts.
+    if (Capped || (GameEngine && GameEngine->ShadowDepthFail)) return false;
+    if (!view.Bounded || !(eye.x > box.MinX && eye.x < box.MaxX && eye.y > box.MinY &&
+                           eye.y < box.MaxY && eye.z > box.MinZ && eye.z < box.MaxZ))
+        return false;
+    const DWORD faceCount = Mesh->GetNumFaces(), vertexCount = Mesh->GetNumVertices();
+    const bool wide = (Mesh->GetOptions() & D3DXMESH_32BIT) != 0;
+    void* vb = nullptr;
+    void* ib = nullptr;
+    if (FAILED(Mesh->LockVertexBuffer(D3DLOCK_READONLY, &vb))) return false;
+    if (FAILED(Mesh->LockIndexBuffer(D3DLOCK_READONLY, &ib))) {
+        Mesh->UnlockVertexBuffer();
+        return false;
+    }
+    std::vector<D3DXVECTOR3> world(vertexCount);
+    for (DWORD i = 0; i < vertexCount; ++i)
+        D3DXVec3TransformCoord(&world[i], &static_cast<const TD3DVector*>(vb)[i], &World);
+    std::vector<std::uint32_t> indices(std::size_t(faceCount) * 3);
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        indices[i] = wide ? static_cast<const std::uint32_t*>(ib)[i] : static_cast<const std::uint16_t*>(ib)[i];
+    Mesh->UnlockIndexBuffer();
+    Mesh->UnlockVertexBuffer();
+    // Each face's part in the box on the screen: all of the rectangles when
+    // some of it lies behind the eye, nothing when it misses the box.
+    enum : std::uint8_t { Nowhere, Within, Everywhere };
+    std::vector<std::uint8_t> reach(faceCount, Nowhere);
+    std::vector<RECT> bounds(faceCount);
+    const double lo[3] = {box.MinX, box.MinY, box.MinZ}, hi[3] = {box.MaxX, box.MaxY, box.MaxZ};
+    TPolygon p;
+    for (DWORD f = 0; f < faceCount; ++f) {
+        p.assign({world[indices[3 * f]], world[indices[3 * f + 1]], world[indices[3 * f + 2]]});
+        for (int axis = 0; axis < 3 && !p.empty(); ++axis) {
+            p = ClipToPlane(p, axis, hi[axis], 1);
+            if (!p.empty()) p = ClipToPlane(p, axis, lo[axis], -1);
+        }
+        if (p.empty()) continue;
+        TScreenBounds screen(view.ViewProjection, view.Viewport);
+        bool before = true;
+        for (const D3DXVECTOR3& q : p) before = screen.AddPoint(TD3DVector(q.x, q.y, q.z)) && before;
+        if (!before)
+            reach[f] = Everywhere;
+        else if (screen.Rect(bounds[f]))
+            reach[f] = Within;
+    }
+    std::vector<std::uint32_t> list, faces, previous;
+    LONG previousRight = 0;
+    for (const RECT& rect : rects)
+        for (LONG top = rect.top; top < rect.bottom; top += ShadowTile) {
+            previous.clear();
+            for (LONG left = rect.left; left < rect.right; left += ShadowTile) {
+                const RECT tile{left, top, std::min(left + ShadowTile, rect.right),
+                                std::min(top + ShadowTile, rect.bottom)};
+                faces.clear();
+                RECT scissor{};
+                for (DWORD f = 0; f < faceCount; ++f) {
+                    RECT in = tile;
+                    if (reach[f] == Nowhere || (reach[f] == Within && !IntersectRects(bounds[f], tile, in)))
+                        continue;
+                    scissor = faces.empty() ? in : Bounds(scissor, in);
+                    faces.push_back(f);
+                }
+                if (faces.empty()) {
+                    previous.clear();
+                    continue;
+                }
+                // The tile to the right of the last one, with the same faces,
+                // joins its part.
+                if (!previous.empty() && faces == previous && previousRight == left) {
+                    Parts.back().Scissor = Bounds(Parts.back().Scissor, scissor);
+                    previousRight = tile.right;
+                    continue;
+                }
+                Parts.push_back({scissor, UINT(list.size()), UINT(faces.size())});
+                for (std::uint32_t f : faces)
+                    list.insert(list.end(), {indices[3 * f], indices[3 * f + 1], indices[3 * f + 2]});
+                previous.swap(faces);
+                previousRight = tile.right;
+            }
+        }
+    IDirect3DDevice9* device = GameEngine ? GameEngine->Device : nullptr;
+    if (list.empty() || !device) return device != nullptr;
+    const bool wideList = vertexCount > 65535;
+    const UINT size = UINT(list.size() * (wideList ? 4 : 2));
+    void* out = nullptr;
+    if (FAILED(device->CreateIndexBuffer(size, D3DUSAGE_WRITEONLY, wideList ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
+                                         D3DPOOL_MANAGED, &PartIndices, nullptr)) ||
+        !PartIndices || FAILED(PartIndices->Lock(0, 0, &out, 0))) {
+        if (PartIndices) PartIndices->Release();
+        PartIndices = nullptr;
+        Parts.clear();
+        return false;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (wideList)
+            static_cast<std::uint32_t*>(out)[i] = list[i];
+        else
+            static_cast<std::uint16_t*>(out)[i] = std::uint16_t(list[i]);
+    PartIndices->Unlock();
+    return true;
+}
+
 // ---- TD3DShadowQuad ------------------------------------------------------------
 
 TD3DShadowQuad::TD3DShadowQuad() {
@@ -778,6 +929,34 @@ void TD3DShadowQuad::SetAlpha(std::uint8_t value) {
     Restore();
 }
 
+HRESULT TD3DShadowQuad::Render(const std::vector<RECT>& covered) {
+    IDirect3DDevice9* device = GameEngine ? GameEngine->Device : nullptr;
+    if (!device || !DrawStates || !SavedStates) return D3DERR_INVALIDCALL;
+    // Each pixel once: the quad blends, so no two rectangles may overlap.
+    DisjointRects(covered, Parts);
+    if (Parts.empty()) return D3D_OK;
+    const D3DCOLOR colour = D3DCOLOR(Alpha) << 24;
+    RectVertices.clear();
+    for (const RECT& r : Parts) {
+        // Pixel centres sit at whole coordinates (as in Restore).
+        const float x0 = float(r.left) - 0.5f, y0 = float(r.top) - 0.5f;
+        const float x1 = float(r.right) - 0.5f, y1 = float(r.bottom) - 0.5f;
+        RectVertices.insert(RectVertices.end(), {{x0, y1, 1, 1, colour},
+                                                 {x0, y0, 1, 1, colour},
+                                                 {x1, y1, 1, 1, colour},
+                                                 {x1, y1, 1, 1, colour},
+                                                 {x0, y0, 1, 1, colour},
+                                                 {x1, y0, 1, 1, colour}});
+    }
+    SavedStates->Capture();
+    DrawStates->Apply();
+    device->SetFVF(QuadFVF);
+    const HRESULT hr = device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(2 * Parts.size()),
+                                               RectVertices.data(), sizeof(TQuadVertex));
+    SavedStates->Apply();
+    return hr;
+}
+
 HRESULT TD3DShadowQuad::Render() {
     IDirect3DDevice9* device = GameEngine ? GameEngine->Device : nullptr;
     if (!device || !VertexBuffer || !DrawStates || !SavedStates) return D3DERR_INVALIDCALL;
@@ -789,3 +968,4 @@ HRESULT TD3DShadowQuad::Render() {
     SavedStates->Apply();
     return hr;
 }
+

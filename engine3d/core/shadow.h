@@ -51,6 +51,9 @@ private:
     RECT Saved{};
 };
 
+// The side of the tiles a volume's draws are cut into, in pixels.
+inline constexpr LONG ShadowTile = 256;
+
 class TD3DShadowVolume {
 public:
     TD3DShadowVolume();
@@ -70,7 +73,8 @@ public:
                bool indices32 = false);
     // The mesh's face count (VertexCount without a mesh); 0 unless Active.
     // During the engine's volume pass the volume is drawn only over the part
-    // of the screen where it passes through the receivers (ScreenRect).
+    // of the screen where it passes through the receivers (ScreenRects), and
+    // each face only where its part inside the receivers' box lies (Parts).
     std::int32_t Render();
     // The part of View.Area that the volume can change: the screen bounds of
     // where it passes through the receivers' box; false when that is empty.
@@ -101,6 +105,27 @@ public:
 
 private:
     void ReleaseMesh();
+    // Parts: the draws of the volume over Rects, none overlapping another
+    // (each one tile of a grid over a rectangle, or a row of tiles), each
+    // with the faces, in the mesh's order, whose part inside the receivers'
+    // box lies on its tile, and a scissor round those parts; kept with
+    // PartIndices for the camera, rectangles and receivers they were made
+    // for. False when the volume is drawn whole over each rectangle (the eye
+    // outside the receivers' box, counting where the depth test fails, or no
+    // index buffer).
+    bool MakeParts(const TShadowView& view, const std::vector<RECT>& rects);
+    struct TDrawPart {
+        RECT Scissor;
+        UINT Start, Faces;
+    };
+    std::vector<TDrawPart> Parts;
+    IDirect3DIndexBuffer9* PartIndices = nullptr;
+    bool PartsValid = false;
+    std::vector<RECT> PartsRects;
+    D3DXMATRIX PartsViewProjection;
+    D3DVIEWPORT9 PartsViewport{};
+    TBoundingBox PartsReceivers{};
+    TD3DVector PartsEye{};
     // Hull: points in world space whose bounds hold the volume's part inside
     // the box (HullBox); Whole when that cannot be told.
     void MakeHull(const TBoundingBox& box);
@@ -135,6 +160,12 @@ private:
     bool HullValid = false, HullWhole = false;
 };
 
+// A pre-transformed vertex of the shadow quad.
+struct TQuadVertex {
+    float X, Y, Z, Rhw;
+    D3DCOLOR Colour;
+};
+
 class TD3DShadowQuad {
 public:
     TD3DShadowQuad();  // Alpha 80, then Restore
@@ -150,6 +181,10 @@ public:
     // Darkens the pixels whose stencil value is 1 or more and whose depth is
     // below 1 (a surface was drawn there); DrawPrimitive's result.
     HRESULT Render();
+    // The same, only over Covered (rectangles that may overlap): the pass's
+    // volumes leave the stencil at zero outside the rectangles they were
+    // drawn in.
+    HRESULT Render(const std::vector<RECT>& covered);
 
     IDirect3DVertexBuffer9* VertexBuffer = nullptr;
     IDirect3DStateBlock9* DrawStates = nullptr;
@@ -158,4 +193,6 @@ public:
 
 private:
     HRESULT RecordStateBlock(IDirect3DDevice9* device, IDirect3DStateBlock9** block);
+    std::vector<RECT> Parts;
+    std::vector<TQuadVertex> RectVertices;
 };

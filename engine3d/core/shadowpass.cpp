@@ -42,6 +42,9 @@ bool TEngine::ShadowReceivers(TShadowView& view) {
     Device->GetViewport(&view.Viewport);
     D3DXMatrixMultiply(&view.ViewProjection, static_cast<const D3DXMATRIX*>(&viewMatrix),
                        static_cast<const D3DXMATRIX*>(&projection));
+    D3DXMATRIX eye;
+    if (D3DXMatrixInverse(&eye, nullptr, static_cast<const D3DXMATRIX*>(&viewMatrix)))
+        view.Eye = TD3DVector(eye._41, eye._42, eye._43);
     TScreenBounds bounds(view.ViewProjection, view.Viewport);
     // Water and the mesh pool draw without a box, and a screen text (a
     // sprite) writes depths that belong to no place in the world.
@@ -104,6 +107,7 @@ bool TEngine::StencilShadowVolumes() {
     // Only where a receiver lies can a count matter; each volume keeps to
     // where it passes through them.
     const bool onScreen = ShadowReceivers(ShadowView);
+    ShadowCovered.clear();
     TScissorScope scissor(d, ShadowView.Area);
     ShadowView.Active = true;
     DWORD cull = D3DCULL_CCW, clamp = FALSE;

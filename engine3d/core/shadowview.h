@@ -18,6 +18,7 @@ struct TShadowView {
     std::vector<TBoundingBox> Leaves;
     std::uint64_t LeavesKey = 0;
     D3DXMATRIX ViewProjection;
+    TD3DVector Eye{};  // the camera's position, world space
     D3DVIEWPORT9 Viewport{};
     RECT Area{0, 0, 0, 0};  // the receivers on screen (the viewport when not bounded)
 };

@@ -3,6 +3,7 @@
 // note that the pass asked for their volume.
 #pragma once
 
+#include "engine3d/core/engine.h"
 #include "engine3d/objects/images.h"
 #include "engine3d/objects/models.h"
 #include "engine3d/objects/scenery.h"
@@ -25,6 +26,9 @@ public:
         : Base(std::forward<A>(args)...), Name(name) {}
     std::int32_t RenderShadowVolume() override {
         CallLog().Entries.push_back(std::string("Volume ") + Name);
+        // As a drawn volume does: the quad darkens only where volumes were.
+        if (GameEngine && GameEngine->ShadowView.Active)
+            GameEngine->ShadowCovered.push_back(GameEngine->ShadowView.Area);
         return 1;
     }
     const char* Name;

@@ -12,7 +12,9 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -217,6 +219,94 @@ TEST_F(ShadowPixelTest, TheQuadCoversEveryPixelAlsoAfterAResize) {
     const QImage background = QuadOverMarkedBuffer(1.0f);
     for (const QPoint p : {QPoint(0, 0), QPoint(40, 30), QPoint(95, 71)})
         EXPECT_EQ(background.pixel(p) & 0xFFFFFF, 0xFFFFFFu) << p.x() << "," << p.y();
+}
+
+// The quad over rectangles that overlap darkens their union, each pixel
+// once, and nothing outside.
+TEST_F(ShadowPixelTest, TheQuadOverRectanglesDarkensTheirUnionOnce) {
+    engine->SetShadowAlpha(80);
+    struct Case {
+        const char* name;
+        std::vector<RECT> rects;
+    } cases[] = {
+        {"one", {{10, 20, 50, 40}}},
+        {"overlapping", {{10, 10, 60, 50}, {40, 30, 100, 90}, {20, 20, 30, 30}}},
+        {"side by side and the same twice", {{0, 0, 64, 128}, {64, 0, 128, 64}, {64, 0, 128, 64}}},
+    };
+    IDirect3DDevice9* d = engine->Device;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFFFFFFFF, 0.5f, 1);
+        d->BeginScene();
+        EXPECT_EQ(engine->ShadowQuad->Render(c.rects), S_OK);
+        d->EndScene();
+        const QImage img = BackBuffer();
+        int wrong = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const bool inside = std::any_of(c.rects.begin(), c.rects.end(), [&](const RECT& r) {
+                    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                });
+                const int red = qRed(img.pixel(x, y));
+                wrong += inside ? std::abs(red - (255 - 80)) > 2 : red != 255;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A closed room round the eye, two casters lit from above: with the
+// engine's shortcuts (each volume's faces drawn only where their part inside
+// the receivers' box lies, the quad only where volumes were drawn) the
+// frame is the same to the bit as without them, and it has its shadows.
+TEST_F(ShadowPixelTest, InARoomTheShortcutsLeaveTheShadowsAsTheyAre) {
+    TKamera& camera = *engine->Cameras[0];
+    camera.Position = TD3DVector{0, 3, 0};
+    camera.Rotation = TD3DVector{0.35f, 0.2f, 0};
+    engine->SetProjection(0.1f, 100, 1.0f);
+    struct Wall {
+        D3DVECTOR at, size;
+    } walls[] = {
+        {{0, -0.05f, 6}, {16, 0.1f, 20}},  // floor
+        {{0, 8.05f, 6}, {16, 0.1f, 20}},   // ceiling
+        {{-8.05f, 4, 6}, {0.1f, 8, 20}}, {{8.05f, 4, 6}, {0.1f, 8, 20}},
+        {{0, 4, -4.05f}, {16, 8, 0.1f}}, {{0, 4, 16.05f}, {16, 8, 0.1f}},
+    };
+    std::vector<TSimpleObj*> objects;
+    for (const Wall& w : walls) {
+        auto* o = new TFlat<TSObjCube>(std::int32_t(objects.size()), w.at, w.size);
+        o->CastsShadow = false;
+        objects.push_back(o);
+    }
+    auto* cube = new TFlat<TCasterCube>(std::int32_t(objects.size()), D3DVECTOR{-1, 1, 7},
+                                        D3DVECTOR{1, 2, 1});
+    objects.push_back(cube);
+    auto* plate = new TFlat<TCasterCube>(std::int32_t(objects.size()), D3DVECTOR{2, 2.5f, 8},
+                                         D3DVECTOR{2, 0.2f, 1.5f});
+    objects.push_back(plate);
+    engine->SimpleObjects = objects;
+    TLightSource light;
+    light.Position = TD3DVector{1, 6, 5};
+    light.Range = 100;
+    light.Enabled = true;
+    engine->LightSources = {light};
+    cube->LightIndices[0] = plate->LightIndices[0] = 0;
+
+    const QImage plain = Frame();
+    engine->SetShadows(true);
+    ASSERT_TRUE(engine->ShadowsOn);
+    engine->FrameShortcuts = false;
+    const QImage reference = Frame();
+    engine->FrameShortcuts = true;
+    const QImage fast = Frame();
+    ASSERT_EQ(fast.size(), reference.size());
+    int differing = 0, darkened = 0;
+    for (int y = 0; y < fast.height(); ++y)
+        for (int x = 0; x < fast.width(); ++x) {
+            differing += fast.pixel(x, y) != reference.pixel(x, y);
+            darkened += fast.pixel(x, y) != plain.pixel(x, y);
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(darkened, 200);
 }
 
 }  // namespace
