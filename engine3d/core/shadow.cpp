@@ -34,6 +34,13 @@ std::uint64_t EdgeKey(std::uint32_t a, std::uint32_t b) {
     return a < b ? (std::uint64_t(a) << 32 | b) : (std::uint64_t(b) << 32 | a);
 }
 
+// B grown to hold P.
+void ExtendToPoint(TBoundingBox& b, const D3DVECTOR& p) {
+    b.MinX = std::min(b.MinX, p.x), b.MaxX = std::max(b.MaxX, p.x);
+    b.MinY = std::min(b.MinY, p.y), b.MaxY = std::max(b.MaxY, p.y);
+    b.MinZ = std::min(b.MinZ, p.z), b.MaxZ = std::max(b.MaxZ, p.z);
+}
+
 // The edge list with a hash of its unordered index pairs: adding an edge that
 // is there takes it out (the last entry moves into its place), as a plain
 // scan of the list would, without the scan.
@@ -259,9 +266,7 @@ bool TD3DShadowVolume::Build(const void* vertices, const void* indices, std::int
                                    HasLitBox = true;
                                    continue;
                                }
-                               LitBox.MinX = std::min(LitBox.MinX, p->x), LitBox.MaxX = std::max(LitBox.MaxX, p->x);
-                               LitBox.MinY = std::min(LitBox.MinY, p->y), LitBox.MaxY = std::max(LitBox.MaxY, p->y);
-                               LitBox.MinZ = std::min(LitBox.MinZ, p->z), LitBox.MaxZ = std::max(LitBox.MaxZ, p->z);
+                               ExtendToPoint(LitBox, *p);
                            }
                        });
         if (depthFail) {
@@ -456,13 +461,8 @@ void TD3DShadowVolume::PrepareWorld() {
     const std::vector<D3DXVECTOR3>& world = WorldCorners;
     Outline =
         MakeBoundingBox(world[0].x, world[0].x, world[0].y, world[0].y, world[0].z, world[0].z);
-    const auto extend = [&](const D3DXVECTOR3& p) {
-        Outline.MinX = std::min(Outline.MinX, p.x), Outline.MaxX = std::max(Outline.MaxX, p.x);
-        Outline.MinY = std::min(Outline.MinY, p.y), Outline.MaxY = std::max(Outline.MaxY, p.y);
-        Outline.MinZ = std::min(Outline.MinZ, p.z), Outline.MaxZ = std::max(Outline.MaxZ, p.z);
-    };
     for (std::size_t i = 0; i < world.size(); i += 4)
-        for (std::size_t k : {i, i + 1}) extend(world[k]);
+        for (std::size_t k : {i, i + 1}) ExtendToPoint(Outline, world[k]);
     if (HasLitBox)
         for (int c = 0; c < 8; ++c) {
             const D3DXVECTOR3 corner((c & 1) ? LitBox.MaxX : LitBox.MinX,
@@ -470,7 +470,7 @@ void TD3DShadowVolume::PrepareWorld() {
                                      (c & 4) ? LitBox.MaxZ : LitBox.MinZ);
             D3DXVECTOR3 p;
             D3DXVec3TransformCoord(&p, &corner, &World);
-            extend(p);
+            ExtendToPoint(Outline, p);
         }
 }
 
@@ -655,11 +655,7 @@ bool TD3DShadowVolume::ScreenRects(const TShadowView& view, std::vector<RECT>& r
         // The volume's part in the receivers' box lies within the hull's box.
         TBoundingBox reach = MakeBoundingBox(Hull[0].x, Hull[0].x, Hull[0].y, Hull[0].y,
                                              Hull[0].z, Hull[0].z);
-        for (const TD3DVector& p : Hull) {
-            reach.MinX = std::min(reach.MinX, p.x), reach.MaxX = std::max(reach.MaxX, p.x);
-            reach.MinY = std::min(reach.MinY, p.y), reach.MaxY = std::max(reach.MaxY, p.y);
-            reach.MinZ = std::min(reach.MinZ, p.z), reach.MaxZ = std::max(reach.MaxZ, p.z);
-        }
+        for (const TD3DVector& p : Hull) ExtendToPoint(reach, p);
         std::vector<TD3DVector> points;
         for (const TBoundingBox& leaf : view.Leaves) {
             if (leaf.MinX > reach.MaxX || leaf.MaxX < reach.MinX || leaf.MinY > reach.MaxY ||
