@@ -34,6 +34,9 @@ def main():
     ap.add_argument("--pairs", type=int, default=8)
     ap.add_argument("--cpus", default="0-%d" % (os.cpu_count() - 1), help="processors to take in turn")
     opt = ap.parse_args()
+    # taskset looks a bare name up in PATH: a program in this folder would
+    # not start, and two empty outputs would pass for the same tree.
+    opt.a, opt.b = os.path.abspath(opt.a), os.path.abspath(opt.b)
     cpus = cpu_list(opt.cpus)
     args = opt.args.split()
     ratios = []
@@ -41,14 +44,17 @@ def main():
         cpu = str(cpus[(i * 5) % len(cpus)])
         procs = [subprocess.Popen(["taskset", "-c", cpu, p] + args, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL) for p in (opt.a, opt.b)]
-        times = {}
+        times, statuses = {}, {}
         while len(times) < 2:
-            pid, _, usage = os.wait4(-1, 0)
+            pid, status, usage = os.wait4(-1, 0)
             times[pid] = usage.ru_utime + usage.ru_stime
+            statuses[pid] = status
         lasts = []
-        for p in procs:
-            lines = p.stdout.read().decode(errors="replace").strip().splitlines()
-            lasts.append(lines[-1].split(" nodes")[0] if lines else "")
+        for program, proc in zip((opt.a, opt.b), procs):
+            lines = proc.stdout.read().decode(errors="replace").strip().splitlines()
+            if statuses[proc.pid] != 0 or not lines:
+                sys.exit("%s did not run (status %d, %d lines)" % (program, statuses[proc.pid], len(lines)))
+            lasts.append(lines[-1].split(" nodes")[0])
         if lasts[0] != lasts[1]:
             sys.exit("the two programs searched different trees: %r, %r" % tuple(lasts))
         ta, tb = times[procs[0].pid], times[procs[1].pid]
