@@ -1,6 +1,8 @@
 // Pawn structure, passed pawns and king safety terms of the evaluation.
 #include "pawns.h"
 
+#include <cstdint>
+
 #include "bitboard.h"
 #include "board.h"
 #include "see.h"
@@ -95,16 +97,38 @@ int first_behind(int c, int sq)
     return fastlsb(behind);
 }
 
-// Rank distance to the nearest pawn of the set ahead of square on its file,
-// looking at the second to seventh ranks only; 0 when there is none.
+// Rank distance from a square on rank r to the nearest pawn ahead of it for
+// colour c on its file, looking at the second to seventh ranks only (0 when
+// there is none), for each set of the file's pawns as a byte (bit k: rank k).
+struct NearestAhead {
+    uint8_t d[2][8][256];
+    NearestAhead()
+    {
+        for (int c = 0; c < 2; c++)
+            for (int r = 0; r < 8; r++)
+                for (int occ = 0; occ < 256; occ++) {
+                    int best = 0;
+                    for (int k = 1; k <= 6; k++) {
+                        bool ahead = c == WHITE ? k > r : k < r;
+                        if (!(occ & (1 << k)) || !ahead) continue;
+                        int dist = k > r ? k - r : r - k;
+                        if (!best || dist < best) best = dist;
+                    }
+                    d[c][r][occ] = uint8_t(best);
+                }
+    }
+};
+const NearestAhead nearest;
+
+// The pawns of the set on square's file as a byte, rank k to bit k.
+inline int file_byte(BITBOARD pawns, int square)
+{
+    return int((((pawns >> file_of(square)) & 0x0101010101010101ULL) * 0x0102040810204080ULL) >> 56);
+}
+
 int nearest_ahead(int square, int colour, BITBOARD pawns)
 {
-    const BITBOARD inner = 0x00FFFFFFFFFFFF00ULL;
-    BITBOARD ahead = pawns & passedpawnmask[colour][square] & filemask[square] & inner;
-    if (!ahead) return 0;
-    int s = colour == WHITE ? fastlsb(ahead) : 63 - __builtin_clzll(ahead);
-    int d = rank_of(s) - rank_of(square);
-    return d < 0 ? -d : d;
+    return nearest.d[colour][rank_of(square)][file_byte(pawns, square)];
 }
 
 } // namespace

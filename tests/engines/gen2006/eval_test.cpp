@@ -203,6 +203,41 @@ TEST(Evaluation, KingAttackAndShelter)
     EXPECT_EQ(quad(10, 110, 6), 110);
 }
 
+// Shelter and storm come from a table by the file's pawns: every square, both
+// colours and random pawn sets (the first and last ranks included, which
+// neither counts) against a walk along the file.
+TEST(Evaluation, ShelterAndStormAgainstAWalk)
+{
+    auto walk = [](int sq, int colour, BITBOARD pawns) {
+        int step = colour == WHITE ? 8 : -8;
+        for (int s = sq + step; s >= 8 && s < 56; s += step)
+            if (pawns & (BITBOARD(1) << s)) return (s - sq) / step;
+        return 0;
+    };
+    uint64_t x = 0x9E3779B97F4A7C15ULL;
+    auto next = [&x]() {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    BITBOARD saved[2] = {pieces[WHITE][PAWN], pieces[BLACK][PAWN]};
+    for (int round = 0; round < 300; round++) {
+        BITBOARD sets[2] = {next() & next(), next() & next() & next()};
+        pieces[WHITE][PAWN] = sets[round & 1];
+        pieces[BLACK][PAWN] = sets[1 - (round & 1)];
+        for (int colour = 0; colour < 2; colour++)
+            for (int sq = 0; sq < 64; sq++) {
+                int d = walk(sq, colour, pieces[colour][PAWN]);
+                ASSERT_EQ(shelter(sq, colour), d ? sheltertable[d] : 36) << round << " " << sq << " " << colour;
+                int e = walk(sq, colour, pieces[1 - colour][PAWN]);
+                ASSERT_EQ(storm(sq, colour), e == 2 ? 60 : e == 3 ? 30 : e == 4 ? 10 : 0) << round << " " << sq;
+            }
+    }
+    pieces[WHITE][PAWN] = saved[0];
+    pieces[BLACK][PAWN] = saved[1];
+}
+
 TEST(Evaluation, ColourSymmetry)
 {
     const char *fens[] = {
