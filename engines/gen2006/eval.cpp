@@ -86,11 +86,16 @@ void eval_patterns(int c, int mg[2], int eg[2])
 
 namespace {
 
-EVAL_CLONES void pieces_terms(int c, const int attacking[2], int mg[2], int eg[2])
+// Mobility and placement of colour c's pieces; where c is attacking, their
+// attacks on the squares next to the other king are summed into count and
+// weight from the same sets.
+EVAL_CLONES void pieces_terms(int c, const int attacking[2], int mg[2], int eg[2], int *count, int *weight)
 {
     int o = 1 - c;
     BITBOARD own = pieces[c][0];
     int oking = fastlsb(pieces[o][KING]);
+    BITBOARD zone = attacking[c] ? kingmoves[oking] : 0;
+    int zc = 0, zw = 0;
     BITBOARD seventh = rankmask[c == WHITE ? 48 : 8];
     BITBOARD eighth = rankmask[c == WHITE ? 56 : 0];
     bool seventh_target = (pieces[o][PAWN] & seventh) || (pieces[o][KING] & eighth);
@@ -100,7 +105,11 @@ EVAL_CLONES void pieces_terms(int c, const int attacking[2], int mg[2], int eg[2
     while (b) {
         int s = fastlsb(b);
         b &= b - 1;
-        int m = popcount64(rookslide(s) & ~own);
+        BITBOARD a = rookslide(s);
+        int z = popcount64(a & zone);
+        zc += z;
+        zw += 5 * z;
+        int m = popcount64(a & ~own);
         mg[c] += 2 * m - 14;
         eg[c] += 2 * (2 * m - 14);
         if (!(pieces[c][PAWN] & filemask[s])) {
@@ -123,7 +132,11 @@ EVAL_CLONES void pieces_terms(int c, const int attacking[2], int mg[2], int eg[2
     while (b) {
         int s = fastlsb(b);
         b &= b - 1;
-        int m = popcount64(bishopslide(s) & ~own);
+        BITBOARD a = bishopslide(s);
+        int z = popcount64(a & zone);
+        zc += z;
+        zw += 3 * z;
+        int m = popcount64(a & ~own);
         mg[c] += 5 * m - 30;
         eg[c] += 5 * m - 30;
     }
@@ -132,6 +145,9 @@ EVAL_CLONES void pieces_terms(int c, const int attacking[2], int mg[2], int eg[2
     while (b) {
         int s = fastlsb(b);
         b &= b - 1;
+        int z = popcount64(knightmoves[s] & zone);
+        zc += z;
+        zw += 3 * z;
         int m = popcount64(knightmoves[s] & ~own);
         mg[c] += 4 * m - 16;
         eg[c] += 4 * m - 16;
@@ -156,7 +172,14 @@ EVAL_CLONES void pieces_terms(int c, const int attacking[2], int mg[2], int eg[2
         int d = kdist(s, oking);
         mg[c] += 10 - d;
         eg[c] += 2 * (10 - d);
+        if (zone) {
+            int z = popcount64((rookslide(s) | bishopslide(s)) & zone);
+            zc += z;
+            zw += 9 * z;
+        }
     }
+    *count = zc;
+    *weight = zw;
 }
 
 } // namespace
@@ -185,8 +208,9 @@ int eval(int side, int, int)
 
     const PawnEntry *pe = pawn_entry();
     passed_pawns(pe, mg, eg, side);
-    king_safety(attacking, mg);
-    for (int c = 0; c < 2; c++) pieces_terms(c, attacking, mg, eg);
+    int count[2], weight[2];
+    for (int c = 0; c < 2; c++) pieces_terms(c, attacking, mg, eg, &count[c], &weight[c]);
+    king_safety(attacking, mg, count, weight);
 
     int o = 1 - side;
     int sign = side == WHITE ? 1 : -1;

@@ -235,37 +235,48 @@ void passed_pawns(const PawnEntry *e, int mg[2], int eg[2], int side)
 
 EVAL_CLONES void king_safety(const int attacking[2], int mg[2])
 {
+    int count[2] = {0, 0}, weight[2] = {0, 0};
+    for (int o = 0; o < 2; o++) {
+        if (!attacking[o]) continue;
+        // Attacks on the squares next to the king, summed over the attacking
+        // pieces: a piece reaches a square exactly when the square's lines
+        // (or knight steps) reach the piece.
+        BITBOARD zone = kingmoves[fastlsb(pieces[1 - o][KING])];
+        const BITBOARD *op = pieces[o];
+        for (BITBOARD b = op[QUEEN]; b; b &= b - 1) {
+            int s = fastlsb(b);
+            int n = popcount64((rookslide(s) | bishopslide(s)) & zone);
+            count[o] += n;
+            weight[o] += 9 * n;
+        }
+        for (BITBOARD b = op[ROOK]; b; b &= b - 1) {
+            int n = popcount64(rookslide(fastlsb(b)) & zone);
+            count[o] += n;
+            weight[o] += 5 * n;
+        }
+        for (BITBOARD b = op[BISHOP]; b; b &= b - 1) {
+            int n = popcount64(bishopslide(fastlsb(b)) & zone);
+            count[o] += n;
+            weight[o] += 3 * n;
+        }
+        for (BITBOARD b = op[KNIGHT]; b; b &= b - 1) {
+            int n = popcount64(knightmoves[fastlsb(b)] & zone);
+            count[o] += n;
+            weight[o] += 3 * n;
+        }
+    }
+    king_safety(attacking, mg, count, weight);
+}
+
+EVAL_CLONES void king_safety(const int attacking[2], int mg[2], const int piece_count[2], const int piece_weight[2])
+{
     for (int k = 0; k < 2; k++) {
         int o = 1 - k;
         if (!attacking[o]) continue;
         int ksq = fastlsb(pieces[k][KING]);
-        // Attacks on the squares next to the king, summed over the attacking
-        // pieces: a piece reaches a square exactly when the square's lines
-        // (or knight and pawn steps) reach the piece.
         BITBOARD zone = kingmoves[ksq];
         const BITBOARD *op = pieces[o];
-        int count = 0, weight = 0;
-        for (BITBOARD b = op[QUEEN]; b; b &= b - 1) {
-            int s = fastlsb(b);
-            int n = popcount64((rookslide(s) | bishopslide(s)) & zone);
-            count += n;
-            weight += 9 * n;
-        }
-        for (BITBOARD b = op[ROOK]; b; b &= b - 1) {
-            int n = popcount64(rookslide(fastlsb(b)) & zone);
-            count += n;
-            weight += 5 * n;
-        }
-        for (BITBOARD b = op[BISHOP]; b; b &= b - 1) {
-            int n = popcount64(bishopslide(fastlsb(b)) & zone);
-            count += n;
-            weight += 3 * n;
-        }
-        for (BITBOARD b = op[KNIGHT]; b; b &= b - 1) {
-            int n = popcount64(knightmoves[fastlsb(b)] & zone);
-            count += n;
-            weight += 3 * n;
-        }
+        int count = piece_count[o], weight = piece_weight[o];
         // Each pawn's two capture squares, as the pawns shifted left and right.
         const BITBOARD file_a = 0x0101010101010101ULL, file_h = file_a << 7;
         BITBOARD p = op[PAWN];

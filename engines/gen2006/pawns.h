@@ -20,6 +20,11 @@ const PawnEntry *pawn_entry();
 void passed_pawns(const PawnEntry *e, int mg[2], int eg[2], int side);
 // King safety of each king whose opponent is attacking.
 void king_safety(const int attacking[2], int mg[2]);
+// The same with the attacks of each colour's pieces (not pawns) on the zone
+// around the other king already summed: count[c] squares, weight[c] their
+// weights (queen 9, rook 5, bishop and knight 3), as the evaluation's
+// mobility loop finds them.
+void king_safety(const int attacking[2], int mg[2], const int count[2], const int weight[2]);
 
 } // namespace sloam
 
