@@ -185,6 +185,32 @@ Grid GridFor(const Part& p, float density) {
     return g;
 }
 
+// The coarsest grid whose facets stay about FacetPixels across and whose
+// rings and segments keep the outline within SilhouettePixels.
+Grid PixelGrid(const Part& p, float px) {
+    constexpr int samples = 32;
+    const float len = Length(p.b - p.a) * px;
+    float widest = 0, arc = 0, previous = p.radius(0) * px;
+    for (int i = 1; i <= samples; ++i) {
+        const float r = p.radius(float(i) / samples) * px;
+        widest = std::max(widest, r);
+        arc += std::hypot(len / samples, r - previous);
+        previous = r;
+    }
+    widest *= std::max(1.0f, p.aspect);
+    // A chord of a circle of radius r over the angle a strays r (1 - cos a/2).
+    const auto steps = [](float r, float length) {
+        const float e = Body::SilhouettePixels;
+        const float outline = r > e ? assets::kPi / std::acos(1 - e / r) : 1.0f;
+        return std::max(outline, length / Body::FacetPixels);
+    };
+    Grid g;
+    g.segments = std::clamp(int(std::ceil(steps(widest, 2 * assets::kPi * widest))), 6, 40);
+    // Rings run over the half turn from cap to cap.
+    g.rings = std::clamp(int(std::ceil(steps(0.5f * len, arc))), 4, 48);
+    return g;
+}
+
 int Count(const Grid& g) {
     return g.segments * (g.rings - 1) + 2;
 }
@@ -204,7 +230,7 @@ void ReaderTriangles(const Strip& s, std::vector<std::array<int, 3>>& out) {
 
 }  // namespace
 
-void Body::Tessellate(int budget) {
+void Body::Tessellate(int budget, float pixelsPerUnit) {
     rest_.clear();
     vertexBone_.clear();
     vertexPart_.clear();
@@ -220,7 +246,12 @@ void Body::Tessellate(int budget) {
     }
     for (std::size_t pi = 0; pi < parts_.size(); ++pi) {
         const Part& p = parts_[pi];
-        const Grid g = GridFor(p, lo);
+        Grid g = GridFor(p, lo);
+        if (pixelsPerUnit > 0) {
+            const Grid fine = PixelGrid(p, pixelsPerUnit);
+            g.segments = std::min(g.segments, fine.segments);
+            g.rings = std::min(g.rings, fine.rings);
+        }
         Vec3 axis, side, depth;
         PartFrame(p, axis, side, depth);
         const float len = Length(p.b - p.a);

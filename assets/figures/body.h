@@ -118,7 +118,12 @@ public:
     void BorrowSkin(const Body& other) { lender_ = &other; }
 
     // Tessellates every part so that the vertex count stays within Budget.
-    void Tessellate(int budget);
+    // PixelsPerUnit > 0 (pixels per rest-pose unit at the largest size the
+    // figure is shown): no finer than facets of about FacetPixels across and
+    // a silhouette within SilhouettePixels of the part's shape.
+    static constexpr float FacetPixels = 4;
+    static constexpr float SilhouettePixels = 0.5f;
+    void Tessellate(int budget, float pixelsPerUnit = 0);
 
     const std::vector<Bone>& Bones() const { return bones_; }
     const std::vector<Part>& Parts() const { return parts_; }

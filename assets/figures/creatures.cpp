@@ -14,9 +14,18 @@ using assets::kPi;
 // World height of the static piece of each kind (pawn .. king), which a
 // figure of that kind matches at the piece-size factor 1.4.
 constexpr float kWorld[6] = {0.46f, 0.54f, 0.675f, 0.62f, 0.78f, 0.86f};
-float Size(int kind, float m) {
-    return kWorld[kind] / (m * 1.4f);
+// A piece's raw size and its model scale (0: a scene figure).
+struct Sized {
+    float size = 30, scale = 0;
+};
+Sized Size(int kind, float m) {
+    return {kWorld[kind] / (m * 1.4f), m};
 }
+// The largest a set's figures are shown, in pixels per square at the front
+// rank of a default camera at 1024 x 768: sets 5 and 6 in scene 8, 7 in
+// scene 1, 8 in scene 6, 9 and 10 in scene 10.
+constexpr float kLargestSquare[6] = {73, 73, 66, 125, 107, 107};
+constexpr float kSquare = 0.54f;
 
 Material M(Paint p, std::uint32_t light, std::uint32_t dark) {
     return {p, light, dark};
@@ -362,10 +371,15 @@ int FindIn(const std::vector<Creature>& all, const std::string& model) {
 
 std::vector<Creature> Build() {
     std::vector<Creature> out;
-    const auto add = [&](std::string model, std::string w, std::string k, Rig rig, float size,
+    // The pieces come set by set (5 to 10), pawn to king, before the scene figures.
+    const auto add = [&](std::string model, std::string w, std::string k, Rig rig, Sized size,
                          std::function<void(Body&)> fn, bool caster = false) {
-        out.push_back(
-            {std::move(model), std::move(w), std::move(k), rig, size, std::move(fn), caster, {}});
+        const std::size_t set = out.size() / 6;
+        const float pixels = size.scale > 0 && set < 6
+                                 ? kLargestSquare[set] / kSquare * size.scale * 1.4f
+                                 : 0.0f;
+        out.push_back({std::move(model), std::move(w), std::move(k), rig, size.size,
+                       std::move(fn), caster, {}, pixels});
     };
     const Material iron = M(Paint::Metal, 0xC8CCD0, 0x585C64);
     const Material gold = M(Paint::Metal, 0xF0C860, 0xA07828);
@@ -937,7 +951,7 @@ std::vector<Creature> Build() {
 
     // Scene figures: the candle room's spider, the space scene's sailing ship and base.
     out[std::size_t(FindIn(out, "r5d5"))].skinOf = "slingshot";
-    add("spinne", "jade.jpg", "", Rig::Spider, 10, [=](B b) {
+    add("spinne", "jade.jpg", "", Rig::Spider, Sized{10}, [=](B b) {
         const int body = b.AddMaterial(M(Paint::Chitin, 0x3A4A3A, 0x3A4A3A));
         const int eye = b.AddMaterial(M(Paint::Glow, 0xFF4020, 0xFF4020));
         b.AddBone("root", "", {0, 0.35f, 0});
@@ -960,7 +974,7 @@ std::vector<Creature> Build() {
             }
         }
     });
-    add("ssail", "ssail.jpg", "", Rig::Still, 600, [=](B b) {
+    add("ssail", "ssail.jpg", "", Rig::Still, Sized{600}, [=](B b) {
         const int hull = b.AddMaterial(M(Paint::Armour, 0xD0C8B8, 0xD0C8B8));
         const int sail = b.AddMaterial(M(Paint::Glow, 0xE0D8FF, 0xE0D8FF));
         const int metal = b.AddMaterial(M(Paint::Metal, 0x9A9CA8, 0x9A9CA8));
@@ -975,7 +989,7 @@ std::vector<Creature> Build() {
                 sail, 0.08f, {1, 0, 0});
         b.MirrorLast("root");
     });
-    add("stbase", "stbase.jpg", "", Rig::Still, 500, [=](B b) {
+    add("stbase", "stbase.jpg", "", Rig::Still, Sized{500}, [=](B b) {
         const int hull = b.AddMaterial(M(Paint::Armour, 0xC8CCD8, 0xC8CCD8));
         const int lights = b.AddMaterial(M(Paint::Glow, 0xFFE0A0, 0xFFE0A0));
         const int metal = b.AddMaterial(M(Paint::Metal, 0x8A8C98, 0x8A8C98));
@@ -1005,6 +1019,11 @@ const std::vector<Creature>& Creatures() {
     return all;
 }
 
+namespace {
+// Within the reader's 2,048.
+constexpr int kVertices = 2000;
+}  // namespace
+
 const Creature* FindCreature(const std::string& model) {
     for (const Creature& c : Creatures())
         if (c.model == model) return &c;
@@ -1019,7 +1038,14 @@ Body MakeBody(const Creature& c) {
         lender = MakeBody(*other);
         b.BorrowSkin(lender);
     }
-    b.Tessellate(2000);
+    b.Tessellate(kVertices);
+    if (c.pixels > 0) {
+        // The figure's scale from its rest pose, as PoseFrames takes it.
+        Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+        for (const Vec3& p : b.Rest()) lo = assets::Min(lo, p), hi = assets::Max(hi, p);
+        const float extent = std::max(hi.y - std::min(lo.y, 0.0f), hi.x - lo.x);
+        if (extent > 0) b.Tessellate(kVertices, c.pixels * c.size / extent);
+    }
     return b;
 }
 

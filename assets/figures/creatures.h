@@ -35,12 +35,14 @@ struct Creature {
     std::function<void(Body&)> build;
     bool caster = false;  // attacks by casting rather than a blow
     std::string skinOf;   // shows the skin of that figure (its patches borrowed)
+    float pixels = 0;     // pixels per model unit at the largest it is shown (0: not known)
 };
 
 const std::vector<Creature>& Creatures();
 const Creature* FindCreature(const std::string& model);
 
-// The body tessellated within the MD2 vertex limit.
+// The body tessellated within the MD2 vertex limit, a piece's no finer than
+// its largest size on screen asks for.
 Body MakeBody(const Creature& c);
 
 // The bone turns and root move of one frame's motion (motion.cpp).
