@@ -557,6 +557,7 @@ GLDevice::GLDevice(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, D
 
 GLDevice::~GLDevice() {
     if (!ctx_->MakeCurrent()) return;
+    if (passDone_) gl_->glDeleteSync(passDone_);
     for (auto& [key, p] : ffPrograms_) gl_->glDeleteProgram(p.program);
     if (ctx_->boundProgram) gl_->glUseProgram(0);
     ctx_->boundProgram = 0;
@@ -776,8 +777,12 @@ bool GLDevice::BindTargets() {
     Attachment a = ColorAttachment(*color);
     if (!a.name) return false;
     if (!(a == boundColor_)) {
+        if (boundColor_.name && drawnSinceBind_ && !boundBackBuffer_ && !passDone_)
+            passDone_ = gl_->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         gl_->glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, a.target, a.name, a.level);
         boundColor_ = a;
+        boundBackBuffer_ = color == backBuffer_.get();
+        drawnSinceBind_ = false;
     }
     SurfaceImpl* depth = static_cast<SurfaceImpl*>(depthStencil_.get());
     std::uint64_t uid = 0;
@@ -795,7 +800,24 @@ bool GLDevice::BindTargets() {
     return true;
 }
 
+// A software rasteriser (Mesa's llvmpipe) takes the draws since its last flush
+// as one batch, and before it samples a texture that a batch still in its
+// hands draws into, it waits for every batch, the one being filled too. So
+// while a pass into a texture (the mirror's) is being rasterised, the draws
+// after it pile up unrasterised until the first one that samples the texture
+// waits for all of them. Once the pass is done they are flushed, so that the
+// rasteriser starts on them while the caller draws on, and the texture is
+// free by the time it is sampled. The pixels are the same either way.
+void GLDevice::FlushFinishedPass() {
+    const GLenum r = gl_->glClientWaitSync(passDone_, 0, 0);
+    if (r != GL_ALREADY_SIGNALED && r != GL_CONDITION_SATISFIED) return;
+    gl_->glDeleteSync(passDone_);
+    passDone_ = nullptr;
+    gl_->glFlush();
+}
+
 void GLDevice::MarkTargetWritten() {
+    drawnSinceBind_ = true;
     auto* c = static_cast<SurfaceImpl*>(renderTargets_[0].get());
     if (!c) return;
     c->gpuNewer = true;
@@ -1215,6 +1237,7 @@ HRESULT GLDevice::DoDraw(const DrawCall& call) {
                           GL_STREAM_DRAW);
     }
     SetupVertices(call, *decl);
+    if (passDone_) FlushFinishedPass();
     if (!call.indexed) {
         gl_->glDrawArrays(mode, GLint(call.startVertex), GLsizei(call.vertexCount));
     } else if (call.userIndices) {

@@ -76,6 +76,7 @@ private:
     void SetupVertices(const DrawCall& call, VertexDeclarationImpl& decl);
     FFProgram& FFProgramFor(const FFKey& key);
     void MarkTargetWritten();
+    void FlushFinishedPass();
     void Invalidate(int slot) { cache_[slot].fill(0xFFFFFFFFu); }
     // Calls set() when the values of a cache slot change.
     template <class F>
@@ -93,6 +94,10 @@ private:
     std::array<DWORD, D3D9_SAMPLERSTATE_COUNT + 1> samplerCache_[D3D9_MAX_SAMPLERS];
     std::pair<unsigned, std::uint64_t> unitTextures_[D3D9_MAX_SAMPLERS];  // target, uid
     Attachment boundColor_;
+    // The colour target bound is the back buffer; something was drawn into it.
+    bool boundBackBuffer_ = false, drawnSinceBind_ = false;
+    // Set where a pass into a texture ends; see FlushFinishedPass.
+    GLsync passDone_ = nullptr;
     std::uint64_t boundDepth_ = 0;  // uid
     bool boundDepthStencil_ = false;
     std::unordered_map<FFKey, FFProgram, FFKeyHash> ffPrograms_;
