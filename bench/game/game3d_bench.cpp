@@ -13,9 +13,10 @@
 // played. Prints
 // game3d_bench: env <n>[, sets <w>,<b>][, move <m>], 1024x768, shadows on,
 //   mirror on, piece size 140, <frames> frames, <ms> ms/frame, <cpu> ms
-//   CPU/frame, <draws> draw calls/frame, <tris> triangles/frame, <mb> MB peak,
+//   CPU/frame (main thread <cpu>), <faults> page faults/frame, <draws> draw calls/frame, <tris> triangles/frame, <mb> MB peak,
 //   board after <s> s, idle <cores> cores
-// (CPU of all threads, the rasteriser's included; peak: VmHWM; board after:
+// (CPU of all threads, the rasteriser's included, and of the main thread alone;
+// page faults: minor ones of the process; peak: VmHWM; board after:
 // from the start of the program to the first frame with the board drawn;
 // idle: CPU seconds per second while idle).
 // --round-trip instead visits the scenes listed (by default 2 to 10, then
@@ -177,7 +178,8 @@ int main(int argc, char** argv) {
         }
     for (int f = 0; f < 10; ++f) scene.Engine().RenderFrame();
     const D3D9TestStats stats0 = D3D9GetTestStats(device);
-    const double cpu0 = ProcessCpuSeconds();
+    const double cpu0 = ProcessCpuSeconds(), mainCpu0 = ThreadCpuSeconds();
+    const long faults0 = MinorFaults();
     const auto t0 = std::chrono::steady_clock::now();
     if (list.empty()) {
         // Each frame as the program shows it: drawn and presented.
@@ -195,7 +197,8 @@ int main(int argc, char** argv) {
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double cpu = ProcessCpuSeconds() - cpu0;
+    const double cpu = ProcessCpuSeconds() - cpu0, mainCpu = ThreadCpuSeconds() - mainCpu0;
+    const double faults = double(MinorFaults() - faults0) / frames;
     const D3D9TestStats stats1 = D3D9GetTestStats(device);
     const double draws = double(stats1.drawCalls - stats0.drawCalls) / frames;
     const double triangles = double(stats1.primitives - stats0.primitives) / frames;
@@ -217,10 +220,12 @@ int main(int argc, char** argv) {
         what += ", sets " + std::to_string(white) + "," + std::to_string(black);
     if (!list.empty()) what += ", move " + list.back();
     std::printf(
-        "game3d_bench: %s, %dx%d, %s, %d frames, %.1f ms/frame, %.1f ms CPU/frame, %.0f draw "
-        "calls/frame, %.0f triangles/frame, %.0f MB peak, board after %.2f s",
+        "game3d_bench: %s, %dx%d, %s, %d frames, %.1f ms/frame, %.1f ms CPU/frame (main thread "
+        "%.1f), %.0f page faults/frame, %.0f draw calls/frame, %.0f triangles/frame, %.0f MB "
+        "peak, board after %.2f s",
         what.c_str(), width, height, gamesnap::DescribeSwitches(choice).c_str(), frames,
-        wall * 1000 / frames, cpu * 1000 / frames, draws, triangles, PeakMegabytes(), boardAfter);
+        wall * 1000 / frames, cpu * 1000 / frames, mainCpu * 1000 / frames, faults, draws,
+        triangles, PeakMegabytes(), boardAfter);
     if (idle > 0)
         std::printf(", idle %.2f cores\n", idleCores);
     else

@@ -5,5 +5,6 @@
 // pictures, mesh copies, the rasteriser's buffers) get pages of their own
 // that go back to the system when freed: glibc otherwise raises that bound
 // after the first large block is freed, and later ones land in the heap,
-// whose holes stay resident.
+// whose holes stay resident. Up to 8 MB free at the heap's top stay
+// resident, a frame's temporary blocks.
 void TuneHeap();

@@ -1,5 +1,6 @@
 // What the frame benchmarks read off their own process: the CPU time of all
-// its threads (the rasteriser's included) and the peak resident set.
+// its threads (the rasteriser's included) or of the calling one, its page
+// faults and the peak resident set.
 #pragma once
 
 #include <sys/resource.h>
@@ -7,6 +8,20 @@
 
 #include <cstdio>
 #include <ctime>
+
+inline double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The process's minor page faults so far (pages first touched, or touched
+// again after the allocator gave them back).
+inline long MinorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
 
 inline double ProcessCpuSeconds() {
     timespec t{};
