@@ -39,6 +39,11 @@ bool ChangePieceSet(std::uint8_t set, int colour, bool force) {
     if (current == set && !force) return false;
     if (DeviceReady()) {
         DestroyScenePhysics();
+        // The old models' skins go back once the new ones have taken theirs,
+        // so that a skin both sets show stays loaded.
+        TEngine::TTextureRefs oldSkins;
+        TEngine::TTextureRefs* const outer = GameEngine->DeferredTextureRefs;
+        GameEngine->DeferredTextureRefs = &oldSkins;
         for (auto& f : Figures) {
             if (!f || f->GetColor() != colour) continue;
             // The effects linked to the old model go with it.
@@ -48,10 +53,12 @@ bool ChangePieceSet(std::uint8_t set, int colour, bool force) {
             if (index >= 0) GameEngine->RemoveObject(modelKind, index);
             f->ClearModelRefs();
         }
+        GameEngine->DeferredTextureRefs = outer;
         for (std::size_t i = 0; i < Figures.size(); ++i) {
             TFigur* f = Figures[i].get();
             if (f && f->GetColor() == colour) CreateFigureModel(int(i), set, f->GetKind(), colour);
         }
+        GameEngine->ReleaseTextureRefs(oldSkins);
         if (!IsStaticPieceSet(set) && !MainWindow().ButtonDown(TButton::AnimMD2) &&
             !GameOptions.UseODEAnim)
             GameOptions.PhysicsOn = false;

@@ -386,6 +386,10 @@ public:
     // Gives back each reference, on the entry it was taken on only (a slot
     // freed meanwhile may hold another texture); empties Refs.
     void ReleaseTextureRefs(TTextureRefs& refs);
+    // Gives back a reference an object held: into DeferredTextureRefs while
+    // that is set (what is removed and made again meanwhile keeps what both
+    // show), otherwise now.
+    void GiveBackTexture(const TSceneTexture& ref);
     // One more reference on the entry at Index, for Refs: for an index
     // copied from another holder. False for an empty slot.
     bool HoldTexture(std::int32_t index, TTextureRefs& refs);
@@ -562,6 +566,8 @@ public:
     // Where the texture references taken now go, instead of the scene's
     // recording: a holder that gives them back itself (ReleaseTextureRefs).
     TTextureRefs* TextureHolder = nullptr;
+    // Where the references of objects removed now go (GiveBackTexture).
+    TTextureRefs* DeferredTextureRefs = nullptr;
     std::vector<TSText> ScreenTexts;
     TScreenQuad* PostQuad = nullptr;
     TFrameStats FrameStats;

@@ -112,7 +112,10 @@ void TEngine::RemoveLoggedObjects() {
     TLoggedObjects group = LoggedObjects;
     LoggedObjects.clear();
     RecordObjects = false;
+    TTextureRefs* const outer = DeferredTextureRefs;
+    DeferredTextureRefs = &RemovedSceneTextures;
     for (const TLoggedObject& e : group) RemoveObject(e.Kind, e.Index);
+    DeferredTextureRefs = outer;
     RemovedSceneTextures.insert(RemovedSceneTextures.end(), SceneTextures.begin(),
                                 SceneTextures.end());
     SceneTextures.clear();
@@ -128,6 +131,15 @@ void TEngine::ReleaseTextureRefs(TTextureRefs& refs) {
     for (const TSceneTexture& r : given)
         if (IsValidSlot(&Textures, r.Index) && Textures[std::size_t(r.Index)]->Serial == r.Serial)
             ReleaseResource(13, r.Index);
+}
+
+void TEngine::GiveBackTexture(const TSceneTexture& ref) {
+    if (!IsValidSlot(&Textures, ref.Index) || Textures[std::size_t(ref.Index)]->Serial != ref.Serial)
+        return;
+    if (DeferredTextureRefs)
+        DeferredTextureRefs->push_back(ref);
+    else
+        ReleaseResource(13, ref.Index);
 }
 
 bool TEngine::HoldTexture(std::int32_t index, TTextureRefs& refs) {
@@ -182,10 +194,16 @@ std::int32_t TEngine::AddMD2Object(const std::string& fileName, const std::strin
     std::int32_t model = LoadMD2File(fileName);
     if (model < 0) return Result(-1);
     std::int32_t slot = PlaceInList(MD2Objects, static_cast<TD3DMD2*>(nullptr));
+    // The skin's reference is the object's, given back when it goes.
+    TTextureRefs skinRef;
+    TTextureRefs* const outer = TextureHolder;
+    TextureHolder = &skinRef;
     std::int32_t skin = LoadTexture(skinName, false, 0);
+    TextureHolder = outer;
     if (OnLogText) OnLogText("Create MD2Object " + fileName);
     TD3DMD2* object = ObjectClasses().MD2(skin, model, scale, infoTag, slot);
     MD2Objects[std::size_t(slot)] = object;
+    if (!skinRef.empty()) object->AdoptSkin(skinRef.front().Index, skinRef.front().Serial);
     object->SetPosition(position);
     object->SetRotation(rotation);
     object->RefreshMatrix();

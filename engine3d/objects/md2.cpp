@@ -50,8 +50,34 @@ TD3DMD2::TD3DMD2(std::int32_t textureIndex, std::int32_t modelIndex, float scale
 }
 
 TD3DMD2::~TD3DMD2() {
+    GiveBackSkin();
     if (TQuakeModel* model = Model()) model->Release();
     ReleaseAndClear(ShadowMesh);
+}
+
+void TD3DMD2::GiveBackSkin() {
+    if (GameEngine && SkinIndex_ >= 0) GameEngine->GiveBackTexture({SkinIndex_, SkinSerial_});
+    SkinIndex_ = -1;
+    SkinSerial_ = 0;
+}
+
+void TD3DMD2::AdoptSkin(std::int32_t index, std::uint64_t serial) {
+    GiveBackSkin();
+    SkinIndex_ = index;
+    SkinSerial_ = serial;
+}
+
+void TD3DMD2::SetTexture(std::int32_t index) {
+    TRenderobject::SetTexture(index);
+    if (!GameEngine || TextureIndex < 0) {
+        GiveBackSkin();
+        return;
+    }
+    TTexture& t = *GameEngine->Textures[std::size_t(TextureIndex)];
+    if (TextureIndex == SkinIndex_ && t.Serial == SkinSerial_) return;
+    // The new reference first: the old one may be the entry's last.
+    t.AddRef();
+    AdoptSkin(TextureIndex, t.Serial);
 }
 
 TQuakeModel* TD3DMD2::Model() const {

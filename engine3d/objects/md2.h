@@ -167,6 +167,12 @@ public:
     void Update() override;
     bool SetNormalMap(std::int32_t index) override;
     void LoadNormalMap(const std::string& name) override;
+    // The object holds a reference on its skin's entry: one of its own for
+    // the texture set here, given back when the skin changes or the object
+    // goes (TEngine::GiveBackTexture).
+    void SetTexture(std::int32_t index) override;
+    // The reference on the skin the object was made with (Serial: its entry's).
+    void AdoptSkin(std::int32_t index, std::uint64_t serial);
 
     void SetAnimation(std::uint8_t mode, std::int32_t repeat, float start, float end, float speed);
     void SetSpeed(float speed) { Speed = speed; }
@@ -199,6 +205,10 @@ public:
     TQuakeModel* Model() const;
 
 private:
+    std::int32_t SkinIndex_ = -1;  // the skin reference's entry, -1 for none
+    std::uint64_t SkinSerial_ = 0;
+
+    void GiveBackSkin();
     void Animate();
     void BuildLocalBox();
     void RefreshShadowCopy();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "enginefixture.h"
+#include "engine3d/objects/md2.h"
 
 using namespace fixtures;
 
@@ -196,6 +197,91 @@ TEST_F(TextureCache, ASceneChangeFreesWhatOnlyTheOldSceneHeld) {
             EXPECT_TRUE(e.Textures.empty() || e.Textures[0] == nullptr);
             // Made again on its next use.
             ASSERT_EQ(e.LoadTexture("a.bmp", false, 0), 0);
+            EXPECT_EQ(Count(0), 1);
+            EXPECT_EQ(TexelOf(0, 0, 0), texel);
+        }
+        engine.reset();
+    }
+}
+
+// An MD2 object holds its skin: the reference goes back when the object goes
+// (a scene's object once the next scene is built, one removed while the
+// engine defers once its owner gives the deferred ones back) or when it
+// takes another skin; an entry someone else holds stays.
+TEST_F(TextureCache, AnMD2ObjectHoldsItsSkin) {
+    folder.Write("Textures/a.bmp", Bmp(2, 2, Qt::red));
+    folder.Write("Textures/b.bmp", Bmp(2, 2, Qt::green));
+    const TD3DVector at(0, 0, 0);
+    struct Case {
+        const char* what;
+        bool recorded;   // made while a scene is recorded, removed with it
+        bool deferred;   // removed while the engine defers (a piece set changed)
+        bool remade;     // an object with the same skin made before the references go back
+        bool others;     // someone else holds the skin too
+        bool reskinned;  // given another skin before it goes
+        int count;       // of a.bmp's entry at the end; 0: freed
+    };
+    const Case cases[] = {
+        {"removed alone", false, false, false, false, false, 0},
+        {"shared with another user", false, false, false, true, false, 1},
+        {"removed with its scene", true, false, false, false, false, 0},
+        {"removed with its scene, shown by the next", true, false, true, false, false, 1},
+        {"removed while deferring, made again", false, true, true, false, false, 1},
+        {"removed while deferring", false, true, false, false, false, 0},
+        {"given another skin", false, false, false, false, true, 0},
+        {"given another skin, shared", false, false, false, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEngine& e = Start();
+        if (c.others) {
+            ASSERT_EQ(e.LoadTexture("a.bmp", false, 0), 0);
+        }
+        e.RecordObjects = c.recorded;
+        ASSERT_EQ(e.AddMD2Object("knight.md2", "a.bmp", at, at, 1.0f, 0), 0);
+        e.RecordObjects = false;
+        // The object's reference, not the scene's.
+        EXPECT_TRUE(e.SceneTextures.empty());
+        EXPECT_EQ(Count(0), c.others ? 2 : 1);
+        const std::uint64_t serial = e.Textures[0]->Serial;
+        const std::uint32_t texel = TexelOf(0, 0, 0);
+        if (c.reskinned) {
+            ASSERT_EQ(e.LoadTexture("b.bmp", false, 0), 1);
+            e.MD2Objects[0]->SetTexture(1);
+            EXPECT_EQ(e.MD2Objects[0]->TextureIndex, 1);
+            e.MD2Objects[0]->SetTexture(1);  // the same skin again takes nothing more
+            EXPECT_EQ(Count(1), 2);
+            EXPECT_FALSE(e.ReleaseResource(13, 1));
+            EXPECT_EQ(e.Textures[0] != nullptr, c.others);
+        }
+        TEngine::TTextureRefs deferred;
+        if (c.recorded) {
+            e.RemoveLoggedObjects();
+            e.RecordObjects = true;
+        } else {
+            if (c.deferred) e.DeferredTextureRefs = &deferred;
+            EXPECT_TRUE(e.RemoveObject(2, 0));
+            e.DeferredTextureRefs = nullptr;
+        }
+        if (c.remade) {
+            ASSERT_EQ(e.AddMD2Object("knight.md2", "a.bmp", at, at, 1.0f, 0), 0);
+        }
+        e.RecordObjects = false;
+        if (c.recorded)
+            e.ReleaseSceneTextures();
+        else
+            e.ReleaseTextureRefs(deferred);
+        if (c.reskinned) {
+            EXPECT_TRUE(e.Textures.size() < 2 || e.Textures[1] == nullptr);
+        }
+        if (c.count) {
+            ASSERT_NE(e.Textures[0], nullptr);
+            EXPECT_EQ(Count(0), c.count);
+            EXPECT_EQ(e.Textures[0]->Serial, serial);  // the same entry, never made again
+        } else {
+            EXPECT_TRUE(e.Textures.empty() || e.Textures[0] == nullptr);
+            // Made again by its next user.
+            ASSERT_EQ(e.AddMD2Object("knight.md2", "a.bmp", at, at, 1.0f, 0), 0);
             EXPECT_EQ(Count(0), 1);
             EXPECT_EQ(TexelOf(0, 0, 0), texel);
         }
