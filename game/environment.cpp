@@ -565,8 +565,11 @@ void BuildEnvironment(std::uint8_t env, bool firstBuild) {
     if (!firstBuild) ApplyBoardDesign(design, material, setWhite, setBlack, false);
     if (!GameOptions.PhysicsOn) DestroyScenePhysics();
     UpdateBoardCoordinates();
-    // The old scene's textures that nothing of the new one shares.
-    if (e) e->ReleaseSceneTextures();
+    // The old scene's textures and effects that nothing of the new one shares.
+    if (e) {
+        e->ReleaseSceneTextures();
+        e->FreeUnusedEffects();
+    }
     ReturnFreedMemory();
 }
 

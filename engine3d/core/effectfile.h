@@ -52,6 +52,9 @@ public:
     void LoadParameters();
 
     ID3DXEffect* Effect = nullptr;
+    // The render objects that name it (TRenderobject::AddEffect); one that
+    // none names is freed after a scene's build (TEngine::FreeUnusedEffects).
+    std::int32_t Users = 0;
     std::uint8_t Kind = 0;
     TArrEffectParam Params;
     std::string Technique;

@@ -386,6 +386,10 @@ public:
     // Gives back each reference, on the entry it was taken on only (a slot
     // freed meanwhile may hold another texture); empties Refs.
     void ReleaseTextureRefs(TTextureRefs& refs);
+    // Frees the effects that no render object names (kept until a scene's
+    // build ends, so that what the next scene uses again is not compiled
+    // again).
+    void FreeUnusedEffects();
     // Gives back a reference an object held: into DeferredTextureRefs while
     // that is set (what is removed and made again meanwhile keeps what both
     // show), otherwise now.

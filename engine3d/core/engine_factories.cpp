@@ -3,6 +3,7 @@
 #include "engine3d/core/engine.h"
 
 #include "engine3d/core/dxsprite.h"
+#include "engine3d/core/effectfile.h"
 #include "engine3d/core/pictures.h"
 #include "engine3d/core/renderobject.h"
 #include "engine3d/core/resources.h"
@@ -131,6 +132,14 @@ void TEngine::ReleaseTextureRefs(TTextureRefs& refs) {
     for (const TSceneTexture& r : given)
         if (IsValidSlot(&Textures, r.Index) && Textures[std::size_t(r.Index)]->Serial == r.Serial)
             ReleaseResource(13, r.Index);
+}
+
+void TEngine::FreeUnusedEffects() {
+    for (TEffectFile*& e : Effects)
+        if (e && e->Users <= 0) {
+            delete e;
+            e = nullptr;
+        }
 }
 
 void TEngine::GiveBackTexture(const TSceneTexture& ref) {

@@ -29,7 +29,7 @@ TRenderobject::TRenderobject(std::int32_t index, std::uint8_t kind) {
 }
 
 TRenderobject::~TRenderobject() {
-    Effects.clear();
+    ClearEffectList();
     FreeShadowVolumes();
     // The base's own debug displays, whatever a subclass made of the calls.
     TRenderobject::ShowBoundingBox(false);

@@ -162,6 +162,8 @@ protected:
 
 private:
     void RemovePhysicsShape();
+    // Empties Effects, each named effect losing this user.
+    void ClearEffectList();
 
 public:
 

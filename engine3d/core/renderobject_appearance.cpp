@@ -104,6 +104,7 @@ bool TRenderobject::AddEffect(std::uint8_t kind, const std::string& technique) {
         const std::int32_t index = LoadEffect(*GameEngine, kind, technique, false);
         if (index >= 0) {
             Effects.push_back(index);
+            if (TEffectFile* e = EffectFileAt(*GameEngine, index)) ++e->Users;
             attached = true;
         }
     }
@@ -119,6 +120,13 @@ void TRenderobject::UpdateEffectState() {
             if (const TEffectFile* e = EffectFileAt(*GameEngine, index))
                 if (e->GetKind() >= 2 && e->GetKind() <= 4) Specular = true;
     UseNormalMap = false;
+    ClearEffectList();
+}
+
+void TRenderobject::ClearEffectList() {
+    if (GameEngine)
+        for (std::int32_t index : Effects)
+            if (TEffectFile* e = EffectFileAt(*GameEngine, index)) --e->Users;
     Effects.clear();
 }
 

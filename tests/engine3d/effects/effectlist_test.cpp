@@ -10,6 +10,7 @@
 #include "engine3d/core/effectfile.h"
 #include "engine3d/core/effectlist.h"
 #include "engine3d/core/engine.h"
+#include "engine3d/objects/simpleobj.h"
 #include "platform/d3d9/d3d9test.h"
 
 namespace fs = std::filesystem;
@@ -349,6 +350,58 @@ TEST_F(EffectLoadTest, LoadingByKindAndTechnique) {
     engine->Effects[0] = nullptr;
     EXPECT_EQ(LoadEffect(*engine, 0, "Wave", false), 0);
     EXPECT_EQ(engine->Effects.size(), 2u);
+}
+
+// An effect counts the objects that name it; after a scene's build the ones
+// that none names are freed, and made again by their next user.
+TEST_F(EffectLoadTest, AnEffectNoObjectNamesIsFreedAfterTheBuild) {
+    enum Step { AddA, AddB, AddAAgain, RemoveA, DropAsEffects };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        int users;  // of the effect after the build's end; 0: freed
+    };
+    const Case cases[] = {
+        {"its only user removed", {AddA, RemoveA}, 0},
+        {"one of two users removed", {AddA, AddB, RemoveA}, 1},
+        {"named twice by one object", {AddA, AddAAgain, RemoveA}, 0},
+        {"its user drops its effects", {AddA, DropAsEffects}, 0},
+        {"named again before the build ends", {AddA, RemoveA, AddB}, 1},
+        {"never let go", {AddA, AddB}, 2},
+    };
+    const TD3DVector at(0, 0, 0), size(1, 1, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int32_t a = engine->AddCube(at, at, size, 0xFFFFFFFF, true);
+        const std::int32_t b = engine->AddCube(at, at, size, 0xFFFFFFFF, true);
+        ASSERT_GE(a, 0);
+        ASSERT_GE(b, 0);
+        TSimpleObj* objectA = engine->SimpleObjects[std::size_t(a)];
+        TSimpleObj* objectB = engine->SimpleObjects[std::size_t(b)];
+        for (Step s : c.steps) {
+            if (s == AddA || s == AddAAgain) EXPECT_TRUE(objectA->AddEffect(2, "PerPixelPointLighting"));
+            if (s == AddB) EXPECT_TRUE(objectB->AddEffect(2, "PerPixelPointLighting"));
+            if (s == RemoveA) EXPECT_TRUE(engine->RemoveObject(11, a));
+            if (s == DropAsEffects) objectA->UpdateEffectState();
+        }
+        const TEffectFile* before = engine->Effects.at(0);
+        engine->FreeUnusedEffects();
+        if (c.users) {
+            EXPECT_EQ(engine->Effects[0], before);
+            ASSERT_NE(engine->Effects[0], nullptr);
+            EXPECT_EQ(engine->Effects[0]->Users, c.users);
+        } else {
+            EXPECT_EQ(engine->Effects[0], nullptr);
+            EXPECT_TRUE(objectB->AddEffect(2, "PerPixelPointLighting"));
+            ASSERT_NE(engine->Effects[0], nullptr);
+            EXPECT_EQ(engine->Effects[0]->Users, 1);
+            EXPECT_EQ(engine->Effects[0]->GetFileName(), "PerPixelPointLighting");
+        }
+        engine->RemoveObject(11, a);
+        engine->RemoveObject(11, b);
+        engine->FreeUnusedEffects();
+        EXPECT_EQ(engine->Effects[0], nullptr);
+    }
 }
 
 TEST_F(EffectLoadTest, ShaderVersionsDecideWhichKindsLoad) {
