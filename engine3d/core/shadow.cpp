@@ -712,13 +712,14 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
         std::memcmp(&PartsViewport, &view.Viewport, sizeof PartsViewport) == 0 &&
         std::memcmp(&PartsReceivers, &view.Receivers, sizeof PartsReceivers) == 0 &&
         std::memcmp(&PartsEye, &view.Eye, sizeof PartsEye) == 0)
-        return PartIndices != nullptr;
+        return PartsMade;
     PartsValid = true;
     PartsRects = rects;
     PartsViewProjection = view.ViewProjection;
     PartsViewport = view.Viewport;
     PartsReceivers = view.Receivers;
     PartsEye = view.Eye;
+    PartsMade = false;
     Parts.clear();
     if (PartIndices) PartIndices->Release();
     PartIndices = nullptr;
@@ -726,10 +727,7 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
     // it too, the line of sight to one of them never leaves the box, so a
     // point of a face outside the box lies behind what is drawn at its pixel
     // (or before the cleared background, which is never darkened) and fails
-    // the depth test there. A face is drawn only where its part inside the
-    // box lies on the screen: over tiles of the rectangles, each with the
-    // faces that reach it in the mesh's order, so that every pixel sees the
-    // same faces in the same order as over the whole rectangle.
+    // the depth test there. A face that misses the box is left out.
     const TBoundingBox& r = view.Receivers;
     const TBoundingBox box =
         Grown(r, 0.01f + 0.001f * std::max({r.MaxX - r.MinX, r.MaxY - r.MinY, r.MaxZ - r.MinZ}));
@@ -778,43 +776,24 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
         else if (screen.Rect(bounds[f]))
             reach[f] = Within;
     }
-    std::vector<std::uint32_t> list, faces, previous;
-    LONG previousRight = 0;
-    for (const RECT& rect : rects)
-        for (LONG top = rect.top; top < rect.bottom; top += ShadowTile) {
-            previous.clear();
-            for (LONG left = rect.left; left < rect.right; left += ShadowTile) {
-                const RECT tile{left, top, std::min(left + ShadowTile, rect.right),
-                                std::min(top + ShadowTile, rect.bottom)};
-                faces.clear();
-                RECT scissor{};
-                for (DWORD f = 0; f < faceCount; ++f) {
-                    RECT in = tile;
-                    if (reach[f] == Nowhere || (reach[f] == Within && !IntersectRects(bounds[f], tile, in)))
-                        continue;
-                    scissor = faces.empty() ? in : Bounds(scissor, in);
-                    faces.push_back(f);
-                }
-                if (faces.empty()) {
-                    previous.clear();
-                    continue;
-                }
-                // The tile to the right of the last one, with the same faces,
-                // joins its part.
-                if (!previous.empty() && faces == previous && previousRight == left) {
-                    Parts.back().Scissor = Bounds(Parts.back().Scissor, scissor);
-                    previousRight = tile.right;
-                    continue;
-                }
-                Parts.push_back({scissor, UINT(list.size()), UINT(faces.size())});
-                for (std::uint32_t f : faces)
-                    list.insert(list.end(), {indices[3 * f], indices[3 * f + 1], indices[3 * f + 2]});
-                previous.swap(faces);
-                previousRight = tile.right;
-            }
-        }
+    // One draw with the faces that reach a rectangle, in the mesh's order,
+    // under a scissor round their parts: every pixel sees them in the same
+    // order as over the whole view. (Tiles with the faces of each cost more
+    // than they save: a face drawn over several of them goes through the
+    // driver's vertex stage and binning, on the drawing thread, once each.)
+    RECT all = rects[0];
+    for (const RECT& rect : rects) all = Bounds(all, rect);
+    std::vector<std::uint32_t> list;
+    RECT scissor{};
+    for (DWORD f = 0; f < faceCount; ++f) {
+        RECT in = all;
+        if (reach[f] == Nowhere || (reach[f] == Within && !IntersectRects(bounds[f], all, in))) continue;
+        scissor = list.empty() ? in : Bounds(scissor, in);
+        list.insert(list.end(), {indices[3 * f], indices[3 * f + 1], indices[3 * f + 2]});
+    }
     IDirect3DDevice9* device = GameEngine ? GameEngine->Device : nullptr;
-    if (list.empty() || !device) return device != nullptr;
+    if (!device) return false;
+    if (list.empty()) return PartsMade = true;
     const bool wideList = vertexCount > 65535;
     const UINT size = UINT(list.size() * (wideList ? 4 : 2));
     void* out = nullptr;
@@ -832,7 +811,8 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
         else
             static_cast<std::uint16_t*>(out)[i] = std::uint16_t(list[i]);
     PartIndices->Unlock();
-    return true;
+    Parts.push_back({scissor, 0, UINT(list.size() / 3)});
+    return PartsMade = true;
 }
 
 // ---- TD3DShadowQuad ------------------------------------------------------------

@@ -51,9 +51,6 @@ private:
     RECT Saved{};
 };
 
-// The side of the tiles a volume's draws are cut into, in pixels.
-inline constexpr LONG ShadowTile = 256;
-
 class TD3DShadowVolume {
 public:
     TD3DShadowVolume();
@@ -73,8 +70,8 @@ public:
                bool indices32 = false);
     // The mesh's face count (VertexCount without a mesh); 0 unless Active.
     // During the engine's volume pass the volume is drawn only over the part
-    // of the screen where it passes through the receivers (ScreenRects), and
-    // each face only where its part inside the receivers' box lies (Parts).
+    // of the screen where it passes through the receivers (ScreenRects),
+    // without the faces that miss the receivers' box (Parts).
     std::int32_t Render();
     // The part of View.Area that the volume can change: the screen bounds of
     // where it passes through the receivers' box; false when that is empty.
@@ -105,14 +102,13 @@ public:
 
 private:
     void ReleaseMesh();
-    // Parts: the draws of the volume over Rects, none overlapping another
-    // (each one tile of a grid over a rectangle, or a row of tiles), each
-    // with the faces, in the mesh's order, whose part inside the receivers'
-    // box lies on its tile, and a scissor round those parts; kept with
-    // PartIndices for the camera, rectangles and receivers they were made
-    // for. False when the volume is drawn whole over each rectangle (the eye
-    // outside the receivers' box, counting where the depth test fails, or no
-    // index buffer).
+    // Parts: the draw of the volume over Rects (none when no face reaches
+    // them): the faces, in the mesh's order, whose part inside the
+    // receivers' box lies on them, under a scissor round those parts and
+    // within the rectangles' bounds; kept with PartIndices for the camera,
+    // rectangles and receivers they were made for. False when the volume is
+    // drawn whole over each rectangle (the eye outside the receivers' box,
+    // counting where the depth test fails, or no index buffer).
     bool MakeParts(const TShadowView& view, const std::vector<RECT>& rects);
     struct TDrawPart {
         RECT Scissor;
@@ -120,7 +116,7 @@ private:
     };
     std::vector<TDrawPart> Parts;
     IDirect3DIndexBuffer9* PartIndices = nullptr;
-    bool PartsValid = false;
+    bool PartsValid = false, PartsMade = false;
     std::vector<RECT> PartsRects;
     D3DXMATRIX PartsViewProjection;
     D3DVIEWPORT9 PartsViewport{};
