@@ -28,6 +28,30 @@ std::int32_t CountOf(double value) {
     return std::int32_t(Round(value));
 }
 
+// The texture references taken while a system is made are the system's
+// own, given back when it goes; those of a system that was not made go back
+// at once.
+class THeldTextures {
+public:
+    explicit THeldTextures(TEngine& e) : E(e), Outer(e.TextureHolder) { e.TextureHolder = &Refs; }
+    ~THeldTextures() {
+        E.TextureHolder = Outer;
+        E.ReleaseTextureRefs(Refs);
+    }
+    THeldTextures(const THeldTextures&) = delete;
+    THeldTextures& operator=(const THeldTextures&) = delete;
+    void GiveTo(TParticlesystem& system) {
+        E.TextureHolder = Outer;
+        for (const TEngine::TSceneTexture& r : Refs) system.HoldTexture(r.Index, r.Serial);
+        Refs.clear();
+    }
+
+private:
+    TEngine& E;
+    TEngine::TTextureRefs Refs;
+    TEngine::TTextureRefs* const Outer;
+};
+
 // Through the registered wrapper into Slot (the first free one, or one past
 // the end).
 TParticlesystem* Place(std::vector<TParticlesystem*>& list, std::int32_t slot,
@@ -46,6 +70,7 @@ std::int32_t TEngine::AddParticleSystem(const D3DVECTOR& position, std::uint8_t 
                                         std::uint8_t endMode, TParticleParams* params,
                                         float particleLife) {
     TParticleParams* const p = params;
+    THeldTextures held(*this);
     // The record's texture when it names one that loads, else the kind's own
     // (colour key black unless told otherwise).
     auto texture = [&](const char* own, bool recordOverride, bool ownKey = true,
@@ -270,6 +295,7 @@ std::int32_t TEngine::AddParticleSystem(const D3DVECTOR& position, std::uint8_t 
         return -1;
     }
     made = Place(ParticleSystems, slot, made);
+    held.GiveTo(*made);
     if (emission) made->SetDriftScale(*emission);
     made->StopMode = endMode;
     made->Settings.ParticleLife = life ? *life : particleLife;
@@ -281,11 +307,13 @@ std::int32_t TEngine::AddParticleSystem(const D3DVECTOR& position, std::uint8_t 
 std::int32_t TEngine::AddParticleStd(const TParticleSettings& settings, std::uint8_t flags,
                                      const std::string& textureName, std::uint8_t anchor) {
     TParticleSettings copy = settings;
+    THeldTextures held(*this);
     if (!textureName.empty()) copy.Texture = LoadTexture(textureName, true, 0);
     std::int32_t slot = FindFreeSlot(&ParticleSystems);
     if (slot < 0) slot = std::int32_t(ParticleSystems.size());
     TParticlesystem* made = new TParticleStd(slot, copy, flags, anchor);
     made = Place(ParticleSystems, slot, made);
+    held.GiveTo(*made);
     LogObject(12, slot);
     LastObjectIndex = slot;
     return slot;

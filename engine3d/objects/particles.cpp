@@ -77,6 +77,12 @@ TParticlesystem::~TParticlesystem() {
     TParticlesystem::Release();
     Billboard.reset();
     RemoveOwnSound();
+    if (GameEngine)
+        for (const auto& [index, serial] : HeldTextures_) GameEngine->GiveBackTexture({index, serial});
+}
+
+void TParticlesystem::HoldTexture(std::int32_t index, std::uint64_t serial) {
+    HeldTextures_.emplace_back(index, serial);
 }
 
 float TParticlesystem::FrameSeconds() const {

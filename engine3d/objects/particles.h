@@ -55,8 +55,12 @@ public:
     // construction with Restart or a start of their own).
     TParticlesystem(std::int32_t index, const D3DVECTOR& position, std::int32_t count,
                     std::int32_t texture, std::uint8_t anchor);
-    // Also removes the system's own sound from the engine.
+    // Also removes the system's own sound from the engine, and gives back
+    // its texture references.
     ~TParticlesystem() override;
+    // One texture reference the system holds (Serial: its entry's), given
+    // back when it goes (TEngine::GiveBackTexture).
+    void HoldTexture(std::int32_t index, std::uint64_t serial);
 
     // The billboard once per particle; the summed vertex counts. A system
     // whose texture is gone ends here (DrawGroup 1) and draws nothing.
@@ -141,6 +145,7 @@ private:
     void Fly(float dt);
     void RemoveOwnSound();
     std::int32_t SoundNumber = -1;  // the engine's unique number of the own sound
+    std::vector<std::pair<std::int32_t, std::uint64_t>> HeldTextures_;  // entry, serial
 };
 
 // Settings whose magnitude is beyond 1,000,000 (a vector's: its length)

@@ -2,6 +2,7 @@
 
 #include "enginefixture.h"
 #include "engine3d/objects/md2.h"
+#include "engine3d/objects/particles.h"
 
 using namespace fixtures;
 
@@ -287,6 +288,59 @@ TEST_F(TextureCache, AnMD2ObjectHoldsItsSkin) {
         }
         engine.reset();
     }
+}
+
+// A particle system holds the textures it was made with, as an MD2 object
+// its skin; one that is not made takes none.
+TEST_F(TextureCache, AParticleSystemHoldsItsTextures) {
+    folder.Write("Textures/a.bmp", Bmp(2, 2, Qt::red));
+    struct Case {
+        const char* what;
+        bool recorded;  // made while a scene is recorded, removed with it
+        bool remade;    // another system with that texture made before the references go back
+        bool others;    // someone else holds the texture too
+        int count;      // of a.bmp's entry at the end; 0: freed
+    };
+    const Case cases[] = {
+        {"removed alone", false, false, false, 0},
+        {"shared with another user", false, false, true, 1},
+        {"removed with its scene", true, false, false, 0},
+        {"removed with its scene, shown by the next", true, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEngine& e = Start();
+        if (c.others) {
+            ASSERT_EQ(e.LoadTexture("a.bmp", true, 0), 0);  // colour-keyed, as systems load
+        }
+        e.RecordObjects = c.recorded;
+        ASSERT_EQ(e.AddParticleStd(TParticleSettings{}, 0, "a.bmp", 0), 0);
+        e.RecordObjects = false;
+        EXPECT_TRUE(e.SceneTextures.empty());
+        EXPECT_EQ(Count(0), c.others ? 2 : 1);
+        if (c.recorded) {
+            e.RemoveLoggedObjects();
+            e.RecordObjects = true;
+        } else {
+            EXPECT_TRUE(e.RemoveObject(12, 0));
+        }
+        if (c.remade) {
+            ASSERT_EQ(e.AddParticleStd(TParticleSettings{}, 0, "a.bmp", 0), 0);
+        }
+        e.RecordObjects = false;
+        e.ReleaseSceneTextures();
+        if (c.count) {
+            ASSERT_NE(e.Textures[0], nullptr);
+            EXPECT_EQ(Count(0), c.count);
+        } else {
+            EXPECT_TRUE(e.Textures.empty() || e.Textures[0] == nullptr);
+        }
+        engine.reset();
+    }
+    // A kind that makes nothing keeps nothing.
+    TEngine& e = Start();
+    EXPECT_EQ(e.AddParticleSystem(TD3DVector(0, 0, 0), 250, 0, nullptr, -1.0f), -1);
+    for (const TTexture* t : e.Textures) EXPECT_EQ(t, nullptr);
 }
 
 // A holder's references (taken while it is the engine's TextureHolder, or
