@@ -22,9 +22,10 @@
 // --round-trip instead visits the scenes listed (by default 2 to 10, then
 // 1 again) as the scene chooser changes them, and prints the resident set
 // at the first frame after each build, the start's included:
-// game3d_bench: scene <n>: <mb> MB resident, <mb> MB heap in use, <mb> MB
-//   heap held, <n> textures (<m> M texels), <n> cube maps, <n> X models,
-//   <n> effects
+// game3d_bench: scene <n>: <mb> MB resident (main heap, libLLVM, other
+//   files, other anonymous), <mb> MB heap in use, <mb> MB heap held, <n>
+//   textures (<m> M texels), <n> cube maps, <n> X models, <n> effects, <n>
+//   fixed-function programs built
 // then the last visit's resident set against the first visit of its scene.
 #include <malloc.h>
 
@@ -57,6 +58,41 @@ double PeakMegabytes() {
     return mb;
 }
 
+// The resident set by kind of mapping, in MB: the main heap, libLLVM's
+// pages (the rasteriser's compiler: resident as far as its code has run),
+// the other files' pages and the other anonymous mappings (the threads'
+// arenas, blocks of their own pages, compiled programs' code).
+struct TResidentParts {
+    double Heap = 0, Llvm = 0, Files = 0, Anonymous = 0;
+};
+
+TResidentParts ResidentParts() {
+    TResidentParts parts;
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return parts;
+    char line[512];
+    double* part = &parts.Anonymous;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long from = 0, to = 0;
+        long kb = 0;
+        if (std::sscanf(line, "%lx-%lx", &from, &to) == 2 && std::strchr(line, ' ')) {
+            const char* path = std::strchr(line, '/');
+            if (std::strstr(line, "[heap]"))
+                part = &parts.Heap;
+            else if (path && std::strstr(path, "libLLVM"))
+                part = &parts.Llvm;
+            else if (path)
+                part = &parts.Files;
+            else
+                part = &parts.Anonymous;
+        } else if (std::sscanf(line, "Rss: %ld kB", &kb) == 1) {
+            *part += double(kb) / 1024.0;
+        }
+    }
+    std::fclose(f);
+    return parts;
+}
+
 // The resident set now, and the heap's bytes in use and held from the system.
 void PrintMemory(TEngine& e, int env) {
     const struct mallinfo2 m = mallinfo2();
@@ -70,12 +106,15 @@ void PrintMemory(TEngine& e, int env) {
     for (const TXFile* x : e.XFiles) models += x != nullptr;
     for (const TEffectFile* x : e.Effects) effects += x != nullptr;
     for (const TCubicEnv* x : e.CubeMaps) cubes += x != nullptr;
+    const TResidentParts parts = ResidentParts();
     std::printf(
-        "game3d_bench: scene %d: %.0f MB resident, %.0f MB heap in use, %.0f MB heap held, %zu "
-        "textures (%.0f M texels), %zu cube maps, %zu X models, %zu effects\n",
-        env, ResidentMegabytes(), double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0),
+        "game3d_bench: scene %d: %.0f MB resident (main heap %.0f, libLLVM %.0f, other files "
+        "%.0f, other anonymous %.0f), %.0f MB heap in use, %.0f MB heap held, %zu textures (%.0f M "
+        "texels), %zu cube maps, %zu X models, %zu effects, %u fixed-function programs built\n",
+        env, ResidentMegabytes(), parts.Heap, parts.Llvm, parts.Files, parts.Anonymous,
+        double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0),
         double(m.arena + m.hblkhd) / (1024.0 * 1024.0), textures, texels / 1e6, cubes, models,
-        effects);
+        effects, D3D9GetTestStats(e.Device).programsBuilt);
     std::fflush(stdout);
 }
 
