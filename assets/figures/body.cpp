@@ -185,6 +185,11 @@ Grid GridFor(const Part& p, float density) {
     return g;
 }
 
+// Ring j of Rings along a part's axis, crowded at the caps.
+float RingT(int j, int rings) {
+    return 0.5f * (1 - std::cos(kPi * float(j) / float(rings)));
+}
+
 // The coarsest grid whose facets stay about FacetPixels across and whose
 // rings and segments keep the outline within SilhouettePixels.
 Grid PixelGrid(const Part& p, float px) {
@@ -206,8 +211,25 @@ Grid PixelGrid(const Part& p, float px) {
     };
     Grid g;
     g.segments = std::clamp(int(std::ceil(steps(widest, 2 * assets::kPi * widest))), 6, 40);
-    // Rings run over the half turn from cap to cap.
-    g.rings = std::clamp(int(std::ceil(steps(0.5f * len, arc))), 4, 48);
+    // The fewest rings, spaced as Tessellate spaces them, whose chords keep
+    // within SilhouettePixels of the profile (in the axis and radius plane).
+    const auto strays = [&](int rings) {
+        float worst = 0;
+        for (int j = 0; j < rings; ++j) {
+            const float t0 = RingT(j, rings), t1 = RingT(j + 1, rings);
+            const float r0 = p.radius(t0) * px, r1 = p.radius(t1) * px;
+            const float dx = (t1 - t0) * len, dr = r1 - r0, chord = std::hypot(dx, dr);
+            if (chord <= 0) continue;
+            for (int k = 1; k < 8; ++k) {
+                const float t = t0 + (t1 - t0) * float(k) / 8;
+                const float x = (t - t0) * len, r = p.radius(t) * px - r0;
+                worst = std::max(worst, std::fabs(x * dr - r * dx) / chord);
+            }
+        }
+        return worst * std::max(1.0f, p.aspect);
+    };
+    g.rings = std::max(4, int(std::ceil(arc / Body::FacetPixels)));
+    while (g.rings < 48 && strays(g.rings) > Body::SilhouettePixels) ++g.rings;
     return g;
 }
 
@@ -267,8 +289,7 @@ void Body::Tessellate(int budget, float pixelsPerUnit) {
             return int(rest_.size()) - 1;
         };
         std::vector<float> ts(std::size_t(g.rings) + 1);
-        for (int j = 0; j <= g.rings; ++j)
-            ts[std::size_t(j)] = 0.5f * (1 - std::cos(kPi * float(j) / float(g.rings)));
+        for (int j = 0; j <= g.rings; ++j) ts[std::size_t(j)] = RingT(j, g.rings);
         const int poleA = add(p.a);
         std::vector<std::vector<int>> ring(std::size_t(g.rings));
         for (int j = 1; j < g.rings; ++j) {

@@ -211,8 +211,8 @@ TEST_F(FiguresTest, EveryModelReadsWithItsFramesStandingAndFallingAsTheTableSays
         ASSERT_GE(m.NumFrames(), t.FrameCount());
         EXPECT_LE(m.Header.NumVertices, TQuakeModel::MaxVertices);
         // Tessellated for the largest size it is shown (the smallest pieces
-        // about 900 vertices), never coarsely.
-        EXPECT_GT(m.Header.NumVertices, 800);
+        // about 600 vertices), never coarsely.
+        EXPECT_GT(m.Header.NumVertices, 500);
         EXPECT_EQ(std::int32_t(m.Frames[0].Triangles.size()), m.Header.NumTriangles);
         EXPECT_GT(SignedVolume(m, 0), 0) << "inside out";
         // The idle frames stand on the ground.
