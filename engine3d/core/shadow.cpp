@@ -215,7 +215,7 @@ void TD3DShadowVolume::ReleaseMesh() {
     Mesh = nullptr;
     if (PartIndices) PartIndices->Release();
     PartIndices = nullptr;
-    Parts.clear();
+    PartFaces = 0;
     PartsValid = false;
 }
 
@@ -368,12 +368,11 @@ std::int32_t TD3DShadowVolume::Render() {
             if (SUCCEEDED(Mesh->GetVertexBuffer(&vertices)) && vertices) {
                 device->SetStreamSource(0, vertices, 0, sizeof(TD3DVector));
                 device->SetIndices(PartIndices);
-                const UINT count = UINT(Mesh->GetNumVertices());
-                for (const TDrawPart& part : Parts) {
-                    device->SetScissorRect(&part.Scissor);
-                    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, count, part.Start,
-                                                 part.Faces);
-                    covered.push_back(part.Scissor);
+                if (PartFaces) {
+                    device->SetScissorRect(&PartScissor);
+                    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, Mesh->GetNumVertices(), 0,
+                                                 PartFaces);
+                    covered.push_back(PartScissor);
                 }
                 vertices->Release();
                 return faces;
@@ -720,7 +719,7 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
     PartsReceivers = view.Receivers;
     PartsEye = view.Eye;
     PartsMade = false;
-    Parts.clear();
+    PartFaces = 0;
     if (PartIndices) PartIndices->Release();
     PartIndices = nullptr;
     // Every surface drawn lies inside the receivers' box; with the eye inside
@@ -802,7 +801,6 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
         !PartIndices || FAILED(PartIndices->Lock(0, 0, &out, 0))) {
         if (PartIndices) PartIndices->Release();
         PartIndices = nullptr;
-        Parts.clear();
         return false;
     }
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -811,7 +809,8 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
         else
             static_cast<std::uint16_t*>(out)[i] = std::uint16_t(list[i]);
     PartIndices->Unlock();
-    Parts.push_back({scissor, 0, UINT(list.size() / 3)});
+    PartScissor = scissor;
+    PartFaces = UINT(list.size() / 3);
     return PartsMade = true;
 }
 
@@ -944,4 +943,3 @@ HRESULT TD3DShadowQuad::Render() {
     SavedStates->Apply();
     return hr;
 }
-

@@ -71,7 +71,7 @@ public:
     // The mesh's face count (VertexCount without a mesh); 0 unless Active.
     // During the engine's volume pass the volume is drawn only over the part
     // of the screen where it passes through the receivers (ScreenRects),
-    // without the faces that miss the receivers' box (Parts).
+    // without the faces that miss the receivers' box (MakeParts).
     std::int32_t Render();
     // The part of View.Area that the volume can change: the screen bounds of
     // where it passes through the receivers' box; false when that is empty.
@@ -102,19 +102,17 @@ public:
 
 private:
     void ReleaseMesh();
-    // Parts: the draw of the volume over Rects (none when no face reaches
-    // them): the faces, in the mesh's order, whose part inside the
-    // receivers' box lies on them, under a scissor round those parts and
-    // within the rectangles' bounds; kept with PartIndices for the camera,
-    // rectangles and receivers they were made for. False when the volume is
-    // drawn whole over each rectangle (the eye outside the receivers' box,
-    // counting where the depth test fails, or no index buffer).
+    // The draw of the volume over Rects: the faces, in the mesh's order,
+    // whose part inside the receivers' box lies on them (PartIndices,
+    // PartFaces of them, none when no face reaches them), under PartScissor
+    // round those parts and within the rectangles' bounds; kept for the
+    // camera, rectangles and receivers they were made for. False when the
+    // volume is drawn whole over each rectangle (the eye outside the
+    // receivers' box, counting where the depth test fails, or no index
+    // buffer).
     bool MakeParts(const TShadowView& view, const std::vector<RECT>& rects);
-    struct TDrawPart {
-        RECT Scissor;
-        UINT Start, Faces;
-    };
-    std::vector<TDrawPart> Parts;
+    RECT PartScissor{};
+    UINT PartFaces = 0;
     IDirect3DIndexBuffer9* PartIndices = nullptr;
     bool PartsValid = false, PartsMade = false;
     std::vector<RECT> PartsRects;
