@@ -17,12 +17,11 @@ bool alloc_hash_tables()
     ct.table = (EvalEntry *)alloc_table(262144 * sizeof(EvalEntry));
     pt.table = (PawnEntry *)alloc_table(131072 * sizeof(PawnEntry));
     if (!ct.table || !pt.table) return false;
-    memset(ct.table, 0, 262144 * sizeof(EvalEntry));
-    memset(pt.table, 0, 131072 * sizeof(PawnEntry));
-    ct.count = 262144;
-    ct.mask = 262143;
+    ct.count = 1u << CACHE_INDEX_BITS;
+    ct.mask = ct.count - 1;
     pt.count = 131072;
     pt.mask = 131071;
+    clear_eval_tables();
     return true;
 }
 
@@ -38,15 +37,13 @@ void free_hash_tables()
 
 void clear_eval_tables()
 {
-    if (ct.table) memset(ct.table, 0, sizeof(EvalEntry) * ct.count);
+    // An empty cache answers only the key whose low 32 bits are 0, with 0, as
+    // a table of zeroed locks and scores did.
+    if (ct.table) {
+        for (uint32_t i = 0; i < ct.count; i++) ct.table[i] = CACHE_EMPTY;
+        ct.table[0] = 0;
+    }
     if (pt.table) memset(pt.table, 0, sizeof(PawnEntry) * pt.count);
-}
-
-void cache_store(EvalCache *c, uint64_t hash, int score)
-{
-    EvalEntry &e = c->table[uint32_t(hash) & c->mask];
-    e.lock = uint32_t(hash);
-    e.score = score;
 }
 
 } // namespace sloam

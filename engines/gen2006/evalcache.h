@@ -8,10 +8,17 @@
 
 namespace sloam {
 
-struct EvalEntry {
-    uint32_t lock;
-    int32_t score;
-};
+// The cache's 2^18 entries are indexed by the key's low 18 bits and locked by
+// its low 32 bits: an entry keeps only the lock's other 14 bits (0-13) and the
+// score as a signed 18-bit number (14-31), four bytes instead of eight, so
+// that the table is 1 MB. Every evaluation stays inside 18 bits: a piece adds
+// at most about 1,700 (a queen's value and its attacks next to the king), 62
+// of them about 106,000. The lowest value marks an empty entry.
+typedef uint32_t EvalEntry;
+
+const int CACHE_INDEX_BITS = 18;
+const uint32_t CACHE_TAG_MASK = (1u << (32 - CACHE_INDEX_BITS)) - 1;
+const EvalEntry CACHE_EMPTY = 0x80000000u;
 
 struct EvalCache {
     EvalEntry *table;
@@ -43,12 +50,17 @@ void clear_eval_tables();
 
 inline int cache_probe(EvalCache *c, uint64_t hash, int *score)
 {
-    EvalEntry &e = c->table[uint32_t(hash) & c->mask];
-    if (e.lock != uint32_t(hash)) return 0;
-    *score = e.score;
+    EvalEntry e = c->table[uint32_t(hash) & c->mask];
+    if ((e ^ (uint32_t(hash) >> CACHE_INDEX_BITS)) & CACHE_TAG_MASK) return 0;
+    if (e == CACHE_EMPTY) return 0;
+    *score = int32_t(e) >> (32 - CACHE_INDEX_BITS);
     return 1;
 }
-void cache_store(EvalCache *c, uint64_t hash, int score);
+inline void cache_store(EvalCache *c, uint64_t hash, int score)
+{
+    c->table[uint32_t(hash) & c->mask] =
+        (uint32_t(score) << (32 - CACHE_INDEX_BITS)) | (uint32_t(hash) >> CACHE_INDEX_BITS);
+}
 
 } // namespace sloam
 

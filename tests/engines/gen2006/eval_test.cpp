@@ -83,6 +83,37 @@ TEST(Evaluation, DrawnMaterialIsZeroAndCached)
     }
 }
 
+TEST(Evaluation, CacheAnswersOnlyItsLock)
+{
+    setup("4k3/8/8/8/8/8/8/4K3 w - -");
+    int score = 1;
+    // Empty, the cache knows only the keys whose low 32 bits are 0, with 0.
+    clear_eval_tables();
+    for (uint64_t key : {0x1ull, 0x40000ull, 0x80000000ull, 0xFFFFFFFFull, 0xFFFFFFFF00040000ull})
+        EXPECT_EQ(cache_probe(&ct, key, &score), 0) << key;
+    for (uint64_t key : {0x0ull, 0x123456700000000ull}) {
+        score = 1;
+        EXPECT_EQ(cache_probe(&ct, key, &score), 1) << key;
+        EXPECT_EQ(score, 0) << key;
+    }
+    struct Case {
+        uint64_t key;
+        int score;
+    } cases[] = {
+        {0x1, 131071}, {0x40001, -131071}, {0xFFFFFFFF, -1}, {0x5555000080000003, 0}, {0xABCD12345678, 32767},
+    };
+    for (auto &c : cases) {
+        clear_eval_tables();
+        cache_store(&ct, c.key, c.score);
+        score = 0;
+        EXPECT_EQ(cache_probe(&ct, c.key, &score), 1) << c.key;
+        EXPECT_EQ(score, c.score) << c.key;
+        // The same low 32 bits share the entry; another lock at the same index does not.
+        EXPECT_EQ(cache_probe(&ct, c.key ^ (1ull << 40), &score), 1) << c.key;
+        for (int bit : {18, 31}) EXPECT_EQ(cache_probe(&ct, c.key ^ (1ull << bit), &score), 0) << c.key << " " << bit;
+    }
+}
+
 TEST(Evaluation, RecognisersWithColoursReversed)
 {
     struct Case {
