@@ -149,51 +149,61 @@ int domove(int move, int side)
         return 0;
     }
 
+    // The new record is written field by field from the old one, each once:
+    // a copy followed by updates in place would read back its own stores, and
+    // the copy would read the move just stored into the old record.
     HistRec *old = status;
-    old->move = move;
-    status[1] = *old;
-    status++;
-    HistRec *n = status;
-    n->move = 0;
+    HistRec *n = status + 1;
     const int opp = 1 - side;
+    int mgs = pst[side][piece][to].mg - pst[side][piece][from].mg;
+    int egs = pst[side][piece][to].eg - pst[side][piece][from].eg;
+    int mgo = 0, ego = 0;
 
-    n->mg[side] += pst[side][piece][to].mg - pst[side][piece][from].mg;
-    n->eg[side] += pst[side][piece][to].eg - pst[side][piece][from].eg;
-    n->castle &= castlemask[from] & castlemask[to];
-
-    n->epsq = -1;
+    int epsq = -1;
     if (piece == PAWN) {
-        if (side == WHITE && rank_of(from) == 1 && rank_of(to) == 3) n->epsq = to - 8;
-        if (side == BLACK && rank_of(from) == 6 && rank_of(to) == 4) n->epsq = to + 8;
-        if (n->epsq != -1 && !(pieces[opp][PAWN] & pawncaps[n->epsq][side])) n->epsq = -1;
+        if (side == WHITE && rank_of(from) == 1 && rank_of(to) == 3) epsq = to - 8;
+        if (side == BLACK && rank_of(from) == 6 && rank_of(to) == 4) epsq = to + 8;
+        if (epsq != -1 && !(pieces[opp][PAWN] & pawncaps[epsq][side])) epsq = -1;
     }
-    n->fifty = (capt || piece == PAWN) ? 0 : n->fifty + 1;
+    int fifty = (capt || piece == PAWN) ? 0 : old->fifty + 1;
 
     if (capt) {
-        n->mg[opp] -= pcval[capt] + pst[opp][capt][to].mg;
-        n->eg[opp] -= endpcval[capt] + pst[opp][capt][to].eg;
+        mgo -= pcval[capt] + pst[opp][capt][to].mg;
+        ego -= endpcval[capt] + pst[opp][capt][to].eg;
     }
     if (piece == PAWN && prom) {
-        n->mg[side] += pcval[prom] - 80 - pst[side][PAWN][to].mg + pst[side][prom][to].mg;
-        n->eg[side] += endpcval[prom] - 100 - pst[side][PAWN][to].eg + pst[side][prom][to].eg;
+        mgs += pcval[prom] - 80 - pst[side][PAWN][to].mg + pst[side][prom][to].mg;
+        egs += endpcval[prom] - 100 - pst[side][PAWN][to].eg + pst[side][prom][to].eg;
     } else if (piece == PAWN && to == old->epsq) {
         int v = ep_victim(side, to);
-        n->mg[opp] += pst[opp][PAWN][to].mg - pst[opp][PAWN][v].mg;
-        n->eg[opp] += pst[opp][PAWN][to].eg - pst[opp][PAWN][v].eg;
+        mgo += pst[opp][PAWN][to].mg - pst[opp][PAWN][v].mg;
+        ego += pst[opp][PAWN][to].eg - pst[opp][PAWN][v].eg;
     }
     if (castles(piece, from, to)) {
         int rf, rt;
         rook_squares(side, from, to, &rf, &rt);
-        n->fifty = 0;
-        n->mg[side] += pst[side][ROOK][rt].mg - pst[side][ROOK][rf].mg;
-        n->eg[side] += pst[side][ROOK][rt].eg - pst[side][ROOK][rf].eg;
+        fifty = 0;
+        mgs += pst[side][ROOK][rt].mg - pst[side][ROOK][rf].mg;
+        egs += pst[side][ROOK][rt].eg - pst[side][ROOK][rf].eg;
     }
+    int castle = old->castle & castlemask[from] & castlemask[to];
 
-    BITBOARD h = n->hash ^ zobcastle[old->castle] ^ zobcastle[n->castle] ^ zobcolor ^ key;
-    if (n->epsq != -1) h ^= zobepsq[n->epsq];
+    BITBOARD h = old->hash ^ zobcastle[old->castle] ^ zobcastle[castle] ^ zobcolor ^ key;
+    if (epsq != -1) h ^= zobepsq[epsq];
     if (old->epsq != -1) h ^= zobepsq[old->epsq];
+
+    n->move = 0;
+    n->castle = castle;
+    n->epsq = epsq;
+    n->fifty = fifty;
+    n->mg[side] = old->mg[side] + mgs;
+    n->eg[side] = old->eg[side] + egs;
+    n->mg[opp] = old->mg[opp] + mgo;
+    n->eg[opp] = old->eg[opp] + ego;
     n->hash = h;
-    n->pawnhash ^= pawndelta;
+    n->pawnhash = old->pawnhash ^ pawndelta;
+    old->move = move;
+    status = n;
     // The next node looks the new keys up: their entries start loading now.
     if (tt.table) {
         const TransEntry *b = tt.table + (uint32_t(h) & tt.mask);
