@@ -6,6 +6,7 @@
 #include "engine3d/core/renderobject.h"
 #include "engine3d/core/shadow.h"
 #include "engine3d/objects/models.h"
+#include "engine3d/objects/particles.h"
 #include "engine3d/objects/scenery.h"
 #include "engine3d/objects/texts.h"
 
@@ -76,9 +77,13 @@ bool TEngine::ShadowReceivers(TShadowView& view) {
             if (!o) continue;
             add(o->WorldBox);
             // An X model, which a volume may meet in places only, as its cells.
+            // Blended particles write no depth: every count at their pixels
+            // belongs to what lies behind them, so they are no leaf (their
+            // boxes move every frame and would make every volume find its
+            // parts anew).
             if (kind == 1 && view.Bounded)
                 static_cast<TD3DObject*>(o)->ReceiverCells(view.Leaves);
-            else
+            else if (kind != 12 || static_cast<TParticlesystem*>(o)->WritesDepth())
                 leaf(o->WorldBox);
         }
     }

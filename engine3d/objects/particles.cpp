@@ -221,6 +221,10 @@ void TParticlesystem::Fly(float dt) {
     NotifyTargetBox(Position, box);
 }
 
+bool TParticlesystem::WritesDepth() const {
+    return Billboard && Billboard->BlendMode == ImageOpaque;
+}
+
 // ---- Drawing ----------------------------------------------------------------------------
 
 std::int32_t TParticlesystem::Render() {

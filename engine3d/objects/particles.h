@@ -61,6 +61,9 @@ public:
     // One texture reference the system holds (Serial: its entry's), given
     // back when it goes (TEngine::GiveBackTexture).
     void HoldTexture(std::int32_t index, std::uint64_t serial);
+    // Whether the particles write depth: blended billboards leave the depth
+    // buffer to what lies behind them, so no shadow count can fall on them.
+    bool WritesDepth() const;
 
     // The billboard once per particle; the summed vertex counts. A system
     // whose texture is gone ends here (DrawGroup 1) and draws nothing.

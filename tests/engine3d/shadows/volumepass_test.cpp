@@ -4,6 +4,7 @@
 
 #include "casters.h"
 #include "engine3d/core/shadow.h"
+#include "engine3d/objects/particles.h"
 #include "engine3d/objects/texts.h"
 #include "tests/engine3d/support/statelog.h"
 
@@ -329,6 +330,45 @@ TEST_F(VolumePassTest, AVolumeKeepsToEachReceiverItPassesThrough) {
         for (TSimpleObj* o : e.SimpleObjects) delete o;
         e.SimpleObjects.clear();
     }
+}
+
+// Blended particles write no depth, so no count can fall on them: their
+// boxes widen the receivers' box but are no leaves, and as they move with
+// every frame the volumes keep the parts they found.
+TEST_F(VolumePassTest, BlendedParticlesAreNoLeavesOfTheReceivers) {
+    TEngine& e = MakeInitialised();
+    LookAtTheOrigin(e);
+    auto* floor = new TCasterCube(0, D3DVECTOR{0, -1, 0}, D3DVECTOR{0, 0, 0}, TD3DVector{6, 0.2f, 6},
+                                  0xFFFFFFFF);
+    floor->CastsShadow = false;
+    e.SimpleObjects = {floor};
+    auto* smoke = new TParticleCloud(0, D3DVECTOR{0, 2, 0}, 0, 1, 1, 0.1f, 0.1f, 1, -1, 0xFFFFFFFF, 2);
+    auto* stones = new TParticleCloud(1, D3DVECTOR{1, 0, 0}, 0, 1, 1, 0.1f, 0.1f, 1, -1, 0xFFFFFFFF, 0);
+    ASSERT_FALSE(smoke->WritesDepth());
+    ASSERT_TRUE(stones->WritesDepth());
+    e.ParticleSystems = {smoke, stones};
+    const auto boxAt = [](float x, float y) { return MakeBoundingBox(x - 0.5f, x + 0.5f, y - 0.5f, y + 0.5f, -0.5f, 0.5f); };
+    const auto same = [](const TBoundingBox& a, const TBoundingBox& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    smoke->WorldBox = boxAt(0, 4);
+    stones->WorldBox = boxAt(1, 0);
+    TShadowView first;
+    ASSERT_TRUE(e.ShadowReceivers(first));
+    ASSERT_TRUE(first.Bounded);
+    EXPECT_EQ(first.Leaves.size(), 2u);  // the floor and the opaque particles
+    EXPECT_TRUE(std::any_of(first.Leaves.begin(), first.Leaves.end(),
+                            [&](const TBoundingBox& b) { return same(b, stones->WorldBox); }));
+    EXPECT_EQ(first.Receivers.MaxY, 4.5f);  // the smoke's top
+    smoke->WorldBox = boxAt(0.25f, 3.5f);
+    TShadowView next;
+    ASSERT_TRUE(e.ShadowReceivers(next));
+    EXPECT_EQ(next.LeavesKey, first.LeavesKey);
+    stones->WorldBox = boxAt(1.25f, 0);
+    ASSERT_TRUE(e.ShadowReceivers(next));
+    EXPECT_NE(next.LeavesKey, first.LeavesKey);
+    for (TParticlesystem* p : e.ParticleSystems) delete p;
+    e.ParticleSystems.clear();
+    delete floor;
+    e.SimpleObjects.clear();
 }
 
 // A volume that its side quads and lit faces do not close can leave a count
