@@ -89,9 +89,11 @@ namespace {
 // Mobility and placement of colour c's pieces; where c is attacking, their
 // attacks on the squares next to the other king are summed into count and
 // weight from the same sets.
-EVAL_CLONES void pieces_terms(int c, const int attacking[2], int mg[2], int eg[2], int *count, int *weight)
+template <int c>
+__attribute__((always_inline)) inline void pieces_terms(const int attacking[2], int mg[2], int eg[2], int *count,
+                                                        int *weight)
 {
-    int o = 1 - c;
+    const int o = 1 - c;
     BITBOARD own = pieces[c][0];
     int oking = fastlsb(pieces[o][KING]);
     BITBOARD zone = attacking[c] ? kingmoves[oking] : 0;
@@ -184,7 +186,9 @@ EVAL_CLONES void pieces_terms(int c, const int attacking[2], int mg[2], int eg[2
 
 } // namespace
 
-int eval(int side, int, int)
+// Compiled twice (EVAL_CLONES) with the mobility terms inline, once for each
+// colour: the colour's tests are made at compile time.
+EVAL_CLONES int eval(int side, int, int)
 {
     int score;
     if (cache_probe(&ct, status->hash, &score)) return score;
@@ -209,7 +213,8 @@ int eval(int side, int, int)
     const PawnEntry *pe = pawn_entry();
     passed_pawns(pe, mg, eg, side);
     int count[2], weight[2];
-    for (int c = 0; c < 2; c++) pieces_terms(c, attacking, mg, eg, &count[c], &weight[c]);
+    pieces_terms<WHITE>(attacking, mg, eg, &count[WHITE], &weight[WHITE]);
+    pieces_terms<BLACK>(attacking, mg, eg, &count[BLACK], &weight[BLACK]);
     king_safety(attacking, mg, count, weight);
 
     int o = 1 - side;
