@@ -51,14 +51,18 @@ void eval_patterns(int c, int mg[2], int eg[2])
     struct Trap {
         int bishop, pawn, guard, value;
     } traps[] = {{h7, g6, f7, 100}, {a7, b6, c7, 100}, {a6, b5, -1, 50}, {h6, g5, -1, 50}};
-    for (auto &t : traps) {
-        if (!has(c, BISHOP, R(t.bishop)) || !has(o, PAWN, R(t.pawn))) continue;
-        bool guarded = t.guard >= 0 && has(o, PAWN, R(t.guard));
-        if (guarded || bishop_capture_loses(c, R(t.bishop), R(t.pawn))) {
-            mg[c] -= t.value;
-            eg[c] -= t.value;
+    // Most positions have no bishop on those squares, nor a knight on the
+    // corner squares below: one test each passes them by.
+    auto S = [c](int sq) { return bitmask000[rel(c, sq)]; };
+    if (pieces[c][BISHOP] & (S(h7) | S(a7) | S(a6) | S(h6)))
+        for (auto &t : traps) {
+            if (!has(c, BISHOP, R(t.bishop)) || !has(o, PAWN, R(t.pawn))) continue;
+            bool guarded = t.guard >= 0 && has(o, PAWN, R(t.guard));
+            if (guarded || bishop_capture_loses(c, R(t.bishop), R(t.pawn))) {
+                mg[c] -= t.value;
+                eg[c] -= t.value;
+            }
         }
-    }
 
     // Centre pawns blocked on their start squares.
     if (has(c, PAWN, R(d2)) && occupied(R(d3))) {
@@ -71,12 +75,14 @@ void eval_patterns(int c, int mg[2], int eg[2])
     }
 
     // Knights trapped in the enemy corner.
-    if ((has(c, KNIGHT, R(a8)) && has(o, PAWN, R(a7))) || (has(c, KNIGHT, R(h8)) && has(o, PAWN, R(h7))))
-        mg[c] -= 100;
-    if (has(c, KNIGHT, R(a7)) && has(o, PAWN, R(b7)) && (has(o, PAWN, R(a6)) || has(o, PAWN, R(c6))))
-        mg[c] -= 50;
-    if (has(c, KNIGHT, R(h7)) && has(o, PAWN, R(g7)) && (has(o, PAWN, R(h6)) || has(o, PAWN, R(f6))))
-        mg[c] -= 50;
+    if (pieces[c][KNIGHT] & (S(a8) | S(h8) | S(a7) | S(h7))) {
+        if ((has(c, KNIGHT, R(a8)) && has(o, PAWN, R(a7))) || (has(c, KNIGHT, R(h8)) && has(o, PAWN, R(h7))))
+            mg[c] -= 100;
+        if (has(c, KNIGHT, R(a7)) && has(o, PAWN, R(b7)) && (has(o, PAWN, R(a6)) || has(o, PAWN, R(c6))))
+            mg[c] -= 50;
+        if (has(c, KNIGHT, R(h7)) && has(o, PAWN, R(g7)) && (has(o, PAWN, R(h6)) || has(o, PAWN, R(f6))))
+            mg[c] -= 50;
+    }
 
     // The queen out before the minor pieces.
     if (!has(c, QUEEN, R(d1)) && (has(c, BISHOP, R(c1)) || has(c, BISHOP, R(f1)) || has(c, KNIGHT, R(b1)) ||
