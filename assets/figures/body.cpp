@@ -309,8 +309,10 @@ void Body::Tessellate(int budget, float pixelsPerUnit) {
             const auto c = st(u, v);
             return Corner{vertex, c[0], c[1]};
         };
+        // The fans run round their rings against the strips beside them, so
+        // that every edge is met once each way and the surface is closed.
         Strip fanA{false, {corner(poleA, 0.5f, 0)}};
-        for (int k = 0; k <= g.segments; ++k)
+        for (int k = g.segments; k >= 0; --k)
             fanA.corners.push_back(
                 corner(ring[1][std::size_t(k % g.segments)], float(k) / float(g.segments), ts[1]));
         cmds.push_back(fanA);
@@ -326,7 +328,7 @@ void Body::Tessellate(int budget, float pixelsPerUnit) {
             cmds.push_back(s);
         }
         Strip fanB{false, {corner(poleB, 0.5f, 1)}};
-        for (int k = g.segments; k >= 0; --k)
+        for (int k = 0; k <= g.segments; ++k)
             fanB.corners.push_back(
                 corner(ring[std::size_t(g.rings - 1)][std::size_t(k % g.segments)],
                        float(k) / float(g.segments), ts[std::size_t(g.rings - 1)]));

@@ -68,6 +68,31 @@ double SignedVolume(const TQuakeModel& m, int frame) {
     return sum;
 }
 
+// The directed edges (by vertex index, as the reader turns the commands'
+// triangles) that no triangle meets the other way: none on a closed surface.
+int UnpairedEdges(const TQuakeModel& m) {
+    std::map<std::pair<int, int>, int> edges;
+    const auto add = [&](int a, int b, int c) {
+        for (const auto& [p, q] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) ++edges[{p, q}];
+    };
+    for (const TGLCommand& c : m.GLCommands) {
+        const auto& v = c.Vertices;
+        for (std::size_t j = 2; j < v.size(); ++j) {
+            const int a = v[c.Count > 0 ? j - 2 : 0].VertexIndex, b = v[j - 1].VertexIndex, d = v[j].VertexIndex;
+            if (c.Count < 0 || (j - 2) % 2 == 0)
+                add(d, b, a);
+            else
+                add(b, d, a);
+        }
+    }
+    int unpaired = 0;
+    for (const auto& [e, n] : edges) {
+        const auto back = edges.find({e.second, e.first});
+        if (back == edges.end() || back->second != n) unpaired += n;
+    }
+    return unpaired;
+}
+
 // The game's animation entries of the creatures (defaults overridden by the
 // piece-set table), as entry: start-end; and the step window.
 struct Golden {
@@ -215,6 +240,9 @@ TEST_F(FiguresTest, EveryModelReadsWithItsFramesStandingAndFallingAsTheTableSays
         EXPECT_GT(m.Header.NumVertices, 500);
         EXPECT_EQ(std::int32_t(m.Frames[0].Triangles.size()), m.Header.NumTriangles);
         EXPECT_GT(SignedVolume(m, 0), 0) << "inside out";
+        // Closed, so that its shadow volumes are too (the fans at the parts'
+        // ends once turned against the strips beside them).
+        EXPECT_EQ(UnpairedEdges(m), 0);
         // The idle frames stand on the ground.
         const auto& idle = t.entries[1];
         for (int f = idle.start; f <= idle.end; ++f)
