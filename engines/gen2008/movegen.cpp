@@ -216,14 +216,13 @@ void generateEvasions(const Position *pos, MoveList *list)
     }
 }
 
-void generateQuietChecks(const Position *pos, MoveList *list)
+void generateQuietChecks(const Position *pos, MoveList *list, Bitboard disc)
 {
     list->count = 0;
     int us = pos->side, them = us ^ 1;
     int K = pos->kingSquare[them];
     Bitboard occ = pos->occupancy;
     Bitboard empty = ~occ;
-    Bitboard disc = discoveredCheckers(pos, us);
     int step = us == WHITE ? 8 : -8;
 
     // Pawns: uncovering pushes first, then pushes onto checking squares.

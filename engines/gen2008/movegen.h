@@ -7,7 +7,8 @@
 void generateCaptures(const Position *pos, MoveList *list, Bitboard targets);
 void generateQuiets(const Position *pos, MoveList *list);
 void generateEvasions(const Position *pos, MoveList *list);
-void generateQuietChecks(const Position *pos, MoveList *list);
+// discoverers: the side's discovered-check candidates (discoveredCheckers).
+void generateQuietChecks(const Position *pos, MoveList *list, Bitboard discoverers);
 void generateLegalMoves(const Position *pos, MoveList *list);
 int moveIsValid(const Position *pos, Move move, Bitboard pinned);
 

@@ -1,5 +1,6 @@
 #include "movepick.h"
 
+#include "attacks.h"
 #include "bitboard.h"
 #include "movegen.h"
 #include "output.h"
@@ -47,6 +48,8 @@ void pickerInit(Position *pos, MovePicker *mp, SearchData *sd, int depth, int qu
     mp->cursor = 0;
     mp->list.count = 0;
     mp->deferredCount = 0;
+    mp->pinsKnown = 0;
+    mp->discKnown = 0;
     mp->stage = 0;
     mp->ply = ply;
     mp->side = pos->side;
@@ -129,7 +132,7 @@ static void generateStage(Position *pos, MovePicker *mp, SearchData *sd, Bitboar
         break;
     case STAGE_Q_CHECKS:
         if (mp->quietChecks) {
-            generateQuietChecks(pos, &mp->list);
+            generateQuietChecks(pos, &mp->list, pickerDiscoverers(pos, mp));
             for (int i = 0; i < mp->list.count; i++)
                 mp->list.moves[i].score = sd->history[historyIndex(mp->side, mp->list.moves[i].move)];
         }
@@ -163,7 +166,16 @@ static void dumpFailedHashMove(Position *pos, Move m)
     displayBoard(pos, OUT_DUMP);
 }
 
-MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard pinned, Bitboard targets)
+static inline Bitboard pinsOf(const Position *pos, MovePicker *mp)
+{
+    if (!mp->pinsKnown) {
+        mp->pinned = pinnedPieces(pos, mp->side);
+        mp->pinsKnown = 1;
+    }
+    return mp->pinned;
+}
+
+MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard targets)
 {
     for (;;) {
         while (mp->cursor < mp->list.count) {
@@ -188,7 +200,7 @@ MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard pi
             case STAGE_EVASIONS:
                 return e;
             case STAGE_HASH:
-                if (moveIsValid(pos, m, pinned))
+                if (moveIsValid(pos, m, pinsOf(pos, mp)))
                     return e;
                 dumpFailedHashMove(pos, m);
                 break;
@@ -211,20 +223,20 @@ MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard pi
                 } else {
                     good = true;
                 }
-                if (good && moveIsLegal(pos, m, pinned))
+                if (good && moveIsLegal(pos, m, pinsOf(pos, mp)))
                     return e;
                 break;
             }
             case STAGE_DEFERRED:
-                if (m != mp->hashMove && moveIsLegal(pos, m, pinned))
+                if (m != mp->hashMove && moveIsLegal(pos, m, pinsOf(pos, mp)))
                     return e;
                 break;
             case STAGE_KILLERS:
-                if (m != mp->hashMove && moveIsValid(pos, m, pinned))
+                if (m != mp->hashMove && moveIsValid(pos, m, pinsOf(pos, mp)))
                     return e;
                 break;
             case STAGE_QUIETS:
-                if (m != mp->hashMove && m != mp->killer1 && m != mp->killer2 && moveIsLegal(pos, m, pinned))
+                if (m != mp->hashMove && m != mp->killer1 && m != mp->killer2 && moveIsLegal(pos, m, pinsOf(pos, mp)))
                     return e;
                 break;
             case STAGE_Q_CAPTURES:
@@ -236,13 +248,13 @@ MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard pi
                         staticExchange(pos, m) < 0)
                         break;
                 }
-                if (moveIsLegal(pos, m, pinned))
+                if (moveIsLegal(pos, m, pinsOf(pos, mp)))
                     return e;
                 break;
             case STAGE_Q_CHECKS:
                 if (mp->depth <= 0 && staticExchange(pos, m) < 0)
                     break;
-                if (moveIsLegal(pos, m, pinned))
+                if (moveIsLegal(pos, m, pinsOf(pos, mp)))
                     return e;
                 break;
             default:

@@ -2,6 +2,7 @@
 #ifndef GEN2008_MOVEPICK_H
 #define GEN2008_MOVEPICK_H
 
+#include "attacks.h"
 #include "position.h"
 
 struct SearchData;
@@ -30,12 +31,29 @@ struct MovePicker {
     int32_t cursor;
     int32_t quietChecks;
     int32_t deferredCount;
+    int32_t pinsKnown;
+    int32_t discKnown;
+    Bitboard pinned; // the side's pinned pieces, once pinsKnown is set
+    Bitboard disc;   // its discovered-check candidates, once discKnown is set
     MoveList list; // the count and the main list
     MoveEntry deferred[128];
 };
 
+// The side's discovered-check candidates, looked for at the first call.
+inline Bitboard pickerDiscoverers(const Position *pos, MovePicker *mp)
+{
+    if (!mp->discKnown) {
+        mp->disc = discoveredCheckers(pos, mp->side);
+        mp->discKnown = 1;
+    }
+    return mp->disc;
+}
+
 void pickerInit(Position *pos, MovePicker *mp, SearchData *sd, int depth, int quiescence, int quietChecks);
-MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard pinned, Bitboard targets);
+// The next move, or nullptr. The side's pinned pieces are looked for when
+// a move first needs the legality test: half of the quiescence nodes that
+// come here hand out no move.
+MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard targets);
 void scoreEvasions(Position *pos, MovePicker *mp, SearchData *sd);
 inline int captureScore(Move m) { return 6 * moveCaptured(m) + movePromotion(m) - movePiece(m); }
 

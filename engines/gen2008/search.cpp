@@ -227,13 +227,13 @@ int quiescence(Position *pos, SearchData *sd, int alpha, int beta, int budget, M
 
     MovePicker mp;
     pickerInit(pos, &mp, sd, budget, 1, quietChecksWanted(budget, st->quiescenceCheckDepth));
-    Bitboard pinned = pinnedPieces(pos, us);
-    Bitboard disc = discoveredCheckers(pos, us);
     Move childPv[PV_SIZE];
     MoveEntry *e;
-    while ((e = pickerNext(pos, &mp, sd, pinned, T))) {
+    while ((e = pickerNext(pos, &mp, sd, T))) {
         Move m = e->move;
-        int gives = moveGivesCheck(pos, m, disc);
+        // Looked for at the first move (many of these nodes have none), once
+        // for the checks' generator and the check tests.
+        int gives = moveGivesCheck(pos, m, pickerDiscoverers(pos, &mp));
         sd->inCheck[ply + 1] = gives;
         int cb = gives ? budget - 1 : budget - 8;
         UndoInfo u;
@@ -274,7 +274,7 @@ int quiescenceInCheck(Position *pos, SearchData *sd, int alpha, int beta, int bu
     Move childPv[PV_SIZE];
     int best = -INF_SCORE;
     MoveEntry *e;
-    while ((e = pickerNext(pos, &mp, sd, 0, 0))) {
+    while ((e = pickerNext(pos, &mp, sd, 0))) {
         Move m = e->move;
         int gives = moveGivesCheck(pos, m, disc);
         sd->inCheck[ply + 1] = gives;
@@ -407,7 +407,6 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
 
     flags |= 2;
     Bitboard disc = discoveredCheckers(pos, us);
-    Bitboard pinned = pinnedPieces(pos, us);
     MovePicker mp;
     pickerInit(pos, &mp, sd, depth, 0, 0);
     Bitboard targets = pos->colours[us ^ 1] & ~pos->pieces[KING - 1];
@@ -415,7 +414,7 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
     int best = -INF_SCORE;
     int n = 0;
     MoveEntry *e;
-    while ((e = pickerNext(pos, &mp, sd, pinned, targets))) {
+    while ((e = pickerNext(pos, &mp, sd, targets))) {
         Move m = e->move;
         n++;
         if (depth >= 2)
@@ -479,7 +478,6 @@ int checkEvasionSearch(Position *pos, SearchData *sd, int beta, int depth, Move 
     if (atLimit(pos))
         return evaluate(pos);
     int us = pos->side;
-    Bitboard pinned = pinnedPieces(pos, us);
     Bitboard disc = discoveredCheckers(pos, us);
     MovePicker mp;
     pickerInit(pos, &mp, sd, depth, 0, 0);
@@ -487,7 +485,7 @@ int checkEvasionSearch(Position *pos, SearchData *sd, int beta, int depth, Move 
     int best = -INF_SCORE;
     int n = 0;
     MoveEntry *e;
-    while ((e = pickerNext(pos, &mp, sd, pinned, 0))) {
+    while ((e = pickerNext(pos, &mp, sd, 0))) {
         Move m = e->move;
         n++;
         if (depth >= 2)
@@ -570,7 +568,6 @@ int pvSearch(Position *pos, SearchData *sd, int alpha, int beta, int depth, Move
     }
     int us = pos->side;
     Bitboard disc = discoveredCheckers(pos, us);
-    Bitboard pinned = pinnedPieces(pos, us);
     MovePicker mp;
     pickerInit(pos, &mp, sd, depth, 0, 0);
     sd->staticScore[ply] = evaluate(pos);
@@ -580,7 +577,7 @@ int pvSearch(Position *pos, SearchData *sd, int alpha, int beta, int depth, Move
     Move bestMove = 0;
     int n = 0;
     MoveEntry *e;
-    while ((e = pickerNext(pos, &mp, sd, pinned, targets))) {
+    while ((e = pickerNext(pos, &mp, sd, targets))) {
         Move m = e->move;
         n++;
         int d = extendedDepth(pos, sd, m, disc, depth);

@@ -102,7 +102,7 @@ void compareQuietChecks(Position *pos, int depth, int *positions)
     if (!inCheck(pos)) {
         MoveList quiets, checks;
         generateQuiets(pos, &quiets);
-        generateQuietChecks(pos, &checks);
+        generateQuietChecks(pos, &checks, discoveredCheckers(pos, pos->side));
         std::set<Move> brute;
         for (Move m : legalSubset(pos, quiets)) {
             UndoInfo u;

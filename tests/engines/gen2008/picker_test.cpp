@@ -30,10 +30,9 @@ std::vector<Move> pickAll(Position *pos, SearchData *sd, std::vector<int> *stage
     MovePicker mp;
     pickerInit(pos, &mp, sd, 5, 0, 0);
     std::vector<Move> out;
-    Bitboard pinned = pinnedPieces(pos, pos->side);
     Bitboard targets = pos->colours[pos->side ^ 1] & ~pos->pieces[KING - 1];
     MoveEntry *e;
-    while ((e = pickerNext(pos, &mp, sd, pinned, targets))) {
+    while ((e = pickerNext(pos, &mp, sd, targets))) {
         out.push_back(e->move);
         if (stages)
             stages->push_back(mp.stage);
@@ -104,7 +103,7 @@ TEST(MovePicker, QuiescenceDropsUnderPromotionsAndLosingCaptures)
     pickerInit(pos, &mp, sd, 0, 1, 0);
     MoveEntry *e;
     std::vector<Move> got;
-    while ((e = pickerNext(pos, &mp, sd, 0, pos->colours[BLACK] & ~pos->pieces[KING - 1])))
+    while ((e = pickerNext(pos, &mp, sd, pos->colours[BLACK] & ~pos->pieces[KING - 1])))
         got.push_back(e->move);
     for (Move m : got) {
         EXPECT_FALSE((m & MOVE_PROMO) && movePromotion(m) != QUEEN) << moveToString(m);
