@@ -280,6 +280,11 @@ void generateQuietChecks(const Position *pos, MoveList *list, Bitboard disc)
         }
     }
 
+    // A castling checks only along the rook's square's rank or file: with
+    // the other king on neither, the castlings' attack tests are not made.
+    Bitboard rookSquares = us == WHITE ? bitMask[3] | bitMask[5] : bitMask[59] | bitMask[61];
+    if (!pos->castling || !((lineMask[LINE_RANK][K] | lineMask[LINE_FILE][K]) & rookSquares))
+        return;
     MoveList castles;
     castles.count = 0;
     addCastling(pos, &castles);
