@@ -101,6 +101,8 @@ TEST(Evaluation, CacheAnswersOnlyItsLock)
         int score;
     } cases[] = {
         {0x1, 131071}, {0x40001, -131071}, {0xFFFFFFFF, -1}, {0x5555000080000003, 0}, {0xABCD12345678, 32767},
+        // Beyond the packed range (only with far more material than a game has).
+        {0x0, -131072}, {0x2, 131072}, {0xC0007, 5000000}, {0xFFFFFFFF, -5000000},
     };
     for (auto &c : cases) {
         clear_eval_tables();
