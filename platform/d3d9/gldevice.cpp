@@ -918,18 +918,6 @@ HRESULT GLDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
 
 static std::uint32_t Bits(float f) { return D3D9FloatState(f); }
 
-// Source factor zero and target factor one, added (or the source taken from
-// the target), for colour and alpha alike.
-static bool KeepsTarget(const DWORD* rs) {
-    auto keeps = [](DWORD src, DWORD dst, DWORD op) {
-        return src == D3DBLEND_ZERO && dst == D3DBLEND_ONE &&
-               (op == D3DBLENDOP_ADD || op == D3DBLENDOP_REVSUBTRACT);
-    };
-    if (!keeps(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], rs[D3DRS_BLENDOP])) return false;
-    return !rs[D3DRS_SEPARATEALPHABLENDENABLE] ||
-           keeps(rs[D3DRS_SRCBLENDALPHA], rs[D3DRS_DESTBLENDALPHA], rs[D3DRS_BLENDOPALPHA]);
-}
-
 void GLDevice::ApplyRenderState() {
     const DWORD* rs = state_.rs;
     const auto* color0 = static_cast<const SurfaceImpl*>(renderTargets_[0].get());
@@ -949,7 +937,7 @@ void GLDevice::ApplyRenderState() {
     // Blending that keeps the target as it is (zero times the source plus one
     // times the target) writes no colour at all: the rasteriser then neither
     // reads nor writes the colour buffer.
-    const bool keepTarget = blend && KeepsTarget(rs);
+    const bool keepTarget = blend && D3D9BlendKeepsTarget(rs);
     if (keepTarget) blend = false;
     Cached(slot::kBlend, {blend, 0, 0, 0}, [&] { blend ? gl_->glEnable(GL_BLEND) : gl_->glDisable(GL_BLEND); });
     if (blend) {

@@ -124,6 +124,152 @@ static bool AlphaTestAlwaysPasses(const StateStore& s, const FFKey& k) {
     return one;
 }
 
+bool D3D9BlendKeepsTarget(const DWORD* rs) {
+    auto keeps = [](DWORD src, DWORD dst, DWORD op) {
+        return src == D3DBLEND_ZERO && dst == D3DBLEND_ONE &&
+               (op == D3DBLENDOP_ADD || op == D3DBLENDOP_REVSUBTRACT);
+    };
+    if (!keeps(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], rs[D3DRS_BLENDOP])) return false;
+    return !rs[D3DRS_SEPARATEALPHABLENDENABLE] ||
+           keeps(rs[D3DRS_SRCBLENDALPHA], rs[D3DRS_DESTBLENDALPHA], rs[D3DRS_BLENDOPALPHA]);
+}
+
+// A stage after the first that gives back the current value: no texture (it
+// reads as one), colour and alpha taken from the current value or modulated
+// by the texture. The value before it is clamped already.
+static bool PassesCurrent(const FFStage& st) {
+    if (st.texType != 0) return false;
+    const auto current = [](std::uint8_t op, std::uint8_t a1, std::uint8_t a2) {
+        switch (op) {
+        case D3DTOP_SELECTARG1: return a1 == D3DTA_CURRENT;
+        case D3DTOP_SELECTARG2: return a2 == D3DTA_CURRENT;
+        case D3DTOP_MODULATE:
+            return (a1 == D3DTA_CURRENT && a2 == D3DTA_TEXTURE) || (a1 == D3DTA_TEXTURE && a2 == D3DTA_CURRENT);
+        default: return false;
+        }
+    };
+    if (!current(st.colorOp, st.colorArg1, st.colorArg2)) return false;
+    return st.alphaOp == D3DTOP_DISABLE || st.alphaOp == 0 || current(st.alphaOp, st.alphaArg1, st.alphaArg2);
+}
+
+// Which of the vertex colours the fragment program reads.
+static void ColoursRead(const FFKey& k, bool& diffuse, bool& specular) {
+    diffuse = k.stageCount == 0;  // the output is the diffuse colour
+    specular = k.specular || (k.fogMode == 1 && k.fogFunc == 0);
+    for (int i = 0; i < k.stageCount; ++i) {
+        const FFStage& st = k.stages[i];
+        const auto reads = [&](std::uint8_t arg) {
+            switch (arg & D3DTA_SELECTMASK) {
+            case D3DTA_DIFFUSE: diffuse = true; break;
+            case D3DTA_SPECULAR: specular = true; break;
+            case D3DTA_TEXTURE: case D3DTA_TFACTOR: case D3DTA_CONSTANT: case D3DTA_TEMP: break;
+            default: diffuse |= i == 0; break;  // the current value: the diffuse colour at the first stage
+            }
+        };
+        const auto op = [&](std::uint8_t o, std::uint8_t a0, std::uint8_t a1, std::uint8_t a2) {
+            if (o == D3DTOP_SELECTARG1 || o == D3DTOP_PREMODULATE) {
+                reads(a1);
+            } else if (o == D3DTOP_SELECTARG2) {
+                reads(a2);
+            } else {
+                reads(a1);
+                reads(a2);
+                if (o == D3DTOP_MULTIPLYADD || o == D3DTOP_LERP) reads(a0);
+            }
+            if (o == D3DTOP_BLENDDIFFUSEALPHA) diffuse = true;
+            if (o == D3DTOP_BLENDCURRENTALPHA) diffuse |= i == 0;
+        };
+        op(st.colorOp, st.colorArg0, st.colorArg1, st.colorArg2);
+        if (st.colorOp == D3DTOP_DOTPRODUCT3) continue;
+        if (st.alphaOp == D3DTOP_DISABLE || st.alphaOp == 0)
+            diffuse |= i == 0;
+        else
+            op(st.alphaOp, st.alphaArg0, st.alphaArg1, st.alphaArg2);
+    }
+}
+
+// Clears what cannot change the program's output (see D3D9BuildFFKey).
+static void Normalise(FFKey& k, bool colourWritten) {
+    if (!colourWritten && k.alphaFunc == D3DCMP_ALWAYS) {
+        // Only the position counts.
+        const std::uint8_t rhw = k.rhw;
+        std::memset(&k, 0, sizeof k);
+        k.rhw = rhw;
+        k.alphaFunc = D3DCMP_ALWAYS;
+        return;
+    }
+    if (!k.lighting && k.stageCount > 0) {
+        // Unlit vertex colours that the vertex does not have: a specular of
+        // zero added to a clamped value, a diffuse of one that multiplies.
+        if (!k.hasSpecular) k.specular = 0;
+        if (!k.hasDiffuse)
+            for (int i = 0; i < k.stageCount; ++i) {
+                FFStage& st = k.stages[i];
+                const auto one = [&](std::uint8_t arg) { return arg == D3DTA_DIFFUSE || (i == 0 && arg == D3DTA_CURRENT); };
+                const auto select = [&](std::uint8_t& op, std::uint8_t a1, std::uint8_t a2) {
+                    if (op != D3DTOP_MODULATE) return;
+                    if (one(a1)) op = D3DTOP_SELECTARG2;
+                    else if (one(a2)) op = D3DTOP_SELECTARG1;
+                };
+                select(st.colorOp, st.colorArg1, st.colorArg2);
+                select(st.alphaOp, st.alphaArg1, st.alphaArg2);
+            }
+    }
+    while (k.stageCount > 1 && PassesCurrent(k.stages[k.stageCount - 1])) k.stages[--k.stageCount] = FFStage{};
+    bool normalRead = false;
+    for (int i = 0; i < k.stageCount; ++i) {
+        FFStage& st = k.stages[i];
+        // Arguments the operation does not read.
+        const auto unread = [](std::uint8_t op, std::uint8_t& a0, std::uint8_t& a1, std::uint8_t& a2) {
+            if (op != D3DTOP_MULTIPLYADD && op != D3DTOP_LERP) a0 = 0;
+            if (op == D3DTOP_SELECTARG1 || op == D3DTOP_PREMODULATE) a2 = 0;
+            if (op == D3DTOP_SELECTARG2) a1 = 0;
+        };
+        unread(st.colorOp, st.colorArg0, st.colorArg1, st.colorArg2);
+        if (st.colorOp == D3DTOP_DOTPRODUCT3 || st.alphaOp == D3DTOP_DISABLE || st.alphaOp == 0) {
+            st.alphaOp = D3DTOP_DISABLE;  // the current alpha, or the dot product's
+            st.alphaArg0 = st.alphaArg1 = st.alphaArg2 = 0;
+        } else {
+            unread(st.alphaOp, st.alphaArg0, st.alphaArg1, st.alphaArg2);
+        }
+        if (st.texType == 0) {
+            // Nothing is sampled: the coordinates go unread.
+            st.coordSet = st.coordGen = st.coordDim = st.ttffCount = st.projected = 0;
+        } else if (st.texType == 2 || st.ttffCount < 2) {
+            st.projected = 0;  // read only for a 2D texture's transformed coordinates
+        }
+        normalRead |= st.coordGen == 1 || st.coordGen == 3 || st.coordGen == 4;
+    }
+    if (k.fogMode != 1 || k.fogFunc == 0) k.rangeFog = 0;
+    bool diffuse, specular;
+    ColoursRead(k, diffuse, specular);
+    if (!diffuse && !specular) {
+        // Lighting only makes the vertex colours, and they go unread (the
+        // normal's normalising stays for a stage's coordinates).
+        k.lighting = k.numLights = k.localViewer = 0;
+        if (!normalRead || !k.hasNormal) k.normalize = 0;
+        std::memset(k.lightTypes, 0, sizeof k.lightTypes);
+        k.diffuseSrc = k.specularSrc = k.ambientSrc = k.emissiveSrc = 0;
+        k.flat = 0;
+    }
+    if (k.lighting) {
+        if (!specular) k.specularSrc = 0;
+        if (!diffuse) k.diffuseSrc = k.ambientSrc = k.emissiveSrc = 0;
+        const auto src = [&](std::uint8_t n) {
+            return k.diffuseSrc == n || k.specularSrc == n || k.ambientSrc == n || k.emissiveSrc == n;
+        };
+        // The lit colours come from the material unless a source names a
+        // vertex colour; the specular colour's alpha is the vertex's.
+        if (!src(1)) k.hasDiffuse = 0;
+        if (!src(2) && !specular) k.hasSpecular = 0;
+    } else {
+        if (!diffuse) k.hasDiffuse = 0;
+        if (!specular) k.hasSpecular = 0;
+    }
+    if (!k.lighting && !normalRead) k.hasNormal = 0;
+    if (!k.hasNormal) k.normalize = 0;
+}
+
 FFKey D3D9BuildFFKey(const StateStore& s, const VertexDeclarationImpl& decl) {
     FFKey k;
     std::memset(&k, 0, sizeof k);
@@ -191,6 +337,8 @@ FFKey D3D9BuildFFKey(const StateStore& s, const VertexDeclarationImpl& decl) {
         k.stageCount = std::uint8_t(i + 1);
     }
     if (k.alphaFunc != D3DCMP_ALWAYS && AlphaTestAlwaysPasses(s, k)) k.alphaFunc = D3DCMP_ALWAYS;
+    const bool keepTarget = s.rs[D3DRS_ALPHABLENDENABLE] && D3D9BlendKeepsTarget(s.rs);
+    Normalise(k, !keepTarget && (s.rs[D3DRS_COLORWRITEENABLE] & 0xF) != 0);
     return k;
 }
 

@@ -66,7 +66,13 @@ constexpr int kLights = 40;     // 7 per light: diffuse, specular, ambient, posi
 constexpr int kCount = 96;
 }  // namespace ffu
 
+// Source factor zero and target factor one, added (or the source taken from
+// the target), for colour and alpha alike.
+bool D3D9BlendKeepsTarget(const DWORD* rs);
+
 // The key of the current state (lights: the enabled ones by index, at most 8).
+// States that cannot change what the program writes leave the key as it is
+// without them, so that such draws share one program.
 FFKey D3D9BuildFFKey(const StateStore& s, const VertexDeclarationImpl& decl);
 
 // The vertex and fragment programs of a key.

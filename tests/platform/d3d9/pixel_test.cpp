@@ -3,6 +3,8 @@
 // can be made; runs under xvfb-run with Mesa's llvmpipe.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
@@ -1179,6 +1181,126 @@ TEST_F(PixelTest, FixedFunctionProgramsAreCachedAcrossFrames) {
     frame();
     EXPECT_EQ(D3D9GetTestStats(dev).programsBuilt, built);
     EXPECT_LE(built, 2u);
+}
+
+// Each case changes a state that cannot change the picture from the plain
+// draw (a lit quad in clip space showing a texture's texels): the pixels stay
+// and no other program is built. Draws that write no colour share one
+// program whatever their stages, and still count the stencil.
+TEST_F(PixelTest, StatesThatCannotChangeThePictureShareTheirProgram) {
+    std::vector<D3DCOLOR> texels = {0xFF2040C0, 0xFFE0A020, 0x80406080, 0xFF10F010};
+    IDirect3DTexture9* texture = Texture(2, 2, texels);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Diffuse = {1, 1, 1, 1};
+    l.Direction = {0, 0, 1};
+    dev->SetLight(0, &l);
+    D3DMATERIAL9 m{};
+    m.Diffuse = {1, 1, 1, 1};
+    dev->SetMaterial(&m);
+    struct V { float x, y, z, nx, ny, nz; D3DCOLOR c; float u, v; };
+    const V quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xFF808080, 0, 0},
+                       {1, 1, 0.5f, 0, 0, -1, 0xFF808080, 1, 0},
+                       {-1, -1, 0.5f, 0, 0, -1, 0xFF808080, 0, 1},
+                       {1, -1, 0.5f, 0, 0, -1, 0xFF808080, 1, 1}};
+    const auto plain = [&] {
+        dev->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+        dev->LightEnable(0, FALSE);
+        dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        dev->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+        dev->SetTexture(0, texture);
+        dev->SetTexture(1, nullptr);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    };
+    struct T { float x, y, z, u, v; };
+    const T bare[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}};
+    const auto draw = [&](DWORD fvf) {
+        Clear(0xFF000000);
+        dev->SetFVF(fvf);
+        if (fvf == (D3DFVF_XYZ | D3DFVF_TEX1))
+            dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, bare, sizeof(T));
+        else
+            dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+        return ReadBackBuffer(dev);
+    };
+    const DWORD kAll = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    plain();
+    const Image want = draw(kAll);
+    const UINT built = D3D9GetTestStats(dev).programsBuilt;
+    struct Case {
+        const char* what;
+        DWORD fvf;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"a second stage without texture modulating the current colour", kAll, [&] {
+             dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+             dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+             dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+             dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+             dev->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+         }},
+        {"lighting, whose colours no stage reads", kAll, [&] {
+             dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+             dev->LightEnable(0, TRUE);
+         }},
+        {"flat shading of the unread colours", kAll, [&] { dev->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT); }},
+        {"modulating by the white of a vertex without colour", D3DFVF_XYZ | D3DFVF_TEX1, [&] {
+             dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+             dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+             dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+             dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+         }},
+        {"adding the zero specular colour of a vertex without one", kAll,
+         [&] { dev->SetRenderState(D3DRS_SPECULARENABLE, TRUE); }},
+    };
+    for (const Case& c : cases) {
+        plain();
+        c.set();
+        const Image got = draw(c.fvf);
+        EXPECT_EQ(got.pixels, want.pixels) << c.what;
+        EXPECT_EQ(D3D9GetTestStats(dev).programsBuilt, built) << c.what;
+    }
+    dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+
+    // No colour written: the stencil counts every draw, the colour stays.
+    plain();
+    dev->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+    Clear(0xFF3060A0);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    dev->SetFVF(kAll);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    const UINT silent = D3D9GetTestStats(dev).programsBuilt;
+    dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev->SetTexture(0, nullptr);
+    dev->SetFVF(D3DFVF_XYZ);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    dev->SetTexture(0, texture);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    EXPECT_LE(silent, built + 1);
+    EXPECT_EQ(D3D9GetTestStats(dev).programsBuilt, silent);
+    dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    dev->SetRenderState(D3DRS_STENCILREF, 3);
+    Image kept = ReadBackBuffer(dev);
+    EXPECT_EQ(kept.at(32, 32) & 0xFFFFFF, 0x3060A0u);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    Rect(0, 0, kSize, kSize, 0xFF00FF00);
+    kept = ReadBackBuffer(dev);
+    EXPECT_EQ(kept.at(32, 32) & 0xFFFFFF, 0x00FF00u) << "three draws counted";
 }
 
 TEST(GLWindowTest, DevicePresentsIntoAShownWindow) {
