@@ -22,6 +22,7 @@
 #include "game/objects.h"
 #include "game/options.h"
 #include "game/physics.h"
+#include "platform/d3d9/d3d9.h"
 
 namespace game {
 
@@ -565,10 +566,12 @@ void BuildEnvironment(std::uint8_t env, bool firstBuild) {
     if (!firstBuild) ApplyBoardDesign(design, material, setWhite, setBlack, false);
     if (!GameOptions.PhysicsOn) DestroyScenePhysics();
     UpdateBoardCoordinates();
-    // The old scene's textures and effects that nothing of the new one shares.
+    // The old scene's textures and effects that nothing of the new one
+    // shares, and the fixed-function programs of the scene before it.
     if (e) {
         e->ReleaseSceneTextures();
         e->FreeUnusedEffects();
+        D3D9FreeUnusedPrograms(e->Device);
     }
     ReturnFreedMemory();
 }

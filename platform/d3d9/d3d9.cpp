@@ -49,6 +49,10 @@ D3D9TestStats D3D9GetTestStats(IDirect3DDevice9* device) {
     return device ? D3D9DeviceCoreOf(device)->Stats() : D3D9TestStats{};
 }
 
+void D3D9FreeUnusedPrograms(IDirect3DDevice9* device) {
+    if (device) D3D9DeviceCoreOf(device)->FreeUnusedPrograms();
+}
+
 INT D3D9AttribLocation(BYTE usage, BYTE index) {
     switch (usage) {
     case D3DDECLUSAGE_POSITION: case D3DDECLUSAGE_POSITIONT: return index == 0 ? 0 : -1;

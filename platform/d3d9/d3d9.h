@@ -249,6 +249,11 @@ std::string D3D9DirectXVersion();
 // "Version" with D3D9DirectXVersion(). The program calls it once at start.
 void D3D9InstallDirectXVersionProvider();
 
+// Frees the fixed-function programs the device built that no draw has used
+// since the last call (a scene's build ends with it); they are built again
+// if a draw needs them.
+void D3D9FreeUnusedPrograms(IDirect3DDevice9* device);
+
 // Vertex input locations of programs and of the fixed-function pipeline:
 // POSITION/POSITIONT 0, NORMAL 1, COLOR0 2, COLOR1 3, TEXCOORD0..7 4..11,
 // TANGENT 12, BINORMAL 13, BLENDWEIGHT 14, BLENDINDICES 15; -1 for others.

@@ -158,6 +158,8 @@ public:
     VertexDeclarationImpl* CurrentDeclaration();
     // Called by a surface about to be locked: bring its bits up to date.
     virtual void ReadBack(SurfaceImpl&) {}
+    // See D3D9FreeUnusedPrograms.
+    virtual void FreeUnusedPrograms() {}
 
 protected:
     // Backend hooks.

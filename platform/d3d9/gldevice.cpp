@@ -1098,6 +1098,26 @@ void GLDevice::BindTextures(bool fixedFunction, const FFKey* key) {
     }
 }
 
+void GLDevice::FreeUnusedPrograms() {
+    if (!ctx_->MakeCurrent()) return;
+    for (auto it = ffPrograms_.begin(); it != ffPrograms_.end();) {
+        if (it->second.usedIn == programPeriod_) {
+            ++it;
+            continue;
+        }
+        if (it->second.program) {
+            if (ctx_->boundProgram == it->second.program) {
+                gl_->glUseProgram(0);
+                ctx_->boundProgram = 0;
+            }
+            gl_->glDeleteProgram(it->second.program);
+        }
+        if (lastFF_ == &it->second) lastFF_ = nullptr;
+        it = ffPrograms_.erase(it);
+    }
+    ++programPeriod_;
+}
+
 GLDevice::FFProgram& GLDevice::FFProgramFor(const FFKey& key) {
     auto it = ffPrograms_.find(key);
     if (it != ffPrograms_.end()) return it->second;
@@ -1201,6 +1221,7 @@ HRESULT GLDevice::DoDraw(const DrawCall& call) {
             lastKeyDecl_ = decl;
         }
         FFProgram& ff = *lastFF_;
+        ff.usedIn = programPeriod_;
         if (!ff.program) return D3DERR_DRIVERINTERNALERROR;
         name = ff.program;
         BindTextures(true, &lastKey_);

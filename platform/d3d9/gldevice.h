@@ -51,11 +51,15 @@ protected:
     HRESULT SwapChainCreated() override;
     ProgramImpl* MakeProgram(const char* vs, const char* fs, std::string* errors) override;
 
+public:
+    void FreeUnusedPrograms() override;
+
 private:
     struct FFProgram {
         unsigned program = 0;
         int uniforms = -1;
         std::uint64_t uploadedSerial = 0;
+        std::uint64_t usedIn = 0;  // the last period between FreeUnusedPrograms calls that drew with it
     };
     struct Attachment {
         unsigned name = 0, target = 0;
@@ -104,6 +108,7 @@ private:
     std::uint64_t appliedSerial_ = 0;
     FFKey lastKey_{};
     FFProgram* lastFF_ = nullptr;
+    std::uint64_t programPeriod_ = 1;
     VertexDeclarationImpl* lastKeyDecl_ = nullptr;
     std::vector<std::array<std::uintptr_t, 6>> vertexSetup_;  // what the attributes point at
     unsigned enabledAttribs_ = 0;

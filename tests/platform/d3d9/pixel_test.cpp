@@ -1183,6 +1183,42 @@ TEST_F(PixelTest, FixedFunctionProgramsAreCachedAcrossFrames) {
     EXPECT_LE(built, 2u);
 }
 
+// A program no draw has used between two freeings goes; one that a draw
+// used stays; a draw that needs a freed one again gets it built anew.
+TEST_F(PixelTest, ProgramsUnusedSinceTheLastFreeingAreFreedAndBuiltAgain) {
+    const auto built = [&] { return D3D9GetTestStats(dev).programsBuilt; };
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    const auto draw = [&](bool alphaTest) {
+        Clear(0xFF000000);
+        dev->SetRenderState(D3DRS_ALPHATESTENABLE, alphaTest);
+        dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        dev->SetRenderState(D3DRS_ALPHAREF, 0x80);
+        Rect(0, 0, 32, kSize, 0xFF20C040);
+        Rect(32, 0, kSize, kSize, 0x4020C040);
+        const Image img = ReadBackBuffer(dev);
+        EXPECT_EQ(img.at(16, 16) & 0xFFFFFF, 0x20C040u);
+        EXPECT_EQ(img.at(48, 16) & 0xFFFFFF, alphaTest ? 0u : 0x20C040u);
+    };
+    draw(false);
+    draw(true);
+    const UINT both = built();
+    D3D9FreeUnusedPrograms(dev);  // both were used
+    draw(true);
+    D3D9FreeUnusedPrograms(dev);  // the one without the test goes
+    draw(true);
+    EXPECT_EQ(built(), both);
+    draw(false);
+    EXPECT_EQ(built(), both + 1);
+    D3D9FreeUnusedPrograms(dev);
+    D3D9FreeUnusedPrograms(dev);  // none used in between: every program goes
+    draw(false);
+    draw(true);
+    EXPECT_EQ(built(), both + 3);
+}
+
 // Each case changes a state that cannot change the picture from the plain
 // draw (a lit quad in clip space showing a texture's texels): the pixels stay
 // and no other program is built. Draws that write no colour share one
