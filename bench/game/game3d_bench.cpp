@@ -25,7 +25,7 @@
 // game3d_bench: scene <n>: <mb> MB resident (main heap, libLLVM, other
 //   files, other anonymous), <mb> MB heap in use, <mb> MB heap held, <n>
 //   textures (<m> M texels), <n> cube maps, <n> X models, <n> effects, <n>
-//   fixed-function programs built
+//   fixed-function programs held (<n> built since the start)
 // then the last visit's resident set against the first visit of its scene.
 #include <malloc.h>
 
@@ -110,11 +110,11 @@ void PrintMemory(TEngine& e, int env) {
     std::printf(
         "game3d_bench: scene %d: %.0f MB resident (main heap %.0f, libLLVM %.0f, other files "
         "%.0f, other anonymous %.0f), %.0f MB heap in use, %.0f MB heap held, %zu textures (%.0f M "
-        "texels), %zu cube maps, %zu X models, %zu effects, %u fixed-function programs built\n",
+        "texels), %zu cube maps, %zu X models, %zu effects, %u fixed-function programs held (%u built)\n",
         env, ResidentMegabytes(), parts.Heap, parts.Llvm, parts.Files, parts.Anonymous,
         double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0),
         double(m.arena + m.hblkhd) / (1024.0 * 1024.0), textures, texels / 1e6, cubes, models,
-        effects, D3D9GetTestStats(e.Device).programsBuilt);
+        effects, D3D9GetTestStats(e.Device).programsHeld, D3D9GetTestStats(e.Device).programsBuilt);
     std::fflush(stdout);
 }
 

@@ -62,6 +62,7 @@ struct D3D9TestStats {
     UINT liveResources = 0;    // textures, buffers and stand-alone surfaces, any pool
     UINT liveStateBlocks = 0;  // the engine's release fan-out should leave none before Reset
     UINT programsBuilt = 0;  // fixed-function programs generated (GL device)
+    UINT programsHeld = 0;   // of them, the ones not freed since
     UINT bufferLocks = 0;    // vertex and index buffer locks
 };
 D3D9TestStats D3D9GetTestStats(IDirect3DDevice9* device);

@@ -1114,6 +1114,7 @@ void GLDevice::FreeUnusedPrograms() {
         }
         if (lastFF_ == &it->second) lastFF_ = nullptr;
         it = ffPrograms_.erase(it);
+        --stats_.programsHeld;
     }
     ++programPeriod_;
 }
@@ -1138,6 +1139,7 @@ GLDevice::FFProgram& GLDevice::FFProgramFor(const FFKey& key) {
         }
     }
     ++stats_.programsBuilt;
+    ++stats_.programsHeld;
     return ffPrograms_.emplace(key, p).first->second;
 }
 

@@ -1214,9 +1214,11 @@ TEST_F(PixelTest, ProgramsUnusedSinceTheLastFreeingAreFreedAndBuiltAgain) {
     EXPECT_EQ(built(), both + 1);
     D3D9FreeUnusedPrograms(dev);
     D3D9FreeUnusedPrograms(dev);  // none used in between: every program goes
+    EXPECT_EQ(D3D9GetTestStats(dev).programsHeld, 0u);
     draw(false);
     draw(true);
     EXPECT_EQ(built(), both + 3);
+    EXPECT_EQ(D3D9GetTestStats(dev).programsHeld, 2u);
 }
 
 // Each case changes a state that cannot change the picture from the plain
