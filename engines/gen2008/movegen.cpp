@@ -140,15 +140,25 @@ void generateEvasions(const Position *pos, MoveList *list)
                         (kingAttacks[k] & piecesOf(pos, KING, them)) | (bishopAttacks(k, occ) & eBishop) |
                         (rookAttacks(k, occ) & eRook);
 
-    Bitboard to = kingAttacks[k] & ~pos->colours[us];
+    // The squares the other side attacks with the king taken off the board:
+    // a slider reaches a king square exactly when the squares between are
+    // empty, whatever stands on that square, and a piece never attacks its
+    // own square. One set per attacker instead of the lines of every king
+    // square.
+    Bitboard through = occ ^ bitMask[k];
+    Bitboard danger = kingAttacks[pos->kingSquare[them]];
+    Bitboard ePawns = piecesOf(pos, PAWN, them);
+    danger |= them == WHITE ? ((ePawns & ~0x0101010101010101ull) << 7) | ((ePawns & ~0x8080808080808080ull) << 9)
+                            : ((ePawns & ~0x0101010101010101ull) >> 9) | ((ePawns & ~0x8080808080808080ull) >> 7);
+    for (Bitboard b = piecesOf(pos, KNIGHT, them); b;)
+        danger |= knightAttacks[popLsb(b)];
+    for (Bitboard b = eBishop; b;)
+        danger |= bishopAttacks(popLsb(b), through);
+    for (Bitboard b = eRook; b;)
+        danger |= rookAttacks(popLsb(b), through);
+    Bitboard to = kingAttacks[k] & ~pos->colours[us] & ~danger;
     while (to) {
         int t = popLsb(to);
-        if (pawnAttacks[t][us] & piecesOf(pos, PAWN, them)) continue;
-        if (knightAttacks[t] & piecesOf(pos, KNIGHT, them)) continue;
-        if (kingAttacks[t] & piecesOf(pos, KING, them)) continue;
-        Bitboard o = occ ^ bitMask[k] ^ bitMask[t];
-        if (bishopAttacks(t, o) & eBishop & ~bitMask[t]) continue;
-        if (rookAttacks(t, o) & eRook & ~bitMask[t]) continue;
         add(list, pieceMove(KING, k, t, pos->square[t]));
     }
     if (checkers == 0 || (checkers & (checkers - 1)))
