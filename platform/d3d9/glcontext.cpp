@@ -10,8 +10,10 @@ QSurfaceFormat D3D9SurfaceFormat() {
     f.setRenderableType(QSurfaceFormat::OpenGL);
     f.setVersion(3, 3);
     f.setProfile(QSurfaceFormat::CoreProfile);
-    f.setDepthBufferSize(24);
-    f.setStencilBufferSize(8);
+    // The device draws into frame buffer objects with depth buffers of its
+    // own; the window's buffer only takes Present's copy.
+    f.setDepthBufferSize(0);
+    f.setStencilBufferSize(0);
     f.setRedBufferSize(8);
     f.setGreenBufferSize(8);
     f.setBlueBufferSize(8);
