@@ -8,16 +8,60 @@
 #include <QThread>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace {
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is loaded at the first request or address read, not with the
+// program: it and the TLS libraries it brings take about 5 MB resident, and
+// most sessions never send a request.
+struct CurlApi {
+    bool ok = false;
+    CURLcode (*global_init)(long);
+    CURL* (*easy_init)();
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    CURLcode (*easy_perform)(CURL*);
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+    const char* (*easy_strerror)(CURLcode);
+    void (*easy_cleanup)(CURL*);
+    curl_slist* (*slist_append)(curl_slist*, const char*);
+    void (*slist_free_all)(curl_slist*);
+    CURLU* (*url)();
+    CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int);
+    CURLUcode (*url_get)(const CURLU*, CURLUPart, char**, unsigned int);
+    void (*url_cleanup)(CURLU*);
+    void (*free)(void*);
+};
+
+template <class F>
+bool Take(void* lib, const char* name, F& out) {
+    out = reinterpret_cast<F>(dlsym(lib, name));
+    return out != nullptr;
+}
+
+CurlApi LoadCurl() {
+    CurlApi a{};
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return a;
+    a.ok = Take(lib, "curl_global_init", a.global_init) && Take(lib, "curl_easy_init", a.easy_init) &&
+           Take(lib, "curl_easy_setopt", a.easy_setopt) && Take(lib, "curl_easy_perform", a.easy_perform) &&
+           Take(lib, "curl_easy_getinfo", a.easy_getinfo) && Take(lib, "curl_easy_strerror", a.easy_strerror) &&
+           Take(lib, "curl_easy_cleanup", a.easy_cleanup) && Take(lib, "curl_slist_append", a.slist_append) &&
+           Take(lib, "curl_slist_free_all", a.slist_free_all) && Take(lib, "curl_url", a.url) &&
+           Take(lib, "curl_url_set", a.url_set) && Take(lib, "curl_url_get", a.url_get) &&
+           Take(lib, "curl_url_cleanup", a.url_cleanup) && Take(lib, "curl_free", a.free);
+    // Once, before any other call and before a second thread uses it.
+    if (a.ok) a.ok = a.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return a;
+}
+
+// The loaded library; ok is false when it is missing or incomplete.
+const CurlApi& Curl() {
+    static const CurlApi api = LoadCurl();
+    return api;
 }
 
 struct Sink {
@@ -41,10 +85,10 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 }
 
 struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { Curl().easy_cleanup(c); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { Curl().slist_free_all(l); }
 };
 
 }  // namespace
@@ -67,10 +111,14 @@ THttpReply THttpClient::Get(std::string_view pathAndQuery) const {
         reply.Error = "not set up";
         return reply;
     }
-    InitCurlOnce();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    const CurlApi& api = Curl();
+    if (!api.ok) {
+        reply.Error = "HTTP client could not be loaded (libcurl.so.4)";
+        return reply;
+    }
+    std::unique_ptr<CURL, CurlDeleter> curl(api.easy_init());
     std::unique_ptr<curl_slist, SlistDeleter> headers(
-        curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
+        api.slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
     if (!curl || !headers) {
         reply.Error = "HTTP client could not be created";
         return reply;
@@ -79,27 +127,27 @@ THttpReply THttpClient::Get(std::string_view pathAndQuery) const {
     Sink sink{&reply.Body, ReadReply};
     char error[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(ConnectTimeoutMs));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(TimeoutMs));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    api.easy_setopt(c, CURLOPT_URL, address.c_str());
+    api.easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    api.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    api.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    api.easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    api.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(ConnectTimeoutMs));
+    api.easy_setopt(c, CURLOPT_TIMEOUT_MS, long(TimeoutMs));
+    api.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM
+    api.easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
+    api.easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    api.easy_setopt(c, CURLOPT_ERRORBUFFER, error);
 
-    const CURLcode rc = curl_easy_perform(c);
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.Status);
+    const CURLcode rc = api.easy_perform(c);
+    api.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.Status);
     if (sink.overflow) {
         reply.Truncated = true;
         reply.Error = "reply larger than 1 MiB";
     } else if (rc != CURLE_OK) {
-        reply.Error = error[0] ? error : curl_easy_strerror(rc);
+        reply.Error = error[0] ? error : api.easy_strerror(rc);
     } else if (reply.Status >= 400) {
         reply.Error = "HTTP status " + std::to_string(reply.Status);
     } else {
@@ -126,16 +174,18 @@ THttpReply THttpClient::GetProcessingEvents(std::string_view pathAndQuery) const
 
 std::string HostOfAddress(std::string_view address) {
     std::string host;
-    CURLU* url = curl_url();
+    const CurlApi& api = Curl();
+    if (!api.ok) return host;
+    CURLU* url = api.url();
     if (!url) return host;
     const std::string text = Trim(address);
     char* part = nullptr;
     // Without a scheme the request goes out as http, as libcurl guesses it.
-    if (curl_url_set(url, CURLUPART_URL, text.c_str(), CURLU_GUESS_SCHEME) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
+    if (api.url_set(url, CURLUPART_URL, text.c_str(), CURLU_GUESS_SCHEME) == CURLUE_OK &&
+        api.url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
         host = part;
-        curl_free(part);
+        api.free(part);
     }
-    curl_url_cleanup(url);
+    api.url_cleanup(url);
     return host;
 }
