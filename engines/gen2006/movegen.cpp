@@ -206,8 +206,12 @@ int gen_qchecks(int side, int ply)
     int e = fastlsb(pieces[opp][KING]);
     BITBOARD emp = empty[R000];
 
-    // Knights.
-    BITBOARD cs = knightmoves[e] & emp;
+    // Knights. A piece reaches a square exactly when the square reaches the
+    // piece, so only the squares that the kind's pieces reach are looked at
+    // (none for a kind the side lacks): the same moves in the same order.
+    BITBOARD reached = 0;
+    for (BITBOARD b = pieces[side][KNIGHT]; b;) reached |= knightmoves[pop(b)];
+    BITBOARD cs = knightmoves[e] & emp & reached;
     while (cs) {
         int s = pop(cs);
         BITBOARD f = pieces[side][KNIGHT] & knightmoves[s];
@@ -215,8 +219,14 @@ int gen_qchecks(int side, int ply)
     }
     // Sliders.
     for (int p = BISHOP; p <= QUEEN; p++) {
+        if (!pieces[side][p]) continue;
+        reached = 0;
+        for (BITBOARD b = pieces[side][p]; b;) {
+            int f = pop(b);
+            reached |= p == BISHOP ? bishopslide(f) : p == ROOK ? rookslide(f) : (bishopslide(f) | rookslide(f));
+        }
         BITBOARD reach_e = p == BISHOP ? bishopslide(e) : p == ROOK ? rookslide(e) : (bishopslide(e) | rookslide(e));
-        cs = reach_e & emp;
+        cs = reach_e & emp & reached;
         while (cs) {
             int s = pop(cs);
             BITBOARD reach = p == BISHOP ? bishopslide(s) : p == ROOK ? rookslide(s) : (bishopslide(s) | rookslide(s));
