@@ -102,8 +102,10 @@ bool isatt(int side, BITBOARD b)
     if ((p[KING] | p[QUEEN]) & kingmoves[s]) return true;
     if ((p[PAWN] | p[BISHOP]) & pawncaps[s][1 - side]) return true;
     if (p[KNIGHT] & knightmoves[s]) return true;
-    if ((p[ROOK] | p[QUEEN]) & rookslide(s)) return true;
-    if ((p[BISHOP] | p[QUEEN]) & bishopslide(s)) return true;
+    // No slide lookup for kinds the side lacks.
+    BITBOARD rq = p[ROOK] | p[QUEEN], bq = p[BISHOP] | p[QUEEN];
+    if (rq && (rq & rookslide(s))) return true;
+    if (bq && (bq & bishopslide(s))) return true;
     return false;
 }
 

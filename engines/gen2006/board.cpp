@@ -124,8 +124,11 @@ bool king_attacked(int side)
     if ((o[KING] | o[QUEEN]) & kingmoves[k]) return true;
     if ((o[PAWN] | o[BISHOP]) & pawncaps[k][side]) return true;
     if (o[KNIGHT] & knightmoves[k]) return true;
-    if ((o[ROOK] | o[QUEEN]) & rookslide(k)) return true;
-    if ((o[BISHOP] | o[QUEEN]) & bishopslide(k)) return true;
+    // The slides are looked up only where the other side has such pieces
+    // (in many endings it has none).
+    BITBOARD rq = o[ROOK] | o[QUEEN], bq = o[BISHOP] | o[QUEEN];
+    if (rq && (rq & rookslide(k))) return true;
+    if (bq && (bq & bishopslide(k))) return true;
     return false;
 }
 
