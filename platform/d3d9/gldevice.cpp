@@ -1330,7 +1330,10 @@ HRESULT GLDevice::DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
 HRESULT GLDevice::DoPresent(const RECT* sourceRect, const RECT* destRect, HWND) {
     QWindow* window = ctx_->Window();
     if (!window || !ctx_->MakeCurrentOnWindow()) {
-        if (ctx_->MakeCurrent()) gl_->glFlush();
+        // Nothing waits for a frame that is not shown: without the wait the
+        // rasteriser's batches of such frames (the start's fades behind the
+        // splash) piled up, each with memory of its own kept from then on.
+        if (ctx_->MakeCurrent()) gl_->glFinish();
         return D3D_OK;
     }
     auto* bb = static_cast<SurfaceImpl*>(backBuffer_.get());
