@@ -164,11 +164,20 @@ void generateEvasions(const Position *pos, MoveList *list)
     if (checkers == 0 || (checkers & (checkers - 1)))
         return;
 
-    Bitboard free = pos->colours[us] & ~pinnedPieces(pos, us);
+    // The pins are looked for only when some man could capture or block.
+    Bitboard pinned = 0;
+    bool pinsKnown = false;
+    auto unpinned = [&](Bitboard men) {
+        if (men && !pinsKnown) {
+            pinned = pinnedPieces(pos, us);
+            pinsKnown = true;
+        }
+        return men & ~pinned;
+    };
     int cs = lsb(checkers);
     int captured = pos->square[cs];
 
-    Bitboard b = pawnAttacks[cs][them] & piecesOf(pos, PAWN, us) & free;
+    Bitboard b = unpinned(pawnAttacks[cs][them] & piecesOf(pos, PAWN, us));
     while (b) {
         int f = popLsb(b);
         if (bitMask[f] & seventhRank[us])
@@ -178,7 +187,7 @@ void generateEvasions(const Position *pos, MoveList *list)
     }
     if (captured == PAWN && pos->epSquare != -1 && pos->epSquare == (us == WHITE ? cs + 8 : cs - 8)) {
         int ep = pos->epSquare;
-        Bitboard e = pawnAttacks[ep][them] & piecesOf(pos, PAWN, us) & free;
+        Bitboard e = unpinned(pawnAttacks[ep][them] & piecesOf(pos, PAWN, us));
         while (e) {
             int f = popLsb(e);
             Bitboard o = (occ ^ bitMask[f] ^ bitMask[cs]) | bitMask[ep];
@@ -186,8 +195,11 @@ void generateEvasions(const Position *pos, MoveList *list)
                 add(list, enPassantMove(f, ep));
         }
     }
+    // The checker's square seen as each kind: the queen's set is the other two.
+    Bitboard diagonals = bishopAttacks(cs, occ), lines = rookAttacks(cs, occ);
+    const Bitboard reach[4] = {knightAttacks[cs], diagonals, lines, diagonals | lines};
     for (int kind = KNIGHT; kind <= QUEEN; kind++) {
-        Bitboard a = pieceAttacks(kind, cs, occ) & piecesOf(pos, kind, us) & free;
+        Bitboard a = unpinned(reach[kind - KNIGHT] & piecesOf(pos, kind, us));
         while (a)
             add(list, pieceMove(kind, popLsb(a), cs, captured));
     }
@@ -195,8 +207,12 @@ void generateEvasions(const Position *pos, MoveList *list)
     if (captured < BISHOP || captured > QUEEN)
         return;
     Bitboard block = between[cs][k];
+    if (!block)
+        return;
     int step = us == WHITE ? 8 : -8;
-    Bitboard pawns = piecesOf(pos, PAWN, us) & free;
+    // Only the pawns one or two steps behind a square between can block.
+    Bitboard behind = us == WHITE ? (block >> 8) | (block >> 16) : (block << 8) | (block << 16);
+    Bitboard pawns = unpinned(piecesOf(pos, PAWN, us) & behind);
     Bitboard bl = block;
     while (bl) {
         int t = popLsb(bl);
@@ -215,8 +231,10 @@ void generateEvasions(const Position *pos, MoveList *list)
         if (f >= 0 && f < 64 && (pawns & bitMask[f] & seventhRank[them]) && !(occ & bitMask[t - step]))
             add(list, pawnDoubleMove(f, t));
     }
+    // Unrolled, so that each kind's set is looked up inline.
+    #pragma GCC unroll 4
     for (int kind = KNIGHT; kind <= QUEEN; kind++) {
-        Bitboard p = piecesOf(pos, kind, us) & free;
+        Bitboard p = unpinned(piecesOf(pos, kind, us));
         while (p) {
             int f = popLsb(p);
             Bitboard a = pieceAttacks(kind, f, occ) & block;
