@@ -116,14 +116,19 @@ int moveGivesCheck(const Position *pos, Move move, Bitboard discoverers)
     }
     case KNIGHT:
         return discovered || (knightAttacks[K] & bitMask[t]);
+    // A slider on t checks when t is on one of its lines through the king
+    // and nothing stands between (the same test as the king's line sets,
+    // with two loads instead of the lookups).
     case BISHOP:
-        return discovered || (bishopAttacks(K, pos->occupancy) & bitMask[t]);
+        return discovered ||
+               (((lineMask[LINE_DIAG][K] | lineMask[LINE_ANTI][K]) & bitMask[t]) && !(between[t][K] & pos->occupancy));
     case ROOK:
-        return discovered || (rookAttacks(K, pos->occupancy) & bitMask[t]);
+        return discovered ||
+               (((lineMask[LINE_RANK][K] | lineMask[LINE_FILE][K]) & bitMask[t]) && !(between[t][K] & pos->occupancy));
     case QUEEN:
         // A queen alone between a slider and the king would already give
         // check itself, so it is never a discoverer here.
-        return (queenAttacks(K, pos->occupancy) & bitMask[t]) != 0;
+        return direction[t][K] != 0 && !(between[t][K] & pos->occupancy);
     case KING:
         if (discovered && direction[f][K] != direction[t][K])
             return 1;
