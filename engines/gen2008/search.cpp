@@ -123,53 +123,68 @@ static bool probeCut(Position *pos, SearchData *sd, int beta, int depth, int *sc
 // node of a main search (budget 0) generates them.
 int quietChecksWanted(int budget, int checkDepth) { return budget >= -checkDepth ? 1 : 0; }
 
-void searchTick(Position *pos, SearchData *sd)
+// The polling and the clock, every pollInterval nodes: out of line, so that
+// the count of every node stays a few instructions in its caller.
+__attribute__((noinline, cold)) static void searchPoll(Position *pos, SearchData *sd)
+{
+    sd->tickCounter = 0;
+    pollInput(pos, sd);
+    if (sd->status == STATUS_STOPPED)
+        return;
+    uint64_t now = getTime();
+    if (now - sd->lastInfoTime > 1000) {
+        sd->lastInfoTime = now;
+        uint64_t elapsed = now - sd->startTime;
+        printLeveled(OUT_STDOUT, "info time %llu nodes %llu hashfull %d nps %llu \n", (unsigned long long)elapsed,
+                     (unsigned long long)sd->nodes, transHashfull(pos),
+                     (unsigned long long)(elapsed ? sd->nodes * 1000 / elapsed : 0));
+    }
+    if (sd->status == STATUS_THINKING && sd->timeLimited && now > sd->targetTime) {
+        bool falling = sd->bestScore == -INF_SCORE ? sd->lastScore + 40 <= sd->scoreBeforeLast
+                                                   : sd->bestScore + 40 <= sd->lastScore;
+        if (now >= sd->hardLimit) {
+            sd->status = STATUS_STOPPED;
+            printLeveled(OUT_LOG, "info string Aborting search\n");
+        } else if (falling) {
+            sd->targetTime = sd->hardLimit;
+            printLeveled(OUT_LOG, "info string Time is extended in search\n");
+        } else if (sd->researching || sd->bestMoveChanges > 0) {
+            uint64_t t = sd->targetTime + sd->timeSlice;
+            sd->targetTime = t < sd->hardLimit ? t : sd->hardLimit;
+            printLeveled(OUT_LOG, "info string Time is extended in search\n");
+        } else {
+            sd->status = STATUS_STOPPED;
+            printLeveled(OUT_LOG, "info string Aborting search\n");
+        }
+    }
+}
+
+__attribute__((noinline, cold)) static void stopAtNodeLimit(SearchData *sd)
+{
+    sd->status = STATUS_STOPPED;
+    printLeveled(OUT_LOG, "info string Aborting search\n");
+}
+
+static inline void tick(Position *pos, SearchData *sd)
 {
     sd->nodes++;
     sd->tickCounter++;
     if (sd->tickCounter >= sd->pollInterval) {
-        sd->tickCounter = 0;
-        pollInput(pos, sd);
+        searchPoll(pos, sd);
         if (sd->status == STATUS_STOPPED)
             return;
-        uint64_t now = getTime();
-        if (now - sd->lastInfoTime > 1000) {
-            sd->lastInfoTime = now;
-            uint64_t elapsed = now - sd->startTime;
-            printLeveled(OUT_STDOUT, "info time %llu nodes %llu hashfull %d nps %llu \n", (unsigned long long)elapsed,
-                         (unsigned long long)sd->nodes, transHashfull(pos),
-                         (unsigned long long)(elapsed ? sd->nodes * 1000 / elapsed : 0));
-        }
-        if (sd->status == STATUS_THINKING && sd->timeLimited && now > sd->targetTime) {
-            bool falling = sd->bestScore == -INF_SCORE ? sd->lastScore + 40 <= sd->scoreBeforeLast
-                                                       : sd->bestScore + 40 <= sd->lastScore;
-            if (now >= sd->hardLimit) {
-                sd->status = STATUS_STOPPED;
-                printLeveled(OUT_LOG, "info string Aborting search\n");
-            } else if (falling) {
-                sd->targetTime = sd->hardLimit;
-                printLeveled(OUT_LOG, "info string Time is extended in search\n");
-            } else if (sd->researching || sd->bestMoveChanges > 0) {
-                uint64_t t = sd->targetTime + sd->timeSlice;
-                sd->targetTime = t < sd->hardLimit ? t : sd->hardLimit;
-                printLeveled(OUT_LOG, "info string Time is extended in search\n");
-            } else {
-                sd->status = STATUS_STOPPED;
-                printLeveled(OUT_LOG, "info string Aborting search\n");
-            }
-        }
     }
-    if (sd->status == STATUS_THINKING && sd->nodeLimited && sd->nodes > sd->nodeLimit) {
-        sd->status = STATUS_STOPPED;
-        printLeveled(OUT_LOG, "info string Aborting search\n");
-    }
+    if (sd->status == STATUS_THINKING && sd->nodeLimited && sd->nodes > sd->nodeLimit)
+        stopAtNodeLimit(sd);
 }
+
+void searchTick(Position *pos, SearchData *sd) { tick(pos, sd); }
 
 int quiescence(Position *pos, SearchData *sd, int alpha, int beta, int budget, Move *pv)
 {
     int ply = pos->ply;
     pv[ply] = 0;
-    searchTick(pos, sd);
+    tick(pos, sd);
     if (sd->status == STATUS_STOPPED)
         return 0;
     noteDepth(pos, sd);
@@ -260,7 +275,7 @@ int quiescenceInCheck(Position *pos, SearchData *sd, int alpha, int beta, int bu
 {
     int ply = pos->ply;
     pv[ply] = 0;
-    searchTick(pos, sd);
+    tick(pos, sd);
     if (sd->status == STATUS_STOPPED)
         return 0;
     noteDepth(pos, sd);
@@ -316,7 +331,7 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
     int ply = pos->ply;
     pv[ply] = 0;
     sd->hashMove[ply] = 0;
-    searchTick(pos, sd);
+    tick(pos, sd);
     if (sd->status == STATUS_STOPPED)
         return 0;
     noteDepth(pos, sd);
@@ -466,7 +481,7 @@ int checkEvasionSearch(Position *pos, SearchData *sd, int beta, int depth, Move 
     int ply = pos->ply;
     pv[ply] = 0;
     sd->hashMove[ply] = 0;
-    searchTick(pos, sd);
+    tick(pos, sd);
     if (sd->status == STATUS_STOPPED)
         return 0;
     noteDepth(pos, sd);
@@ -544,7 +559,7 @@ int pvSearch(Position *pos, SearchData *sd, int alpha, int beta, int depth, Move
     int alpha0 = alpha;
     pv[ply] = 0;
     sd->hashMove[ply] = 0;
-    searchTick(pos, sd);
+    tick(pos, sd);
     if (sd->status == STATUS_STOPPED)
         return 0;
     noteDepth(pos, sd);
