@@ -147,22 +147,31 @@ static BITBOARD line_movers(int dir, int side)
     return pieces[side][t] | pieces[side][QUEEN];
 }
 
+// The x-ray and pin tests below look the slide up only when a slider of the
+// line's kind stands on the ray at all (on the empty board); most often none does.
 BITBOARD behindfigure(int sq, int dir)
 {
-    if (getdir_index(dir) == 0) return 0;
-    return ray_slide(sq, dir) & (line_movers(dir, WHITE) | line_movers(dir, BLACK));
+    int i = getdir_index(dir);
+    if (i == 0) return 0;
+    BITBOARD movers = line_movers(dir, WHITE) | line_movers(dir, BLACK);
+    if (!(dirA[i][sq] & movers)) return 0;
+    return ray_slide(sq, dir) & movers;
 }
 
 BITBOARD behindfigure2(int sq, int dir, int side)
 {
-    if (getdir_index(dir) == 0) return 0;
-    return ray_slide(sq, dir) & line_movers(dir, side);
+    int i = getdir_index(dir);
+    if (i == 0) return 0;
+    BITBOARD movers = line_movers(dir, side);
+    if (!(dirA[i][sq] & movers)) return 0;
+    return ray_slide(sq, dir) & movers;
 }
 
 bool is_bound(int sq, int target, int side)
 {
     int d = direction[target][sq];
     if (d == 0) return false;
+    if (!(dirA[getdir_index(d)][sq] & line_movers(d, 1 - side))) return false;
     bool was_occupied = !(empty[R000] & bitmask000[sq]);
     if (was_occupied) toggle_empty(sq);
     BITBOARD a = ray_slide(target, d);
