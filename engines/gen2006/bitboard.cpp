@@ -113,7 +113,7 @@ BITBOARD attackbit(int sq)
 {
     BITBOARD rq = pieces[0][ROOK] | pieces[0][QUEEN] | pieces[1][ROOK] | pieces[1][QUEEN];
     BITBOARD bq = pieces[0][BISHOP] | pieces[0][QUEEN] | pieces[1][BISHOP] | pieces[1][QUEEN];
-    return (rq & rookslide(sq)) | (bq & bishopslide(sq)) |
+    return (rq ? rq & rookslide(sq) : 0) | (bq ? bq & bishopslide(sq) : 0) |
            ((pieces[0][KNIGHT] | pieces[1][KNIGHT]) & knightmoves[sq]) |
            (pieces[0][PAWN] & pawncaps[sq][1]) | (pieces[1][PAWN] & pawncaps[sq][0]) |
            ((pieces[0][KING] | pieces[1][KING]) & kingmoves[sq]);

@@ -121,12 +121,15 @@ int addattack(int sq, int side, int pawns, int *list)
 {
     int n = 0;
     const BITBOARD *p = pieces[side];
+    // The slides only where the side has pieces that move along them.
+    BITBOARD diag = (p[BISHOP] | p[QUEEN]) ? bishopslide(sq) : 0;
+    BITBOARD straight = (p[ROOK] | p[QUEEN]) ? rookslide(sq) : 0;
     BITBOARD sets[6] = {
         pawns ? p[PAWN] & pawncaps[sq][1 - side] : 0,
         p[KNIGHT] & knightmoves[sq],
-        p[BISHOP] & bishopslide(sq),
-        p[ROOK] & rookslide(sq),
-        p[QUEEN] & (rookslide(sq) | bishopslide(sq)),
+        p[BISHOP] & diag,
+        p[ROOK] & straight,
+        p[QUEEN] & (straight | diag),
         p[KING] & kingmoves[sq],
     };
     for (int t = 0; t < 6; t++) {
