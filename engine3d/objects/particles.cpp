@@ -6,6 +6,7 @@
 #include "engine3d/core/engine.h"
 #include "engine3d/core/geometry.h"
 #include "engine3d/core/resources.h"
+#include "engine3d/objects/engineaccess.h"
 #include "engine3d/objects/simpleobj.h"
 #include "engine3d/objects/sound.h"
 #include "platform/base/log.h"
@@ -236,6 +237,9 @@ std::int32_t TParticlesystem::Render() {
     TBoundingBox box{};
     bool first = true;
     Billboard->BeginDraw();
+    IDirect3DDevice9* device = GameEngine ? GameEngine->Device : nullptr;
+    TBillboardClipView clip;
+    const bool clipping = ClipReady(device, clip);
     for (const TParticle& p : Particles) {
         Billboard->SetPosition(p.Position);
         Billboard->SetScale(D3DVECTOR{p.Size[0] / 2, p.Size[1] / 2, 1});
@@ -244,12 +248,47 @@ std::int32_t TParticlesystem::Render() {
         GrowBox(box, first, Billboard->WorldBox);
         if (Billboard->IsVisible()) {
             Billboard->SetColorARGB(p.Color, false);
+            if (clipping) {
+                // Only the pixels that can pass the alpha test are rasterised.
+                RECT r{};
+                const TBillboardClip how = BillboardClipRect(
+                    ClipTexels_, clip, Billboard->World, Billboard->Vertices,
+                    std::uint8_t(p.Color >> 24), r);
+                if (how == TBillboardClip::Nothing) continue;
+                if (how == TBillboardClip::Rect) {
+                    device->SetScissorRect(&r);
+                    device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+                } else {
+                    device->SetScissorRect(&clip.Scissor);
+                    device->SetRenderState(D3DRS_SCISSORTESTENABLE, clip.ScissorOn);
+                }
+            }
             count += Billboard->Render();
         }
+    }
+    if (clipping) {
+        device->SetScissorRect(&clip.Scissor);
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, clip.ScissorOn);
     }
     Billboard->EndDraw();
     SetDrawnBounds(!first, box);
     return count;
+}
+
+bool TParticlesystem::ClipReady(IDirect3DDevice9* device, TBillboardClipView& view) {
+    if (!device || !GameEngine || !GameEngine->FrameShortcuts || Billboard->UseEffect() ||
+        Billboard->Wireframe)
+        return false;
+    IDirect3DTexture9* texture = EngineTexture(Billboard->TextureIndex);
+    if (!texture || texture == ClipUnreadable_) return false;
+    // The alpha is read once per texture: the particles' textures come from
+    // files and are not written afterwards.
+    if (!ClipTexels_.Holds(texture) && !ClipTexels_.Read(texture)) {
+        ClipUnreadable_ = texture;
+        return false;
+    }
+    view.Read(device);
+    return view.Usable;
 }
 
 void TParticlesystem::SetDrawnBounds(bool any, const TBoundingBox& box) {

@@ -9,6 +9,7 @@
 #include "engine3d/core/particleparams.h"
 #include "engine3d/core/renderobject.h"
 #include "engine3d/objects/images.h"
+#include "engine3d/objects/particleclip.h"
 
 #include <functional>
 #include <memory>
@@ -146,6 +147,11 @@ protected:
 
 private:
     void Fly(float dt);
+    // Whether this run of billboards can be clipped to their passing
+    // pixels: the shortcuts on, fixed function, the texture's alpha read.
+    bool ClipReady(IDirect3DDevice9* device, TBillboardClipView& view);
+    TPassableTexels ClipTexels_;
+    IDirect3DTexture9* ClipUnreadable_ = nullptr;  // the texture whose alpha could not be read
     void RemoveOwnSound();
     std::int32_t SoundNumber = -1;  // the engine's unique number of the own sound
     std::vector<std::pair<std::int32_t, std::uint64_t>> HeldTextures_;  // entry, serial

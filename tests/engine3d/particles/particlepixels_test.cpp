@@ -5,6 +5,7 @@
 #include "engine3d/core/engine.h"
 #include "engine3d/core/enginetimer.h"
 #include "engine3d/core/random.h"
+#include "engine3d/objects/engineaccess.h"
 #include "engine3d/objects/objectclasses.h"
 #include "engine3d/objects/particles.h"
 #include "tests/engine3d/support/glscene.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <vector>
 
 using namespace fixtures;
 
@@ -106,6 +109,118 @@ TEST(ParticlePixelTest, ASprinklersLinesShowOverADarkBackground) {
         for (int x = 0; x < kSize; ++x) lit += Luma(frame.pixel(x, y)) > 60;
     EXPECT_GT(lit, 20);
     EXPECT_LT(Luma(frame.pixel(2, 2)), 10);
+}
+
+}  // namespace
+
+namespace {
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// A soft spot off the texture's middle (alpha up to 120) and a lone texel
+// just above what passes at full particle alpha near the corner: the part
+// of the texture that can pass the alpha test depends on the particle's
+// alpha.
+QImage OffCentreSpot(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(0);
+    const double cx = size * 0.62, cy = size * 0.4, r = size * 0.3;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / r;
+            const int a = d < 1 ? int(120 * (1 - d)) : 0;
+            image.setPixel(x, y, qRgba(255, 200, 120, a));
+        }
+    image.setPixel(3, size - 5, qRgba(255, 255, 255, 9));
+    return image;
+}
+
+// Each billboard is drawn only over the screen rectangle where its pixels
+// can pass the alpha test: the picture is the one drawn without it, at
+// every particle alpha, roll, size (so on coarser mip levels too) and
+// depth under a tilted camera.
+TEST(ParticlePixelTest, BillboardsClippedToTheirPassingTexelsDrawTheSamePicture) {
+    if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
+    RegisterLibraryClasses();
+    SharedRandom().SetSeed(1);
+    const std::filesystem::path folder = MakeTestProgramFolder("particles-clip-gl");
+    std::filesystem::create_directories(folder / "Textures");
+    OffCentreSpot(32).save(QString::fromStdString((folder / "Textures" / "puff.png").string()),
+                           "PNG");
+    EngineClockTest::SetManual(true);
+    TGLScene scene(160, 120);
+    ASSERT_TRUE(scene.Ready());
+    TEngine& e = scene.Engine();
+    e.ClearColour = 0xFF203040;
+    scene.LookAt(D3DVECTOR{1, 5, -7}, D3DVECTOR{0, 0, 1});
+    TParticleSettings s;
+    s.ParticleLife = 1000;
+    s.EmitDuration = 0.0001f;
+    s.EmitRate = 0;
+    s.MaxParticles = 0;
+    s.StartColor = MakeColorValue(1, 1, 1, 1);
+    const std::int32_t index = e.AddParticleStd(s, 0, "puff.png", 1);
+    ASSERT_GE(index, 0);
+    TParticlesystem& system = *e.ParticleSystems[std::size_t(index)];
+    for (int i = 0; i < 24; ++i) {
+        TParticle p;
+        p.Position = TD3DVector(float(i % 4) * 2 - 3, float(i % 3) * 0.5f, float(i / 4) * 1.2f);
+        // Most of them large on the screen (the base level only), some far
+        // smaller (coarser levels).
+        const float size = i % 7 == 3 ? 0.3f : 2.0f + 0.5f * float(i % 5);
+        p.Size[0] = size;
+        p.Size[1] = size * (i % 4 == 1 ? 1.4f : 1.0f);
+        p.Spin = 0.37f * float(i);
+        p.Color = D3DCOLOR((std::uint32_t(std::min(255, 16 + 11 * i)) << 24) | 0xFFFFFF);
+        system.Particles.push_back(p);
+    }
+    system.Particles[0].Color = 0xFFFFFFFF;
+    for (auto mode : {ImageAlphaBlend, ImageAdditive}) {
+        system.SetTransparent(mode);
+        std::vector<QImage> frames;
+        for (bool shortcuts : {false, true, false}) {
+            e.FrameShortcuts = shortcuts;
+            EngineClockTest::AdvanceManual(0);
+            frames.push_back(scene.Frame());
+            ASSERT_FALSE(frames.back().isNull());
+        }
+        ASSERT_EQ(system.GetParticleCount(), 24);
+        EXPECT_EQ(frames[0], frames[2]) << "the unclipped frames differ: nothing to compare";
+        EXPECT_EQ(DifferingPixels(frames[0], frames[1]), 0) << "mode " << int(mode);
+    }
+
+    // The rectangles are smaller than the billboards: a particle at full
+    // alpha keeps to its spot (with the lone texel), a faint one shows
+    // nothing.
+    TBillboardClipView view;
+    view.Read(e.Device);
+    view.AlphaRef = 8;
+    view.Usable = true;
+    view.ScissorOn = false;
+    TPassableTexels texels;
+    ASSERT_TRUE(texels.Read(EngineTexture(system.TextureIndex)));
+    TD3DImage& quad = *system.Billboard;
+    quad.SetPosition(TD3DVector(0, 0, 1));
+    quad.SetScale(D3DVECTOR{2, 2, 1});
+    quad.SetRotation(D3DVECTOR{0, 0, 0});
+    quad.RefreshMatrix();
+    RECT full{}, faint{};
+    ASSERT_EQ(BillboardClipRect(texels, view, quad.World, quad.Vertices, 255, full),
+              TBillboardClip::Rect);
+    EXPECT_EQ(BillboardClipRect(texels, view, quad.World, quad.Vertices, 12, faint),
+              TBillboardClip::Nothing);
+    RECT spot{};
+    ASSERT_EQ(BillboardClipRect(texels, view, quad.World, quad.Vertices, 60, spot),
+              TBillboardClip::Rect);
+    EXPECT_LT((spot.right - spot.left) * (spot.bottom - spot.top),
+              (full.right - full.left) * (full.bottom - full.top));
+    EngineClockTest::Reset();
 }
 
 }  // namespace
