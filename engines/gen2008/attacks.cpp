@@ -41,6 +41,23 @@ int squaresAttacked(const Position *pos, int c, Bitboard set)
     return 0;
 }
 
+Bitboard attackedBy(const Position *pos, int c)
+{
+    Bitboard occ = pos->occupancy;
+    Bitboard pawns = piecesOf(pos, PAWN, c);
+    Bitboard a = c == WHITE ? ((pawns & ~0x0101010101010101ull) << 7) | ((pawns & ~0x8080808080808080ull) << 9)
+                            : ((pawns & ~0x0101010101010101ull) >> 9) | ((pawns & ~0x8080808080808080ull) >> 7);
+    for (Bitboard b = piecesOf(pos, KING, c); b;)
+        a |= kingAttacks[popLsb(b)];
+    for (Bitboard b = piecesOf(pos, KNIGHT, c); b;)
+        a |= knightAttacks[popLsb(b)];
+    for (Bitboard b = bishopLike(pos, c); b;)
+        a |= bishopAttacks(popLsb(b), occ);
+    for (Bitboard b = rookLike(pos, c); b;)
+        a |= rookAttacks(popLsb(b), occ);
+    return a;
+}
+
 // Pieces of colour own standing alone between king square k and a slider
 // of colour slider.
 static Bitboard lonePieces(const Position *pos, int k, int slider, int own)

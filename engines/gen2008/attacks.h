@@ -6,6 +6,9 @@
 
 int inCheck(const Position *pos);
 int squaresAttacked(const Position *pos, int colour, Bitboard squares);
+// Every square that colour attacks: a square is in it exactly when
+// squaresAttacked finds it attacked.
+Bitboard attackedBy(const Position *pos, int colour);
 Bitboard pinnedPieces(const Position *pos, int colour);
 Bitboard discoveredCheckers(const Position *pos, int colour);
 int moveGivesCheck(const Position *pos, Move move, Bitboard discoverers);

@@ -349,7 +349,7 @@ void generateLegalMoves(const Position *pos, MoveList *list)
             add(list, scratch.moves[i].move);
 }
 
-int moveIsValid(const Position *pos, Move move, Bitboard pinned)
+int moveIsValid(const Position *pos, Move move, Bitboard pinned, bool testKingStep)
 {
     if (move == 0)
         return 0;
@@ -419,7 +419,7 @@ int moveIsValid(const Position *pos, Move move, Bitboard pinned)
             return 0;
     }
     if (k == KING)
-        return !squaresAttacked(pos, them, bitMask[t]);
+        return !testKingStep || !squaresAttacked(pos, them, bitMask[t]);
     int ks = pos->kingSquare[us];
     return !(pinned & bitMask[f]) || direction[ks][f] == direction[ks][t];
 }

@@ -10,6 +10,8 @@ void generateEvasions(const Position *pos, MoveList *list);
 // discoverers: the side's discovered-check candidates (discoveredCheckers).
 void generateQuietChecks(const Position *pos, MoveList *list, Bitboard discoverers);
 void generateLegalMoves(const Position *pos, MoveList *list);
-int moveIsValid(const Position *pos, Move move, Bitboard pinned);
+// testKingStep false: a king step (not a castling) that is valid but for
+// the safety of its square answers 1; the caller tests the square.
+int moveIsValid(const Position *pos, Move move, Bitboard pinned, bool testKingStep = true);
 
 #endif

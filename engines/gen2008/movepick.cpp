@@ -50,6 +50,7 @@ void pickerInit(Position *pos, MovePicker *mp, SearchData *sd, int depth, int qu
     mp->deferredCount = 0;
     mp->pinsKnown = 0;
     mp->discKnown = 0;
+    mp->attackedKnown = 0;
     mp->stage = 0;
     mp->ply = ply;
     mp->side = pos->side;
@@ -175,6 +176,34 @@ static inline Bitboard pinsOf(const Position *pos, MovePicker *mp)
     return mp->pinned;
 }
 
+// The king's steps are tested against one set of the other side's attacks,
+// made at the first of them, instead of each square's attackers (in king
+// endings nearly every move is one).
+static inline bool kingStepSafe(const Position *pos, MovePicker *mp, Move m)
+{
+    if (!mp->attackedKnown) {
+        mp->attacked = attackedBy(pos, mp->side ^ 1);
+        mp->attackedKnown = 1;
+    }
+    return !(mp->attacked & bitMask[moveTo(m)]);
+}
+
+static inline bool isKingStep(Move m) { return movePiece(m) == KING && !(m & MOVE_CASTLE); }
+
+// moveIsLegal of a move generated here.
+static inline bool legalHere(Position *pos, MovePicker *mp, Move m)
+{
+    if (isKingStep(m))
+        return kingStepSafe(pos, mp, m);
+    return moveIsLegal(pos, m, pinsOf(pos, mp));
+}
+
+// moveIsValid of a move from elsewhere (the table, the killers).
+static inline bool validHere(Position *pos, MovePicker *mp, Move m)
+{
+    return moveIsValid(pos, m, pinsOf(pos, mp), false) && (!isKingStep(m) || kingStepSafe(pos, mp, m));
+}
+
 MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard targets)
 {
     for (;;) {
@@ -200,7 +229,7 @@ MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard ta
             case STAGE_EVASIONS:
                 return e;
             case STAGE_HASH:
-                if (moveIsValid(pos, m, pinsOf(pos, mp)))
+                if (validHere(pos, mp, m))
                     return e;
                 dumpFailedHashMove(pos, m);
                 break;
@@ -223,20 +252,20 @@ MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard ta
                 } else {
                     good = true;
                 }
-                if (good && moveIsLegal(pos, m, pinsOf(pos, mp)))
+                if (good && legalHere(pos, mp, m))
                     return e;
                 break;
             }
             case STAGE_DEFERRED:
-                if (m != mp->hashMove && moveIsLegal(pos, m, pinsOf(pos, mp)))
+                if (m != mp->hashMove && legalHere(pos, mp, m))
                     return e;
                 break;
             case STAGE_KILLERS:
-                if (m != mp->hashMove && moveIsValid(pos, m, pinsOf(pos, mp)))
+                if (m != mp->hashMove && validHere(pos, mp, m))
                     return e;
                 break;
             case STAGE_QUIETS:
-                if (m != mp->hashMove && m != mp->killer1 && m != mp->killer2 && moveIsLegal(pos, m, pinsOf(pos, mp)))
+                if (m != mp->hashMove && m != mp->killer1 && m != mp->killer2 && legalHere(pos, mp, m))
                     return e;
                 break;
             case STAGE_Q_CAPTURES:
@@ -248,13 +277,13 @@ MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard ta
                         staticExchange(pos, m) < 0)
                         break;
                 }
-                if (moveIsLegal(pos, m, pinsOf(pos, mp)))
+                if (legalHere(pos, mp, m))
                     return e;
                 break;
             case STAGE_Q_CHECKS:
                 if (mp->depth <= 0 && staticExchange(pos, m) < 0)
                     break;
-                if (moveIsLegal(pos, m, pinsOf(pos, mp)))
+                if (legalHere(pos, mp, m))
                     return e;
                 break;
             default:

@@ -33,6 +33,8 @@ struct MovePicker {
     int32_t deferredCount;
     int32_t pinsKnown;
     int32_t discKnown;
+    int32_t attackedKnown;
+    Bitboard attacked; // the squares the other side attacks, once attackedKnown is set
     Bitboard pinned; // the side's pinned pieces, once pinsKnown is set
     Bitboard disc;   // its discovered-check candidates, once discKnown is set
     MoveList list; // the count and the main list

@@ -278,6 +278,30 @@ TEST(Legality, MoveIsLegalCases)
     }
 }
 
+// The one set of a side's attacks holds exactly the squares that the test
+// of each square's attackers finds: pawns on both edges, knights, kings,
+// sliders blocked and through a king, for both sides.
+TEST(Legality, AttackedByMatchesSquaresAttacked)
+{
+    const char *fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+        "8/8/8/8/8/2K5/1p1Q4/k7 b - -",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -",
+        "1K1k4/1P6/8/8/8/8/r7/2R5 w - -",
+        "p6p/8/8/3q4/8/8/8/P3K2P b - -",
+    };
+    for (const char *fen : fens) {
+        Position *pos = testPosition(fen);
+        for (int c = 0; c < 2; c++) {
+            Bitboard a = attackedBy(pos, c);
+            for (int sq = 0; sq < 64; sq++)
+                EXPECT_EQ((a >> sq) & 1, Bitboard(squaresAttacked(pos, c, bitMask[sq]) != 0))
+                    << fen << " colour " << c << " square " << sq;
+        }
+    }
+}
+
 TEST(Legality, MoveIsValidRejectsStaleMoves)
 {
     Position *pos = testPosition("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
