@@ -12,6 +12,7 @@
 #include "engine3d/core/pak.h"
 #include "engine3d/core/physics.h"
 #include "engine3d/core/sceneeditor.h"
+#include "engine3d/core/shadowdepth.h"
 #include "engine3d/core/shadowview.h"
 #include "platform/base/messages.h"
 #include "platform/d3d9/d3d9.h"
@@ -670,6 +671,10 @@ public:
     // Every scissor rectangle a volume of the pass in progress was drawn
     // with: outside them the stencil stays as the pass's clear left it.
     std::vector<RECT> ShadowCovered;
+    // The opaque models' depth on the processor (ShadowView.Depth) and a
+    // hash of what it was made from.
+    TOccluderDepth ShadowDepth;
+    std::uint64_t ShadowDepthKey = 0;
     // Off: the frame is drawn without the shortcuts that leave its picture
     // as it is (the volumes' receiver bounds), to check that they do.
     bool FrameShortcuts = true;

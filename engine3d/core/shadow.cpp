@@ -1,6 +1,7 @@
 #include "engine3d/core/shadow.h"
 
 #include "engine3d/core/engine.h"
+#include "engine3d/core/shadowdepth.h"
 #include "platform/d3dx/d3dx9mesh.h"
 #include "platform/d3dx/meshhelpers.h"
 
@@ -436,6 +437,20 @@ bool SegmentMeetsBox(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const TBounding
     return true;
 }
 
+// The least depth (0 to 1) of a convex polygon's points, at one of its
+// corners; -1 when one lies before the near plane or behind the eye.
+double NearestDepth(const TShadowView& view, const TPolygon& p) {
+    const D3DXMATRIX& m = view.ViewProjection;
+    double nearest = 2;
+    for (const D3DXVECTOR3& q : p) {
+        const double cz = q.x * m.m[0][2] + q.y * m.m[1][2] + q.z * m.m[2][2] + m.m[3][2];
+        const double cw = q.x * m.m[0][3] + q.y * m.m[1][3] + q.z * m.m[2][3] + m.m[3][3];
+        if (!(cw > 1e-6) || !(cz >= 0)) return -1;
+        nearest = std::min(nearest, cz / cw);
+    }
+    return nearest;
+}
+
 TBoundingBox Grown(TBoundingBox b, float by) {
     b.MinX -= by, b.MinY -= by, b.MinZ -= by;
     b.MaxX += by, b.MaxY += by, b.MaxZ += by;
@@ -642,7 +657,7 @@ bool TD3DShadowVolume::ScreenRects(const TShadowView& view, std::vector<RECT>& r
     if (RectsValid && LeafHullsValid && LeafKey == view.LeavesKey &&
         std::memcmp(&RectsViewProjection, &view.ViewProjection, sizeof RectsViewProjection) == 0 &&
         std::memcmp(&RectsViewport, &view.Viewport, sizeof RectsViewport) == 0 &&
-        std::memcmp(&RectsArea, &coarse, sizeof RectsArea) == 0) {
+        std::memcmp(&RectsArea, &coarse, sizeof RectsArea) == 0 && RectsDepthKey == view.DepthKey) {
         rects = Rects;
         return !rects.empty();
     }
@@ -651,6 +666,7 @@ bool TD3DShadowVolume::ScreenRects(const TShadowView& view, std::vector<RECT>& r
         LeafHullsValid = true;
         LeafKey = view.LeavesKey;
         LeafHulls.clear();
+        LeafHullBoxes.clear();
         // The volume's part in the receivers' box lies within the hull's box.
         TBoundingBox reach = MakeBoundingBox(Hull[0].x, Hull[0].x, Hull[0].y, Hull[0].y,
                                              Hull[0].z, Hull[0].z);
@@ -666,12 +682,21 @@ bool TD3DShadowVolume::ScreenRects(const TShadowView& view, std::vector<RECT>& r
                 LeafHulls.assign(1, std::vector<TD3DVector>());
                 return true;
             }
-            if (!points.empty()) LeafHulls.push_back(points);
+            if (points.empty()) continue;
+            LeafHulls.push_back(points);
+            TBoundingBox box = MakeBoundingBox(points[0].x, points[0].x, points[0].y, points[0].y,
+                                               points[0].z, points[0].z);
+            for (const TD3DVector& p : points) ExtendToPoint(box, p);
+            LeafHullBoxes.push_back(box);
         }
     }
     if (LeafHulls.size() == 1 && LeafHulls[0].empty()) return true;
     std::vector<RECT> parts;
-    for (const std::vector<TD3DVector>& points : LeafHulls) {
+    for (std::size_t i = 0; i < LeafHulls.size(); ++i) {
+        const std::vector<TD3DVector>& points = LeafHulls[i];
+        // A part that opaque surfaces hide holds no stored surface: the
+        // volume's count there is seen nowhere.
+        if (view.Depth && i < LeafHullBoxes.size() && view.Depth->Hides(LeafHullBoxes[i])) continue;
         TScreenBounds bounds(view.ViewProjection, view.Viewport);
         for (const TD3DVector& p : points)
             if (!bounds.AddPoint(p)) return true;  // partly behind the eye: the one rectangle
@@ -684,6 +709,7 @@ bool TD3DShadowVolume::ScreenRects(const TShadowView& view, std::vector<RECT>& r
         RectsViewProjection = view.ViewProjection;
         RectsViewport = view.Viewport;
         RectsArea = coarse;
+        RectsDepthKey = view.DepthKey;
         RectsValid = true;
         return false;
     }
@@ -699,6 +725,7 @@ bool TD3DShadowVolume::ScreenRects(const TShadowView& view, std::vector<RECT>& r
     RectsViewProjection = view.ViewProjection;
     RectsViewport = view.Viewport;
     RectsArea = coarse;
+    RectsDepthKey = view.DepthKey;
     RectsValid = true;
     return true;
 }
@@ -710,7 +737,7 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
         std::memcmp(&PartsViewProjection, &view.ViewProjection, sizeof PartsViewProjection) == 0 &&
         std::memcmp(&PartsViewport, &view.Viewport, sizeof PartsViewport) == 0 &&
         std::memcmp(&PartsReceivers, &view.Receivers, sizeof PartsReceivers) == 0 &&
-        std::memcmp(&PartsEye, &view.Eye, sizeof PartsEye) == 0)
+        std::memcmp(&PartsEye, &view.Eye, sizeof PartsEye) == 0 && PartsDepthKey == view.DepthKey)
         return PartsMade;
     PartsValid = true;
     PartsRects = rects;
@@ -718,6 +745,7 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
     PartsViewport = view.Viewport;
     PartsReceivers = view.Receivers;
     PartsEye = view.Eye;
+    PartsDepthKey = view.DepthKey;
     PartsMade = false;
     PartFaces = 0;
     if (PartIndices) PartIndices->Release();
@@ -772,8 +800,9 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
         for (const D3DXVECTOR3& q : p) before = screen.AddPoint(TD3DVector(q.x, q.y, q.z)) && before;
         if (!before)
             reach[f] = Everywhere;
-        else if (screen.Rect(bounds[f]))
-            reach[f] = Within;
+        else if (screen.Rect(bounds[f]) &&
+                 !(view.Depth && view.Depth->Hides(bounds[f], NearestDepth(view, p))))
+            reach[f] = Within;  // unless all of it lies behind opaque surfaces
     }
     // One draw with the faces that reach a rectangle, in the mesh's order,
     // under a scissor round their parts: every pixel sees them in the same

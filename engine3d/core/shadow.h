@@ -78,8 +78,9 @@ public:
     bool ScreenRect(const TShadowView& view, RECT& rect);
     // Rectangles of View.Area, none overlapping another, that together hold
     // every pixel the volume can change: the screen bounds of where it
-    // passes through each of View.Leaves (ScreenRect's one rectangle when
-    // the view has no leaves); false when there are none.
+    // passes through each of View.Leaves, but for those parts that lie
+    // wholly behind View.Depth (ScreenRect's one rectangle when the view has
+    // no leaves); false when there are none.
     bool ScreenRects(const TShadowView& view, std::vector<RECT>& rects);
     // Whether Build rebuilds for this light: it moved by 0.01 or more since
     // the last build, or Force.
@@ -103,10 +104,11 @@ public:
 private:
     void ReleaseMesh();
     // The draw of the volume over Rects: the faces, in the mesh's order,
-    // whose part inside the receivers' box lies on them (PartIndices,
-    // PartFaces of them, none when no face reaches them), under PartScissor
-    // round those parts and within the rectangles' bounds; kept for the
-    // camera, rectangles and receivers they were made for. False when the
+    // whose part inside the receivers' box lies on them, unless all of
+    // that part lies behind the view's opaque depth (PartIndices, PartFaces
+    // of them, none when no face reaches them), under PartScissor round
+    // those parts and within the rectangles' bounds; kept for the camera,
+    // rectangles, receivers and depth they were made for. False when the
     // volume is drawn whole over each rectangle (the eye outside the
     // receivers' box, counting where the depth test fails, or no index
     // buffer).
@@ -120,6 +122,7 @@ private:
     D3DVIEWPORT9 PartsViewport{};
     TBoundingBox PartsReceivers{};
     TD3DVector PartsEye{};
+    std::uint64_t PartsDepthKey = 0;
     // Hull: points in world space whose bounds hold the volume's part inside
     // the box (HullBox); Whole when that cannot be told.
     void MakeHull(const TBoundingBox& box);
@@ -133,6 +136,7 @@ private:
     bool WorldReady = false, LightInside = false;
     // ScreenRects' world points per leaf the volume meets, for LeafKey.
     std::vector<std::vector<TD3DVector>> LeafHulls;
+    std::vector<TBoundingBox> LeafHullBoxes;  // the bounds of each
     std::uint64_t LeafKey = 0;
     bool LeafHullsValid = false;
     // The last rectangles and the camera and viewport they were made for.
@@ -140,6 +144,7 @@ private:
     D3DXMATRIX RectsViewProjection;
     D3DVIEWPORT9 RectsViewport{};
     RECT RectsArea{};
+    std::uint64_t RectsDepthKey = 0;
     bool RectsValid = false;
     TD3DVector Light{0, 0, 0};
     float Length = 1000000.0f;

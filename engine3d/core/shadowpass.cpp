@@ -9,6 +9,7 @@
 #include "engine3d/objects/particles.h"
 #include "engine3d/objects/scenery.h"
 #include "engine3d/objects/texts.h"
+#include "platform/d3dx/d3dx9mesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,59 @@ void TEngine::RenderShadowVolumeLists() {
             if (TRenderobject* o = list.At(i)) FrameStats.Primitives += o->RenderShadowVolume();
     }
 }
+
+namespace {
+
+// FNV-1a over a value's bytes.
+template <class T>
+void Hash(std::uint64_t& key, const T& value) {
+    unsigned char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    for (unsigned char c : bytes) key = (key ^ c) * 1099511628211ull;
+}
+
+constexpr std::uint64_t HashStart = 1469598103934665603ull;
+
+// The opaque X models' depth on the processor, made again when the camera,
+// the viewport or one of them changed since the last frame.
+void UpdateOccluderDepth(TEngine& e, const TShadowView& view) {
+    std::uint64_t key = HashStart;
+    Hash(key, view.ViewProjection);
+    Hash(key, view.Viewport);
+    std::vector<std::pair<TD3DObject*, std::vector<ID3DXMesh*>>> occluders;
+    std::vector<ID3DXMesh*> meshes;
+    for (TD3DObject* o : e.D3DObjects) {
+        if (!o || !o->OpaqueMeshes(meshes)) continue;
+        Hash(key, o);
+        Hash(key, o->World);
+        Hash(key, o->LocalBox);
+        for (ID3DXMesh* m : meshes) {
+            Hash(key, m);
+            Hash(key, m->GetNumFaces());
+            Hash(key, m->GetNumVertices());
+        }
+        occluders.emplace_back(o, meshes);
+    }
+    if (key == e.ShadowDepthKey && !e.ShadowDepth.Far.empty()) return;
+    e.ShadowDepthKey = key;
+    e.ShadowDepth.Reset(view.ViewProjection, view.Viewport);
+    for (const auto& [o, list] : occluders)
+        for (ID3DXMesh* m : list) {
+            void* vb = nullptr;
+            void* ib = nullptr;
+            if (FAILED(m->LockVertexBuffer(D3DLOCK_READONLY, &vb))) continue;
+            if (FAILED(m->LockIndexBuffer(D3DLOCK_READONLY, &ib))) {
+                m->UnlockVertexBuffer();
+                continue;
+            }
+            e.ShadowDepth.AddMesh(vb, std::int32_t(m->GetNumBytesPerVertex()), m->GetNumVertices(), ib,
+                                  (m->GetOptions() & D3DXMESH_32BIT) != 0, m->GetNumFaces(), o->World);
+            m->UnlockIndexBuffer();
+            m->UnlockVertexBuffer();
+        }
+}
+
+}  // namespace
 
 bool TEngine::ShadowReceivers(TShadowView& view) {
     view = TShadowView{};
@@ -92,11 +146,14 @@ bool TEngine::ShadowReceivers(TShadowView& view) {
         if (t && !t->Characters.empty()) add(t->WorldBox), leaf(t->WorldBox);
     if (EnvMirror) add(EnvMirror->Box), leaf(EnvMirror->Box);
     // FNV-1a over the leaves: the volumes keep their parts while it stays.
-    std::uint64_t key = 1469598103934665603ull;
-    for (const TBoundingBox& b : view.Leaves) {
-        unsigned char bytes[sizeof b];
-        std::memcpy(bytes, &b, sizeof b);
-        for (unsigned char c : bytes) key = (key ^ c) * 1099511628211ull;
+    std::uint64_t key = HashStart;
+    for (const TBoundingBox& b : view.Leaves) Hash(key, b);
+    if (view.Bounded && !view.Leaves.empty()) {
+        // What opaque surfaces hide from the eye holds no pixel's stored
+        // surface: the volumes leave their parts there out.
+        UpdateOccluderDepth(*this, view);
+        view.Depth = &ShadowDepth;
+        view.DepthKey = ShadowDepthKey;
     }
     view.LeavesKey = key;
     if (!view.Bounded)

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+class TOccluderDepth;
+
 struct TShadowView {
     bool Active = false;   // while the volumes are drawn
     bool Bounded = false;  // Receivers holds every surface the scene passes drew
@@ -17,6 +19,10 @@ struct TShadowView {
     // object's cells or its box), and a hash of them; empty when not bounded.
     std::vector<TBoundingBox> Leaves;
     std::uint64_t LeavesKey = 0;
+    // Opaque surfaces' depth: what lies wholly behind it holds no stored
+    // surface (null when not known); DepthKey changes with it.
+    const TOccluderDepth* Depth = nullptr;
+    std::uint64_t DepthKey = 0;
     D3DXMATRIX ViewProjection;
     TD3DVector Eye{};  // the camera's position, world space
     D3DVIEWPORT9 Viewport{};

@@ -250,6 +250,50 @@ void TD3DObject::ReceiverCells(std::vector<TBoundingBox>& out) {
     }
 }
 
+namespace {
+
+// Whether every texel of the texture has an alpha of one (no texture counts
+// as one, as the device's own test does).
+bool AlphaIsOne(std::int32_t index) {
+    if (index < 0) return true;
+    IDirect3DTexture9* t = EngineTexture(index);
+    if (!t) return true;
+    D3DSURFACE_DESC desc{};
+    if (FAILED(t->GetLevelDesc(0, &desc))) return false;
+    switch (desc.Format) {
+        case D3DFMT_X8R8G8B8: case D3DFMT_X8B8G8R8: case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5:
+        case D3DFMT_X4R4G4B4: case D3DFMT_R8G8B8: case D3DFMT_L8:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool TD3DObject::OpaqueMeshes(std::vector<ID3DXMesh*>& out) {
+    out.clear();
+    TXFile* model = Model();
+    TEngine* engine = GameEngine;
+    if (!model || !engine || !(model->Mode == 0 || model->Mode == 1) || !Visible || RenderResult <= 0 ||
+        Wireframe || engine->Wireframe || Transparency > 0 || IsTransparent())
+        return false;
+    if (OwnMaterial && !(Material.Diffuse.a >= 1.0f)) return false;
+    if (!AlphaIsOne(TextureIndex) || !AlphaIsOne(ModelTexture)) return false;
+    bool ok = true;
+    EachMeshFrame(model, [&](TD3DFrame& f) {
+        const TD3DMesh& m = *f.Mesh;
+        for (std::uint32_t s = 0; s < m.NumMaterials && s < m.Materials.size(); ++s) {
+            if (!OwnMaterial && !(m.Materials[s].Diffuse.a >= 1.0f)) ok = false;
+            if (TextureIndex < 0 && s < m.TextureIndices.size() && !AlphaIsOne(m.TextureIndices[s]))
+                ok = false;
+        }
+        out.push_back(m.Mesh);
+    });
+    if (!ok) out.clear();
+    return ok && !out.empty();
+}
+
 void TD3DObject::UpdateMatrix() {
     TRenderobject::UpdateMatrix();
     TXFile* model = Model();

@@ -188,6 +188,11 @@ public:
     // each shrunk to the triangles in it; the world box alone for a model
     // that is not a plain mesh or tree.
     void ReceiverCells(std::vector<TBoundingBox>& out);
+    // The draw meshes of a model whose every fragment in the last opaque
+    // pass wrote its depth (drawn there, not blended or in wire frame, each
+    // material's alpha one, no texture with an alpha channel); false, with
+    // none, for any other.
+    bool OpaqueMeshes(std::vector<ID3DXMesh*>& out);
 
     std::int32_t ModelIndex = -1;
     std::int32_t ModelTexture = -1;

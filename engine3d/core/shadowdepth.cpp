@@ -1,0 +1,251 @@
+#include "engine3d/core/shadowdepth.h"
+
+#include "engine3d/core/shadowview.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+// A pixel centre lies within this much of where the viewport mapping puts it
+// (half a pixel either way); the border of the faces' union is kept this far
+// and more from every covered tile.
+constexpr double CentreSlack = 1.0;
+constexpr double BorderSlack = 1.5;
+// Smaller faces (in square pixels) add little and cost their tiles.
+constexpr double MinArea = 24.0;
+// Vertices beyond this many viewports beside the view may be clipped by
+// the rasteriser, which moves the edges it shares.
+constexpr double Guard = 4.0;
+
+struct TScreenVertex {
+    double X = 0, Y = 0, Z = 0;
+    bool Ok = false;
+};
+
+struct TEdgeUse {
+    std::uint16_t Up = 0, Down = 0;  // from the lower welded index to the higher one, and back
+};
+
+struct TKeyHash {
+    std::size_t operator()(const std::array<std::uint32_t, 3>& k) const {
+        return std::size_t((std::uint64_t(k[0]) * 0x9E3779B97F4A7C15ull) ^
+                           (std::uint64_t(k[1]) * 0xC2B2AE3D27D4EB4Full) ^
+                           (std::uint64_t(k[2]) * 0x165667B19E3779F9ull));
+    }
+};
+
+// Whether the segment from (x0, y0) to (x1, y1) meets the rectangle.
+bool SegmentMeetsRect(double x0, double y0, double x1, double y1, double left, double top,
+                      double right, double bottom) {
+    double t0 = 0, t1 = 1;
+    const double d[2] = {x1 - x0, y1 - y0}, p[2] = {x0, y0};
+    const double lo[2] = {left, top}, hi[2] = {right, bottom};
+    for (int k = 0; k < 2; ++k) {
+        if (std::fabs(d[k]) < 1e-12) {
+            if (p[k] < lo[k] || p[k] > hi[k]) return false;
+            continue;
+        }
+        double u = (lo[k] - p[k]) / d[k], v = (hi[k] - p[k]) / d[k];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TOccluderDepth::Reset(const D3DXMATRIX& viewProjection, const D3DVIEWPORT9& viewport) {
+    ViewProjection = viewProjection;
+    Viewport = viewport;
+    Columns = int((viewport.Width + TileSize - 1) / TileSize);
+    Rows = int((viewport.Height + TileSize - 1) / TileSize);
+    Far.assign(std::size_t(Columns) * std::size_t(Rows), 2.0f);
+}
+
+std::size_t TOccluderDepth::CoveredTiles() const {
+    return std::size_t(std::count_if(Far.begin(), Far.end(), [](float f) { return f <= 1.0f; }));
+}
+
+void TOccluderDepth::AddMesh(const void* vertices, std::int32_t stride, std::uint32_t vertexCount,
+                             const void* indices, bool indices32, std::uint32_t faceCount,
+                             const D3DXMATRIX& world) {
+    if (!vertices || !indices || stride < 12 || vertexCount == 0 || faceCount == 0 || Far.empty())
+        return;
+    if (!(Viewport.MaxZ > Viewport.MinZ)) return;
+    D3DXMATRIX m;
+    D3DXMatrixMultiply(&m, &world, &ViewProjection);
+    const double W = Viewport.Width, H = Viewport.Height;
+    // Each vertex on the screen (pixels within the viewport, depth 0 to 1),
+    // and its position's first index, so that faces meet across seams.
+    std::vector<TScreenVertex> screen(vertexCount);
+    std::vector<std::uint32_t> weld(vertexCount);
+    std::unordered_map<std::array<std::uint32_t, 3>, std::uint32_t, TKeyHash> first;
+    first.reserve(vertexCount);
+    for (std::uint32_t i = 0; i < vertexCount; ++i) {
+        float p[3];
+        std::memcpy(
+            p, static_cast<const std::uint8_t*>(vertices) + std::size_t(i) * std::size_t(stride),
+            sizeof p);
+        const float key3[3] = {p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f};
+        std::array<std::uint32_t, 3> key;
+        std::memcpy(key.data(), key3, sizeof key3);
+        weld[i] = first.try_emplace(key, i).first->second;
+        const double x = p[0], y = p[1], z = p[2];
+        const double cx = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+        const double cy = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+        const double cz = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+        const double cw = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+        TScreenVertex& s = screen[i];
+        // Wholly between the planes, and not so far aside that it is clipped.
+        s.Ok = cw > 1e-6 && cz >= 0 && cz <= cw && std::fabs(cx) <= Guard * cw &&
+               std::fabs(cy) <= Guard * cw;
+        if (!s.Ok) continue;
+        s.X = (cx / cw + 1) / 2 * W;
+        s.Y = (1 - cy / cw) / 2 * H;
+        s.Z = cz / cw;
+    }
+    const auto index = [&](std::size_t i) -> std::uint32_t {
+        return indices32 ? static_cast<const std::uint32_t*>(indices)[i]
+                         : static_cast<const std::uint16_t*>(indices)[i];
+    };
+    const std::size_t tiles = Far.size();
+    Inside.assign(tiles, 0);
+    Border.assign(tiles, 0);
+    MeshFar.assign(tiles, -1.0f);
+    std::unordered_map<std::uint64_t, TEdgeUse> edges;
+    edges.reserve(std::size_t(faceCount) * 2);
+    const double T = TileSize;
+    const auto tileRange = [&](double lo, double hi, int count, int& from, int& to) {
+        from = std::max(0, int(std::floor(lo / T)));
+        to = std::min(count - 1, int(std::floor(hi / T)));
+        return from <= to;
+    };
+    for (std::uint32_t f = 0; f < faceCount; ++f) {
+        std::uint32_t v[3];
+        bool ok = true;
+        for (int k = 0; k < 3; ++k) {
+            v[k] = index(std::size_t(f) * 3 + std::size_t(k));
+            ok = ok && v[k] < vertexCount && screen[v[k]].Ok;
+        }
+        if (!ok) continue;
+        const TScreenVertex &a = screen[v[0]], &b = screen[v[1]], &c = screen[v[2]];
+        // Clockwise on the screen (rows run down) is the front; the rest is
+        // culled or too small to matter.
+        const double area2 = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+        if (!(area2 >= 2 * MinArea)) continue;
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t p = weld[v[k]], q = weld[v[(k + 1) % 3]];
+            TEdgeUse& use =
+                edges[p < q ? (std::uint64_t(p) << 32 | q) : (std::uint64_t(q) << 32 | p)];
+            if (p < q)
+                use.Up = std::uint16_t(std::min(use.Up + 1, 2));
+            else
+                use.Down = std::uint16_t(std::min(use.Down + 1, 2));
+        }
+        // The depth's plane over the screen: z = z0 + gx (x - a.x) + gy (y - a.y).
+        const double ex1 = b.X - a.X, ey1 = b.Y - a.Y, ex2 = c.X - a.X, ey2 = c.Y - a.Y;
+        const double ez1 = b.Z - a.Z, ez2 = c.Z - a.Z;
+        const double gx = (ez1 * ey2 - ez2 * ey1) / area2, gy = (ex1 * ez2 - ex2 * ez1) / area2;
+        const double farthest = std::max({a.Z, b.Z, c.Z});
+        int c0, c1, r0, r1;
+        if (!tileRange(std::min({a.X, b.X, c.X}) - CentreSlack,
+                       std::max({a.X, b.X, c.X}) + CentreSlack, Columns, c0, c1) ||
+            !tileRange(std::min({a.Y, b.Y, c.Y}) - CentreSlack,
+                       std::max({a.Y, b.Y, c.Y}) + CentreSlack, Rows, r0, r1))
+            continue;
+        for (int r = r0; r <= r1; ++r)
+            for (int col = c0; col <= c1; ++col) {
+                const std::size_t t = std::size_t(r) * std::size_t(Columns) + std::size_t(col);
+                const double x0 = col * T - CentreSlack, x1 = (col + 1) * T + CentreSlack;
+                const double y0 = r * T - CentreSlack, y1 = (r + 1) * T + CentreSlack;
+                // A point of the face is no farther than its farthest corner,
+                // and none within the grown tile farther than the plane there.
+                const double plane = a.Z + std::max(gx * (x0 - a.X), gx * (x1 - a.X)) +
+                                     std::max(gy * (y0 - a.Y), gy * (y1 - a.Y));
+                MeshFar[t] = std::max(MeshFar[t], float(std::min(farthest, plane)));
+                const double px = (col + 0.5) * T, py = (r + 0.5) * T;
+                const double d0 = (b.X - a.X) * (py - a.Y) - (b.Y - a.Y) * (px - a.X);
+                const double d1 = (c.X - b.X) * (py - b.Y) - (c.Y - b.Y) * (px - b.X);
+                const double d2 = (a.X - c.X) * (py - c.Y) - (a.Y - c.Y) * (px - c.X);
+                if (d0 > 0 && d1 > 0 && d2 > 0) Inside[t] = 1;
+            }
+    }
+    // The union's border: every edge but those two faces share from either
+    // side. No covered tile comes near it.
+    for (std::uint32_t f = 0; f < faceCount; ++f) {
+        std::uint32_t v[3];
+        bool ok = true;
+        for (int k = 0; k < 3; ++k) {
+            v[k] = index(std::size_t(f) * 3 + std::size_t(k));
+            ok = ok && v[k] < vertexCount && screen[v[k]].Ok;
+        }
+        if (!ok) continue;
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t p = weld[v[k]], q = weld[v[(k + 1) % 3]];
+            const auto it =
+                edges.find(p < q ? (std::uint64_t(p) << 32 | q) : (std::uint64_t(q) << 32 | p));
+            if (it == edges.end() || (it->second.Up == 1 && it->second.Down == 1)) continue;
+            const TScreenVertex &s = screen[v[k]], &e = screen[v[(k + 1) % 3]];
+            int c0, c1, r0, r1;
+            if (!tileRange(std::min(s.X, e.X) - BorderSlack, std::max(s.X, e.X) + BorderSlack,
+                           Columns, c0, c1) ||
+                !tileRange(std::min(s.Y, e.Y) - BorderSlack, std::max(s.Y, e.Y) + BorderSlack, Rows,
+                           r0, r1))
+                continue;
+            for (int r = r0; r <= r1; ++r)
+                for (int col = c0; col <= c1; ++col) {
+                    const std::size_t t = std::size_t(r) * std::size_t(Columns) + std::size_t(col);
+                    if (Border[t]) continue;
+                    if (SegmentMeetsRect(s.X, s.Y, e.X, e.Y, col * T - BorderSlack,
+                                         r * T - BorderSlack, (col + 1) * T + BorderSlack,
+                                         (r + 1) * T + BorderSlack))
+                        Border[t] = 1;
+                }
+        }
+    }
+    // A tile near no border lies wholly inside the union or wholly outside
+    // it; inside, every pixel is some face's, no farther than MeshFar.
+    for (std::size_t t = 0; t < tiles; ++t)
+        if (Inside[t] && !Border[t] && MeshFar[t] >= 0) Far[t] = std::min(Far[t], MeshFar[t]);
+}
+
+bool TOccluderDepth::Hides(const TBoundingBox& box) const {
+    if (Far.empty()) return false;
+    const D3DXMATRIX& m = ViewProjection;
+    double nearest = 1e300;
+    for (int i = 0; i < 8; ++i) {
+        const double x = (i & 1) ? box.MaxX : box.MinX, y = (i & 2) ? box.MaxY : box.MinY,
+                     z = (i & 4) ? box.MaxZ : box.MinZ;
+        const double cz = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+        const double cw = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+        // Before the eye or the near plane: its depth is no bound.
+        if (!(cw > 1e-6) || !(cz >= 0)) return false;
+        // With w above zero at every corner, z / w is least at one of them.
+        nearest = std::min(nearest, cz / cw);
+    }
+    TScreenBounds bounds(ViewProjection, Viewport);
+    bounds.AddBox(box);
+    RECT r{};
+    return bounds.Rect(r) && Hides(r, nearest);
+}
+
+bool TOccluderDepth::Hides(const RECT& r, double nearest) const {
+    if (Far.empty()) return false;
+    const int c0 = std::max(0, int((r.left - LONG(Viewport.X)) / TileSize));
+    const int c1 = std::min(Columns - 1, int((r.right - 1 - LONG(Viewport.X)) / TileSize));
+    const int r0 = std::max(0, int((r.top - LONG(Viewport.Y)) / TileSize));
+    const int r1 = std::min(Rows - 1, int((r.bottom - 1 - LONG(Viewport.Y)) / TileSize));
+    if (c0 > c1 || r0 > r1) return false;
+    for (int row = r0; row <= r1; ++row)
+        for (int col = c0; col <= c1; ++col)
+            if (!(double(Far[std::size_t(row) * std::size_t(Columns) + std::size_t(col)]) + Margin <
+                  nearest))
+                return false;
+    return true;
+}

@@ -1,0 +1,55 @@
+// A coarse depth picture, on the processor, of large surfaces drawn opaque
+// with depth writes: for each 16 x 16 tile of the view, the farthest depth
+// those surfaces can leave at any of its pixels where they cover all of it.
+// A volume needs no rectangle for its part in a receiver's leaf that lies
+// wholly behind it: no pixel's stored surface can lie there.
+#pragma once
+
+#include "engine3d/core/global.h"
+#include "platform/d3d9/d3d9types.h"
+
+#include <cstdint>
+#include <vector>
+
+class TOccluderDepth {
+public:
+    static constexpr int TileSize = 16;
+    // How much farther than the stored depth (0 to 1) a leaf's nearest
+    // point must lie: far above the rounding of the vertex stage and a
+    // 24-bit depth buffer.
+    static constexpr double Margin = 1e-5;
+
+    // Empty tiles over the viewport, seen through the view-projection.
+    void Reset(const D3DXMATRIX& viewProjection, const D3DVIEWPORT9& viewport);
+    // A triangle list drawn with depth writes, every fragment kept, faces
+    // turning counter-clockwise on the screen culled. Only its front faces
+    // wholly between the near and far planes and of some size count; a
+    // tile counts as covered only where it lies, with a margin, inside
+    // their union away from its border (edges not shared, the same way
+    // back, by two of them), so that the rasteriser's pixel rules and
+    // rounding cannot leave a pixel of it open.
+    void AddMesh(const void* vertices, std::int32_t stride, std::uint32_t vertexCount,
+                 const void* indices, bool indices32, std::uint32_t faceCount,
+                 const D3DXMATRIX& world);
+    // Whether every point of the box lies behind the surfaces at every
+    // pixel it can reach, by Margin: false when it reaches an uncovered
+    // tile, lies partly before the near plane or off the viewport's depth.
+    bool Hides(const TBoundingBox& box) const;
+    // Whether the tiles of a screen rectangle (viewport pixels) all hide a
+    // depth, by Margin.
+    bool Hides(const RECT& rect, double depth) const;
+    std::size_t CoveredTiles() const;
+
+    int Columns = 0, Rows = 0;
+    // Per tile (row by row), the farthest depth of the covering surfaces;
+    // above 1 where none covers it.
+    std::vector<float> Far;
+
+private:
+    D3DXMATRIX ViewProjection;
+    D3DVIEWPORT9 Viewport{};
+    // Per mesh: tiles whose centre lies inside a front face, tiles near
+    // the faces' border, the farthest depth of the faces near each tile.
+    std::vector<std::uint8_t> Inside, Border;
+    std::vector<float> MeshFar;
+};

@@ -1,0 +1,120 @@
+// The opaque surfaces' coarse depth that the volumes' parts behind it are
+// left out by: only what lies wholly behind a covered stretch, by the
+// margin, counts as hidden.
+#include "engine3d/core/shadowdepth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TOccluder {
+    std::vector<TD3DVector> Vertices;
+    std::vector<std::uint32_t> Indices;
+};
+
+// A quad at depth Z from X0 to X1 and Y0 to Y1, facing the eye at the
+// origin (clockwise on the screen), as two triangles over the diagonal;
+// Split gives each triangle vertices of its own at the same places.
+TOccluder Quad(float x0, float x1, float y0, float y1, float z, bool split = false,
+               bool facingAway = false) {
+    const TD3DVector a{x0, y0, z}, b{x0, y1, z}, c{x1, y1, z}, d{x1, y0, z};
+    TOccluder o;
+    if (split) {
+        o.Vertices = {a, b, c, a, c, d};
+        o.Indices = {0, 1, 2, 3, 4, 5};
+    } else {
+        o.Vertices = {a, b, c, d};
+        o.Indices = {0, 1, 2, 0, 2, 3};
+    }
+    if (facingAway)
+        for (std::size_t i = 0; i < o.Indices.size(); i += 3)
+            std::swap(o.Indices[i + 1], o.Indices[i + 2]);
+    return o;
+}
+
+TOccluder Join(const TOccluder& a, const TOccluder& b) {
+    TOccluder o = a;
+    for (std::uint32_t i : b.Indices) o.Indices.push_back(i + std::uint32_t(a.Vertices.size()));
+    o.Vertices.insert(o.Vertices.end(), b.Vertices.begin(), b.Vertices.end());
+    return o;
+}
+
+TBoundingBox Box(float x0, float x1, float y0, float y1, float z0, float z1) {
+    return MakeBoundingBox(x0, x1, y0, y1, z0, z1);
+}
+
+// The eye at the origin looking along +z (near plane 1, far 100) over a
+// 256 x 192 viewport; the quad from -8 to 8 by -6 to 6 at z = 10 covers
+// about the middle 60 % of it.
+TOccluderDepth DepthOf(const TOccluder& o) {
+    D3DXMATRIX view, projection, viewProjection;
+    const D3DVECTOR eye{0, 0, 0}, at{0, 0, 1}, up{0, 1, 0};
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 256.0f / 192.0f, 1, 100);
+    D3DXMatrixMultiply(&viewProjection, &view, &projection);
+    D3DVIEWPORT9 viewport{0, 0, 256, 192, 0, 1};
+    TOccluderDepth depth;
+    depth.Reset(viewProjection, viewport);
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
+    depth.AddMesh(o.Vertices.data(), sizeof(TD3DVector), std::uint32_t(o.Vertices.size()),
+                  o.Indices.data(), true, std::uint32_t(o.Indices.size() / 3), world);
+    return depth;
+}
+
+TEST(OccluderDepthTest, OnlyWhatLiesWhollyBehindACoveredStretchIsHidden) {
+    const TOccluder whole = Quad(-8, 8, -6, 6, 10);
+    struct Case {
+        std::string name;
+        TOccluder occluder;
+        TBoundingBox box;
+        bool hidden;
+    } cases[] = {
+        // Behind the middle, across the diagonal the two triangles share.
+        {"behind the middle", whole, Box(-2, 2, -2, 2, 20, 21), true},
+        {"behind the middle, the triangles' vertices split", Quad(-8, 8, -6, 6, 10, true),
+         Box(-2, 2, -2, 2, 20, 21), true},
+        {"behind the quad's corner", whole, Box(-12, -10, 6, 8, 20, 21), true},
+        // At z = 20 the quad hides x below 16: this box reaches past its edge.
+        {"reaching past the edge", whole, Box(13, 17, -2, 2, 20, 21), false},
+        {"behind by 0.1", whole, Box(-2, 2, -2, 2, 10.1f, 11), true},
+        {"behind by less than the margin", whole, Box(-2, 2, -2, 2, 10.0001f, 11), false},
+        {"in front of the quad", whole, Box(-1, 1, -1, 1, 5, 6), false},
+        {"through the near plane", whole, Box(-1, 1, -1, 1, 0.5f, 20), false},
+        {"behind a quad facing away", Quad(-8, 8, -6, 6, 10, false, true),
+         Box(-2, 2, -2, 2, 20, 21), false},
+        {"behind a gap between two quads",
+         Join(Quad(-8, -0.5f, -6, 6, 10), Quad(0.5f, 8, -6, 6, 10)), Box(-2, 2, -2, 2, 20, 21),
+         false},
+        {"behind one of two quads", Join(Quad(-8, -0.5f, -6, 6, 10), Quad(0.5f, 8, -6, 6, 10)),
+         Box(-10, -6, -2, 2, 20, 21), true},
+        {"nothing drawn", TOccluder{}, Box(-2, 2, -2, 2, 20, 21), false},
+    };
+    for (const Case& c : cases) {
+        const TOccluderDepth depth = DepthOf(c.occluder);
+        EXPECT_EQ(depth.Hides(c.box), c.hidden) << c.name;
+    }
+}
+
+TEST(OccluderDepthTest, NoTileNearTheQuadsBorderCounts) {
+    // The quad covers x 51 to 205 and y 38 to 154 of the viewport: its border
+    // leaves every tile it crosses, and those beyond, uncovered.
+    const TOccluderDepth depth = DepthOf(Quad(-8, 8, -6, 6, 10));
+    ASSERT_EQ(depth.Columns, 16);
+    ASSERT_EQ(depth.Rows, 12);
+    for (int row = 0; row < depth.Rows; ++row)
+        for (int col = 0; col < depth.Columns; ++col) {
+            const bool inside =
+                col * 16 >= 53 && (col + 1) * 16 <= 203 && row * 16 >= 40 && (row + 1) * 16 <= 152;
+            const float far = depth.Far[std::size_t(row * depth.Columns + col)];
+            EXPECT_EQ(far <= 1.0f, inside) << col << ", " << row;
+            // Every covered tile holds the quad's depth, no nearer.
+            if (inside) EXPECT_NEAR(far, 100.0 / 99.0 * (1 - 1.0 / 10), 1e-6) << col << ", " << row;
+        }
+}
+
+}  // namespace
