@@ -50,7 +50,10 @@ BITBOARD piece_targets(int piece, int sq)
     return 0;
 }
 
-void add_piece_moves(Gen &g, int side, int piece, BITBOARD mask)
+// One copy for each kind, inline in the generators: the kind's targets are
+// chosen at compile time, and a kind the side lacks costs one test.
+template <int piece>
+__attribute__((always_inline)) inline void add_piece_moves(Gen &g, int side, BITBOARD mask)
 {
     BITBOARD from_set = pieces[side][piece];
     while (from_set) {
@@ -95,7 +98,11 @@ int genmoves(int side, int ply)
 {
     Gen g = {M[ply], 0};
     add_pawn_moves(g, side, true);
-    for (int p = KNIGHT; p <= KING; p++) add_piece_moves(g, side, p, ~BITBOARD(0));
+    add_piece_moves<KNIGHT>(g, side, ~BITBOARD(0));
+    add_piece_moves<BISHOP>(g, side, ~BITBOARD(0));
+    add_piece_moves<ROOK>(g, side, ~BITBOARD(0));
+    add_piece_moves<QUEEN>(g, side, ~BITBOARD(0));
+    add_piece_moves<KING>(g, side, ~BITBOARD(0));
     int c = status->castle;
     if (side == WHITE) {
         if (c & 1) g.add(mkmove(4, 6, KING, 0, 0));
@@ -112,7 +119,11 @@ int gencaps(int side, int ply)
 {
     Gen g = {M[ply], 0};
     add_pawn_moves(g, side, false);
-    for (int p = KNIGHT; p <= KING; p++) add_piece_moves(g, side, p, pieces[1 - side][0]);
+    add_piece_moves<KNIGHT>(g, side, pieces[1 - side][0]);
+    add_piece_moves<BISHOP>(g, side, pieces[1 - side][0]);
+    add_piece_moves<ROOK>(g, side, pieces[1 - side][0]);
+    add_piece_moves<QUEEN>(g, side, pieces[1 - side][0]);
+    add_piece_moves<KING>(g, side, pieces[1 - side][0]);
     add_ep(g, side);
     return g.n;
 }
