@@ -30,10 +30,7 @@ static inline Bitboard pieceAttacks(int kind, int sq, Bitboard occ)
     }
 }
 
-// On a line of its own: placed 16 bytes into one, as the build happened to
-// put it, the same code took about 5 per cent more of a middlegame search
-// (the loops' places against the processor's fetch blocks).
-__attribute__((aligned(64))) void generateCaptures(const Position *pos, MoveList *list, Bitboard targets)
+void generateCaptures(const Position *pos, MoveList *list, Bitboard targets)
 {
     list->count = 0;
     int us = pos->side;
