@@ -66,7 +66,9 @@ __attribute__((always_inline)) inline void add_piece_moves(Gen &g, int side, BIT
     }
 }
 
-void add_pawn_moves(Gen &g, int side, bool quiet)
+// Inline in the generators, like the pieces' moves.
+template <bool quiet>
+__attribute__((always_inline)) inline void add_pawn_moves(Gen &g, int side)
 {
     BITBOARD pawns = pieces[side][PAWN];
     while (pawns) {
@@ -97,7 +99,7 @@ void add_ep(Gen &g, int side)
 int genmoves(int side, int ply)
 {
     Gen g = {M[ply], 0};
-    add_pawn_moves(g, side, true);
+    add_pawn_moves<true>(g, side);
     add_piece_moves<KNIGHT>(g, side, ~BITBOARD(0));
     add_piece_moves<BISHOP>(g, side, ~BITBOARD(0));
     add_piece_moves<ROOK>(g, side, ~BITBOARD(0));
@@ -118,7 +120,7 @@ int genmoves(int side, int ply)
 int gencaps(int side, int ply)
 {
     Gen g = {M[ply], 0};
-    add_pawn_moves(g, side, false);
+    add_pawn_moves<false>(g, side);
     add_piece_moves<KNIGHT>(g, side, pieces[1 - side][0]);
     add_piece_moves<BISHOP>(g, side, pieces[1 - side][0]);
     add_piece_moves<ROOK>(g, side, pieces[1 - side][0]);
