@@ -21,15 +21,6 @@ constexpr double MinArea = 24.0;
 // the rasteriser, which moves the edges it shares.
 constexpr double Guard = 4.0;
 
-struct TScreenVertex {
-    double X = 0, Y = 0, Z = 0;
-    bool Ok = false;
-};
-
-struct TEdgeUse {
-    std::uint16_t Up = 0, Down = 0;  // from the lower welded index to the higher one, and back
-};
-
 struct TKeyHash {
     std::size_t operator()(const std::array<std::uint32_t, 3>& k) const {
         return std::size_t((std::uint64_t(k[0]) * 0x9E3779B97F4A7C15ull) ^
@@ -66,24 +57,49 @@ void TOccluderDepth::Reset(const D3DXMATRIX& viewProjection, const D3DVIEWPORT9&
     Columns = int((viewport.Width + TileSize - 1) / TileSize);
     Rows = int((viewport.Height + TileSize - 1) / TileSize);
     Far.assign(std::size_t(Columns) * std::size_t(Rows), 2.0f);
+    // The meshes' topologies are kept from one making to the next while
+    // their meshes are still added.
+    for (auto it = Topologies.begin(); it != Topologies.end();) {
+        if (!it->second.Used) {
+            it = Topologies.erase(it);
+            continue;
+        }
+        it->second.Used = false;
+        ++it;
+    }
 }
 
 std::size_t TOccluderDepth::CoveredTiles() const {
     return std::size_t(std::count_if(Far.begin(), Far.end(), [](float f) { return f <= 1.0f; }));
 }
 
-void TOccluderDepth::AddMesh(const void* vertices, std::int32_t stride, std::uint32_t vertexCount,
-                             const void* indices, bool indices32, std::uint32_t faceCount,
-                             const D3DXMATRIX& world) {
-    if (!vertices || !indices || stride < 12 || vertexCount == 0 || faceCount == 0 || Far.empty())
-        return;
-    if (!(Viewport.MaxZ > Viewport.MinZ)) return;
-    D3DXMATRIX m;
-    D3DXMatrixMultiply(&m, &world, &ViewProjection);
-    const double W = Viewport.Width, H = Viewport.Height;
-    // Each vertex on the screen (pixels within the viewport, depth 0 to 1),
-    // and its position's first index, so that faces meet across seams.
-    std::vector<TScreenVertex> screen(vertexCount);
+const TOccluderDepth::TTopology& TOccluderDepth::Topology(const void* mesh, const void* vertices,
+                                                          std::int32_t stride,
+                                                          std::uint32_t vertexCount,
+                                                          const void* indices, bool indices32,
+                                                          std::uint32_t faceCount) {
+    const auto index = [&](std::size_t i) -> std::uint32_t {
+        return indices32 ? static_cast<const std::uint32_t*>(indices)[i]
+                         : static_cast<const std::uint16_t*>(indices)[i];
+    };
+    // FNV-1a over the indices and positions: a mesh made again at the same
+    // place, or moved in place, is known.
+    std::uint64_t sum = 1469598103934665603ull ^ vertexCount;
+    for (std::size_t i = 0; i < std::size_t(faceCount) * 3; ++i)
+        sum = (sum ^ index(i)) * 1099511628211ull;
+    for (std::uint32_t i = 0; i < vertexCount; ++i) {
+        std::uint32_t p[3];
+        std::memcpy(
+            p, static_cast<const std::uint8_t*>(vertices) + std::size_t(i) * std::size_t(stride),
+            sizeof p);
+        for (std::uint32_t w : p) sum = (sum ^ w) * 1099511628211ull;
+    }
+    TTopology& t = Topologies[mesh];
+    t.Used = true;
+    if (t.Sum == sum && t.Twins.size() == std::size_t(faceCount) * 3) return t;
+    t.Sum = sum;
+    // Each vertex as the first index at its position, so that faces meet
+    // across seams of split vertices.
     std::vector<std::uint32_t> weld(vertexCount);
     std::unordered_map<std::array<std::uint32_t, 3>, std::uint32_t, TKeyHash> first;
     first.reserve(vertexCount);
@@ -96,12 +112,62 @@ void TOccluderDepth::AddMesh(const void* vertices, std::int32_t stride, std::uin
         std::array<std::uint32_t, 3> key;
         std::memcpy(key.data(), key3, sizeof key3);
         weld[i] = first.try_emplace(key, i).first->second;
+    }
+    // An edge that exactly two faces share, one each way, joins them.
+    struct TUse {
+        std::uint32_t Up = 0, Down = 0;
+        std::int32_t UpSlot = -1, DownSlot = -1;
+    };
+    std::unordered_map<std::uint64_t, TUse> uses;
+    uses.reserve(std::size_t(faceCount) * 2);
+    const auto edgeKey = [&](std::size_t slot, std::uint32_t& p, std::uint32_t& q) {
+        const std::size_t f = slot / 3, k = slot % 3;
+        const std::uint32_t a = index(f * 3 + k), b = index(f * 3 + (k + 1) % 3);
+        p = a < vertexCount ? weld[a] : a;
+        q = b < vertexCount ? weld[b] : b;
+        return p < q ? (std::uint64_t(p) << 32 | q) : (std::uint64_t(q) << 32 | p);
+    };
+    for (std::size_t slot = 0; slot < std::size_t(faceCount) * 3; ++slot) {
+        std::uint32_t p, q;
+        TUse& u = uses[edgeKey(slot, p, q)];
+        if (p < q)
+            ++u.Up, u.UpSlot = std::int32_t(slot);
+        else if (q < p)
+            ++u.Down, u.DownSlot = std::int32_t(slot);
+    }
+    t.Twins.assign(std::size_t(faceCount) * 3, -1);
+    for (std::size_t slot = 0; slot < t.Twins.size(); ++slot) {
+        std::uint32_t p, q;
+        const TUse& u = uses[edgeKey(slot, p, q)];
+        if (u.Up == 1 && u.Down == 1) t.Twins[slot] = p < q ? u.DownSlot / 3 : u.UpSlot / 3;
+    }
+    return t;
+}
+
+void TOccluderDepth::AddMesh(const void* mesh, const void* vertices, std::int32_t stride,
+                             std::uint32_t vertexCount, const void* indices, bool indices32,
+                             std::uint32_t faceCount, const D3DXMATRIX& world) {
+    if (!vertices || !indices || stride < 12 || vertexCount == 0 || faceCount == 0 || Far.empty())
+        return;
+    if (!(Viewport.MaxZ - Viewport.MinZ >= 0.5f)) return;
+    const TTopology& topology =
+        Topology(mesh, vertices, stride, vertexCount, indices, indices32, faceCount);
+    D3DXMATRIX m;
+    D3DXMatrixMultiply(&m, &world, &ViewProjection);
+    const double W = Viewport.Width, H = Viewport.Height;
+    // Each vertex on the screen (pixels within the viewport, depth 0 to 1).
+    Screen.resize(vertexCount);
+    for (std::uint32_t i = 0; i < vertexCount; ++i) {
+        float p[3];
+        std::memcpy(
+            p, static_cast<const std::uint8_t*>(vertices) + std::size_t(i) * std::size_t(stride),
+            sizeof p);
         const double x = p[0], y = p[1], z = p[2];
         const double cx = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
         const double cy = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
         const double cz = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
         const double cw = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
-        TScreenVertex& s = screen[i];
+        TScreenVertex& s = Screen[i];
         // Wholly between the planes, and not so far aside that it is clipped.
         s.Ok = cw > 1e-6 && cz >= 0 && cz <= cw && std::fabs(cx) <= Guard * cw &&
                std::fabs(cy) <= Guard * cw;
@@ -118,8 +184,7 @@ void TOccluderDepth::AddMesh(const void* vertices, std::int32_t stride, std::uin
     Inside.assign(tiles, 0);
     Border.assign(tiles, 0);
     MeshFar.assign(tiles, -1.0f);
-    std::unordered_map<std::uint64_t, TEdgeUse> edges;
-    edges.reserve(std::size_t(faceCount) * 2);
+    Kept.assign(faceCount, 0);
     const double T = TileSize;
     const auto tileRange = [&](double lo, double hi, int count, int& from, int& to) {
         from = std::max(0, int(std::floor(lo / T)));
@@ -131,23 +196,15 @@ void TOccluderDepth::AddMesh(const void* vertices, std::int32_t stride, std::uin
         bool ok = true;
         for (int k = 0; k < 3; ++k) {
             v[k] = index(std::size_t(f) * 3 + std::size_t(k));
-            ok = ok && v[k] < vertexCount && screen[v[k]].Ok;
+            ok = ok && v[k] < vertexCount && Screen[v[k]].Ok;
         }
         if (!ok) continue;
-        const TScreenVertex &a = screen[v[0]], &b = screen[v[1]], &c = screen[v[2]];
+        const TScreenVertex &a = Screen[v[0]], &b = Screen[v[1]], &c = Screen[v[2]];
         // Clockwise on the screen (rows run down) is the front; the rest is
         // culled or too small to matter.
         const double area2 = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
         if (!(area2 >= 2 * MinArea)) continue;
-        for (int k = 0; k < 3; ++k) {
-            const std::uint32_t p = weld[v[k]], q = weld[v[(k + 1) % 3]];
-            TEdgeUse& use =
-                edges[p < q ? (std::uint64_t(p) << 32 | q) : (std::uint64_t(q) << 32 | p)];
-            if (p < q)
-                use.Up = std::uint16_t(std::min(use.Up + 1, 2));
-            else
-                use.Down = std::uint16_t(std::min(use.Down + 1, 2));
-        }
+        Kept[f] = 1;
         // The depth's plane over the screen: z = z0 + gx (x - a.x) + gy (y - a.y).
         const double ex1 = b.X - a.X, ey1 = b.Y - a.Y, ex2 = c.X - a.X, ey2 = c.Y - a.Y;
         const double ez1 = b.Z - a.Z, ez2 = c.Z - a.Z;
@@ -176,22 +233,15 @@ void TOccluderDepth::AddMesh(const void* vertices, std::int32_t stride, std::uin
                 if (d0 > 0 && d1 > 0 && d2 > 0) Inside[t] = 1;
             }
     }
-    // The union's border: every edge but those two faces share from either
-    // side. No covered tile comes near it.
+    // The union's border: every edge of a kept face but those it shares,
+    // one each way, with another kept face. No covered tile comes near it.
     for (std::uint32_t f = 0; f < faceCount; ++f) {
-        std::uint32_t v[3];
-        bool ok = true;
+        if (!Kept[f]) continue;
         for (int k = 0; k < 3; ++k) {
-            v[k] = index(std::size_t(f) * 3 + std::size_t(k));
-            ok = ok && v[k] < vertexCount && screen[v[k]].Ok;
-        }
-        if (!ok) continue;
-        for (int k = 0; k < 3; ++k) {
-            const std::uint32_t p = weld[v[k]], q = weld[v[(k + 1) % 3]];
-            const auto it =
-                edges.find(p < q ? (std::uint64_t(p) << 32 | q) : (std::uint64_t(q) << 32 | p));
-            if (it == edges.end() || (it->second.Up == 1 && it->second.Down == 1)) continue;
-            const TScreenVertex &s = screen[v[k]], &e = screen[v[(k + 1) % 3]];
+            const std::int32_t twin = topology.Twins[std::size_t(f) * 3 + std::size_t(k)];
+            if (twin >= 0 && Kept[std::size_t(twin)]) continue;
+            const TScreenVertex& s = Screen[index(std::size_t(f) * 3 + std::size_t(k))];
+            const TScreenVertex& e = Screen[index(std::size_t(f) * 3 + std::size_t(k + 1) % 3)];
             int c0, c1, r0, r1;
             if (!tileRange(std::min(s.X, e.X) - BorderSlack, std::max(s.X, e.X) + BorderSlack,
                            Columns, c0, c1) ||

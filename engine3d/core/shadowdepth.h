@@ -9,6 +9,7 @@
 #include "platform/d3d9/d3d9types.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class TOccluderDepth {
@@ -28,9 +29,10 @@ public:
     // their union away from its border (edges not shared, the same way
     // back, by two of them), so that the rasteriser's pixel rules and
     // rounding cannot leave a pixel of it open.
-    void AddMesh(const void* vertices, std::int32_t stride, std::uint32_t vertexCount,
-                 const void* indices, bool indices32, std::uint32_t faceCount,
-                 const D3DXMATRIX& world);
+    // Mesh names it: which faces meet is kept for it while its indices stay.
+    void AddMesh(const void* mesh, const void* vertices, std::int32_t stride,
+                 std::uint32_t vertexCount, const void* indices, bool indices32,
+                 std::uint32_t faceCount, const D3DXMATRIX& world);
     // Whether every point of the box lies behind the surfaces at every
     // pixel it can reach, by Margin: false when it reaches an uncovered
     // tile, lies partly before the near plane or off the viewport's depth.
@@ -46,6 +48,24 @@ public:
     std::vector<float> Far;
 
 private:
+    // Per face edge, the face it shares that edge with, one each way, as
+    // the only two faces on it (vertices at one place counting as one); -1
+    // for none. Sum: a hash of the indices it was made from.
+    struct TTopology {
+        std::vector<std::int32_t> Twins;
+        std::uint64_t Sum = 0;
+        bool Used = false;
+    };
+    const TTopology& Topology(const void* mesh, const void* vertices, std::int32_t stride,
+                              std::uint32_t vertexCount, const void* indices, bool indices32,
+                              std::uint32_t faceCount);
+    std::unordered_map<const void*, TTopology> Topologies;
+    struct TScreenVertex {
+        double X = 0, Y = 0, Z = 0;
+        bool Ok = false;
+    };
+    std::vector<TScreenVertex> Screen;
+    std::vector<std::uint8_t> Kept;
     D3DXMATRIX ViewProjection;
     D3DVIEWPORT9 Viewport{};
     // Per mesh: tiles whose centre lies inside a front face, tiles near

@@ -57,6 +57,13 @@ void UpdateOccluderDepth(TEngine& e, const TShadowView& view) {
     std::vector<ID3DXMesh*> meshes;
     for (TD3DObject* o : e.D3DObjects) {
         if (!o || !o->OpaqueMeshes(meshes)) continue;
+        // One that covers few tiles whole (a piece) costs its vertices for
+        // little, and would make the depth again whenever it moves.
+        TScreenBounds bounds(view.ViewProjection, view.Viewport);
+        bounds.AddBox(o->WorldBox);
+        RECT r{};
+        constexpr LONG Small = 4 * TOccluderDepth::TileSize;
+        if (!bounds.Rect(r) || r.right - r.left < Small || r.bottom - r.top < Small) continue;
         Hash(key, o);
         Hash(key, o->World);
         Hash(key, o->LocalBox);
@@ -79,7 +86,7 @@ void UpdateOccluderDepth(TEngine& e, const TShadowView& view) {
                 m->UnlockVertexBuffer();
                 continue;
             }
-            e.ShadowDepth.AddMesh(vb, std::int32_t(m->GetNumBytesPerVertex()), m->GetNumVertices(), ib,
+            e.ShadowDepth.AddMesh(m, vb, std::int32_t(m->GetNumBytesPerVertex()), m->GetNumVertices(), ib,
                                   (m->GetOptions() & D3DXMESH_32BIT) != 0, m->GetNumFaces(), o->World);
             m->UnlockIndexBuffer();
             m->UnlockVertexBuffer();

@@ -61,7 +61,7 @@ TOccluderDepth DepthOf(const TOccluder& o) {
     depth.Reset(viewProjection, viewport);
     D3DXMATRIX world;
     D3DXMatrixIdentity(&world);
-    depth.AddMesh(o.Vertices.data(), sizeof(TD3DVector), std::uint32_t(o.Vertices.size()),
+    depth.AddMesh(&o, o.Vertices.data(), sizeof(TD3DVector), std::uint32_t(o.Vertices.size()),
                   o.Indices.data(), true, std::uint32_t(o.Indices.size() / 3), world);
     return depth;
 }
