@@ -248,21 +248,7 @@ std::int32_t TParticlesystem::Render() {
         GrowBox(box, first, Billboard->WorldBox);
         if (Billboard->IsVisible()) {
             Billboard->SetColorARGB(p.Color, false);
-            if (clipping) {
-                // Only the pixels that can pass the alpha test are rasterised.
-                RECT r{};
-                const TBillboardClip how = BillboardClipRect(
-                    ClipTexels_, clip, Billboard->World, Billboard->Vertices,
-                    std::uint8_t(p.Color >> 24), r);
-                if (how == TBillboardClip::Nothing) continue;
-                if (how == TBillboardClip::Rect) {
-                    device->SetScissorRect(&r);
-                    device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
-                } else {
-                    device->SetScissorRect(&clip.Scissor);
-                    device->SetRenderState(D3DRS_SCISSORTESTENABLE, clip.ScissorOn);
-                }
-            }
+            if (clipping && !ClipBillboard(device, clip)) continue;
             count += Billboard->Render();
         }
     }
@@ -279,16 +265,42 @@ bool TParticlesystem::ClipReady(IDirect3DDevice9* device, TBillboardClipView& vi
     if (!device || !GameEngine || !GameEngine->FrameShortcuts || Billboard->UseEffect() ||
         Billboard->Wireframe)
         return false;
-    IDirect3DTexture9* texture = EngineTexture(Billboard->TextureIndex);
-    if (!texture || texture == ClipUnreadable_) return false;
-    // The alpha is read once per texture: the particles' textures come from
-    // files and are not written afterwards.
-    if (!ClipTexels_.Holds(texture) && !ClipTexels_.Read(texture)) {
-        ClipUnreadable_ = texture;
-        return false;
-    }
     view.Read(device);
     return view.Usable;
+}
+
+const TPassableTexels* TParticlesystem::ClipTexels(IDirect3DTexture9* texture) {
+    if (!texture) return nullptr;
+    for (const auto& t : ClipTexels_)
+        if (t->Holds(texture)) return t.get();
+    if (std::find(ClipUnreadable_.begin(), ClipUnreadable_.end(), texture) != ClipUnreadable_.end())
+        return nullptr;
+    // The alpha is read once per texture: the particles' textures come from
+    // files and are not written afterwards. A system shows one or two.
+    auto t = std::make_unique<TPassableTexels>();
+    if (!t->Read(texture)) {
+        if (ClipUnreadable_.size() >= 4) ClipUnreadable_.erase(ClipUnreadable_.begin());
+        ClipUnreadable_.push_back(texture);
+        return nullptr;
+    }
+    if (ClipTexels_.size() >= 4) ClipTexels_.erase(ClipTexels_.begin());
+    ClipTexels_.push_back(std::move(t));
+    return ClipTexels_.back().get();
+}
+
+bool TParticlesystem::ClipBillboard(IDirect3DDevice9* device, const TBillboardClipView& view) {
+    RECT r{};
+    const TPassableTexels* texels = ClipTexels(EngineTexture(Billboard->TextureIndex));
+    const TBillboardClip how =
+        texels ? BillboardClipRect(*texels, view, Billboard->World, Billboard->Vertices,
+                                   std::uint8_t(Billboard->Vertices[0].Diffuse >> 24), r)
+               : TBillboardClip::Whole;
+    if (how == TBillboardClip::Nothing) return false;
+    // Only the pixels that can pass the alpha test are rasterised.
+    device->SetScissorRect(how == TBillboardClip::Rect ? &r : &view.Scissor);
+    device->SetRenderState(D3DRS_SCISSORTESTENABLE,
+                           how == TBillboardClip::Rect ? TRUE : DWORD(view.ScissorOn));
+    return true;
 }
 
 void TParticlesystem::SetDrawnBounds(bool any, const TBoundingBox& box) {
@@ -310,6 +322,9 @@ std::int32_t TParticlesystem::DrawKind(const TKindDraw& how, const TDrawAdjust& 
     bool anyTexture = false;
     Billboard->BeginDraw();
     Billboard->SetRotation(D3DVECTOR{0, 0, 0});
+    IDirect3DDevice9* device = GameEngine ? GameEngine->Device : nullptr;
+    TBillboardClipView clip;
+    const bool clipping = ClipReady(device, clip);
     for (std::size_t i = 0; i < Particles.size(); ++i) {
         TParticle& p = Particles[i];
         TD3DVector scale(p.Size[0], p.Size[1], 1);
@@ -324,7 +339,12 @@ std::int32_t TParticlesystem::DrawKind(const TKindDraw& how, const TDrawAdjust& 
             anyTexture = true;
             Billboard->SetTexture(texture);
         }
+        if (clipping && !ClipBillboard(device, clip)) continue;
         count += std::max(Billboard->Render(), 0);
+    }
+    if (clipping) {
+        device->SetScissorRect(&clip.Scissor);
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, clip.ScissorOn);
     }
     Billboard->EndDraw();
     SetDrawnBounds(!first, box);

@@ -148,10 +148,16 @@ protected:
 private:
     void Fly(float dt);
     // Whether this run of billboards can be clipped to their passing
-    // pixels: the shortcuts on, fixed function, the texture's alpha read.
+    // pixels: the shortcuts on, fixed function; View then holds the states.
     bool ClipReady(IDirect3DDevice9* device, TBillboardClipView& view);
-    TPassableTexels ClipTexels_;
-    IDirect3DTexture9* ClipUnreadable_ = nullptr;  // the texture whose alpha could not be read
+    // Before one billboard's draw: the scissor round what of it can pass
+    // the alpha test (View's own where that cannot be told); False when
+    // nothing of it can.
+    bool ClipBillboard(IDirect3DDevice9* device, const TBillboardClipView& view);
+    // The texture's passable texels, read once (null when they cannot be).
+    const TPassableTexels* ClipTexels(IDirect3DTexture9* texture);
+    std::vector<std::unique_ptr<TPassableTexels>> ClipTexels_;
+    std::vector<IDirect3DTexture9*> ClipUnreadable_;
     void RemoveOwnSound();
     std::int32_t SoundNumber = -1;  // the engine's unique number of the own sound
     std::vector<std::pair<std::int32_t, std::uint64_t>> HeldTextures_;  // entry, serial
