@@ -1,6 +1,7 @@
 #include "platform/media/fluidmidi.h"
 
-#include <dlfcn.h>
+#include "platform/base/sharedlib.h"
+
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -31,10 +32,10 @@ struct FluidApi {
 
 FluidApi LoadFluid() {
     FluidApi a;
-    void* lib = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
+    void* lib = OpenSharedLibrary("libfluidsynth.so.3");
     if (!lib) return a;
     bool all = true;
-#define FLUID_TAKE(name) all = (a.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name))) && all;
+#define FLUID_TAKE(name) all = TakeSymbol(lib, #name, a.name) && all;
     FLUID_FUNCTIONS(FLUID_TAKE)
 #undef FLUID_TAKE
     a.ok = all;

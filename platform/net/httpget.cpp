@@ -1,6 +1,7 @@
 #include "platform/net/httpget.h"
 
 #include "platform/base/pascal.h"
+#include "platform/base/sharedlib.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -8,7 +9,6 @@
 #include <QThread>
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <memory>
 #include <thread>
@@ -36,23 +36,22 @@ struct CurlApi {
     void (*free)(void*);
 };
 
-template <class F>
-bool Take(void* lib, const char* name, F& out) {
-    out = reinterpret_cast<F>(dlsym(lib, name));
-    return out != nullptr;
-}
-
 CurlApi LoadCurl() {
     CurlApi a{};
-    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    void* lib = OpenSharedLibrary("libcurl.so.4");
     if (!lib) return a;
-    a.ok = Take(lib, "curl_global_init", a.global_init) && Take(lib, "curl_easy_init", a.easy_init) &&
-           Take(lib, "curl_easy_setopt", a.easy_setopt) && Take(lib, "curl_easy_perform", a.easy_perform) &&
-           Take(lib, "curl_easy_getinfo", a.easy_getinfo) && Take(lib, "curl_easy_strerror", a.easy_strerror) &&
-           Take(lib, "curl_easy_cleanup", a.easy_cleanup) && Take(lib, "curl_slist_append", a.slist_append) &&
-           Take(lib, "curl_slist_free_all", a.slist_free_all) && Take(lib, "curl_url", a.url) &&
-           Take(lib, "curl_url_set", a.url_set) && Take(lib, "curl_url_get", a.url_get) &&
-           Take(lib, "curl_url_cleanup", a.url_cleanup) && Take(lib, "curl_free", a.free);
+    a.ok = TakeSymbol(lib, "curl_global_init", a.global_init) &&
+           TakeSymbol(lib, "curl_easy_init", a.easy_init) &&
+           TakeSymbol(lib, "curl_easy_setopt", a.easy_setopt) &&
+           TakeSymbol(lib, "curl_easy_perform", a.easy_perform) &&
+           TakeSymbol(lib, "curl_easy_getinfo", a.easy_getinfo) &&
+           TakeSymbol(lib, "curl_easy_strerror", a.easy_strerror) &&
+           TakeSymbol(lib, "curl_easy_cleanup", a.easy_cleanup) &&
+           TakeSymbol(lib, "curl_slist_append", a.slist_append) &&
+           TakeSymbol(lib, "curl_slist_free_all", a.slist_free_all) &&
+           TakeSymbol(lib, "curl_url", a.url) && TakeSymbol(lib, "curl_url_set", a.url_set) &&
+           TakeSymbol(lib, "curl_url_get", a.url_get) &&
+           TakeSymbol(lib, "curl_url_cleanup", a.url_cleanup) && TakeSymbol(lib, "curl_free", a.free);
     // Once, before any other call and before a second thread uses it.
     if (a.ok) a.ok = a.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return a;
