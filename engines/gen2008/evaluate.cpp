@@ -384,12 +384,6 @@ template <bool HW> static void piecesWith(Position *pos, const PawnEntry *entry,
 }
 
 static inline bool on(Bitboard b, int sq) { return (b >> sq) & 1; }
-static inline bool moreThanOne(Bitboard b) { return (b & (b - 1)) != 0; }
-static inline bool moreThanTwo(Bitboard b)
-{
-    b &= b - 1;
-    return (b & (b - 1)) != 0;
-}
 
 template <bool HW> static void termsWith(Position *pos, int *mgOut, int *egOut, int *infoOut)
 {
@@ -397,16 +391,12 @@ template <bool HW> static void termsWith(Position *pos, int *mgOut, int *egOut, 
     int eg[2] = {pos->egScore[WHITE], pos->egScore[BLACK]};
     // The table covers up to one queen and two rooks, bishops and knights
     // a side (set-up refuses more than eight pawns and no move adds one);
-    // within it the position's running signatures index it directly.
-    bool inTable = true;
-    #pragma GCC unroll 2
-    for (int c = 0; c < 2; c++)
-        if (moreThanOne(piecesOf(pos, QUEEN, c)) || moreThanTwo(piecesOf(pos, ROOK, c)) ||
-            moreThanTwo(piecesOf(pos, BISHOP, c)) || moreThanTwo(piecesOf(pos, KNIGHT, c)))
-            inTable = false;
+    // within it the position's running signatures index it directly, and
+    // the material words' count fields tell when a side is beyond it.
+    bool inTable = !((pos->material[WHITE] | pos->material[BLACK]) & MATERIAL_BEYOND_TABLE);
     int balance, info;
     if (inTable) {
-        const MaterialEntry &m = materialTable[pos->material[WHITE]][pos->material[BLACK]];
+        const MaterialEntry &m = materialTable[pos->material[WHITE] & MATERIAL_INDEX][pos->material[BLACK] & MATERIAL_INDEX];
         balance = m.balance;
         info = m.info;
     } else {

@@ -12,7 +12,7 @@
 #include "psqt.h"
 
 const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-const int materialWeight[8] = {0, 1, 9, 27, 81, 243, 0, 0};
+const int materialWeight[8] = {0, 1, 9 + (1 << 12), 27 + (1 << 16), 81 + (1 << 20), 243 + (1 << 24), 0, 0};
 
 // Castling rights kept after a move from or to the square.
 static const int castleMask[64] = {
@@ -196,9 +196,11 @@ static int setUp(Position *pos, const char *text)
         }
     }
     for (int c = 0; c < 2; c++)
-        pos->material[c] = popCount(piecesOf(pos, PAWN, c)) + 9 * popCount(piecesOf(pos, KNIGHT, c)) +
-                           27 * popCount(piecesOf(pos, BISHOP, c)) + 81 * popCount(piecesOf(pos, ROOK, c)) +
-                           243 * popCount(piecesOf(pos, QUEEN, c));
+        pos->material[c] = MATERIAL_BIAS + popCount(piecesOf(pos, PAWN, c)) * materialWeight[PAWN] +
+                           popCount(piecesOf(pos, KNIGHT, c)) * materialWeight[KNIGHT] +
+                           popCount(piecesOf(pos, BISHOP, c)) * materialWeight[BISHOP] +
+                           popCount(piecesOf(pos, ROOK, c)) * materialWeight[ROOK] +
+                           popCount(piecesOf(pos, QUEEN, c)) * materialWeight[QUEEN];
     pos->hashKey ^= castleKey[pos->castling];
     if (pos->epSquare != -1)
         pos->hashKey ^= epKey[pos->epSquare];
@@ -458,7 +460,7 @@ void makeMove(Position *pos, UndoInfo *undo, Move move)
         pos->hashKey ^= pieceKey[s][PAWN][f];
         pos->pawnKey ^= pieceKey[s][PAWN][f];
         pos->fifty = 0;
-        pos->material[s] += materialWeight[p] - 1;
+        pos->material[s] += materialWeight[p] - materialWeight[PAWN];
         pos->square[t] = p;
         pos->pieces[p - 1] ^= bitMask[t];
         pos->hashKey ^= pieceKey[s][p][t];
@@ -504,7 +506,7 @@ void makeMove(Position *pos, UndoInfo *undo, Move move)
         pos->fifty = 0;
         pos->mgScore[x] -= pieceSquare[x][PAWN][e][0];
         pos->egScore[x] -= pieceSquare[x][PAWN][e][1];
-        pos->material[x] -= 1;
+        pos->material[x] -= materialWeight[PAWN];
         pos->hashKey ^= pieceKey[x][PAWN][e];
         pos->pawnKey ^= pieceKey[x][PAWN][e];
     } else if (v == KING) {

@@ -21,7 +21,7 @@ struct Position {
     int32_t epSquare;
     int32_t mgScore[2];
     int32_t egScore[2];
-    int32_t material[2];
+    int32_t material[2]; // see MATERIAL_INDEX below
     uint64_t hashKey;
     uint64_t pawnKey;
     int32_t historyCount;
@@ -65,6 +65,15 @@ struct MoveList {
 };
 
 extern const char *START_FEN;
+
+// A side's material word: the material table's signature in the low bits
+// and, above them, the knights, bishops, rooks and queens counted in four
+// bits each from a bias that sets a field's top bit once its count is beyond
+// the table (three of a minor piece or rook, two queens). The evaluation
+// tells an in-table position by one test of both words.
+const int MATERIAL_INDEX = 0xFFF;
+const int MATERIAL_BEYOND_TABLE = 0x8888 << 12;
+const int MATERIAL_BIAS = (5 << 12) | (5 << 16) | (5 << 20) | (6 << 24);
 extern const int materialWeight[8];
 
 inline Bitboard piecesOf(const Position *pos, int kind, int colour)

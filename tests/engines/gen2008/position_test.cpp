@@ -142,8 +142,47 @@ TEST(MakeMove, RightsFiftyAndSignatures)
     EXPECT_EQ(pos->castling, 12);
 
     pos = testPosition("1r2k3/P7/8/8/8/8/8/4K3 w - -");
-    int w = pos->material[WHITE], b = pos->material[BLACK];
+    int w = pos->material[WHITE] & MATERIAL_INDEX, b = pos->material[BLACK] & MATERIAL_INDEX;
     makeMove(pos, &u, findMove(pos, "a7b8q"));
-    EXPECT_EQ(pos->material[WHITE], w + 243 - 1);
-    EXPECT_EQ(pos->material[BLACK], b - 81);
+    EXPECT_EQ(pos->material[WHITE] & MATERIAL_INDEX, w + 243 - 1);
+    EXPECT_EQ(pos->material[BLACK] & MATERIAL_INDEX, b - 81);
+}
+
+// The material words tell a side beyond the material table (two queens,
+// three knights, bishops or rooks), from set-up and after the move that
+// makes or takes the extra piece.
+TEST(MakeMove, MaterialBeyondTheTable)
+{
+    struct Case {
+        const char *fen;
+        const char *move; // or nullptr
+        bool beyond;      // after the move
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", nullptr, false},
+        {"4k3/8/8/8/8/8/8/QQ2K3 w - -", nullptr, true},
+        {"4k3/8/8/8/8/8/8/NNN1K3 w - -", nullptr, true},
+        {"4k3/8/8/8/8/8/8/BBB1K3 w - -", nullptr, true},
+        {"rrr1k3/8/8/8/8/8/8/4K3 w - -", nullptr, true},
+        {"rr2k3/8/8/8/8/8/8/QR2K3 w - -", nullptr, false},
+        {"4k3/P7/8/8/8/8/8/Q3K3 w - -", "a7a8q", true},
+        {"4k3/P7/8/8/8/8/8/Q3K3 w - -", "a7a8r", false},
+        {"1r2k3/P7/8/8/8/8/8/NN2K3 w - -", "a7b8n", true},
+        {"4k3/8/8/8/8/8/1r6/QQ2K3 b - -", nullptr, true},
+        {"4k3/8/8/8/8/8/1r6/QQ2K3 b - -", "b2b1", false},
+        {"4k3/8/8/8/8/8/8/4K1rr w - -", nullptr, false},
+    };
+    for (const Case &c : cases) {
+        Position *pos = testPosition(c.fen);
+        int before[2] = {pos->material[WHITE], pos->material[BLACK]};
+        UndoInfo u;
+        if (c.move)
+            makeMove(pos, &u, findMove(pos, c.move));
+        bool beyond = ((pos->material[WHITE] | pos->material[BLACK]) & MATERIAL_BEYOND_TABLE) != 0;
+        EXPECT_EQ(beyond, c.beyond) << c.fen << " " << (c.move ? c.move : "");
+        if (c.move) {
+            unmakeMove(pos, &u);
+            EXPECT_EQ(pos->material[WHITE], before[WHITE]) << c.fen;
+            EXPECT_EQ(pos->material[BLACK], before[BLACK]) << c.fen;
+        }
+    }
 }
