@@ -431,18 +431,31 @@ template <bool HW> static void termsWith(Position *pos, int *mgOut, int *egOut, 
     Bitboard wp = piecesOf(pos, PAWN, WHITE), bp = piecesOf(pos, PAWN, BLACK);
     Bitboard occ = pos->occupancy;
     // Square numbers: a1 0, b1 1, c1 2, f1 5, g1 6, h1 7, a2 8, h2 15.
-    if ((on(wk, 1) || on(wk, 2)) && (on(wr, 0) || on(wr, 1) || on(wr, 8))) mg[WHITE] -= 60;
-    if ((on(wk, 5) || on(wk, 6)) && (on(wr, 6) || on(wr, 7) || on(wr, 15))) mg[WHITE] -= 60;
-    if ((on(bk, 57) || on(bk, 58)) && (on(br, 56) || on(br, 57) || on(br, 48))) mg[BLACK] -= 60;
-    if ((on(bk, 61) || on(bk, 62)) && (on(br, 62) || on(br, 63) || on(br, 55))) mg[BLACK] -= 60;
-    if ((on(wb, 48) && on(bp, 41)) || (on(wb, 40) && on(bp, 33))) mg[WHITE] -= 60; // a7/b6, a6/b5
-    if ((on(wb, 55) && on(bp, 46)) || (on(wb, 47) && on(bp, 38))) mg[WHITE] -= 60; // h7/g6, h6/g5
-    if ((on(bb, 8) && on(wp, 17)) || (on(bb, 16) && on(wp, 25))) mg[BLACK] -= 60;  // a2/b3, a3/b4
-    if ((on(bb, 15) && on(wp, 22)) || (on(bb, 23) && on(wp, 30))) mg[BLACK] -= 60; // h2/g3, h3/g4
-    if (on(wp, 11) && on(occ, 19)) mg[WHITE] -= 60; // d2, d3
-    if (on(wp, 12) && on(occ, 20)) mg[WHITE] -= 60; // e2, e3
-    if (on(bp, 51) && on(occ, 43)) mg[BLACK] -= 60; // d7, d6
-    if (on(bp, 52) && on(occ, 44)) mg[BLACK] -= 60; // e7, e6
+    // Each group is looked at only when its king, bishops or pawns stand
+    // on its squares (b1 c1 f1 g1; a2 a3 h2 h3 a6 a7 h6 h7; d2 e2), which
+    // in most positions, and in endings nearly always, they do not.
+    if (wk & 0x66) {
+        if ((on(wk, 1) || on(wk, 2)) && (on(wr, 0) || on(wr, 1) || on(wr, 8))) mg[WHITE] -= 60;
+        if ((on(wk, 5) || on(wk, 6)) && (on(wr, 6) || on(wr, 7) || on(wr, 15))) mg[WHITE] -= 60;
+    }
+    if (bk & 0x6600000000000000ull) {
+        if ((on(bk, 57) || on(bk, 58)) && (on(br, 56) || on(br, 57) || on(br, 48))) mg[BLACK] -= 60;
+        if ((on(bk, 61) || on(bk, 62)) && (on(br, 62) || on(br, 63) || on(br, 55))) mg[BLACK] -= 60;
+    }
+    if ((wb | bb) & 0x0081810000818100ull) {
+        if ((on(wb, 48) && on(bp, 41)) || (on(wb, 40) && on(bp, 33))) mg[WHITE] -= 60; // a7/b6, a6/b5
+        if ((on(wb, 55) && on(bp, 46)) || (on(wb, 47) && on(bp, 38))) mg[WHITE] -= 60; // h7/g6, h6/g5
+        if ((on(bb, 8) && on(wp, 17)) || (on(bb, 16) && on(wp, 25))) mg[BLACK] -= 60;  // a2/b3, a3/b4
+        if ((on(bb, 15) && on(wp, 22)) || (on(bb, 23) && on(wp, 30))) mg[BLACK] -= 60; // h2/g3, h3/g4
+    }
+    if (wp & 0x1800) {
+        if (on(wp, 11) && on(occ, 19)) mg[WHITE] -= 60; // d2, d3
+        if (on(wp, 12) && on(occ, 20)) mg[WHITE] -= 60; // e2, e3
+    }
+    if (bp & 0x0018000000000000ull) {
+        if (on(bp, 51) && on(occ, 43)) mg[BLACK] -= 60; // d7, d6
+        if (on(bp, 52) && on(occ, 44)) mg[BLACK] -= 60; // e7, e6
+    }
 
     int us = pos->side;
     *mgOut = mg[us] - mg[us ^ 1];
