@@ -68,15 +68,12 @@ static inline int distance(int a, int b)
     return df > dr ? df : dr;
 }
 
-// The twelve squares of three files on the relative ranks 2 to 5.
-static int zonePattern(int c, Bitboard pawns, int firstFile)
+// The twelve squares of three files on the relative ranks 2 to 5, three
+// bits a rank from the second up; Black's ranks by the byte-reversed set.
+static inline int zonePattern(int c, Bitboard pawns, int firstFile)
 {
-    int pattern = 0;
-    for (int i = 0; i < 4; i++) {
-        int rank = c == WHITE ? 1 + i : 6 - i;
-        pattern |= int((pawns >> (rank * 8 + firstFile)) & 7) << (i * 3);
-    }
-    return pattern;
+    Bitboard x = (c == WHITE ? pawns : __builtin_bswap64(pawns)) >> (8 + firstFile);
+    return int((x & 7) | ((x >> 5) & 0x38) | ((x >> 10) & 0x1C0) | ((x >> 15) & 0xE00));
 }
 
 static const int zoneFirstFile[3] = {0, 3, 5};
