@@ -96,6 +96,9 @@ HRESULT TD3DMesh::Load(const std::string& name, std::uint16_t options, float det
         Clear();
         return hr;
     }
+    // Nothing reads it after the load (the X writer takes none), and it
+    // weighs 12 bytes a face for as long as the model lives.
+    ReleaseAndClear(Adjacency);
     BuildMaterialTables();
     BuildSubsetOrder();
     return hr;
@@ -115,6 +118,7 @@ HRESULT TD3DMesh::LoadFromXof(ID3DXFileData* data, std::uint16_t options, float 
         return FAILED(hr) ? hr : E_FAIL;
     }
     NumMaterials = count;
+    ReleaseAndClear(Adjacency);
     AfterLoad(options, detail);
     BuildMaterialTables();
     return hr;

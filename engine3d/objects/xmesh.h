@@ -62,7 +62,7 @@ public:
     std::uint32_t NumMaterials = 0;
     ID3DXMesh* SourceMesh = nullptr;
     ID3DXMesh* Mesh = nullptr;
-    ID3DXBuffer* Adjacency = nullptr;
+    ID3DXBuffer* Adjacency = nullptr;  // made to check the load, then given back
     ID3DXBuffer* MaterialBuffer = nullptr;
     std::vector<D3DMATERIAL9> Materials;
     TShortStringArray TextureNames;
