@@ -48,13 +48,24 @@ GLContext::~GLContext() {
 
 bool GLContext::MakeCurrent() {
     if (QOpenGLContext::currentContext() == &context_) return true;
-    if (window_ && window_->handle()) return context_.makeCurrent(window_);
+    if (!offscreen_ && window_ && window_->handle()) return context_.makeCurrent(window_);
     return context_.makeCurrent(&surface_);
 }
 
+bool GLContext::WindowShown() const { return window_ && window_->handle() && window_->isExposed(); }
+
 bool GLContext::MakeCurrentOnWindow() {
-    if (!window_ || !window_->handle() || !window_->isExposed()) return false;
+    if (!WindowShown()) return false;
     return context_.makeCurrent(window_);
+}
+
+bool GLContext::UseOffscreen(bool on) {
+    offscreen_ = on;
+    if (on && context_.makeCurrent(&surface_)) return true;
+    offscreen_ = false;
+    if (on) return false;
+    context_.doneCurrent();
+    return MakeCurrent();
 }
 
 const GLInfo& D3D9GLInfo() {

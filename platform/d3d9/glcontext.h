@@ -38,6 +38,10 @@ public:
     bool MakeCurrent();
     // Current on the window (for presenting); false when it is not shown.
     bool MakeCurrentOnWindow();
+    bool WindowShown() const;
+    // Current on the off-screen surface only while `on` (another context
+    // presents into the window).
+    bool UseOffscreen(bool on);
     QWindow* Window() const { return window_; }
     QOpenGLContext* Context() { return &context_; }
 
@@ -51,4 +55,5 @@ private:
     QOpenGLContext context_;
     QOffscreenSurface surface_;
     QPointer<QWindow> window_;  // the window may go before the device
+    bool offscreen_ = false;
 };

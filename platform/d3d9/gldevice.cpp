@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/d3d9/gldirect3d.h"
 #include "platform/d3d9/glwindow.h"
@@ -556,7 +558,14 @@ GLDevice::GLDevice(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, D
 }
 
 GLDevice::~GLDevice() {
+    if (presenter_) {
+        if (auto* w = dynamic_cast<GLWindow*>(ctx_->Window())) w->ClearSurfaceGoing(this);
+        presenter_.reset();  // shows the frame in flight first
+    }
     if (!ctx_->MakeCurrent()) return;
+    if (presentFence_) gl_->glDeleteSync(presentFence_);
+    if (presentTexture_) gl_->glDeleteTextures(1, &presentTexture_);
+    if (presentFbo_) gl_->glDeleteFramebuffers(1, &presentFbo_);
     if (passDone_) gl_->glDeleteSync(passDone_);
     for (auto& [key, p] : ffPrograms_) gl_->glDeleteProgram(p.program);
     if (ctx_->boundProgram) gl_->glUseProgram(0);
@@ -1327,36 +1336,89 @@ HRESULT GLDevice::DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
     return D3D_OK;
 }
 
+void GLDevice::BlitBackBuffer(const RECT* sourceRect, const RECT* destRect, QSize ws) {
+    auto* bb = static_cast<SurfaceImpl*>(backBuffer_.get());
+    GLuint name = bb ? NameOf(bb->gpu) : 0;
+    if (!name) return;
+    RECT s = sourceRect ? *sourceRect : RECT{0, 0, LONG(bb->width), LONG(bb->height)};
+    RECT d = destRect ? *destRect : RECT{0, 0, ws.width(), ws.height()};
+    gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    gl_->glDisable(GL_SCISSOR_TEST);
+    gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Invalidate(slot::kScissorTest);
+    Invalidate(slot::kColorMask);
+    appliedSerial_ = 0;
+    bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
+    // Our rows are top first; the window's are bottom first.
+    gl_->glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, ws.height() - d.top, d.right,
+                           ws.height() - d.bottom, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+}
+
+bool GLDevice::StartPresenter(QWindow* window) {
+    presenterTried_ = true;
+    const char* mode = std::getenv("REDUDE_PRESENT");
+    if (mode && std::strcmp(mode, "sync") == 0) return false;
+    // The window is the presenter's alone from now on.
+    if (!ctx_->UseOffscreen(true)) return false;
+    presenter_ = GLPresenter::Create(ctx_->Context(), window);
+    if (!presenter_) {
+        ctx_->UseOffscreen(false);
+        return false;
+    }
+    if (auto* w = dynamic_cast<GLWindow*>(window))
+        w->SetSurfaceGoing(this, [this] {
+            if (presenter_) presenter_->Release();
+        });
+    return true;
+}
+
 HRESULT GLDevice::DoPresent(const RECT* sourceRect, const RECT* destRect, HWND) {
     QWindow* window = ctx_->Window();
-    if (!window || !ctx_->MakeCurrentOnWindow()) {
+    if (!window || !ctx_->WindowShown()) {
         // Nothing waits for a frame that is not shown: without the wait the
         // rasteriser's batches of such frames (the start's fades behind the
         // splash) piled up, each with memory of its own kept from then on.
         if (ctx_->MakeCurrent()) gl_->glFinish();
         return D3D_OK;
     }
-    auto* bb = static_cast<SurfaceImpl*>(backBuffer_.get());
-    GLuint name = bb ? NameOf(bb->gpu) : 0;
+    if (!presenterTried_) StartPresenter(window);
     QSize ws = window->size() * window->devicePixelRatio();
-    if (name) {
-        RECT s = sourceRect ? *sourceRect : RECT{0, 0, LONG(bb->width), LONG(bb->height)};
-        RECT d = destRect ? *destRect : RECT{0, 0, ws.width(), ws.height()};
-        gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
-        gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    if (!presenter_) {
+        if (!ctx_->MakeCurrentOnWindow()) return D3D_OK;
         gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx_->Context()->defaultFramebufferObject());
-        gl_->glDisable(GL_SCISSOR_TEST);
-        gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        Invalidate(slot::kScissorTest);
-        Invalidate(slot::kColorMask);
-        appliedSerial_ = 0;
-        bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
-        // Our rows are top first; the window's are bottom first.
-        gl_->glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, ws.height() - d.top, d.right,
-                               ws.height() - d.bottom, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-        gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        BlitBackBuffer(sourceRect, destRect, ws);
+        ctx_->Context()->swapBuffers(window);
+        gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+        return D3D_OK;
     }
-    ctx_->Context()->swapBuffers(window);
+    if (!ctx_->MakeCurrent()) return D3D_OK;
+    // One frame in flight: the copy may go into the texture once the frame
+    // before is on the window.
+    presenter_->Wait();
+    if (presentFence_) gl_->glDeleteSync(presentFence_);
+    presentFence_ = nullptr;
+    if (!presentTexture_) {
+        gl_->glGenTextures(1, &presentTexture_);
+        gl_->glGenFramebuffers(1, &presentFbo_);
+    }
+    if (presentSize_ != ws) {
+        presentSize_ = ws;
+        gl_->glActiveTexture(GL_TEXTURE0 + D3D9_MAX_SAMPLERS - 1);  // the unit uploads use
+        gl_->glBindTexture(GL_TEXTURE_2D, presentTexture_);
+        // In the window's own layout, so that the presenter's copy is a plain one.
+        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ws.width(), ws.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        gl_->glBindTexture(GL_TEXTURE_2D, 0);
+        unitTextures_[D3D9_MAX_SAMPLERS - 1] = {0, 0};
+        gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, presentFbo_);
+        gl_->glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, presentTexture_, 0);
+    }
+    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, presentFbo_);
+    BlitBackBuffer(sourceRect, destRect, ws);
     gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    presentFence_ = gl_->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    gl_->glFlush();
+    presenter_->Show(presentTexture_, ws.width(), ws.height(), presentFence_);
     return D3D_OK;
 }

@@ -10,6 +10,7 @@
 #include "platform/d3d9/devicecore.h"
 #include "platform/d3d9/glcontext.h"
 #include "platform/d3d9/glpipeline.h"
+#include "platform/d3d9/presenter.h"
 
 class GLDirect3D final : public ComObject<IDirect3D9> {
 public:
@@ -81,6 +82,10 @@ private:
     FFProgram& FFProgramFor(const FFKey& key);
     void MarkTargetWritten();
     void FlushFinishedPass();
+    // Present's copy of the back buffer to the window's lower left corner, into
+    // the bound draw frame buffer of that height.
+    void BlitBackBuffer(const RECT* sourceRect, const RECT* destRect, QSize window);
+    bool StartPresenter(QWindow* window);
     void Invalidate(int slot) { cache_[slot].fill(0xFFFFFFFFu); }
     // Calls set() when the values of a cache slot change.
     template <class F>
@@ -92,6 +97,13 @@ private:
     }
 
     std::shared_ptr<GLContext> ctx_;
+    // Frames go to the window through the presenter's thread, from a copy of
+    // the back buffer (see presenter.h); tried once, at the first shown frame.
+    std::unique_ptr<GLPresenter> presenter_;
+    bool presenterTried_ = false;
+    unsigned presentTexture_ = 0, presentFbo_ = 0;
+    QSize presentSize_;
+    GLsync presentFence_ = nullptr;
     QOpenGLFunctions_3_3_Core* gl_;
     unsigned vao_ = 0, fbo_ = 0, readFbo_ = 0, streamVbo_ = 0, streamIbo_ = 0;
     unsigned samplers_[D3D9_MAX_SAMPLERS] = {};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWindow>
+#include <functional>
 
 #include "platform/d3d9/d3dtypes.h"
 
@@ -16,4 +17,15 @@ public:
     // The window behind a handle; null for handles that are no live GLWindow
     // (a device on such a handle renders off screen).
     static GLWindow* FromHandle(HWND h);
+    // Called on the GUI thread before the window's surface goes, for a
+    // presenting thread to let go of it; `owner` tells whose it is to clear.
+    void SetSurfaceGoing(const void* owner, std::function<void()> f);
+    void ClearSurfaceGoing(const void* owner);
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    const void* surfaceGoingOwner_ = nullptr;
+    std::function<void()> surfaceGoing_;
 };

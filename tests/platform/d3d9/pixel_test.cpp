@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -1383,6 +1384,71 @@ TEST(GLWindowTest, DevicePresentsIntoAShownWindow) {
     EXPECT_TRUE(shownRight);
     Image img = ReadBackBuffer(dev);
     EXPECT_EQ(img.at(90, 40) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(dev->Release(), 0u);
+    d3d->Release();
+}
+
+// Frames reach the window from another thread: through a resize, the loss and
+// return of the window's surface and the window's end, with a frame in flight
+// at each, and the device ends after its window without waiting forever.
+TEST(GLWindowTest, FramesFollowTheWindowThroughResizeAndItsSurfaceGoing) {
+    if (!GLAvailable()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+    auto window = std::make_unique<GLWindow>();
+    window->setGeometry(300 + int(QCoreApplication::applicationPid() % 700), 200, 96, 48);
+    auto exposed = [&] {
+        window->show();
+        QElapsedTimer waited;
+        waited.start();
+        while (!window->isExposed() && waited.elapsed() < 10000) {
+            QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        return window->isExposed();
+    };
+    ASSERT_TRUE(exposed());
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp = Params(0, 0);
+    pp.hDeviceWindow = window->Handle();
+    IDirect3DDevice9* dev = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window->Handle(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
+              D3D_OK);
+    // Presents `colour` until the window's middle shows it (a frame may lag
+    // one behind; other windows may cover ours for a moment).
+    auto shows = [&](D3DCOLOR colour) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+            EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+            window->raise();
+            QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+            if (!window->isExposed()) continue;
+            QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+            if (!shown.isNull() && (shown.pixel(shown.width() / 2, shown.height() / 2) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(shows(0xFFFF0000));
+    window->resize(128, 72);
+    EXPECT_TRUE(shows(0xFF0000FF));
+
+    EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    window->destroy();  // the surface goes with a frame in flight
+    EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(ReadBackBuffer(dev).at(5, 5) & 0xFFFFFF, 0x00FF00u);
+    ASSERT_TRUE(exposed());
+    EXPECT_TRUE(shows(0xFFFFFF00));
+
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    window.reset();
+    EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(ReadBackBuffer(dev).at(5, 5) & 0xFFFFFF, 0x123456u);
     EXPECT_EQ(dev->Release(), 0u);
     d3d->Release();
 }
