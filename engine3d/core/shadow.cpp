@@ -2,6 +2,7 @@
 
 #include "engine3d/core/engine.h"
 #include "engine3d/core/shadowdepth.h"
+#include "engine3d/core/shadowtiles.h"
 #include "platform/d3dx/d3dx9mesh.h"
 #include "platform/d3dx/meshhelpers.h"
 
@@ -451,6 +452,13 @@ double NearestDepth(const TShadowView& view, const TPolygon& p) {
     return nearest;
 }
 
+TPolygon BoxCorners(const TBoundingBox& b) {
+    TPolygon out;
+    for (int c = 0; c < 8; ++c)
+        out.emplace_back((c & 1) ? b.MaxX : b.MinX, (c & 2) ? b.MaxY : b.MinY, (c & 4) ? b.MaxZ : b.MinZ);
+    return out;
+}
+
 TBoundingBox Grown(TBoundingBox b, float by) {
     b.MinX -= by, b.MinY -= by, b.MinZ -= by;
     b.MaxX += by, b.MaxY += by, b.MaxZ += by;
@@ -701,7 +709,14 @@ bool TD3DShadowVolume::ScreenRects(const TShadowView& view, std::vector<RECT>& r
         for (const TD3DVector& p : points)
             if (!bounds.AddPoint(p)) return true;  // partly behind the eye: the one rectangle
         RECT own{}, in{};
-        if (bounds.Rect(own) && IntersectRects(own, coarse, in)) parts.push_back(in);
+        if (!bounds.Rect(own) || !IntersectRects(own, coarse, in)) continue;
+        // Only over the tiles where the opaque depth lets a point as far as
+        // the part's nearest corner be seen.
+        if (view.Depth && i < LeafHullBoxes.size()) {
+            const double nearest = NearestDepth(view, BoxCorners(LeafHullBoxes[i]));
+            if (nearest >= 0 && !CutToDepth(*view.Depth, view.Viewport, nearest, in)) continue;
+        }
+        parts.push_back(in);
     }
     if (parts.empty()) {
         rects.clear();

@@ -2,6 +2,7 @@
 // left out by: only what lies wholly behind a covered stretch, by the
 // margin, counts as hidden.
 #include "engine3d/core/shadowdepth.h"
+#include "engine3d/core/shadowtiles.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,47 @@ TEST(OccluderDepthTest, NoTileNearTheQuadsBorderCounts) {
             // Every covered tile holds the quad's depth, no nearer.
             if (inside) EXPECT_NEAR(far, 100.0 / 99.0 * (1 - 1.0 / 10), 1e-6) << col << ", " << row;
         }
+}
+
+// A volume's rectangle keeps the tiles where a surface as far as its part's
+// nearest point can still be seen: those the quad covers in front of it go,
+// the bounds of the rest stay.
+TEST(OccluderDepthTest, ARectangleKeepsTheTilesWhereItsDepthCanBeSeen) {
+    // The quad at depth 100 / 99 * 0.9 covers the tiles of x 64 to 192 and
+    // y 48 to 144 (NoTileNearTheQuadsBorderCounts).
+    const TOccluderDepth depth = DepthOf(Quad(-8, 8, -6, 6, 10));
+    const D3DVIEWPORT9 viewport{0, 0, 256, 192, 0, 1};
+    const double quad = 100.0 / 99.0 * 0.9;
+    struct Case {
+        std::string name;
+        RECT rect;
+        double nearest;
+        bool kept;
+        RECT cut;
+    } cases[] = {
+        {"wholly behind the covered tiles", {70, 50, 180, 140}, 0.95, false, {}},
+        {"behind them by more than the margin", {70, 50, 180, 140}, quad + 1e-4, false, {}},
+        {"behind them by less than the margin", {70, 50, 180, 140}, quad + 1e-6, true, {70, 50, 180, 140}},
+        {"in front of the quad", {70, 50, 180, 140}, 0.5, true, {70, 50, 180, 140}},
+        {"reaching past the quad's right", {70, 50, 250, 140}, 0.95, true, {192, 50, 250, 140}},
+        {"reaching below it", {70, 50, 180, 190}, 0.95, true, {70, 144, 180, 190}},
+        {"open on both sides: the bounds stay", {10, 50, 250, 140}, 0.95, true, {10, 50, 250, 140}},
+        {"within one tile row's open ends", {60, 60, 200, 70}, 0.95, true, {60, 60, 200, 70}},
+    };
+    for (const Case& c : cases) {
+        RECT r = c.rect;
+        ASSERT_EQ(CutToDepth(depth, viewport, c.nearest, r), c.kept) << c.name;
+        if (!c.kept) continue;
+        EXPECT_EQ(r.left, c.cut.left) << c.name;
+        EXPECT_EQ(r.top, c.cut.top) << c.name;
+        EXPECT_EQ(r.right, c.cut.right) << c.name;
+        EXPECT_EQ(r.bottom, c.cut.bottom) << c.name;
+    }
+    // With no depth known nothing is cut.
+    RECT r{70, 50, 180, 140};
+    EXPECT_TRUE(CutToDepth(TOccluderDepth{}, viewport, 0.95, r));
+    EXPECT_EQ(r.left, 70);
+    EXPECT_EQ(r.bottom, 140);
 }
 
 }  // namespace
