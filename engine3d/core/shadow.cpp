@@ -217,7 +217,7 @@ void TD3DShadowVolume::ReleaseMesh() {
     Mesh = nullptr;
     if (PartIndices) PartIndices->Release();
     PartIndices = nullptr;
-    PartFaces = 0;
+    PartDraws.clear();
     PartsValid = false;
 }
 
@@ -370,11 +370,11 @@ std::int32_t TD3DShadowVolume::Render() {
             if (SUCCEEDED(Mesh->GetVertexBuffer(&vertices)) && vertices) {
                 device->SetStreamSource(0, vertices, 0, sizeof(TD3DVector));
                 device->SetIndices(PartIndices);
-                if (PartFaces) {
-                    device->SetScissorRect(&PartScissor);
-                    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, Mesh->GetNumVertices(), 0,
-                                                 PartFaces);
-                    covered.push_back(PartScissor);
+                for (const TPartDraw& d : PartDraws) {
+                    device->SetScissorRect(&d.Scissor);
+                    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, Mesh->GetNumVertices(),
+                                                 d.Start, d.Faces);
+                    covered.push_back(d.Scissor);
                 }
                 vertices->Release();
                 return faces;
@@ -458,6 +458,37 @@ TPolygon BoxCorners(const TBoundingBox& b) {
         out.emplace_back((c & 1) ? b.MaxX : b.MinX, (c & 2) ? b.MaxY : b.MinY, (c & 4) ? b.MaxZ : b.MinZ);
     return out;
 }
+
+// Whether some of a face's part P (wholly before the eye) can lie before
+// the view's opaque depth within Bounds, which then shrinks to the tiles
+// where it can.
+bool Unhidden(const TShadowView& view, const TPolygon& p, RECT& bounds,
+              std::vector<TOccluderDepth::TScreenPoint>& polygon, std::vector<std::uint32_t>& tiles) {
+    if (!view.Depth) return true;
+    const double nearest = NearestDepth(view, p);
+    if (view.Depth->Hides(bounds, nearest)) return false;
+    if (nearest < 0) {
+        view.Depth->Tiles(bounds, tiles);
+        return true;
+    }
+    const D3DXMATRIX& m = view.ViewProjection;
+    const double w = view.Viewport.Width, h = view.Viewport.Height;
+    polygon.clear();
+    for (const D3DXVECTOR3& q : p) {
+        const double cx = q.x * m.m[0][0] + q.y * m.m[1][0] + q.z * m.m[2][0] + m.m[3][0];
+        const double cy = q.x * m.m[0][1] + q.y * m.m[1][1] + q.z * m.m[2][1] + m.m[3][1];
+        const double cz = q.x * m.m[0][2] + q.y * m.m[1][2] + q.z * m.m[2][2] + m.m[3][2];
+        const double cw = q.x * m.m[0][3] + q.y * m.m[1][3] + q.z * m.m[2][3] + m.m[3][3];
+        polygon.push_back({(cx / cw + 1) / 2 * w, (1 - cy / cw) / 2 * h, cz / cw});
+    }
+    return view.Depth->Unhidden(polygon, nearest, bounds, &tiles);
+}
+
+// Faces drawn together under one scissor.
+struct TFaceDraw {
+    RECT Scissor{};
+    std::vector<std::uint32_t> Faces;
+};
 
 TBoundingBox Grown(TBoundingBox b, float by) {
     b.MinX -= by, b.MinY -= by, b.MinZ -= by;
@@ -745,6 +776,87 @@ bool TD3DShadowVolume::ScreenRects(const TShadowView& view, std::vector<RECT>& r
     return true;
 }
 
+namespace {
+
+// A draw's cost in fragments beside its faces', and a face's in each draw.
+constexpr double DrawCost = 10000, FaceCost = 200;
+
+double Overlap(const RECT& a, const RECT& b) {
+    RECT in{};
+    return IntersectRects(a, b, in) ? Area(in) : 0;
+}
+
+// Draws[0], the faces that reach All, split into draws over a few
+// rectangles, none overlapping another, each with the faces whose tiles
+// (Seen, of SeenFace) reach it under a scissor round their parts there,
+// when that shades less (by the faces' screen bounds, Footprint, within
+// the scissors) than the one draw.
+void SplitDraws(const TShadowView& view, const RECT& all, const std::vector<RECT>& bounds,
+                const std::vector<RECT>& footprint, const std::vector<std::uint32_t>& seen,
+                const std::vector<std::uint32_t>& seenFace, std::vector<TFaceDraw>& draws) {
+    const TOccluderDepth& depth = *view.Depth;
+    std::vector<std::uint8_t> drawn(bounds.size(), 0);
+    for (std::uint32_t f : draws[0].Faces) drawn[f] = 1;
+    // The seen tiles on a coarser grid, as rectangles of runs of its cells.
+    constexpr int Cell = 4;
+    const int columns = (depth.Columns + Cell - 1) / Cell, rows = (depth.Rows + Cell - 1) / Cell;
+    std::vector<std::uint8_t> cells(std::size_t(columns) * std::size_t(rows), 0);
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        RECT in{};
+        if (!drawn[seenFace[k]] || !IntersectRects(depth.TileRect(seen[k]), bounds[seenFace[k]], in) ||
+            !IntersectRects(in, all, in))
+            continue;
+        const int col = int(seen[k] % std::uint32_t(depth.Columns)), row = int(seen[k] / std::uint32_t(depth.Columns));
+        cells[std::size_t(row / Cell) * std::size_t(columns) + std::size_t(col / Cell)] = 1;
+    }
+    const LONG side = TOccluderDepth::TileSize * Cell;
+    std::vector<RECT> runs;
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < columns;) {
+            if (!cells[std::size_t(row) * std::size_t(columns) + std::size_t(col)]) {
+                ++col;
+                continue;
+            }
+            int end = col;
+            while (end < columns && cells[std::size_t(row) * std::size_t(columns) + std::size_t(end)]) ++end;
+            RECT r{LONG(view.Viewport.X) + col * side, LONG(view.Viewport.Y) + row * side,
+                   LONG(view.Viewport.X) + end * side, LONG(view.Viewport.Y) + (row + 1) * side};
+            if (IntersectRects(r, all, r)) runs.push_back(r);
+            col = end;
+        }
+    std::vector<RECT> parts, areas;
+    DisjointRects(runs, parts);
+    MergeParts(parts);
+    DisjointRects(parts, areas);
+    if (areas.size() < 2) return;
+    std::vector<TFaceDraw> split(areas.size());
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        const std::uint32_t f = seenFace[k];
+        RECT tile{};
+        if (!drawn[f] || !IntersectRects(depth.TileRect(seen[k]), bounds[f], tile) || !IntersectRects(tile, all, tile))
+            continue;
+        for (std::size_t j = 0; j < areas.size(); ++j) {
+            RECT in{};
+            if (!IntersectRects(tile, areas[j], in)) continue;
+            TFaceDraw& d = split[j];
+            d.Scissor = d.Faces.empty() ? in : Bounds(d.Scissor, in);
+            if (d.Faces.empty() || d.Faces.back() != f) d.Faces.push_back(f);
+        }
+    }
+    const auto cost = [&](const std::vector<TFaceDraw>& list) {
+        double c = 0;
+        for (const TFaceDraw& d : list) {
+            if (d.Faces.empty()) continue;
+            c += DrawCost;
+            for (std::uint32_t f : d.Faces) c += FaceCost + Overlap(footprint[f], d.Scissor) / 2;
+        }
+        return c;
+    };
+    if (cost(split) < cost(draws)) draws = std::move(split);
+}
+
+}  // namespace
+
 bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT>& rects) {
     if (!Mesh || rects.empty()) return false;
     if (PartsValid && PartsRects.size() == rects.size() &&
@@ -762,7 +874,7 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
     PartsEye = view.Eye;
     PartsDepthKey = view.DepthKey;
     PartsMade = false;
-    PartFaces = 0;
+    PartDraws.clear();
     if (PartIndices) PartIndices->Release();
     PartIndices = nullptr;
     // Every surface drawn lies inside the receivers' box; with the eye inside
@@ -803,6 +915,11 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
     std::vector<RECT> bounds(faceCount);
     const double lo[3] = {box.MinX, box.MinY, box.MinZ}, hi[3] = {box.MaxX, box.MaxY, box.MaxZ};
     TPolygon p;
+    std::vector<TOccluderDepth::TScreenPoint> polygon;
+    // The tiles where each face can lie before the opaque depth (by face),
+    // and each face's whole screen bounds.
+    std::vector<std::uint32_t> seen, seenFace;
+    std::vector<RECT> footprint(faceCount);
     for (DWORD f = 0; f < faceCount; ++f) {
         p.assign({world[indices[3 * f]], world[indices[3 * f + 1]], world[indices[3 * f + 2]]});
         for (int axis = 0; axis < 3 && !p.empty(); ++axis) {
@@ -813,26 +930,53 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
         TScreenBounds screen(view.ViewProjection, view.Viewport);
         bool before = true;
         for (const D3DXVECTOR3& q : p) before = screen.AddPoint(TD3DVector(q.x, q.y, q.z)) && before;
-        if (!before)
+        if (!before) {
             reach[f] = Everywhere;
-        else if (screen.Rect(bounds[f]) &&
-                 !(view.Depth && view.Depth->Hides(bounds[f], NearestDepth(view, p))))
-            reach[f] = Within;  // unless all of it lies behind opaque surfaces
+            continue;
+        }
+        const std::size_t seenBefore = seen.size();
+        if (!screen.Rect(bounds[f]) || !Unhidden(view, p, bounds[f], polygon, seen)) {
+            seen.resize(seenBefore);
+            continue;
+        }
+        reach[f] = Within;  // unless all of it lies behind opaque surfaces
+        for (std::size_t k = seenBefore; k < seen.size(); ++k) seenFace.push_back(f);
+        // What the whole face covers on the screen, to weigh the draws by.
+        TScreenBounds whole(view.ViewProjection, view.Viewport);
+        bool ahead = true;
+        for (int k = 0; k < 3; ++k) {
+            const D3DXVECTOR3& q = world[indices[3 * f + k]];
+            ahead = whole.AddPoint(TD3DVector(q.x, q.y, q.z)) && ahead;
+        }
+        if (!ahead || !whole.Rect(footprint[f])) footprint[f] = view.Area;
     }
-    // One draw with the faces that reach a rectangle, in the mesh's order,
-    // under a scissor round their parts: every pixel sees them in the same
-    // order as over the whole view. (Tiles with the faces of each cost more
-    // than they save: a face drawn over several of them goes through the
+    // The faces that reach a rectangle, in the mesh's order, under a
+    // scissor round their parts. Where the opaque depth leaves them to
+    // tiles apart (a rim along the view's top and a column down its side),
+    // a few draws, each over a rectangle of its own (none overlapping
+    // another) with the faces seen there, shade less than one over their
+    // bounds; with counts that wrap, the order of the faces at a pixel does
+    // not change its count. (Tiles with the faces of each cost more than
+    // they save: a face drawn over several of them goes through the
     // driver's vertex stage and binning, on the drawing thread, once each.)
     RECT all = rects[0];
     for (const RECT& rect : rects) all = Bounds(all, rect);
-    std::vector<std::uint32_t> list;
-    RECT scissor{};
+    std::vector<TFaceDraw> draws(1);
+    bool everywhere = false;
     for (DWORD f = 0; f < faceCount; ++f) {
         RECT in = all;
         if (reach[f] == Nowhere || (reach[f] == Within && !IntersectRects(bounds[f], all, in))) continue;
-        scissor = list.empty() ? in : Bounds(scissor, in);
-        list.insert(list.end(), {indices[3 * f], indices[3 * f + 1], indices[3 * f + 2]});
+        everywhere = everywhere || reach[f] == Everywhere;
+        draws[0].Scissor = draws[0].Faces.empty() ? in : Bounds(draws[0].Scissor, in);
+        draws[0].Faces.push_back(f);
+    }
+    if (!everywhere && view.Depth && !draws[0].Faces.empty()) SplitDraws(view, all, bounds, footprint, seen, seenFace, draws);
+    std::vector<std::uint32_t> list;
+    PartDraws.clear();
+    for (const TFaceDraw& d : draws) {
+        if (d.Faces.empty()) continue;
+        PartDraws.push_back({d.Scissor, UINT(list.size()), UINT(d.Faces.size())});
+        for (std::uint32_t f : d.Faces) list.insert(list.end(), {indices[3 * f], indices[3 * f + 1], indices[3 * f + 2]});
     }
     IDirect3DDevice9* device = GameEngine ? GameEngine->Device : nullptr;
     if (!device) return false;
@@ -845,6 +989,7 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
         !PartIndices || FAILED(PartIndices->Lock(0, 0, &out, 0))) {
         if (PartIndices) PartIndices->Release();
         PartIndices = nullptr;
+        PartDraws.clear();
         return false;
     }
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -853,8 +998,6 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
         else
             static_cast<std::uint16_t*>(out)[i] = std::uint16_t(list[i]);
     PartIndices->Unlock();
-    PartScissor = scissor;
-    PartFaces = UINT(list.size() / 3);
     return PartsMade = true;
 }
 

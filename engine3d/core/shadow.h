@@ -103,18 +103,22 @@ public:
 
 private:
     void ReleaseMesh();
-    // The draw of the volume over Rects: the faces, in the mesh's order,
+    // The draws of the volume over Rects: the faces, in the mesh's order,
     // whose part inside the receivers' box lies on them, unless all of
-    // that part lies behind the view's opaque depth (PartIndices, PartFaces
-    // of them, none when no face reaches them), under PartScissor round
-    // those parts and within the rectangles' bounds; kept for the camera,
+    // that part lies behind the view's opaque depth (PartIndices, a range
+    // of them for each of PartDraws, none when no face reaches them), each
+    // under its scissor round those parts where the depth does not hide
+    // them, within the rectangles' bounds; kept for the camera,
     // rectangles, receivers and depth they were made for. False when the
     // volume is drawn whole over each rectangle (the eye outside the
     // receivers' box, counting where the depth test fails, or no index
     // buffer).
     bool MakeParts(const TShadowView& view, const std::vector<RECT>& rects);
-    RECT PartScissor{};
-    UINT PartFaces = 0;
+    struct TPartDraw {
+        RECT Scissor{};
+        UINT Start = 0, Faces = 0;  // the first index and the faces from it
+    };
+    std::vector<TPartDraw> PartDraws;
     IDirect3DIndexBuffer9* PartIndices = nullptr;
     bool PartsValid = false, PartsMade = false;
     std::vector<RECT> PartsRects;

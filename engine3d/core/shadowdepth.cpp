@@ -57,6 +57,7 @@ void TOccluderDepth::Reset(const D3DXMATRIX& viewProjection, const D3DVIEWPORT9&
     Columns = int((viewport.Width + TileSize - 1) / TileSize);
     Rows = int((viewport.Height + TileSize - 1) / TileSize);
     Far.assign(std::size_t(Columns) * std::size_t(Rows), 2.0f);
+    RunFar.clear();
     // The meshes' topologies are kept from one making to the next while
     // their meshes are still added.
     for (auto it = Topologies.begin(); it != Topologies.end();) {
@@ -263,6 +264,7 @@ void TOccluderDepth::AddMesh(const void* mesh, const void* vertices, std::int32_
     // it; inside, every pixel is some face's, no farther than MeshFar.
     for (std::size_t t = 0; t < tiles; ++t)
         if (Inside[t] && !Border[t] && MeshFar[t] >= 0) Far[t] = std::min(Far[t], MeshFar[t]);
+    RunFar.clear();
 }
 
 bool TOccluderDepth::Hides(const TBoundingBox& box) const {
@@ -297,5 +299,123 @@ bool TOccluderDepth::Hides(const RECT& r, double nearest) const {
             if (!(double(Far[std::size_t(row) * std::size_t(Columns) + std::size_t(col)]) + Margin <
                   nearest))
                 return false;
+    return true;
+}
+
+void TOccluderDepth::Tiles(const RECT& r, std::vector<std::uint32_t>& tiles) const {
+    const int c0 = std::max(0, int((r.left - LONG(Viewport.X)) / TileSize));
+    const int c1 = std::min(Columns - 1, int((r.right - 1 - LONG(Viewport.X)) / TileSize));
+    const int r0 = std::max(0, int((r.top - LONG(Viewport.Y)) / TileSize));
+    const int r1 = std::min(Rows - 1, int((r.bottom - 1 - LONG(Viewport.Y)) / TileSize));
+    for (int row = r0; row <= r1; ++row)
+        for (int col = c0; col <= c1; ++col) tiles.push_back(std::uint32_t(row * Columns + col));
+}
+
+RECT TOccluderDepth::TileRect(std::uint32_t tile) const {
+    const LONG col = LONG(tile % std::uint32_t(std::max(Columns, 1))), row = LONG(tile / std::uint32_t(std::max(Columns, 1)));
+    const LONG x = LONG(Viewport.X) + col * TileSize, y = LONG(Viewport.Y) + row * TileSize;
+    return RECT{x, y, x + TileSize, y + TileSize};
+}
+
+bool TOccluderDepth::Unhidden(const std::vector<TScreenPoint>& polygon, double nearest,
+                              RECT& bounds, std::vector<std::uint32_t>* tiles) const {
+    if (Far.empty() || polygon.size() < 3) {
+        if (tiles) Tiles(bounds, *tiles);
+        return true;
+    }
+    // The rasteriser's pixel centres and its rounding of the corners lie
+    // within this much of the polygon's own outline.
+    constexpr double Slack = 1.0;
+    const double vx = Viewport.X, vy = Viewport.Y, T = TileSize;
+    // The plane's depth over the screen, z = z0 + gx x + gy y (Newell's
+    // normal); a polygon seen edge-on has no such plane and keeps Nearest.
+    double nx = 0, ny = 0, nz = 0, cx = 0, cy = 0, cz = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const TScreenPoint& a = polygon[i];
+        const TScreenPoint& b = polygon[(i + 1) % polygon.size()];
+        nx += (a.Y - b.Y) * (a.Z + b.Z);
+        ny += (a.Z - b.Z) * (a.X + b.X);
+        nz += (a.X - b.X) * (a.Y + b.Y);
+        cx += a.X, cy += a.Y, cz += a.Z;
+    }
+    const double n = double(polygon.size());
+    cx /= n, cy /= n, cz /= n;
+    const bool planar = std::fabs(nz) > 1e-9 * std::sqrt(nx * nx + ny * ny + nz * nz);
+    const double gx = planar ? -nx / nz : 0, gy = planar ? -ny / nz : 0;
+    const auto least = [&](double x0, double x1, double y0, double y1) {
+        if (!planar) return nearest;
+        const double plane = cz + std::min(gx * (x0 - cx), gx * (x1 - cx)) +
+                             std::min(gy * (y0 - cy), gy * (y1 - cy));
+        // Depths are clamped to the range's end.
+        return std::min(std::max(plane, nearest), 1.0);
+    };
+    double top = 1e300, bottom = -1e300;
+    for (const TScreenPoint& p : polygon) top = std::min(top, p.Y), bottom = std::max(bottom, p.Y);
+    const int c0 = std::max(0, int((bounds.left - LONG(vx)) / TileSize));
+    const int c1 = std::min(Columns - 1, int((bounds.right - 1 - LONG(vx)) / TileSize));
+    const int r0 = std::max({0, int((bounds.top - LONG(vy)) / TileSize), int(std::floor((top - Slack) / T))});
+    const int r1 = std::min({Rows - 1, int((bounds.bottom - 1 - LONG(vy)) / TileSize),
+                             int(std::floor((bottom + Slack) / T))});
+    // The farthest depth of each run of tiles along a row.
+    const int runs = (Columns + Run - 1) / Run;
+    if (RunFar.size() != std::size_t(runs) * std::size_t(Rows)) {
+        RunFar.assign(std::size_t(runs) * std::size_t(Rows), 0.0f);
+        for (int row = 0; row < Rows; ++row)
+            for (int col = 0; col < Columns; ++col) {
+                float& f = RunFar[std::size_t(row) * std::size_t(runs) + std::size_t(col / Run)];
+                f = std::max(f, Far[std::size_t(row) * std::size_t(Columns) + std::size_t(col)]);
+            }
+    }
+    RECT seen{};
+    bool any = false;
+    for (int row = r0; row <= r1; ++row) {
+        // The polygon's stretch of the row's band, grown by the slack.
+        const double y0 = std::max(row * T - Slack, top - Slack), y1 = std::min((row + 1) * T + Slack, bottom + Slack);
+        // A row whose tiles within the bounds all hide the plane's stretch
+        // over them needs no closer look.
+        float rowFar = 0;
+        for (int run = c0 / Run; run <= c1 / Run; ++run)
+            rowFar = std::max(rowFar, RunFar[std::size_t(row) * std::size_t(runs) + std::size_t(run)]);
+        if (double(rowFar) + Margin < least(c0 * T - Slack, (c1 + 1) * T + Slack, y0, y1)) continue;
+        double left = 1e300, right = -1e300;
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            const TScreenPoint& a = polygon[i];
+            const TScreenPoint& b = polygon[(i + 1) % polygon.size()];
+            if (a.Y >= y0 && a.Y <= y1) left = std::min(left, a.X), right = std::max(right, a.X);
+            for (const double y : {y0, y1})
+                if ((a.Y - y) * (b.Y - y) < 0) {
+                    const double x = a.X + (b.X - a.X) * (y - a.Y) / (b.Y - a.Y);
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+        }
+        if (left > right) continue;
+        left -= Slack, right += Slack;
+        const int from = std::max(c0, int(std::floor(left / T))), to = std::min(c1, int(std::floor(right / T)));
+        for (int col = from; col <= to; ++col) {
+            if (col % Run == 0 && col + Run - 1 <= to) {
+                // A run of tiles that all hide the plane's stretch over it.
+                const double x0 = std::max(col * T - Slack, left), x1 = std::min((col + Run) * T + Slack, right);
+                if (double(RunFar[std::size_t(row) * std::size_t(runs) + std::size_t(col / Run)]) + Margin <
+                    least(x0, x1, y0, y1)) {
+                    col += Run - 1;
+                    continue;
+                }
+            }
+            const double x0 = std::max(col * T - Slack, left), x1 = std::min((col + 1) * T + Slack, right);
+            const float far = Far[std::size_t(row) * std::size_t(Columns) + std::size_t(col)];
+            if (double(far) + Margin < least(x0, x1, y0, y1)) continue;
+            if (tiles) tiles->push_back(std::uint32_t(row * Columns + col));
+            const RECT tile{LONG(vx) + col * TileSize, LONG(vy) + row * TileSize,
+                            LONG(vx) + (col + 1) * TileSize, LONG(vy) + (row + 1) * TileSize};
+            seen = any ? RECT{std::min(seen.left, tile.left), std::min(seen.top, tile.top),
+                              std::max(seen.right, tile.right), std::max(seen.bottom, tile.bottom)}
+                       : tile;
+            any = true;
+        }
+    }
+    if (!any) return false;
+    RECT in{};
+    if (!IntersectRects(seen, bounds, in)) return false;
+    bounds = in;
     return true;
 }

@@ -40,6 +40,23 @@ public:
     // Whether the tiles of a screen rectangle (viewport pixels) all hide a
     // depth, by Margin.
     bool Hides(const RECT& rect, double depth) const;
+    // A point of a plane polygon on the screen: viewport pixels, depth.
+    struct TScreenPoint {
+        double X = 0, Y = 0, Z = 0;
+    };
+    // Within Bounds (target pixels), the bounds of the tiles where some
+    // point of a convex plane polygon, wholly before the eye, can lie
+    // before the surfaces by Margin: a tile is left out only where the
+    // least depth the polygon's plane takes over its part of the tile,
+    // grown by a pixel, and Nearest (the least depth of its corners) both
+    // lie behind it. False when every tile hides it.
+    // Tiles, when given, gets the indices of those tiles.
+    bool Unhidden(const std::vector<TScreenPoint>& polygon, double nearest, RECT& bounds,
+                  std::vector<std::uint32_t>* tiles = nullptr) const;
+    // The indices of the tiles a rectangle (target pixels) reaches, and the
+    // rectangle of a tile.
+    void Tiles(const RECT& rect, std::vector<std::uint32_t>& tiles) const;
+    RECT TileRect(std::uint32_t tile) const;
     std::size_t CoveredTiles() const;
 
     int Columns = 0, Rows = 0;
@@ -72,4 +89,8 @@ private:
     // the faces' border, the farthest depth of the faces near each tile.
     std::vector<std::uint8_t> Inside, Border;
     std::vector<float> MeshFar;
+    // Per row, the farthest depth of each run of Run tiles (made at the
+    // first Unhidden after a change).
+    static constexpr int Run = 8;
+    mutable std::vector<float> RunFar;
 };

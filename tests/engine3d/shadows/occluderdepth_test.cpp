@@ -3,6 +3,7 @@
 // margin, counts as hidden.
 #include "engine3d/core/shadowdepth.h"
 #include "engine3d/core/shadowtiles.h"
+#include "engine3d/core/shadowview.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,59 @@ TEST(OccluderDepthTest, OnlyWhatLiesWhollyBehindACoveredStretchIsHidden) {
     for (const Case& c : cases) {
         const TOccluderDepth depth = DepthOf(c.occluder);
         EXPECT_EQ(depth.Hides(c.box), c.hidden) << c.name;
+    }
+}
+
+// A face's part is kept only in the tiles where its plane can come before
+// the covering surfaces: the bounds shrink to those tiles, and a part
+// hidden in every tile it reaches goes.
+TEST(OccluderDepthTest, APartKeepsToTheTilesWhereItCanLieBeforeTheSurfaces) {
+    // The quad at z = 10 covers the tiles of columns 4 to 11 and rows 3 to 8
+    // (64 to 192 by 48 to 144) at this depth.
+    const TOccluderDepth depth = DepthOf(Quad(-8, 8, -6, 6, 10));
+    using P = TOccluderDepth::TScreenPoint;
+    // A rectangle on the screen from X0 to X1 by Y0 to Y1, its depth Z0 at
+    // X0 rising by Slope a pixel to the right.
+    const auto rectangle = [](double x0, double x1, double y0, double y1, double z0, double slope) {
+        return std::vector<P>{{x0, y0, z0}, {x1, y0, z0 + slope * (x1 - x0)},
+                              {x1, y1, z0 + slope * (x1 - x0)}, {x0, y1, z0}};
+    };
+    struct Case {
+        std::string name;
+        std::vector<P> polygon;
+        double nearest;
+        bool kept;
+        RECT bounds;  // before, and after when kept
+        RECT after;
+    } cases[] = {
+        {"behind the surface", rectangle(80, 170, 60, 130, 0.95, 0), 0.95, false, {79, 59, 171, 131}, {}},
+        {"before it", rectangle(80, 170, 60, 130, 0.5, 0), 0.5, true, {79, 59, 171, 131}, {79, 59, 171, 131}},
+        // Its depth passes the surface's at x = 127: the tiles from 144 on hide it.
+        {"sloping through it", rectangle(80, 176, 64, 128, 0.85, 0.12 / 96), 0.85, true,
+         {79, 63, 177, 129}, {79, 63, 144, 129}},
+        {"behind it, reaching past its edge", rectangle(170, 230, 60, 130, 0.95, 0), 0.95, true,
+         {169, 59, 231, 131}, {192, 59, 231, 131}},
+        // Seen edge-on it has no plane: its corners' least depth holds.
+        {"edge-on behind it", {{100, 60, 0.95}, {100, 130, 0.99}, {100, 90, 0.97}}, 0.95, false,
+         {99, 59, 101, 131}, {}},
+        {"edge-on, its nearest corner before it", {{100, 60, 0.5}, {100, 130, 0.99}, {100, 90, 0.97}},
+         0.5, true, {99, 59, 101, 131}, {99, 59, 101, 131}},
+    };
+    for (const Case& c : cases) {
+        RECT bounds = c.bounds;
+        std::vector<std::uint32_t> tiles;
+        EXPECT_EQ(depth.Unhidden(c.polygon, c.nearest, bounds, &tiles), c.kept) << c.name;
+        if (!c.kept) continue;
+        EXPECT_EQ(bounds.left, c.after.left) << c.name;
+        EXPECT_EQ(bounds.top, c.after.top) << c.name;
+        EXPECT_EQ(bounds.right, c.after.right) << c.name;
+        EXPECT_EQ(bounds.bottom, c.after.bottom) << c.name;
+        // Every tile named lies within the bounds, and none of them hides
+        // the part's plane.
+        for (std::uint32_t t : tiles) {
+            RECT in{};
+            EXPECT_TRUE(IntersectRects(depth.TileRect(t), bounds, in)) << c.name << " tile " << t;
+        }
     }
 }
 
