@@ -73,7 +73,7 @@ run() {
                 fps = n ? sum / n : 0
                 cpu = c1 - c0
                 perFrame = fps > 0 ? cpu * 1000 / (fps * span) : 0
-                printf "%s %.2f %.1f %.0f %.2f\n", name, fps, perFrame, hwm, cpu / span
+                printf "%s %.2f %.1f %.1f %.2f\n", name, fps, perFrame, hwm, cpu / span
             }'
 }
 
