@@ -1407,8 +1407,7 @@ HRESULT GLDevice::DoPresent(const RECT* sourceRect, const RECT* destRect, HWND) 
         presentSize_ = ws;
         gl_->glActiveTexture(GL_TEXTURE0 + D3D9_MAX_SAMPLERS - 1);  // the unit uploads use
         gl_->glBindTexture(GL_TEXTURE_2D, presentTexture_);
-        // In the window's own layout, so that the presenter's copy is a plain one.
-        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ws.width(), ws.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ws.width(), ws.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         gl_->glBindTexture(GL_TEXTURE_2D, 0);
         unitTextures_[D3D9_MAX_SAMPLERS - 1] = {0, 0};
         gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, presentFbo_);
