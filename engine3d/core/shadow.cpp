@@ -459,6 +459,46 @@ TPolygon BoxCorners(const TBoundingBox& b) {
     return out;
 }
 
+// A clip-space coordinate (0 x, 1 y, 2 z, 3 w) of a world point.
+double ClipCoordinate(const D3DXMATRIX& m, const D3DXVECTOR3& q, int k) {
+    return q.x * m.m[0][k] + q.y * m.m[1][k] + q.z * m.m[2][k] + m.m[3][k];
+}
+
+// The part of a convex polygon where clip-space z lies on the side Sign of
+// zero (1 beyond the near plane, -1 before it).
+TPolygon ClipToSide(const TPolygon& in, const D3DXMATRIX& m, int k, double sign) {
+    TPolygon out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const D3DXVECTOR3& a = in[i];
+        const D3DXVECTOR3& b = in[(i + 1) % in.size()];
+        const double da = sign * ClipCoordinate(m, a, k), db = sign * ClipCoordinate(m, b, k);
+        if (da >= 0) out.push_back(a);
+        if ((da >= 0) != (db >= 0)) {
+            const double t = da / (da - db);
+            out.push_back(D3DXVECTOR3(float(a.x + (double(b.x) - a.x) * t), float(a.y + (double(b.y) - a.y) * t),
+                                      float(a.z + (double(b.z) - a.z) * t)));
+        }
+    }
+    return out;
+}
+
+// Whether the part of P before the near plane lies wholly beside one edge
+// of the view (or there is none): every corner of it past the same side
+// plane, so every point of it is, and none reaches a pixel.
+bool BeforeNearOffScreen(const TShadowView& view, const TPolygon& p) {
+    const TPolygon near = ClipToSide(p, view.ViewProjection, 2, -1);
+    if (near.empty()) return true;
+    for (int k = 0; k < 2; ++k)
+        for (const double sign : {1.0, -1.0}) {
+            bool beyond = true;
+            for (const D3DXVECTOR3& q : near)
+                beyond = beyond && sign * ClipCoordinate(view.ViewProjection, q, k) >
+                                       ClipCoordinate(view.ViewProjection, q, 3) + 1e-6;
+            if (beyond) return true;
+        }
+    return false;
+}
+
 // Whether some of a face's part P (wholly before the eye) can lie before
 // the view's opaque depth within Bounds, which then shrinks to the tiles
 // where it can.
@@ -931,8 +971,22 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
         bool before = true;
         for (const D3DXVECTOR3& q : p) before = screen.AddPoint(TD3DVector(q.x, q.y, q.z)) && before;
         if (!before) {
-            reach[f] = Everywhere;
-            continue;
+            // Of a part reaching behind the eye only what lies beyond the
+            // near plane can be placed; the rest is drawn too (the depth is
+            // clamped), so it must lie off the screen.
+            if (!BeforeNearOffScreen(view, p)) {
+                reach[f] = Everywhere;
+                continue;
+            }
+            p = ClipToSide(p, view.ViewProjection, 2, 1);
+            if (p.empty()) continue;
+            screen = TScreenBounds(view.ViewProjection, view.Viewport);
+            before = true;
+            for (const D3DXVECTOR3& q : p) before = screen.AddPoint(TD3DVector(q.x, q.y, q.z)) && before;
+            if (!before) {
+                reach[f] = Everywhere;
+                continue;
+            }
         }
         const std::size_t seenBefore = seen.size();
         if (!screen.Rect(bounds[f]) || !Unhidden(view, p, bounds[f], polygon, seen)) {

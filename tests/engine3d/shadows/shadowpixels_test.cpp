@@ -254,59 +254,76 @@ TEST_F(ShadowPixelTest, TheQuadOverRectanglesDarkensTheirUnionOnce) {
     }
 }
 
-// A closed room round the eye, two casters lit from above: with the
-// engine's shortcuts (each volume's faces drawn only where their part inside
-// the receivers' box lies, the quad only where volumes were drawn) the
-// frame is the same to the bit as without them, and it has its shadows.
+// A closed room round the eye, casters lit from above: with the engine's
+// shortcuts (each volume's faces drawn only where their part inside the
+// receivers' box lies, the quad only where volumes were drawn) the frame is
+// the same to the bit as without them, and it has its shadows; also where a
+// volume reaches behind the eye (a caster above and behind it, its part
+// before the near plane off the screen).
 TEST_F(ShadowPixelTest, InARoomTheShortcutsLeaveTheShadowsAsTheyAre) {
-    TKamera& camera = *engine->Cameras[0];
-    camera.Position = TD3DVector{0, 3, 0};
-    camera.Rotation = TD3DVector{0.35f, 0.2f, 0};
-    engine->SetProjection(0.1f, 100, 1.0f);
-    struct Wall {
+    struct Caster {
         D3DVECTOR at, size;
-    } walls[] = {
-        {{0, -0.05f, 6}, {16, 0.1f, 20}},  // floor
-        {{0, 8.05f, 6}, {16, 0.1f, 20}},   // ceiling
-        {{-8.05f, 4, 6}, {0.1f, 8, 20}}, {{8.05f, 4, 6}, {0.1f, 8, 20}},
-        {{0, 4, -4.05f}, {16, 8, 0.1f}}, {{0, 4, 16.05f}, {16, 8, 0.1f}},
     };
-    std::vector<TSimpleObj*> objects;
-    for (const Wall& w : walls) {
-        auto* o = new TFlat<TSObjCube>(std::int32_t(objects.size()), w.at, w.size);
-        o->CastsShadow = false;
-        objects.push_back(o);
-    }
-    auto* cube = new TFlat<TCasterCube>(std::int32_t(objects.size()), D3DVECTOR{-1, 1, 7},
-                                        D3DVECTOR{1, 2, 1});
-    objects.push_back(cube);
-    auto* plate = new TFlat<TCasterCube>(std::int32_t(objects.size()), D3DVECTOR{2, 2.5f, 8},
-                                         D3DVECTOR{2, 0.2f, 1.5f});
-    objects.push_back(plate);
-    engine->SimpleObjects = objects;
-    TLightSource light;
-    light.Position = TD3DVector{1, 6, 5};
-    light.Range = 100;
-    light.Enabled = true;
-    engine->LightSources = {light};
-    cube->LightIndices[0] = plate->LightIndices[0] = 0;
-
-    const QImage plain = Frame();
-    engine->SetShadows(true);
-    ASSERT_TRUE(engine->ShadowsOn);
-    engine->FrameShortcuts = false;
-    const QImage reference = Frame();
-    engine->FrameShortcuts = true;
-    const QImage fast = Frame();
-    ASSERT_EQ(fast.size(), reference.size());
-    int differing = 0, darkened = 0;
-    for (int y = 0; y < fast.height(); ++y)
-        for (int x = 0; x < fast.width(); ++x) {
-            differing += fast.pixel(x, y) != reference.pixel(x, y);
-            darkened += fast.pixel(x, y) != plain.pixel(x, y);
+    struct Case {
+        const char* name;
+        D3DVECTOR light;
+        std::vector<Caster> casters;
+    } cases[] = {
+        {"casters before the eye", {1, 6, 5}, {{{-1, 1, 7}, {1, 2, 1}}, {{2, 2.5f, 8}, {2, 0.2f, 1.5f}}}},
+        {"a caster above and behind the eye", {0, 7.5f, -3.5f}, {{{0, 5, -1.5f}, {3, 0.3f, 1}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKamera& camera = *engine->Cameras[0];
+        camera.Position = TD3DVector{0, 3, 0};
+        camera.Rotation = TD3DVector{0.35f, 0.2f, 0};
+        engine->SetProjection(0.1f, 100, 1.0f);
+        engine->SetShadows(false);
+        struct Wall {
+            D3DVECTOR at, size;
+        } walls[] = {
+            {{0, -0.05f, 6}, {16, 0.1f, 20}},  // floor
+            {{0, 8.05f, 6}, {16, 0.1f, 20}},   // ceiling
+            {{-8.05f, 4, 6}, {0.1f, 8, 20}}, {{8.05f, 4, 6}, {0.1f, 8, 20}},
+            {{0, 4, -4.05f}, {16, 8, 0.1f}}, {{0, 4, 16.05f}, {16, 8, 0.1f}},
+        };
+        std::vector<TSimpleObj*> objects;
+        for (const Wall& w : walls) {
+            auto* o = new TFlat<TSObjCube>(std::int32_t(objects.size()), w.at, w.size);
+            o->CastsShadow = false;
+            objects.push_back(o);
         }
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(darkened, 200);
+        for (const Caster& k : c.casters) {
+            auto* o = new TFlat<TCasterCube>(std::int32_t(objects.size()), k.at, k.size);
+            o->LightIndices[0] = 0;
+            objects.push_back(o);
+        }
+        engine->SimpleObjects = objects;
+        TLightSource light;
+        light.Position = TD3DVector(c.light.x, c.light.y, c.light.z);
+        light.Range = 100;
+        light.Enabled = true;
+        engine->LightSources = {light};
+
+        const QImage plain = Frame();
+        engine->SetShadows(true);
+        ASSERT_TRUE(engine->ShadowsOn);
+        engine->FrameShortcuts = false;
+        const QImage reference = Frame();
+        engine->FrameShortcuts = true;
+        const QImage fast = Frame();
+        ASSERT_EQ(fast.size(), reference.size());
+        int differing = 0, darkened = 0;
+        for (int y = 0; y < fast.height(); ++y)
+            for (int x = 0; x < fast.width(); ++x) {
+                differing += fast.pixel(x, y) != reference.pixel(x, y);
+                darkened += fast.pixel(x, y) != plain.pixel(x, y);
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(darkened, 200);
+        for (TSimpleObj* o : engine->SimpleObjects) delete o;
+        engine->SimpleObjects.clear();
+    }
 }
 
 }  // namespace
