@@ -460,10 +460,8 @@ template <bool HW> static void termsWith(Position *pos, int *mgOut, int *egOut, 
     *infoOut = info;
 }
 
-template <bool HW> static inline int evaluateWith(Position *pos)
+static inline int blend(const Position *pos, int mgd, int egd, int info)
 {
-    int mgd, egd, info;
-    termsWith<HW>(pos, &mgd, &egd, &info);
     if (info & 1) {
         egd /= 2;
         Bitboard bishops = pos->pieces[BISHOP - 1];
@@ -475,23 +473,62 @@ template <bool HW> static inline int evaluateWith(Position *pos)
     return (mgd * p + egd * (24 - p)) / 24;
 }
 
+template <bool HW> static inline int evaluateWith(Position *pos, EvalSums *sums)
+{
+    termsWith<HW>(pos, &sums->mg, &sums->eg, &sums->info);
+    return blend(pos, sums->mg, sums->eg, sums->info);
+}
+
+// The tempo (20 and 10) goes to the other side; the rest changes sign.
+int evaluateFlipped(const Position *pos, const EvalSums &sums)
+{
+    return blend(pos, 40 - sums.mg, 20 - sums.eg, sums.info);
+}
+
+// Besides the tempo only the passed pawns' race against a bare king reads
+// the side to move. Its passed pawns come from the position's pawn entry,
+// which must still be there.
+int evaluateFlippable(const Position *pos)
+{
+    const PawnEntry &e = pos->pawnTable[uint32_t(pos->pawnKey) & pos->pawnMask];
+    if (e.lock != uint32_t(pos->pawnKey >> 32))
+        return 0;
+    Bitboard others = ~pos->pieces[PAWN - 1] & ~pos->pieces[KING - 1];
+    bool race = ((e.passed & piecesOf(pos, PAWN, WHITE)) && !(pos->colours[BLACK] & others)) ||
+                ((e.passed & piecesOf(pos, PAWN, BLACK)) && !(pos->colours[WHITE] & others));
+    return !race;
+}
+
 // The evaluation compiled twice, the whole of it inlined into each: once for
 // any processor and once with the population-count instruction, which
 // evaluate() takes where the processor has it. Both give the same values.
-__attribute__((flatten)) static int evaluatePortable(Position *pos) { return evaluateWith<false>(pos); }
-__attribute__((target("popcnt"), flatten)) static int evaluatePopcnt(Position *pos)
+__attribute__((flatten)) static int evaluatePortable(Position *pos, EvalSums *sums)
 {
-    return evaluateWith<true>(pos);
+    return evaluateWith<false>(pos, sums);
+}
+__attribute__((target("popcnt"), flatten)) static int evaluatePopcnt(Position *pos, EvalSums *sums)
+{
+    return evaluateWith<true>(pos, sums);
+}
+
+int evaluateKeeping(Position *pos, EvalSums *sums)
+{
+    if (__builtin_cpu_supports("popcnt"))
+        return evaluatePopcnt(pos, sums);
+    return evaluatePortable(pos, sums);
 }
 
 int evaluate(Position *pos)
 {
-    if (__builtin_cpu_supports("popcnt"))
-        return evaluatePopcnt(pos);
-    return evaluatePortable(pos);
+    EvalSums sums;
+    return evaluateKeeping(pos, &sums);
 }
 
-int evaluateAnyCpu(Position *pos) { return evaluatePortable(pos); }
+int evaluateAnyCpu(Position *pos)
+{
+    EvalSums sums;
+    return evaluatePortable(pos, &sums);
+}
 
 PawnEntry *evalPawns(Position *pos, int *mg, int *eg) { return pawnsWith<false>(pos, mg, eg); }
 

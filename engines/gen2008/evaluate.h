@@ -5,6 +5,15 @@
 #include "position.h"
 
 int evaluate(Position *pos);
+// evaluate() that keeps its unblended sums, from which evaluateFlipped()
+// gives the value of the same position with the other side to move (a null
+// move) where evaluateFlippable() says no other term reads the side.
+struct EvalSums {
+    int mg, eg, info;
+};
+int evaluateKeeping(Position *pos, EvalSums *sums);
+int evaluateFlippable(const Position *pos);
+int evaluateFlipped(const Position *pos, const EvalSums &sums);
 // The same evaluation without the processor's population-count instruction,
 // which evaluate() uses where it exists.
 int evaluateAnyCpu(Position *pos);

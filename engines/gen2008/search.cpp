@@ -180,7 +180,10 @@ static inline void tick(Position *pos, SearchData *sd)
 
 void searchTick(Position *pos, SearchData *sd) { tick(pos, sd); }
 
-int quiescence(Position *pos, SearchData *sd, int alpha, int beta, int budget, Move *pv)
+// The quiescence search; Known when the caller has just evaluated this
+// very position (the evaluation of a position is the same each time).
+template <bool Known>
+static inline int quiescenceBody(Position *pos, SearchData *sd, int alpha, int beta, int budget, Move *pv, int known)
 {
     int ply = pos->ply;
     pv[ply] = 0;
@@ -214,7 +217,7 @@ int quiescence(Position *pos, SearchData *sd, int alpha, int beta, int budget, M
         }
     }
 
-    int eval = evaluate(pos);
+    int eval = Known ? known : evaluate(pos);
     int best = eval;
     Bitboard T = pos->colours[them] & ~pos->pieces[KING - 1];
     if (eval > alpha) {
@@ -269,6 +272,16 @@ int quiescence(Position *pos, SearchData *sd, int alpha, int beta, int budget, M
         }
     }
     return best;
+}
+
+int quiescence(Position *pos, SearchData *sd, int alpha, int beta, int budget, Move *pv)
+{
+    return quiescenceBody<false>(pos, sd, alpha, beta, budget, pv, 0);
+}
+
+static int quiescenceAfterEval(Position *pos, SearchData *sd, int alpha, int beta, int budget, Move *pv, int eval)
+{
+    return quiescenceBody<true>(pos, sd, alpha, beta, budget, pv, eval);
 }
 
 int quiescenceInCheck(Position *pos, SearchData *sd, int alpha, int beta, int budget, Move *pv)
@@ -344,11 +357,12 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
         return evaluate(pos);
     const SearchSettings *st = pos->settings;
     int us = pos->side;
-    int eval = evaluate(pos);
+    EvalSums sums;
+    int eval = evaluateKeeping(pos, &sums);
 
     if (st->zeroPruning && unsigned(depth) <= unsigned(st->zeroPruningBase) &&
         eval + st->zeroPruningThreshold * depth < beta) {
-        int v = quiescence(pos, sd, beta - 1, beta, 8 * depth - 8, pv);
+        int v = quiescenceAfterEval(pos, sd, beta - 1, beta, 8 * depth - 8, pv, eval);
         if (sd->status == STATUS_STOPPED)
             return 0;
         if (depth == 1 || v < beta) {
@@ -361,6 +375,7 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
     if (st->nullMove && (flags & 3) == 3 && depth >= 2 &&
         (pos->colours[us] & ~pos->pieces[PAWN - 1] & ~pos->pieces[KING - 1]) && (!st->nullMoveFailHigh || eval >= beta)) {
         sd->inCheck[ply + 1] = 0;
+        bool flippable = depth <= 4 && evaluateFlippable(pos);
         Move savedLast = pos->lastMove;
         int savedFifty = pos->fifty, savedEp = pos->epSquare;
         uint64_t savedKey = pos->hashKey;
@@ -374,8 +389,11 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
         pos->historyCount++;
         pos->keyHistory[pos->historyCount] = pos->hashKey;
         pos->side ^= 1;
-        int s = depth <= 4 ? -quiescence(pos, sd, -beta, 1 - beta, 0, pv)
-                           : -zeroWindowSearch(pos, sd, 1 - beta, depth - 4, pv, 3);
+        // The null move's quiescence evaluates this position with the other
+        // side to move: the sums give that value where nothing else reads the side.
+        int s = depth > 4 ? -zeroWindowSearch(pos, sd, 1 - beta, depth - 4, pv, 3)
+                : flippable ? -quiescenceAfterEval(pos, sd, -beta, 1 - beta, 0, pv, evaluateFlipped(pos, sums))
+                            : -quiescence(pos, sd, -beta, 1 - beta, 0, pv);
         pos->side ^= 1;
         pos->historyCount--;
         pos->ply--;

@@ -164,3 +164,50 @@ TEST(Evaluate, EveryProcessorGivesTheSameValues)
     }
     EXPECT_GT(compared, 2000);
 }
+
+// The null move's value from the parent's sums: along random games it is what
+// evaluate() gives with the other side to move wherever evaluateFlippable()
+// allows it, and a passed pawn racing a bare king is never allowed.
+TEST(Evaluate, NullMoveValueFromTheSums)
+{
+    const char *starts[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/1P4k1/8/8/8/8/5Kp1/8 w - - 0 1",
+        "6k1/5ppp/8/1P6/8/8/5PPP/6K1 w - - 0 1",
+    };
+    uint32_t seed = 4242;
+    int flipped = 0, kept = 0;
+    for (const char *fen : starts) {
+        for (int game = 0; game < 20; game++) {
+            Position *pos = testPosition(fen);
+            for (int ply = 0; ply < 120; ply++) {
+                EvalSums sums;
+                int v = evaluateKeeping(pos, &sums);
+                ASSERT_EQ(v, evaluate(pos)) << positionToFen(pos);
+                if (evaluateFlippable(pos)) {
+                    pos->side ^= 1;
+                    int other = evaluate(pos);
+                    pos->side ^= 1;
+                    ASSERT_EQ(evaluateFlipped(pos, sums), other) << positionToFen(pos);
+                    flipped++;
+                } else {
+                    kept++;
+                }
+                MoveList list;
+                generateLegalMoves(pos, &list);
+                if (list.count == 0)
+                    break;
+                seed = seed * 1664525u + 1013904223u;
+                UndoInfo u;
+                makeMove(pos, &u, list.moves[(seed >> 8) % uint32_t(list.count)].move);
+            }
+        }
+    }
+    EXPECT_GT(flipped, 2000);
+    EXPECT_GT(kept, 50);
+    // The white pawn outruns the king only with White to move.
+    Position *race = testPosition("7k/8/8/8/1P6/8/8/K7 w - - 0 1");
+    evaluate(race);
+    EXPECT_EQ(evaluateFlippable(race), 0);
+}
