@@ -2,6 +2,7 @@
 // colour symmetry.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "engine_fixture.h"
@@ -134,24 +135,18 @@ TEST(Evaluate, PasserAgainstBareKing)
     EXPECT_GT(far - near, 600);
 }
 
-// evaluate() takes the population-count instruction where the processor has
-// it; along random games (promotions and bare kings among them) it must give
-// exactly what the portable evaluation gives.
-TEST(Evaluate, EveryProcessorGivesTheSameValues)
+// Walks 20 random games of up to 120 plies from each start, calling visit on
+// every position before its move.
+template <class Visit>
+static void walkRandomGames(std::initializer_list<const char *> starts, uint32_t seed, Visit visit)
 {
-    const char *starts[] = {
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/1P4k1/8/8/8/8/5Kp1/8 w - - 0 1",
-    };
-    uint32_t seed = 12345;
-    int compared = 0;
     for (const char *fen : starts) {
         for (int game = 0; game < 20; game++) {
             Position *pos = testPosition(fen);
             for (int ply = 0; ply < 120; ply++) {
-                ASSERT_EQ(evaluate(pos), evaluateAnyCpu(pos)) << positionToFen(pos);
-                compared++;
+                visit(pos);
+                if (::testing::Test::HasFatalFailure())
+                    return;
                 MoveList list;
                 generateLegalMoves(pos, &list);
                 if (list.count == 0)
@@ -162,6 +157,21 @@ TEST(Evaluate, EveryProcessorGivesTheSameValues)
             }
         }
     }
+}
+
+// evaluate() takes the population-count instruction where the processor has
+// it; along random games (promotions and bare kings among them) it must give
+// exactly what the portable evaluation gives.
+TEST(Evaluate, EveryProcessorGivesTheSameValues)
+{
+    int compared = 0;
+    walkRandomGames({"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                     "8/1P4k1/8/8/8/8/5Kp1/8 w - - 0 1"},
+                    12345, [&](Position *pos) {
+                        ASSERT_EQ(evaluate(pos), evaluateAnyCpu(pos)) << positionToFen(pos);
+                        compared++;
+                    });
     EXPECT_GT(compared, 2000);
 }
 
@@ -170,40 +180,24 @@ TEST(Evaluate, EveryProcessorGivesTheSameValues)
 // allows it, and a passed pawn racing a bare king is never allowed.
 TEST(Evaluate, NullMoveValueFromTheSums)
 {
-    const char *starts[] = {
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/1P4k1/8/8/8/8/5Kp1/8 w - - 0 1",
-        "6k1/5ppp/8/1P6/8/8/5PPP/6K1 w - - 0 1",
-    };
-    uint32_t seed = 4242;
     int flipped = 0, kept = 0;
-    for (const char *fen : starts) {
-        for (int game = 0; game < 20; game++) {
-            Position *pos = testPosition(fen);
-            for (int ply = 0; ply < 120; ply++) {
-                EvalSums sums;
-                int v = evaluateKeeping(pos, &sums);
-                ASSERT_EQ(v, evaluate(pos)) << positionToFen(pos);
-                if (evaluateFlippable(pos)) {
-                    pos->side ^= 1;
-                    int other = evaluate(pos);
-                    pos->side ^= 1;
-                    ASSERT_EQ(evaluateFlipped(pos, sums), other) << positionToFen(pos);
-                    flipped++;
-                } else {
-                    kept++;
-                }
-                MoveList list;
-                generateLegalMoves(pos, &list);
-                if (list.count == 0)
-                    break;
-                seed = seed * 1664525u + 1013904223u;
-                UndoInfo u;
-                makeMove(pos, &u, list.moves[(seed >> 8) % uint32_t(list.count)].move);
-            }
-        }
-    }
+    walkRandomGames({"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                     "8/1P4k1/8/8/8/8/5Kp1/8 w - - 0 1", "6k1/5ppp/8/1P6/8/8/5PPP/6K1 w - - 0 1"},
+                    4242, [&](Position *pos) {
+                        EvalSums sums;
+                        int v = evaluateKeeping(pos, &sums);
+                        ASSERT_EQ(v, evaluate(pos)) << positionToFen(pos);
+                        if (evaluateFlippable(pos)) {
+                            pos->side ^= 1;
+                            int other = evaluate(pos);
+                            pos->side ^= 1;
+                            ASSERT_EQ(evaluateFlipped(pos, sums), other) << positionToFen(pos);
+                            flipped++;
+                        } else {
+                            kept++;
+                        }
+                    });
     EXPECT_GT(flipped, 2000);
     EXPECT_GT(kept, 50);
     // The white pawn outruns the king only with White to move.
