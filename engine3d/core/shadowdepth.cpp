@@ -49,6 +49,20 @@ bool SegmentMeetsRect(double x0, double y0, double x1, double y1, double left, d
     return true;
 }
 
+// The position (the vertex's first three floats, as they are or as their
+// bits) of vertex I.
+template <class T>
+void ReadPosition(const void* vertices, std::int32_t stride, std::uint32_t i, T (&out)[3]) {
+    static_assert(sizeof out == 12);
+    std::memcpy(out, static_cast<const std::uint8_t*>(vertices) + std::size_t(i) * std::size_t(stride),
+                sizeof out);
+}
+
+std::uint32_t IndexAt(const void* indices, bool indices32, std::size_t i) {
+    return indices32 ? static_cast<const std::uint32_t*>(indices)[i]
+                     : static_cast<const std::uint16_t*>(indices)[i];
+}
+
 }  // namespace
 
 void TOccluderDepth::Reset(const D3DXMATRIX& viewProjection, const D3DVIEWPORT9& viewport) {
@@ -79,10 +93,7 @@ const TOccluderDepth::TTopology& TOccluderDepth::Topology(const void* mesh, cons
                                                           std::uint32_t vertexCount,
                                                           const void* indices, bool indices32,
                                                           std::uint32_t faceCount) {
-    const auto index = [&](std::size_t i) -> std::uint32_t {
-        return indices32 ? static_cast<const std::uint32_t*>(indices)[i]
-                         : static_cast<const std::uint16_t*>(indices)[i];
-    };
+    const auto index = [&](std::size_t i) { return IndexAt(indices, indices32, i); };
     // FNV-1a over the indices and positions: a mesh made again at the same
     // place, or moved in place, is known.
     std::uint64_t sum = 1469598103934665603ull ^ vertexCount;
@@ -90,9 +101,7 @@ const TOccluderDepth::TTopology& TOccluderDepth::Topology(const void* mesh, cons
         sum = (sum ^ index(i)) * 1099511628211ull;
     for (std::uint32_t i = 0; i < vertexCount; ++i) {
         std::uint32_t p[3];
-        std::memcpy(
-            p, static_cast<const std::uint8_t*>(vertices) + std::size_t(i) * std::size_t(stride),
-            sizeof p);
+        ReadPosition(vertices, stride, i, p);
         for (std::uint32_t w : p) sum = (sum ^ w) * 1099511628211ull;
     }
     TTopology& t = Topologies[mesh];
@@ -106,9 +115,7 @@ const TOccluderDepth::TTopology& TOccluderDepth::Topology(const void* mesh, cons
     first.reserve(vertexCount);
     for (std::uint32_t i = 0; i < vertexCount; ++i) {
         float p[3];
-        std::memcpy(
-            p, static_cast<const std::uint8_t*>(vertices) + std::size_t(i) * std::size_t(stride),
-            sizeof p);
+        ReadPosition(vertices, stride, i, p);
         const float key3[3] = {p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f};
         std::array<std::uint32_t, 3> key;
         std::memcpy(key.data(), key3, sizeof key3);
@@ -160,9 +167,7 @@ void TOccluderDepth::AddMesh(const void* mesh, const void* vertices, std::int32_
     Screen.resize(vertexCount);
     for (std::uint32_t i = 0; i < vertexCount; ++i) {
         float p[3];
-        std::memcpy(
-            p, static_cast<const std::uint8_t*>(vertices) + std::size_t(i) * std::size_t(stride),
-            sizeof p);
+        ReadPosition(vertices, stride, i, p);
         const double x = p[0], y = p[1], z = p[2];
         const double cx = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
         const double cy = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
@@ -177,10 +182,7 @@ void TOccluderDepth::AddMesh(const void* mesh, const void* vertices, std::int32_
         s.Y = (1 - cy / cw) / 2 * H;
         s.Z = cz / cw;
     }
-    const auto index = [&](std::size_t i) -> std::uint32_t {
-        return indices32 ? static_cast<const std::uint32_t*>(indices)[i]
-                         : static_cast<const std::uint16_t*>(indices)[i];
-    };
+    const auto index = [&](std::size_t i) { return IndexAt(indices, indices32, i); };
     const std::size_t tiles = Far.size();
     Inside.assign(tiles, 0);
     Border.assign(tiles, 0);
@@ -287,26 +289,30 @@ bool TOccluderDepth::Hides(const TBoundingBox& box) const {
     return bounds.Rect(r) && Hides(r, nearest);
 }
 
+bool TOccluderDepth::TileSpan(const RECT& r, int& c0, int& c1, int& r0, int& r1) const {
+    c0 = std::max(0, int((r.left - LONG(Viewport.X)) / TileSize));
+    c1 = std::min(Columns - 1, int((r.right - 1 - LONG(Viewport.X)) / TileSize));
+    r0 = std::max(0, int((r.top - LONG(Viewport.Y)) / TileSize));
+    r1 = std::min(Rows - 1, int((r.bottom - 1 - LONG(Viewport.Y)) / TileSize));
+    return c0 <= c1 && r0 <= r1;
+}
+
+bool TOccluderDepth::TileHides(int col, int row, double depth) const {
+    return double(Far[std::size_t(row) * std::size_t(Columns) + std::size_t(col)]) + Margin < depth;
+}
+
 bool TOccluderDepth::Hides(const RECT& r, double nearest) const {
-    if (Far.empty()) return false;
-    const int c0 = std::max(0, int((r.left - LONG(Viewport.X)) / TileSize));
-    const int c1 = std::min(Columns - 1, int((r.right - 1 - LONG(Viewport.X)) / TileSize));
-    const int r0 = std::max(0, int((r.top - LONG(Viewport.Y)) / TileSize));
-    const int r1 = std::min(Rows - 1, int((r.bottom - 1 - LONG(Viewport.Y)) / TileSize));
-    if (c0 > c1 || r0 > r1) return false;
+    int c0, c1, r0, r1;
+    if (Far.empty() || !TileSpan(r, c0, c1, r0, r1)) return false;
     for (int row = r0; row <= r1; ++row)
         for (int col = c0; col <= c1; ++col)
-            if (!(double(Far[std::size_t(row) * std::size_t(Columns) + std::size_t(col)]) + Margin <
-                  nearest))
-                return false;
+            if (!TileHides(col, row, nearest)) return false;
     return true;
 }
 
 void TOccluderDepth::Tiles(const RECT& r, std::vector<std::uint32_t>& tiles) const {
-    const int c0 = std::max(0, int((r.left - LONG(Viewport.X)) / TileSize));
-    const int c1 = std::min(Columns - 1, int((r.right - 1 - LONG(Viewport.X)) / TileSize));
-    const int r0 = std::max(0, int((r.top - LONG(Viewport.Y)) / TileSize));
-    const int r1 = std::min(Rows - 1, int((r.bottom - 1 - LONG(Viewport.Y)) / TileSize));
+    int c0, c1, r0, r1;
+    TileSpan(r, c0, c1, r0, r1);
     for (int row = r0; row <= r1; ++row)
         for (int col = c0; col <= c1; ++col) tiles.push_back(std::uint32_t(row * Columns + col));
 }
@@ -326,7 +332,7 @@ bool TOccluderDepth::Unhidden(const std::vector<TScreenPoint>& polygon, double n
     // The rasteriser's pixel centres and its rounding of the corners lie
     // within this much of the polygon's own outline.
     constexpr double Slack = 1.0;
-    const double vx = Viewport.X, vy = Viewport.Y, T = TileSize;
+    const double T = TileSize;
     // The plane's depth over the screen, z = z0 + gx x + gy y (Newell's
     // normal); a polygon seen edge-on has no such plane and keeps Nearest.
     double nx = 0, ny = 0, nz = 0, cx = 0, cy = 0, cz = 0;
@@ -351,11 +357,10 @@ bool TOccluderDepth::Unhidden(const std::vector<TScreenPoint>& polygon, double n
     };
     double top = 1e300, bottom = -1e300;
     for (const TScreenPoint& p : polygon) top = std::min(top, p.Y), bottom = std::max(bottom, p.Y);
-    const int c0 = std::max(0, int((bounds.left - LONG(vx)) / TileSize));
-    const int c1 = std::min(Columns - 1, int((bounds.right - 1 - LONG(vx)) / TileSize));
-    const int r0 = std::max({0, int((bounds.top - LONG(vy)) / TileSize), int(std::floor((top - Slack) / T))});
-    const int r1 = std::min({Rows - 1, int((bounds.bottom - 1 - LONG(vy)) / TileSize),
-                             int(std::floor((bottom + Slack) / T))});
+    int c0, c1, r0, r1;
+    TileSpan(bounds, c0, c1, r0, r1);
+    r0 = std::max(r0, int(std::floor((top - Slack) / T)));
+    r1 = std::min(r1, int(std::floor((bottom + Slack) / T)));
     // The farthest depth of each run of tiles along a row.
     const int runs = (Columns + Run - 1) / Run;
     if (RunFar.size() != std::size_t(runs) * std::size_t(Rows)) {
@@ -405,8 +410,7 @@ bool TOccluderDepth::Unhidden(const std::vector<TScreenPoint>& polygon, double n
             const float far = Far[std::size_t(row) * std::size_t(Columns) + std::size_t(col)];
             if (double(far) + Margin < least(x0, x1, y0, y1)) continue;
             if (tiles) tiles->push_back(std::uint32_t(row * Columns + col));
-            const RECT tile{LONG(vx) + col * TileSize, LONG(vy) + row * TileSize,
-                            LONG(vx) + (col + 1) * TileSize, LONG(vy) + (row + 1) * TileSize};
+            const RECT tile = TileRect(std::uint32_t(row * Columns + col));
             seen = any ? RECT{std::min(seen.left, tile.left), std::min(seen.top, tile.top),
                               std::max(seen.right, tile.right), std::max(seen.bottom, tile.bottom)}
                        : tile;

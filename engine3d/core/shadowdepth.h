@@ -57,6 +57,11 @@ public:
     // rectangle of a tile.
     void Tiles(const RECT& rect, std::vector<std::uint32_t>& tiles) const;
     RECT TileRect(std::uint32_t tile) const;
+    // The tiles a rectangle (viewport pixels) reaches, columns C0 to C1 and
+    // rows R0 to R1; false when it reaches none.
+    bool TileSpan(const RECT& rect, int& c0, int& c1, int& r0, int& r1) const;
+    // Whether the tile's surfaces lie before a depth by Margin.
+    bool TileHides(int col, int row, double depth) const;
     std::size_t CoveredTiles() const;
 
     int Columns = 0, Rows = 0;

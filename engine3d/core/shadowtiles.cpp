@@ -9,17 +9,14 @@ bool CutToDepth(const TOccluderDepth& depth, const D3DVIEWPORT9& viewport, doubl
     if (depth.Far.empty()) return true;
     constexpr int size = TOccluderDepth::TileSize;
     const LONG vx = LONG(viewport.X), vy = LONG(viewport.Y);
-    const int c0 = std::max(0, int((rect.left - vx) / size));
-    const int c1 = std::min(depth.Columns - 1, int((rect.right - 1 - vx) / size));
-    const int r0 = std::max(0, int((rect.top - vy) / size));
-    const int r1 = std::min(depth.Rows - 1, int((rect.bottom - 1 - vy) / size));
+    int c0, c1, r0, r1;
     // Off the tiles: nothing is known there.
-    if (rect.left < vx || rect.top < vy || c0 > c1 || r0 > r1 ||
+    if (rect.left < vx || rect.top < vy || !depth.TileSpan(rect, c0, c1, r0, r1) ||
         rect.right > vx + LONG(depth.Columns * size) || rect.bottom > vy + LONG(depth.Rows * size))
         return true;
     const auto open = [&](int col, int row) {
-        const float stored = depth.Far[std::size_t(row) * std::size_t(depth.Columns) + std::size_t(col)];
-        return !(stored <= 1.0f) || !(double(stored) + TOccluderDepth::Margin < nearest);
+        return !(depth.Far[std::size_t(row) * std::size_t(depth.Columns) + std::size_t(col)] <= 1.0f) ||
+               !depth.TileHides(col, row, nearest);
     };
     int top = -1, bottom = -1, left = c1 + 1, right = c0 - 1;
     for (int row = r0; row <= r1; ++row) {

@@ -168,7 +168,9 @@ TEST(OccluderDepthTest, NoTileNearTheQuadsBorderCounts) {
             const float far = depth.Far[std::size_t(row * depth.Columns + col)];
             EXPECT_EQ(far <= 1.0f, inside) << col << ", " << row;
             // Every covered tile holds the quad's depth, no nearer.
-            if (inside) EXPECT_NEAR(far, 100.0 / 99.0 * (1 - 1.0 / 10), 1e-6) << col << ", " << row;
+            if (inside) {
+                EXPECT_NEAR(far, 100.0 / 99.0 * (1 - 1.0 / 10), 1e-6) << col << ", " << row;
+            }
         }
 }
 
