@@ -180,6 +180,46 @@ static inline void tick(Position *pos, SearchData *sd)
 
 void searchTick(Position *pos, SearchData *sd) { tick(pos, sd); }
 
+// A position evaluated again in this search (the quiescence searches reach
+// many positions more than once, and the table does not keep them) takes
+// its value from the cache: the evaluation of a position is the same each
+// time.
+static inline EvalCacheEntry *evalCacheEntry(SearchData *sd, uint64_t key)
+{
+    return &sd->evalCache[key & (EVAL_CACHE_SIZE - 1)];
+}
+
+static inline int searchEvaluate(Position *pos, SearchData *sd, EvalSums *sums)
+{
+    EvalCacheEntry *c = evalCacheEntry(sd, pos->hashKey);
+    if (c->key == pos->hashKey) {
+        sums->mg = c->mg;
+        sums->eg = c->eg;
+        sums->info = c->info;
+        return c->value;
+    }
+    int v = evaluateKeeping(pos, sums);
+    // A pawn key whose lock is 0 (no pawns) can find a cleared pawn entry,
+    // whose king zones differ from a filled one's, or a filled one, as the
+    // table's history has it: its value is kept only where no king attack
+    // reads the zones (no queen with another piece beside it).
+    bool zonesRead = !uint32_t(pos->pawnKey >> 32) && (sums->info & 6);
+    if (!zonesRead && sums->mg == int16_t(sums->mg) && sums->eg == int16_t(sums->eg) && v == int16_t(v)) {
+        c->key = pos->hashKey;
+        c->value = int16_t(v);
+        c->mg = int16_t(sums->mg);
+        c->eg = int16_t(sums->eg);
+        c->info = int16_t(sums->info);
+    }
+    return v;
+}
+
+static inline int searchEvaluate(Position *pos, SearchData *sd)
+{
+    EvalSums sums;
+    return searchEvaluate(pos, sd, &sums);
+}
+
 // The quiescence search; Known when the caller has just evaluated this
 // very position (the evaluation of a position is the same each time).
 template <bool Known>
@@ -217,7 +257,7 @@ static inline int quiescenceBody(Position *pos, SearchData *sd, int alpha, int b
         }
     }
 
-    int eval = Known ? known : evaluate(pos);
+    int eval = Known ? known : searchEvaluate(pos, sd);
     int best = eval;
     Bitboard T = pos->colours[them] & ~pos->pieces[KING - 1];
     if (eval > alpha) {
@@ -358,7 +398,7 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
     const SearchSettings *st = pos->settings;
     int us = pos->side;
     EvalSums sums;
-    int eval = evaluateKeeping(pos, &sums);
+    int eval = searchEvaluate(pos, sd, &sums);
 
     if (st->zeroPruning && unsigned(depth) <= unsigned(st->zeroPruningBase) &&
         eval + st->zeroPruningThreshold * depth < beta) {
@@ -603,7 +643,7 @@ int pvSearch(Position *pos, SearchData *sd, int alpha, int beta, int depth, Move
     Bitboard disc = discoveredCheckers(pos, us);
     MovePicker mp;
     pickerInit(pos, &mp, sd, depth, 0, 0);
-    sd->staticScore[ply] = evaluate(pos);
+    sd->staticScore[ply] = searchEvaluate(pos, sd);
     Bitboard targets = pos->colours[us ^ 1] & ~pos->pieces[KING - 1];
     Move childPv[PV_SIZE];
     int best = -INF_SCORE;
@@ -708,6 +748,9 @@ static void waitForEnd(Position *pos, SearchData *sd)
 void iterativeDeepening(Position *pos, SearchData *sd)
 {
     pos->ply = 0;
+    // The options may have changed the evaluation since the last search.
+    for (EvalCacheEntry &c : sd->evalCache)
+        c.key = 0;
     Move rootPv[PV_SIZE];
     rootPv[0] = 0;
     sd->hashMove[0] = 0;

@@ -8,6 +8,14 @@ struct Position;
 
 enum { STATUS_STOPPED = 0, STATUS_THINKING = 1, STATUS_PONDERING = 2, STATUS_ANALYSING = 3 };
 
+// An evaluation made in this search: the position's key, its value and the
+// unblended sums (EvalSums), kept where they fit in 16 bits.
+struct EvalCacheEntry {
+    uint64_t key;
+    int16_t value, mg, eg, info;
+};
+const int EVAL_CACHE_SIZE = 1 << 14;
+
 struct SearchData {
     int status;
     int depthLimited;
@@ -43,6 +51,7 @@ struct SearchData {
     Move killer2[MAX_PLY];
     int inCheck[MAX_PLY];
     int staticScore[MAX_PLY];
+    alignas(64) EvalCacheEntry evalCache[EVAL_CACHE_SIZE];
 };
 
 inline int historyIndex(int side, Move m) { return (side * 512 + movePiece(m) * 64 + moveTo(m)) & 1023; }

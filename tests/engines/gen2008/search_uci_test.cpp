@@ -235,6 +235,41 @@ TEST(SearchUci, NodeLimitStopsOneNodePastIt)
     EXPECT_EQ(lastNodes, "30001");
 }
 
+// The nodes of the last "info depth ... nodes" line of a "go depth" search.
+static std::string depthSearchNodes(EngineProcess &e, const std::string &position)
+{
+    e.send(position);
+    e.send("go depth 7");
+    std::vector<std::string> lines;
+    EXPECT_TRUE(e.readUntil("bestmove", &lines, 60000));
+    std::string nodes;
+    for (const std::string &l : lines)
+        if (startsWith(l, "info depth ") && l.find("nodes") != std::string::npos)
+            nodes = field(l, "nodes");
+    return nodes;
+}
+
+TEST(SearchUci, OptionChangeBetweenSearchesKeepsNoOldEvaluation)
+{
+    // Evaluations are kept within a search: after the king attacks' weight
+    // changes, the same search must give a fresh engine's tree.
+    const std::string position = "position fen r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 7";
+    const std::string level = "setoption name King Attacks Aggression Level value 0";
+    EngineProcess reused(kBrannic);
+    skipBanner(reused);
+    std::string before = depthSearchNodes(reused, position);
+    reused.send(level);
+    reused.send("ucinewgame");
+    std::string after = depthSearchNodes(reused, position);
+    EngineProcess fresh(kBrannic);
+    skipBanner(fresh);
+    fresh.send(level);
+    std::string expected = depthSearchNodes(fresh, position);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_NE(before, expected); // the option changes the tree
+    EXPECT_EQ(after, expected);
+}
+
 TEST(SearchUci, PonderThenPonderhit)
 {
     EngineProcess e(kBrannic);
