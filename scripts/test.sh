@@ -36,7 +36,7 @@ run_ctest() {
 
 step() {
   echo
-  echo "== $1 ($(date +%T), $((SECONDS / 60)) min $((SECONDS % 60)) s so far)"
+  echo "== $1 ($(date +%T), $((SECONDS / 60)) min $((SECONDS % 60)) s so far, $(df -h --output=avail . | tail -1 | tr -d ' ') free on disk)"
 }
 
 step "build"
