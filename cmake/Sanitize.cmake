@@ -13,6 +13,14 @@ if(REDUDE_SANITIZE)
   # holds the line tables that the reports' stack traces need.
   add_compile_options(-fsanitize=${REDUDE_SANITIZE} -fno-omit-frame-pointer -O1 -g1)
   add_link_options(-fsanitize=${REDUDE_SANITIZE})
+  # The sanitizers' descriptors of every global and check are pointers, each
+  # a relative relocation in the executable (54 MB of 153 in the largest test
+  # program); packed, they take a few kilobytes.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" REDUDE_HAS_PACKED_RELOCS)
+  if(REDUDE_HAS_PACKED_RELOCS)
+    add_link_options("LINKER:-z,pack-relative-relocs")
+  endif()
   # Every executable keeps the libraries it loads (see keep_modules.c).
   set(_keep ${CMAKE_BINARY_DIR}/keep_modules.o)
   execute_process(COMMAND ${CMAKE_C_COMPILER} -c -fPIC -O1 ${CMAKE_CURRENT_LIST_DIR}/keep_modules.c -o ${_keep}
