@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
 // The library by its soname; null when it is missing.
 inline void* OpenSharedLibrary(const char* soname) {
     return dlopen(soname, RTLD_NOW | RTLD_LOCAL);
@@ -16,3 +18,11 @@ bool TakeSymbol(void* library, const char* name, F& out) {
     out = reinterpret_cast<F>(dlsym(library, name));
     return out != nullptr;
 }
+
+// One of the program's own modules (a library the build places in the
+// program folder): the path of the file of that name beside the running
+// executable, else in the build's program folder (for the tests and
+// benchmarks elsewhere); empty when it is in neither.
+std::string ProgramModulePath(const char* fileName);
+// That module opened; null when it is missing or does not load.
+void* OpenProgramModule(const char* fileName);

@@ -1,3 +1,7 @@
+// The Qt Multimedia graph, built as a module of its own (libredude_qtmedia.so)
+// that qtmedialoader.cpp opens at the first playback: Qt Multimedia, Qt
+// Network and PulseAudio with their codecs then stay out of the program
+// until something is played.
 #include "platform/media/qtmediagraph.h"
 
 #include <QAudioOutput>
@@ -151,12 +155,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<MediaGraph> OpenQtMediaGraph() {
-    if (!QCoreApplication::instance()) return nullptr;
-    // Qt's GStreamer plug-in crashes in the player's constructor when the
-    // GStreamer elements it needs are not installed; the FFmpeg one does not.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    return std::make_unique<QtMediaGraph>();
-}
-
 }  // namespace media
+
+extern "C" media::MediaGraph* RedudeCreateQtMediaGraph() {
+    return new media::QtMediaGraph();
+}

@@ -9,11 +9,14 @@
 #include <QCoreApplication>
 #include <QWindow>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
 #include <thread>
 
+#include "platform/base/sharedlib.h"
 #include "platform/media/fluidmidi.h"
 #include "platform/media/openalsound.h"
 #include "platform/media/qtmediagraph.h"
@@ -119,6 +122,28 @@ TEST(SoundFluidSynth, OneNoteFileRendersNonSilentSamples) {
 
     EXPECT_TRUE(midi->Stop());
     EXPECT_FALSE(midi->Playing());
+}
+
+// Qt Multimedia (with Qt Network and PulseAudio) stays out of the process
+// until the graph is first asked to play; the volume set before is kept.
+TEST(SoundQtMultimedia, QtMultimediaIsLoadedAtTheFirstPlayback) {
+    const auto loaded = [] { return dlopen("libQt6Multimedia.so.6", RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+    int argc = 1;
+    char name[] = "media_device_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    ASSERT_FALSE(ProgramModulePath(kQtMediaModule).empty());
+    EXPECT_FALSE(loaded());
+    auto graph = OpenQtMediaGraph();
+    ASSERT_TRUE(graph);
+    EXPECT_TRUE(graph->SetAudioVolume(-2000));
+    EXPECT_FALSE(graph->Stop());
+    EXPECT_FALSE(loaded());
+    TempFolder folder("qtlazy");
+    EXPECT_FALSE(graph->PlayAudio(folder.File("missing.mp3")));
+    EXPECT_TRUE(loaded());
+    EXPECT_FALSE(graph->Stop());
+    EXPECT_TRUE(graph->SetAudioVolume(-1000));
 }
 
 TEST(SoundQtMultimedia, FilesThatCannotBePlayedGiveFalse) {
