@@ -4,15 +4,15 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QUrl>
 
 #include "app/panels/promotion.h"
+#include "app/printing/printdocument.h"
 
 #include "platform/base/log.h"
+#include "platform/base/sharedlib.h"
 
 namespace {
 
@@ -58,12 +58,15 @@ void RealOpenUrl(const std::string& url) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
+// Through the printing module, opened at the first print; without it
+// nothing prints.
 bool RealPrint(QTextDocument& document) {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) return false;
-    QPrinter printer(info);
-    document.print(&printer);
-    return true;
+    static const PrintDocumentFunction print = [] {
+        PrintDocumentFunction f = nullptr;
+        if (void* module = OpenProgramModule(kPrintModule)) TakeSymbol(module, kPrintFunction, f);
+        return f;
+    }();
+    return print && print(document);
 }
 
 TShellServices MakeRealServices() {

@@ -1,5 +1,7 @@
 // The promotion dialog and the help window on a started main window
 // (offscreen): each modal window is driven from a timer while it runs.
+#include <dlfcn.h>
+
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -10,9 +12,12 @@
 
 #include "app/panels/helpwindow.h"
 #include "app/panels/promotion.h"
+#include "app/printing/printdocument.h"
+#include "app/services.h"
 #include "app/widgets.h"
 #include "engine3d/core/engine.h"
 #include "platform/base/registry.h"
+#include "platform/base/sharedlib.h"
 #include "tests/app/shell/shell_fixture.h"
 
 namespace fs = std::filesystem;
@@ -214,6 +219,21 @@ TEST_F(DialogTest, HomePageButtonFollowsTheSettingAndPrintingNeedsAPrinter) {
     help->bPrint->click();
     EXPECT_EQ(services.Notices, std::vector<std::string>{"Es ist kein Drucker eingerichtet."});
     help->close();
+}
+
+// The real printing goes through its module, opened at the first print: Qt
+// Print Support is not in the program before. (Here no printer is set up.)
+TEST_F(DialogTest, PrintingModuleIsOpenedAtTheFirstPrint) {
+    const auto loaded = [] {
+        return dlopen("libQt6PrintSupport.so.6", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+    };
+    ASSERT_FALSE(ProgramModulePath(kPrintModule).empty());
+    EXPECT_FALSE(loaded());
+    ResetServices();
+    QTextDocument document(QStringLiteral("Inhalt"));
+    Services().Print(document);
+    EXPECT_TRUE(loaded());
+    services.Install();
 }
 
 }  // namespace
