@@ -39,7 +39,7 @@ void TFMain::SetBoardSide(bool whiteAtBottom) {
     if (whiteAtBottom == !brett2D_->Mirrored()) return;
     brett2D_->ToggleMirror();
     LoadBorderPictures(whiteAtBottom);
-    game::CreateFontBitmap();
+    game::UpdateFontBitmap();
 }
 
 bool TFMain::IsAutoPlay() {

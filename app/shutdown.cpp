@@ -84,7 +84,7 @@ void TFMain::FormClose() {
         // 9.
         delete BoardDesignBitmap;
         BoardDesignBitmap = nullptr;
-        game::Board2DOverlayBitmap.Clear();
+        game::ReleaseFontBitmap();
         game::WhiteGlyph.Clear();
         game::BlackGlyph.Clear();
     } catch (const std::exception& e) {

@@ -42,6 +42,11 @@ std::int32_t SpiderSound = 0;
 vcl::TBitmap WhiteGlyph;
 vcl::TBitmap BlackGlyph;
 vcl::TBitmap Board2DOverlayBitmap;
+namespace {
+// A frame waiting for the overlay's first drawing, and its side.
+bool FontBitmapDeferred = false;
+bool FontBitmapTurned = false;
+}  // namespace
 bool Board2DOverlayDirty = false;
 std::int32_t Board2DOverlayId = -1;
 bool PerPixelLighting = false;
@@ -188,8 +193,12 @@ bool CreateGameObjects() {
             GameEngine->AddLight("Light1");
             PerPixelLighting = EffectSupported(*GameEngine, 2);
             CreateFigures();
-            CreateFontBitmap();
-            if (w.ButtonDown(TButton::View2D)) Board2DOverlayDirty = true;
+            if (w.ButtonDown(TButton::View2D)) {
+                CreateFontBitmap();
+                Board2DOverlayDirty = true;
+            } else {
+                DeferFontBitmap();
+            }
             ResetCameraView();
         }
 
@@ -270,7 +279,13 @@ void UpdateBoardCoordinates() {
     }
 }
 
-void CreateFontBitmap() {
+namespace {
+
+bool BoardTurned() {
+    return HasMainWindow() && MainWindow().Brett2D().Mirrored();
+}
+
+void DrawFontBitmap(bool turned) {
     constexpr int size = 510;
     Board2DOverlayBitmap = vcl::TBitmap(size, size, vcl::TPixelFormat::pf24bit);
     Board2DOverlayBitmap.FillRect(QRect(0, 0, size, size), QColor(0, 0, 0));
@@ -289,7 +304,6 @@ void CreateFontBitmap() {
     const auto draw = [&](int x, int y, const QString& text) {
         painter.drawText(x, y + metrics.ascent(), text);
     };
-    const bool turned = HasMainWindow() && MainWindow().Brett2D().Mirrored();
     const int cell = (size - 30) / 8;
     int x = cell / 2 + 15;
     for (int i = 0; i < 8; ++i) {
@@ -305,8 +319,38 @@ void CreateFontBitmap() {
     }
 }
 
+}  // namespace
+
+void CreateFontBitmap() {
+    FontBitmapDeferred = false;
+    DrawFontBitmap(BoardTurned());
+}
+
+void DeferFontBitmap() {
+    Board2DOverlayBitmap.Clear();
+    FontBitmapDeferred = true;
+    FontBitmapTurned = BoardTurned();
+}
+
+void UpdateFontBitmap() {
+    if (Board2DOverlayBitmap.Image().isNull())
+        DeferFontBitmap();
+    else
+        CreateFontBitmap();
+}
+
+void ReleaseFontBitmap() {
+    Board2DOverlayBitmap.Clear();
+    FontBitmapDeferred = false;
+}
+
 void DrawBoard2DOverlay() {
-    if (!HasMainWindow() || Board2DOverlayBitmap.Image().isNull()) return;
+    if (!HasMainWindow()) return;
+    if (FontBitmapDeferred) {
+        FontBitmapDeferred = false;
+        DrawFontBitmap(FontBitmapTurned);
+    }
+    if (Board2DOverlayBitmap.Image().isNull()) return;
     TBrett& board = MainWindow().Brett2D();
     // The board at square size 60 (480 pixels) inside the 510-pixel frame
     // with its coordinates; then back at its own size, drawn completely.

@@ -38,7 +38,17 @@ void ApplySoundVolume();
 bool UpdateBoardMirror();
 void ToggleControlPanel();
 void UpdateBoardCoordinates();
+// The overlay's frame with the board's coordinates, for the side the 2D
+// board shows now, drawn into Board2DOverlayBitmap.
 void CreateFontBitmap();
+// The same frame for the side shown now, drawn when the overlay is first
+// drawn: most games never show the overlay, and the frame takes 0.8 MB.
+void DeferFontBitmap();
+// A frame drawn already is drawn again, one not drawn yet is deferred (for
+// the side shown now).
+void UpdateFontBitmap();
+// No frame, and none deferred.
+void ReleaseFontBitmap();
 // The 2D board, drawn at square size 60, into the overlay's 510-pixel frame
 // at (15, 15).
 void DrawBoard2DOverlay();

@@ -74,3 +74,45 @@ TEST_F(FigureTest, FontBitmapLettersAndDigitsInTheirCells) {
     window->Brett2D().ToggleMirror();
     Board2DOverlayBitmap.Clear();
 }
+
+// A deferred frame is drawn at the overlay's first drawing for the side shown
+// when it was deferred: the same border as the frame made at once, also
+// when the board has turned since (as loading a saved game turns it). A
+// frame drawn already is drawn again for the new side by UpdateFontBitmap.
+TEST_F(FigureTest, DeferredFontBitmapIsTheFrameOfItsSide) {
+    if (window->Brett2D().Mirrored()) window->Brett2D().ToggleMirror();
+    CreateFontBitmap();
+    const QImage normal = Board2DOverlayBitmap.Image().copy();
+    window->Brett2D().ToggleMirror();
+    CreateFontBitmap();
+    const QImage turned = Board2DOverlayBitmap.Image().copy();
+    window->Brett2D().ToggleMirror();
+
+    // The border around the board's 480 pixels at (15, 15).
+    const auto border = [](const QImage& frame) {
+        QImage b = frame.copy();
+        for (int y = 15; y < 495; ++y)
+            for (int x = 15; x < 495; ++x) b.setPixel(x, y, 0);
+        return b;
+    };
+    DeferFontBitmap();
+    EXPECT_TRUE(Board2DOverlayBitmap.Empty());
+    window->Brett2D().ToggleMirror();
+    DrawBoard2DOverlay();
+    ASSERT_EQ(Board2DOverlayBitmap.Image().size(), QSize(510, 510));
+    EXPECT_EQ(border(Board2DOverlayBitmap.Image()), border(normal));
+    // The board inside is drawn as for a frame made at once.
+    EXPECT_FALSE(LitBounds(Board2DOverlayBitmap.Image(), QRect(15, 15, 480, 480)).isNull());
+
+    UpdateFontBitmap();
+    EXPECT_EQ(Board2DOverlayBitmap.Image(), turned);
+    window->Brett2D().ToggleMirror();
+    ReleaseFontBitmap();
+    UpdateFontBitmap();
+    EXPECT_TRUE(Board2DOverlayBitmap.Empty());
+    DrawBoard2DOverlay();
+    EXPECT_EQ(border(Board2DOverlayBitmap.Image()), border(normal));
+    ReleaseFontBitmap();
+    DrawBoard2DOverlay();
+    EXPECT_TRUE(Board2DOverlayBitmap.Empty());
+}

@@ -41,7 +41,7 @@ protected:
         GameObjectsReady = false;
     }
     void TearDown() override {
-        Board2DOverlayBitmap.Clear();
+        ReleaseFontBitmap();
         FigureTest::TearDown();
     }
     void WriteSounds(const char* missing) {
@@ -98,7 +98,7 @@ TEST_F(GameObjectsTest, EngineHandlersAndProjection) {
 }
 
 // With a device: the light, 32 figures in the game's order, the overlay
-// frame, the sounds 0..20 in their order, and the objects ready. A missing
+// frame (deferred to the overlay's first drawing), the sounds 0..20 in their order, and the objects ready. A missing
 // sound gives -1 and the following ones move up.
 TEST_F(GameObjectsTest, CreateGameObjectsWithADevice) {
     for (const char* missing : {static_cast<const char*>(nullptr), "check2.wav"}) {
@@ -110,8 +110,11 @@ TEST_F(GameObjectsTest, CreateGameObjectsWithADevice) {
         EXPECT_TRUE(GameObjectsReady);
         ASSERT_EQ(engine->Lights.size(), 1u);
         EXPECT_EQ(engine->Lights[0]->Name, "Light1");
+        EXPECT_TRUE(Board2DOverlayBitmap.Empty());
+        DrawBoard2DOverlay();
         EXPECT_EQ(Board2DOverlayBitmap.Width(), 510);
         EXPECT_EQ(Board2DOverlayBitmap.Height(), 510);
+        ReleaseFontBitmap();
 
         struct Piece {
             std::uint8_t Kind;
