@@ -563,9 +563,8 @@ GLDevice::~GLDevice() {
         presenter_.reset();  // shows the frame in flight first
     }
     if (!ctx_->MakeCurrent()) return;
+    shownBack_.reset();
     if (presentFence_) gl_->glDeleteSync(presentFence_);
-    if (presentTexture_) gl_->glDeleteTextures(1, &presentTexture_);
-    if (presentFbo_) gl_->glDeleteFramebuffers(1, &presentFbo_);
     if (passDone_) gl_->glDeleteSync(passDone_);
     for (auto& [key, p] : ffPrograms_) gl_->glDeleteProgram(p.program);
     if (ctx_->boundProgram) gl_->glUseProgram(0);
@@ -590,6 +589,10 @@ void GLDevice::WindowSize(HWND window, UINT& width, UINT& height) {
 }
 
 void GLDevice::SwapChainReleased() {
+    // The next back buffer has a size and format of its own.
+    if (presenter_) presenter_->Wait();
+    shownBack_.reset();
+    shownHolds_ = false;
     boundColor_ = {};
     boundDepth_ = 0;
     appliedSerial_ = 0;
@@ -780,8 +783,9 @@ unsigned GLDevice::EnsureBuffer(BufferData& b, unsigned target, std::uint64_t* u
 
 bool GLDevice::BindTargets() {
     if (!ctx_->MakeCurrent()) return false;
-    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
     SurfaceImpl* color = static_cast<SurfaceImpl*>(renderTargets_[0].get());
+    if (shownHolds_ && color == backBuffer_.get()) ResolveBackBuffer();
+    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
     if (!color) return false;
     Attachment a = ColorAttachment(*color);
     if (!a.name) return false;
@@ -835,6 +839,7 @@ void GLDevice::MarkTargetWritten() {
 
 void GLDevice::ReadBack(SurfaceImpl& s) {
     if (!s.gpuNewer || !ctx_->MakeCurrent()) return;
+    if (shownHolds_ && &s == backBuffer_.get()) ResolveBackBuffer();
     GLFormat f;
     if (!FormatOf(s.format, f)) return;
     if (s.container && !(s.usage & D3DUSAGE_RENDERTARGET)) {
@@ -900,6 +905,7 @@ HRESULT GLDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                r.left < r.right && r.top < r.bottom;
     };
     if (!inside(sr, *s) || !inside(dr, *d)) return D3DERR_INVALIDCALL;
+    if (shownHolds_ && (s == backBuffer_.get() || d == backBuffer_.get())) ResolveBackBuffer();
     Attachment a = ColorAttachment(*s);
     Attachment b = ColorAttachment(*d);
     if (!a.name || !b.name) return DeviceCore::StretchRect(source, sourceRect, dest, destRect, filter);
@@ -1287,7 +1293,6 @@ HRESULT GLDevice::DoDraw(const DrawCall& call) {
 }
 
 HRESULT GLDevice::DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
-    if (!BindTargets()) return D3DERR_INVALIDCALL;
     // Direct3D clears the viewport (and the scissor rectangle when the test is on).
     const D3DVIEWPORT9& vp = state_.viewport;
     RECT area{LONG(vp.X), LONG(vp.Y), LONG(vp.X + vp.Width), LONG(vp.Y + vp.Height)};
@@ -1296,6 +1301,12 @@ HRESULT GLDevice::DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
         area = {std::max(area.left, s.left), std::max(area.top, s.top), std::min(area.right, s.right),
                 std::min(area.bottom, s.bottom)};
     }
+    // A clear of the whole back buffer needs none of the frame before.
+    if (auto* bb = static_cast<SurfaceImpl*>(backBuffer_.get());
+        shownHolds_ && bb && renderTargets_[0].get() == bb && (flags & D3DCLEAR_TARGET) && count == 0 &&
+        area.left <= 0 && area.top <= 0 && area.right >= LONG(bb->width) && area.bottom >= LONG(bb->height))
+        shownHolds_ = false;
+    if (!BindTargets()) return D3DERR_INVALIDCALL;
     gl_->glEnable(GL_SCISSOR_TEST);
     gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl_->glDepthMask(GL_TRUE);
@@ -1336,23 +1347,74 @@ HRESULT GLDevice::DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
     return D3D_OK;
 }
 
-void GLDevice::BlitBackBuffer(const RECT* sourceRect, const RECT* destRect, QSize ws) {
+bool GLDevice::PresentRects(const RECT* sourceRect, const RECT* destRect, QSize ws, GLPresenter::Rect& from,
+                            GLPresenter::Rect& to, bool& linear) {
     auto* bb = static_cast<SurfaceImpl*>(backBuffer_.get());
-    GLuint name = bb ? NameOf(bb->gpu) : 0;
-    if (!name) return;
+    if (!bb || !NameOf(bb->gpu)) return false;
     RECT s = sourceRect ? *sourceRect : RECT{0, 0, LONG(bb->width), LONG(bb->height)};
     RECT d = destRect ? *destRect : RECT{0, 0, ws.width(), ws.height()};
+    from = {int(s.left), int(s.top), int(s.right), int(s.bottom)};
+    // Our rows are top first; the window's are bottom first.
+    to = {int(d.left), ws.height() - int(d.top), int(d.right), ws.height() - int(d.bottom)};
+    linear = (s.right - s.left) != (d.right - d.left) || (s.bottom - s.top) != (d.bottom - d.top);
+    return true;
+}
+
+void GLDevice::BlitBackBuffer(const RECT* sourceRect, const RECT* destRect, QSize ws) {
+    GLPresenter::Rect s{}, d{};
+    bool linear = false;
+    if (!PresentRects(sourceRect, destRect, ws, s, d, linear)) return;
     gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
-    gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                NameOf(static_cast<SurfaceImpl*>(backBuffer_.get())->gpu), 0);
     gl_->glDisable(GL_SCISSOR_TEST);
     gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     Invalidate(slot::kScissorTest);
     Invalidate(slot::kColorMask);
     appliedSerial_ = 0;
-    bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
-    // Our rows are top first; the window's are bottom first.
-    gl_->glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, ws.height() - d.top, d.right,
-                           ws.height() - d.bottom, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    gl_->glBlitFramebuffer(s.x0, s.y0, s.x1, s.y1, d.x0, d.y0, d.x1, d.y1, GL_COLOR_BUFFER_BIT,
+                           linear ? GL_LINEAR : GL_NEAREST);
+    gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+}
+
+void GLDevice::SwapBackBuffer() {
+    auto* bb = static_cast<SurfaceImpl*>(backBuffer_.get());
+    if (!shownBack_) {
+        GLFormat f;
+        if (!FormatOf(bb->format, f) || f.compressed) return;
+        auto o = std::make_unique<GLTextureObject>();
+        o->ctx = ctx_;
+        gl_->glGenTextures(1, &o->name);
+        gl_->glActiveTexture(GL_TEXTURE0 + D3D9_MAX_SAMPLERS - 1);  // the unit uploads use
+        gl_->glBindTexture(GL_TEXTURE_2D, o->name);
+        unitTextures_[D3D9_MAX_SAMPLERS - 1] = {GL_TEXTURE_2D, o->uid};
+        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), GLsizei(bb->width), GLsizei(bb->height), 0, f.format,
+                          f.type, nullptr);
+        shownBack_ = std::move(o);
+    }
+    std::swap(bb->gpu, shownBack_);
+    shownHolds_ = true;
+}
+
+void GLDevice::ResolveBackBuffer() {
+    shownHolds_ = false;
+    auto* bb = static_cast<SurfaceImpl*>(backBuffer_.get());
+    const GLuint from = NameOf(shownBack_), to = bb ? NameOf(bb->gpu) : 0;
+    if (!from || !to) return;
+    const GLint w = GLint(bb->width), h = GLint(bb->height);
+    gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
+    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    gl_->glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, to, 0);
+    boundColor_ = {};  // attached again at the next bind
+    gl_->glDisable(GL_SCISSOR_TEST);
+    gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Invalidate(slot::kScissorTest);
+    Invalidate(slot::kColorMask);
+    appliedSerial_ = 0;
+    gl_->glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 }
 
@@ -1394,30 +1456,22 @@ HRESULT GLDevice::DoPresent(const RECT* sourceRect, const RECT* destRect, HWND) 
         return D3D_OK;
     }
     if (!ctx_->MakeCurrent()) return D3D_OK;
-    // One frame in flight: the copy may go into the texture once the frame
-    // before is on the window.
+    // Presenting the frame on the window again.
+    if (shownHolds_) ResolveBackBuffer();
+    // One frame in flight: the presenter reads the back buffer's texture,
+    // and the next frame is drawn into the other one; that one is free once
+    // the frame before is on the window. Copying the back buffer here instead
+    // would wait for the frame to be drawn (llvmpipe waits for every batch it
+    // holds before it reads a texture that one of them draws into).
     presenter_->Wait();
     if (presentFence_) gl_->glDeleteSync(presentFence_);
     presentFence_ = nullptr;
-    if (!presentTexture_) {
-        gl_->glGenTextures(1, &presentTexture_);
-        gl_->glGenFramebuffers(1, &presentFbo_);
-    }
-    if (presentSize_ != ws) {
-        presentSize_ = ws;
-        gl_->glActiveTexture(GL_TEXTURE0 + D3D9_MAX_SAMPLERS - 1);  // the unit uploads use
-        gl_->glBindTexture(GL_TEXTURE_2D, presentTexture_);
-        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ws.width(), ws.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        gl_->glBindTexture(GL_TEXTURE_2D, 0);
-        unitTextures_[D3D9_MAX_SAMPLERS - 1] = {0, 0};
-        gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, presentFbo_);
-        gl_->glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, presentTexture_, 0);
-    }
-    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, presentFbo_);
-    BlitBackBuffer(sourceRect, destRect, ws);
-    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    GLPresenter::Rect from{}, to{};
+    bool linear = false;
+    if (!PresentRects(sourceRect, destRect, ws, from, to, linear)) return D3D_OK;
     presentFence_ = gl_->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     gl_->glFlush();
-    presenter_->Show(presentTexture_, ws.width(), ws.height(), presentFence_);
+    presenter_->Show(NameOf(static_cast<SurfaceImpl*>(backBuffer_.get())->gpu), from, to, linear, presentFence_);
+    SwapBackBuffer();
     return D3D_OK;
 }

@@ -82,9 +82,19 @@ private:
     FFProgram& FFProgramFor(const FFKey& key);
     void MarkTargetWritten();
     void FlushFinishedPass();
+    // Present's rectangles of the back buffer and of a window of that size
+    // (rows the window's way up); false without a back buffer texture.
+    bool PresentRects(const RECT* sourceRect, const RECT* destRect, QSize window, GLPresenter::Rect& from,
+                      GLPresenter::Rect& to, bool& linear);
     // Present's copy of the back buffer to the window's lower left corner, into
     // the bound draw frame buffer of that height.
     void BlitBackBuffer(const RECT* sourceRect, const RECT* destRect, QSize window);
+    // The back buffer's texture handed to the presenter, and the one drawn into
+    // meanwhile, change places (see DoPresent).
+    void SwapBackBuffer();
+    // The frame on the window made the back buffer's contents again, before
+    // anything but a whole clear uses the back buffer.
+    void ResolveBackBuffer();
     bool StartPresenter(QWindow* window);
     void Invalidate(int slot) { cache_[slot].fill(0xFFFFFFFFu); }
     // Calls set() when the values of a cache slot change.
@@ -101,8 +111,11 @@ private:
     // the back buffer (see presenter.h); tried once, at the first shown frame.
     std::unique_ptr<GLPresenter> presenter_;
     bool presenterTried_ = false;
-    unsigned presentTexture_ = 0, presentFbo_ = 0;
-    QSize presentSize_;
+    // The back buffer's second texture: the one the presenter reads while
+    // the caller draws the next frame into the other.
+    std::unique_ptr<GpuObject> shownBack_;
+    // The back buffer's contents are in shownBack_ (nothing drew since Present).
+    bool shownHolds_ = false;
     GLsync presentFence_ = nullptr;
     QOpenGLFunctions_3_3_Core* gl_;
     unsigned vao_ = 0, fbo_ = 0, readFbo_ = 0, streamVbo_ = 0, streamIbo_ = 0;

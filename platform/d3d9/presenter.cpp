@@ -26,12 +26,13 @@ GLPresenter::~GLPresenter() {
     if (thread_.joinable()) thread_.join();
 }
 
-void GLPresenter::Show(unsigned texture, int width, int height, void* fence) {
+void GLPresenter::Show(unsigned texture, Rect from, Rect to, bool linear, void* fence) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !busy_; });
     texture_ = texture;
-    width_ = width;
-    height_ = height;
+    from_ = from;
+    to_ = to;
+    linear_ = linear;
     fence_ = fence;
     busy_ = true;
     changed_.notify_all();
@@ -71,7 +72,8 @@ void GLPresenter::Run(QOpenGLContext* share, std::promise<bool>* started) {
         changed_.wait(lock, [&] { return stop_ || release_ || busy_; });
         if (busy_) {
             const GLuint texture = texture_;
-            const int w = width_, h = height_;
+            const Rect from = from_, to = to_;
+            const bool linear = linear_;
             auto fence = static_cast<GLsync>(fence_);
             lock.unlock();
             if (!current) current = context.makeCurrent(window_);
@@ -82,7 +84,8 @@ void GLPresenter::Run(QOpenGLContext* share, std::promise<bool>* started) {
                 gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
                 gl->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
                 gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context.defaultFramebufferObject());
-                gl->glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                gl->glBlitFramebuffer(from.x0, from.y0, from.x1, from.y1, to.x0, to.y0, to.x1, to.y1,
+                                      GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
                 gl->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
                 context.swapBuffers(window_);
             }

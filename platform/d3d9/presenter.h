@@ -19,11 +19,15 @@ public:
     static std::unique_ptr<GLPresenter> Create(QOpenGLContext* share, QWindow* window);
     ~GLPresenter();  // shows what was handed over, then ends the thread
 
-    // Hands over a frame: `texture` (of the shared objects) holds it the
-    // window's way up at its lower left corner, width x height, once `fence`
-    // (a GLsync, the caller's to delete after Wait) has passed. Waits for the
-    // frame before first.
-    void Show(unsigned texture, int width, int height, void* fence);
+    // glBlitFramebuffer's corners.
+    struct Rect {
+        int x0, y0, x1, y1;
+    };
+    // Hands over a frame: rectangle `from` of `texture` (of the shared
+    // objects) goes to rectangle `to` of the window (linear filtering when
+    // the sizes differ) once `fence` (a GLsync, the caller's to delete after
+    // Wait) has passed. Waits for the frame before first.
+    void Show(unsigned texture, Rect from, Rect to, bool linear, void* fence);
     // Until the last frame handed over is on the window: the texture is free.
     void Wait();
     // Waits, then lets go of the window (its surface is about to go); the
@@ -40,6 +44,7 @@ private:
     std::condition_variable changed_;
     bool stop_ = false, release_ = false, busy_ = false;
     unsigned texture_ = 0;
-    int width_ = 0, height_ = 0;
+    Rect from_{}, to_{};
+    bool linear_ = false;
     void* fence_ = nullptr;
 };

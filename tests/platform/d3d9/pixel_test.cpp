@@ -1363,14 +1363,17 @@ TEST(GLWindowTest, DevicePresentsIntoAShownWindow) {
     EXPECT_EQ(pp.BackBufferWidth, UINT(96 * window.devicePixelRatio()));
     EXPECT_EQ(pp.BackBufferHeight, UINT(48 * window.devicePixelRatio()));
     // The top half red, the bottom half blue: the window shows them the right
-    // way up. Other programs' windows may cover ours on a shared display for a
-    // moment, so the window is raised and the picture taken again until it is ours.
+    // way up. The blue is drawn over the red frame presented before it, which
+    // the back buffer still holds. Other programs' windows may cover ours on a
+    // shared display for a moment, so the window is raised and the picture
+    // taken again until it is ours.
     D3DRECT bottom{0, LONG(pp.BackBufferHeight / 2), LONG(pp.BackBufferWidth), LONG(pp.BackBufferHeight)};
     EXPECT_TRUE(window.isExposed());
     bool shownRight = false;
     waited.restart();
     while (!shownRight && waited.elapsed() < 10000) {
         EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         EXPECT_EQ(dev->Clear(1, &bottom, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
         EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         window.raise();
@@ -1384,6 +1387,7 @@ TEST(GLWindowTest, DevicePresentsIntoAShownWindow) {
     EXPECT_TRUE(shownRight);
     Image img = ReadBackBuffer(dev);
     EXPECT_EQ(img.at(90, 40) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(img.at(90, 2) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(dev->Release(), 0u);
     d3d->Release();
 }
