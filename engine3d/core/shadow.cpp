@@ -917,20 +917,19 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
     PartDraws.clear();
     if (PartIndices) PartIndices->Release();
     PartIndices = nullptr;
-    // Every surface drawn lies inside the receivers' box; with the eye inside
-    // it too, the line of sight to one of them never leaves the box, so a
-    // point of a face outside the box lies behind what is drawn at its pixel
+    // Every surface drawn lies inside the receivers' box, and the box that
+    // holds it and the eye holds every line of sight to one of them, so a
+    // point of a face outside that box lies behind what is drawn at its pixel
     // (or before the cleared background, which is never darkened) and fails
     // the depth test there. A face that misses the box is left out.
-    const TBoundingBox& r = view.Receivers;
+    const TD3DVector& eye = view.Eye;
+    TBoundingBox r = view.Receivers;
+    ExtendToPoint(r, eye);
     const TBoundingBox box =
         Grown(r, 0.01f + 0.001f * std::max({r.MaxX - r.MinX, r.MaxY - r.MinY, r.MaxZ - r.MinZ}));
-    const TD3DVector& eye = view.Eye;
     // Counting where the depth test fails, a face behind the surfaces counts.
     if (Capped || (GameEngine && GameEngine->ShadowDepthFail)) return false;
-    if (!view.Bounded || !(eye.x > box.MinX && eye.x < box.MaxX && eye.y > box.MinY &&
-                           eye.y < box.MaxY && eye.z > box.MinZ && eye.z < box.MaxZ))
-        return false;
+    if (!view.Bounded) return false;
     const DWORD faceCount = Mesh->GetNumFaces(), vertexCount = Mesh->GetNumVertices();
     const bool wide = (Mesh->GetOptions() & D3DXMESH_32BIT) != 0;
     void* vb = nullptr;

@@ -104,15 +104,14 @@ public:
 private:
     void ReleaseMesh();
     // The draws of the volume over Rects: the faces, in the mesh's order,
-    // whose part inside the receivers' box lies on them, unless all of
-    // that part lies behind the view's opaque depth (PartIndices, a range
-    // of them for each of PartDraws, none when no face reaches them), each
-    // under its scissor round those parts where the depth does not hide
-    // them, within the rectangles' bounds; kept for the camera,
-    // rectangles, receivers and depth they were made for. False when the
-    // volume is drawn whole over each rectangle (the eye outside the
-    // receivers' box, counting where the depth test fails, or no index
-    // buffer).
+    // whose part inside the box of the receivers and the eye lies on them,
+    // unless all of that part lies behind the view's opaque depth
+    // (PartIndices, a range of them for each of PartDraws, none when no
+    // face reaches them), each under its scissor round those parts where
+    // the depth does not hide them, within the rectangles' bounds; kept for
+    // the camera, rectangles, receivers and depth they were made for. False
+    // when the volume is drawn whole over each rectangle (the receivers not
+    // bounded, counting where the depth test fails, or no index buffer).
     bool MakeParts(const TShadowView& view, const std::vector<RECT>& rects);
     struct TPartDraw {
         RECT Scissor{};

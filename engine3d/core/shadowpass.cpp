@@ -136,15 +136,17 @@ bool TEngine::ShadowReceivers(TShadowView& view) {
         for (std::size_t i = 0; i < list.Size(); ++i) {
             TRenderobject* o = list.At(i);
             if (!o) continue;
+            // Blended particles write no depth: every count at their pixels
+            // belongs to what lies behind them, and the shadow quad darkens
+            // only where a surface lies, so they are no receiver (their
+            // boxes move every frame and would make every volume find its
+            // hull and parts anew).
+            if (kind == 12 && !static_cast<TParticlesystem*>(o)->WritesDepth()) continue;
             add(o->WorldBox);
             // An X model, which a volume may meet in places only, as its cells.
-            // Blended particles write no depth: every count at their pixels
-            // belongs to what lies behind them, so they are no leaf (their
-            // boxes move every frame and would make every volume find its
-            // parts anew).
             if (kind == 1 && view.Bounded)
                 static_cast<TD3DObject*>(o)->ReceiverCells(view.Leaves);
-            else if (kind != 12 || static_cast<TParticlesystem*>(o)->WritesDepth())
+            else
                 leaf(o->WorldBox);
         }
     }

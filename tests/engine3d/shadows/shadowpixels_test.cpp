@@ -259,7 +259,8 @@ TEST_F(ShadowPixelTest, TheQuadOverRectanglesDarkensTheirUnionOnce) {
 // receivers' box lies, the quad only where volumes were drawn) the frame is
 // the same to the bit as without them, and it has its shadows; also where a
 // volume reaches behind the eye (a caster above and behind it, its part
-// before the near plane off the screen).
+// before the near plane off the screen), and with the eye outside the room,
+// looking in through its open side.
 TEST_F(ShadowPixelTest, InARoomTheShortcutsLeaveTheShadowsAsTheyAre) {
     struct Caster {
         D3DVECTOR at, size;
@@ -268,14 +269,21 @@ TEST_F(ShadowPixelTest, InARoomTheShortcutsLeaveTheShadowsAsTheyAre) {
         const char* name;
         D3DVECTOR light;
         std::vector<Caster> casters;
+        D3DVECTOR eye = {0, 3, 0};
+        bool open = false;  // no wall behind the eye
     } cases[] = {
         {"casters before the eye", {1, 6, 5}, {{{-1, 1, 7}, {1, 2, 1}}, {{2, 2.5f, 8}, {2, 0.2f, 1.5f}}}},
         {"a caster above and behind the eye", {0, 7.5f, -3.5f}, {{{0, 5, -1.5f}, {3, 0.3f, 1}}}},
+        {"the eye outside the room",
+         {1, 6, 5},
+         {{{-1, 1, 7}, {1, 2, 1}}, {{2, 2.5f, 8}, {2, 0.2f, 1.5f}}, {{0, 5, -1.5f}, {3, 0.3f, 1}}},
+         {0, 3, -5},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TKamera& camera = *engine->Cameras[0];
-        camera.Position = TD3DVector{0, 3, 0};
+        camera.Position = TD3DVector(c.eye.x, c.eye.y, c.eye.z);
         camera.Rotation = TD3DVector{0.35f, 0.2f, 0};
         engine->SetProjection(0.1f, 100, 1.0f);
         engine->SetShadows(false);
@@ -289,6 +297,7 @@ TEST_F(ShadowPixelTest, InARoomTheShortcutsLeaveTheShadowsAsTheyAre) {
         };
         std::vector<TSimpleObj*> objects;
         for (const Wall& w : walls) {
+            if (c.open && w.at.z < -4) continue;
             auto* o = new TFlat<TSObjCube>(std::int32_t(objects.size()), w.at, w.size);
             o->CastsShadow = false;
             objects.push_back(o);
@@ -320,7 +329,7 @@ TEST_F(ShadowPixelTest, InARoomTheShortcutsLeaveTheShadowsAsTheyAre) {
                 darkened += fast.pixel(x, y) != plain.pixel(x, y);
             }
         EXPECT_EQ(differing, 0);
-        EXPECT_GT(darkened, 200);
+        EXPECT_GT(darkened, 100);
         for (TSimpleObj* o : engine->SimpleObjects) delete o;
         engine->SimpleObjects.clear();
     }

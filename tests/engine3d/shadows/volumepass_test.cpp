@@ -332,10 +332,10 @@ TEST_F(VolumePassTest, AVolumeKeepsToEachReceiverItPassesThrough) {
     }
 }
 
-// Blended particles write no depth, so no count can fall on them: their
-// boxes widen the receivers' box but are no leaves, and as they move with
-// every frame the volumes keep the parts they found.
-TEST_F(VolumePassTest, BlendedParticlesAreNoLeavesOfTheReceivers) {
+// Blended particles write no depth, so no count can fall on them: they are
+// no receivers (neither in the receivers' box nor leaves), and as they move
+// with every frame the volumes keep the hulls and parts they found.
+TEST_F(VolumePassTest, BlendedParticlesAreNoReceivers) {
     TEngine& e = MakeInitialised();
     LookAtTheOrigin(e);
     auto* floor = new TCasterCube(0, D3DVECTOR{0, -1, 0}, D3DVECTOR{0, 0, 0}, TD3DVector{6, 0.2f, 6},
@@ -357,11 +357,13 @@ TEST_F(VolumePassTest, BlendedParticlesAreNoLeavesOfTheReceivers) {
     EXPECT_EQ(first.Leaves.size(), 2u);  // the floor and the opaque particles
     EXPECT_TRUE(std::any_of(first.Leaves.begin(), first.Leaves.end(),
                             [&](const TBoundingBox& b) { return same(b, stones->WorldBox); }));
-    EXPECT_EQ(first.Receivers.MaxY, 4.5f);  // the smoke's top
+    EXPECT_EQ(first.Receivers.MaxY, 0.5f);  // the stones' top, not the smoke's
     smoke->WorldBox = boxAt(0.25f, 3.5f);
     TShadowView next;
     ASSERT_TRUE(e.ShadowReceivers(next));
     EXPECT_EQ(next.LeavesKey, first.LeavesKey);
+    EXPECT_TRUE(same(next.Receivers, first.Receivers));
+    EXPECT_EQ(std::memcmp(&next.Area, &first.Area, sizeof(RECT)), 0);
     stones->WorldBox = boxAt(1.25f, 0);
     ASSERT_TRUE(e.ShadowReceivers(next));
     EXPECT_NE(next.LeavesKey, first.LeavesKey);
