@@ -3,6 +3,7 @@
 #include "engine3d/core/engine.h"
 
 #include "engine3d/core/apphook.h"
+#include "engine3d/core/cameraview.h"
 #include "engine3d/core/dxsprite.h"
 #include "engine3d/core/effectfile.h"
 #include "engine3d/core/meshpool.h"
@@ -382,27 +383,7 @@ void TEngine::UpdateCamera() {
         !Cameras[std::size_t(CurrentCamera)])
         return;
     TKamera& cam = *Cameras[std::size_t(CurrentCamera)];
-    D3DXQUATERNION q;
-    D3DXQuaternionRotationYawPitchRoll(&q, cam.Rotation.y, cam.Rotation.x, cam.Rotation.z);
-    D3DXMATRIX m;
-    D3DXMatrixRotationQuaternion(&m, &q);
-    D3DVECTOR x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
-    D3DXVec3TransformNormal(&cam.Right, &x, &m);
-    D3DXVec3TransformNormal(&cam.Up, &y, &m);
-    D3DXVec3TransformNormal(&cam.Look, &z, &m);
-    D3DXMatrixIdentity(&View);
-    View._11 = cam.Right.x;
-    View._21 = cam.Right.y;
-    View._31 = cam.Right.z;
-    View._12 = cam.Up.x;
-    View._22 = cam.Up.y;
-    View._32 = cam.Up.z;
-    View._13 = cam.Look.x;
-    View._23 = cam.Look.y;
-    View._33 = cam.Look.z;
-    View._41 = -VecDot(cam.Right, cam.Position);
-    View._42 = -VecDot(cam.Up, cam.Position);
-    View._43 = -VecDot(cam.Look, cam.Position);
+    View = CameraView(cam, &cam.Right, &cam.Up, &cam.Look);
     if (Device) Device->SetTransform(D3DTS_VIEW, &View);
     ExtractFrustumPlanes(View, Projection, FrustumPlanes);
 }

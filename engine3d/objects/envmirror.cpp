@@ -3,8 +3,10 @@
 // blended quad.
 #include "engine3d/objects/scenery.h"
 
+#include "engine3d/core/cameraview.h"
 #include "engine3d/core/geometry.h"
 #include "engine3d/objects/engineaccess.h"
+#include "engine3d/objects/mirrortexels.h"
 #include "engine3d/objects/models.h"
 #include "platform/d3dx/d3dx9mesh.h"
 #include "platform/d3dx/d3dx9tex.h"
@@ -12,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -311,6 +315,68 @@ void TD3DEnvMirror::EndReflection() {
     if (d && SavedTarget) d->SetRenderTarget(0, SavedTarget);
     if (d && SavedDepth) d->SetDepthStencilSurface(SavedDepth);
     if (GameEngine) std::memcpy(GameEngine->FrustumPlanes, SavedFrustum, sizeof(SavedFrustum));
+}
+
+// ---- The texels the quad cannot read ---------------------------------------------------
+
+void TD3DEnvMirror::CloseUnreadTexels() {
+    TEngine* e = GameEngine;
+    IDirect3DDevice9* d = EngineDevice();
+    // A model's mesh has texture coordinates of its own.
+    if (!e || !d || !SavedTarget || Model() || e->CurrentCamera < 0 ||
+        std::size_t(e->CurrentCamera) >= e->Cameras.size() ||
+        !e->Cameras[std::size_t(e->CurrentCamera)])
+        return;
+    // The frame's view, which UpdateCamera sets only after this pass.
+    const D3DXMATRIX view = CameraView(*e->Cameras[std::size_t(e->CurrentCamera)]);
+    D3DXMATRIX viewProjection;
+    D3DXMatrixMultiply(&viewProjection, &view, &e->Projection);
+    D3DSURFACE_DESC screen{};
+    if (FAILED(SavedTarget->GetDesc(&screen))) return;
+    // Half a texel beyond the look-ups' reach, for their rounding.
+    constexpr double Margin = 0.5;
+    const std::vector<TTexelRect> closed = ClosedBlocks(
+        UnreadTexels(viewProjection, Vertices, int(screen.Width), int(screen.Height), TextureWidth,
+                     TextureHeight, Margin));
+    if (closed.empty()) return;
+
+    // Pixel centres lie on whole coordinates: the edges half a texel off.
+    struct TVertex {
+        float x, y, z, rhw;
+    };
+    std::vector<TVertex> triangles;
+    triangles.reserve(closed.size() * 6);
+    for (const TTexelRect& r : closed) {
+        const float u0 = float(r.U0) - 0.5f, u1 = float(r.U1) - 0.5f;
+        const float v0 = float(r.V0) - 0.5f, v1 = float(r.V1) - 0.5f;
+        for (const auto& [u, v] : {std::pair{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}})
+            triangles.push_back({u, v, 0.0f, 1.0f});
+    }
+
+    static constexpr D3DRENDERSTATETYPE Saved[] = {
+        D3DRS_ZENABLE,          D3DRS_ZWRITEENABLE,     D3DRS_ZFUNC,
+        D3DRS_COLORWRITEENABLE, D3DRS_ALPHATESTENABLE,  D3DRS_ALPHABLENDENABLE,
+        D3DRS_STENCILENABLE,    D3DRS_CULLMODE,         D3DRS_FOGENABLE,
+        D3DRS_SCISSORTESTENABLE};
+    DWORD values[std::size(Saved)];
+    for (std::size_t i = 0; i < std::size(Saved); ++i) d->GetRenderState(Saved[i], &values[i]);
+    DWORD fvf = 0;
+    d->GetFVF(&fvf);
+    d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    d->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    d->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    d->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    d->SetFVF(D3DFVF_XYZRHW);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(triangles.size() / 3), triangles.data(),
+                       sizeof(TVertex));
+    for (std::size_t i = 0; i < std::size(Saved); ++i) d->SetRenderState(Saved[i], values[i]);
+    d->SetFVF(fvf);
 }
 
 // ---- The quad ---------------------------------------------------------------------

@@ -98,6 +98,10 @@ public:
     virtual HRESULT BeginReflection();
     // The engine's target, depth surface and frustum back.
     virtual void EndReflection();
+    // Within the reflection pass, after its clear: the texels the quad
+    // cannot read from the frame's camera get a depth that every fragment
+    // fails, so that the pass shades none of them.
+    virtual void CloseUnreadTexels();
     bool IsHidden() const { return Hidden; }
     // The vertices drawn; 0 without device objects.
     virtual std::int32_t Render();

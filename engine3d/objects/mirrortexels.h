@@ -1,0 +1,43 @@
+// Which texels of the mirror's texture the quad can read: the quad samples
+// its texture once per pixel of the view, bilinearly, so that from the
+// default camera it reads about two of every nine texel rows. The rest can
+// be closed to the reflection pass (a depth that every fragment fails), so
+// that llvmpipe shades none of the blocks that lie wholly in them.
+#pragma once
+
+#include "engine3d/core/global.h"
+
+#include <vector>
+
+// A point of the texture's texel space: texel (i, j) at (i, j), as the
+// render target's pixel centres lie.
+struct TTexelPoint {
+    double U = 0, V = 0;
+};
+
+using TTexelPolygon = std::vector<TTexelPoint>;
+
+// Convex polygons of texel space that hold no texel that the quad (corners
+// with their texture coordinates, 0 to 1 over the texture) can read in a
+// bilinear look-up from any pixel of a Width x Height view with this view
+// and projection, each texel's centre at least Margin texels inside the
+// border of what can be read. The quad must be a parallelogram whose texture
+// coordinates are affine over it. The texture's two outer rows and columns
+// on each side are never closed (a wrapping look-up at the edge reads the
+// other side). Empty when the closing cannot be worked out safely (a corner
+// behind the eye, the pixel rows' images crossing in the texture).
+std::vector<TTexelPolygon> UnreadTexels(const D3DXMATRIX& viewProjection, const TVertexPNT quad[4],
+                                        int width, int height, int textureWidth,
+                                        int textureHeight, double margin);
+
+// Texels [U0, U1) x [V0, V1) of the texture.
+struct TTexelRect {
+    int U0 = 0, V0 = 0, U1 = 0, V1 = 0;
+};
+
+// The texels whose centres lie within the polygons, as rectangles whose
+// columns start and end at multiples of four and rows at multiples of two:
+// llvmpipe shades by blocks of 4 x 2 pixels, so that a block closed only in
+// part is shaded all the same. Rows of the same columns in one polygon are
+// one rectangle.
+std::vector<TTexelRect> ClosedBlocks(const std::vector<TTexelPolygon>& polygons);
