@@ -149,7 +149,7 @@ void TBrett::SetGroesse(std::int8_t value) {
     const int g = std::abs(int(value));
     if (g == size_ || g <= 9 || g >= 100) return;
     setFixedSize(8 * g, 8 * g);
-    picture_.SetSize(8 * g, 8 * g);
+    if (!pictureDeferred_) picture_.SetSize(8 * g, 8 * g);
     saveUnder_.SetSize(g, g);
     size_ = g;
     ComputeRects();
@@ -219,6 +219,18 @@ bool TBrett::OwnPiece(int cell) const {
 // ---- Drawing --------------------------------------------------------------------
 
 void TBrett::Redraw(bool force) {
+    if (force && !isVisible()) {
+        DeferPicture();
+        lastDrawn_ = position_;
+        update();
+        return;
+    }
+    // A complete redraw does not need the picture it replaces.
+    if (force && pictureDeferred_) {
+        pictureDeferred_ = false;
+        deferred_ = TDeferredPicture{};
+        picture_ = vcl::TBitmap(8 * size_, 8 * size_, vcl::TPixelFormat::pf32bit);
+    }
     for (int s = 0; s < 64; ++s) {
         const int cell = SquareToCell(s);
         if (!force && lastDrawn_[cell] == position_[cell]) continue;
@@ -227,6 +239,83 @@ void TBrett::Redraw(bool force) {
     }
     lastDrawn_ = position_;
     update();
+}
+
+void TBrett::DeferPicture() {
+    TDeferredPicture& d = deferred_;
+    d.Position = position_;
+    d.Size = size_;
+    d.Mirror = mirror_;
+    d.Marks = marks_;
+    d.ClickMode = clickMode_;
+    d.SetupActive = SetupActive();
+    d.ClickFirst = clickFirst_;
+    d.ClickSecond = clickSecond_;
+    d.FrameColor = FrameColor;
+    d.WhiteColor = whiteColor_;
+    d.BlackColor = blackColor_;
+    d.WhitePattern = whitePattern_;
+    d.BlackPattern = blackPattern_;
+    d.Sheet = sheet_;
+    d.SheetKeyed = sheetKeyed_;
+    pictureDeferred_ = true;
+    picture_ = vcl::TBitmap(0, 0, vcl::TPixelFormat::pf32bit);
+}
+
+void TBrett::EnsurePicture() {
+    if (!pictureDeferred_) return;
+    pictureDeferred_ = false;
+    // The recorded state in place of the board's own while the squares are
+    // drawn as Redraw(true) drew them.
+    TDeferredPicture d = std::move(deferred_);
+    deferred_ = TDeferredPicture{};
+    TBoardSetupState setup;
+    setup.SetupActive = d.SetupActive;
+    TBoardSetupState* const ownSetup = setup_;
+    std::swap(position_, d.Position);
+    std::swap(size_, d.Size);
+    std::swap(mirror_, d.Mirror);
+    std::swap(marks_, d.Marks);
+    std::swap(clickMode_, d.ClickMode);
+    std::swap(clickFirst_, d.ClickFirst);
+    std::swap(clickSecond_, d.ClickSecond);
+    std::swap(FrameColor, d.FrameColor);
+    std::swap(whiteColor_, d.WhiteColor);
+    std::swap(blackColor_, d.BlackColor);
+    std::swap(whitePattern_, d.WhitePattern);
+    std::swap(blackPattern_, d.BlackPattern);
+    std::swap(sheet_, d.Sheet);
+    std::swap(sheetKeyed_, d.SheetKeyed);
+    setup_ = &setup;
+    ComputeRects();
+    picture_ = vcl::TBitmap(8 * size_, 8 * size_, vcl::TPixelFormat::pf32bit);
+    for (int s = 0; s < 64; ++s) {
+        DrawSquare(s);
+        DrawPiece(s, position_[SquareToCell(s)]);
+    }
+    setup_ = ownSetup;
+    std::swap(position_, d.Position);
+    std::swap(size_, d.Size);
+    std::swap(mirror_, d.Mirror);
+    std::swap(marks_, d.Marks);
+    std::swap(clickMode_, d.ClickMode);
+    std::swap(clickFirst_, d.ClickFirst);
+    std::swap(clickSecond_, d.ClickSecond);
+    std::swap(FrameColor, d.FrameColor);
+    std::swap(whiteColor_, d.WhiteColor);
+    std::swap(blackColor_, d.BlackColor);
+    std::swap(whitePattern_, d.WhitePattern);
+    std::swap(blackPattern_, d.BlackPattern);
+    std::swap(sheet_, d.Sheet);
+    std::swap(sheetKeyed_, d.SheetKeyed);
+    ComputeRects();
+    // A size set since keeps its own picture size, as SetGroesse gives it.
+    if (picture_.Width() != 8 * size_) picture_.SetSize(8 * size_, 8 * size_);
+}
+
+const vcl::TBitmap& TBrett::Picture() const {
+    const_cast<TBrett*>(this)->EnsurePicture();
+    return picture_;
 }
 
 void TBrett::RedrawAll() {
@@ -243,6 +332,7 @@ void TBrett::RedrawSquare(int cell) {
 }
 
 void TBrett::DrawSquare(int square) {
+    EnsurePicture();
     const int d = DisplaySquare(square);
     const QRect rect = rects_[d].ToQRect();
     const bool dark = (d % 8 + d / 8) % 2 == 0;
@@ -270,6 +360,7 @@ void TBrett::DrawPiece(int square, int piece) {
 }
 
 void TBrett::DrawPieceAt(const QPoint& topLeft, int piece) {
+    EnsurePicture();
     if (piece == 0 || piece < -6 || piece > 6 || sheet_.Empty()) return;
     const int w = sheet_.Width() / 12;
     if (w <= 0) return;
@@ -307,17 +398,20 @@ void TBrett::DrawPieceAt(const QPoint& topLeft, int piece) {
 }
 
 void TBrett::DrawFrame(int cell) {
+    EnsurePicture();
     const TSquareRect& r = rects_[DisplaySquare(CellToSquare(cell))];
     picture_.FrameRect(QRect(QPoint(r.Left + 1, r.Top + 1), QPoint(r.Right - 1, r.Bottom - 1)),
                        ToQColor(FrameColor), 2);
 }
 
 void TBrett::SaveUnder(const TSquareRect& rect) {
+    EnsurePicture();
     saveUnder_.SetSize(std::max(size_, rect.Width()), std::max(size_, rect.Height()));
     saveUnder_.CopyRect(QRect(0, 0, rect.Width(), rect.Height()), picture_, rect.ToQRect());
 }
 
 void TBrett::RestoreUnder(const TSquareRect& rect) {
+    EnsurePicture();
     if (rect.Width() <= 0 || rect.Height() <= 0) return;
     picture_.CopyRect(rect.ToQRect(), saveUnder_, QRect(0, 0, rect.Width(), rect.Height()));
 }
@@ -365,6 +459,7 @@ int TBrett::SquareAt(int x, int y) const {
 }
 
 void TBrett::paintEvent(QPaintEvent*) {
+    EnsurePicture();
     QPainter painter(this);
     painter.drawImage(rect(), picture_.Image());
 }

@@ -185,7 +185,7 @@ public:
     void AssignPieceSheet(const vcl::TBitmap& sheet, TFigurenset value);
     const vcl::TBitmap& PieceSheet() const { return sheet_; }
     // What the control shows, 8 G x 8 G.
-    const vcl::TBitmap& Picture() const { return picture_; }
+    const vcl::TBitmap& Picture() const;
     const TSquareRect& SquareRect(int displaySquare) const { return rects_.at(displaySquare); }
     // Board square under a point of the control, -1 for none.
     int SquareAt(int x, int y) const;
@@ -226,6 +226,11 @@ private:
 
     void ComputeRects();
     void Redraw(bool force);
+    // A complete redraw of a hidden board only records what it would draw
+    // (the picture is freed); the picture is drawn from that record when
+    // anything needs it: painting, any other drawing, the mouse, Picture().
+    void DeferPicture();
+    void EnsurePicture();
     void BuildSheet(int set);
     void DrawSquare(int square);
     void DrawPiece(int square, int piece);
@@ -254,6 +259,20 @@ private:
     std::vector<int> marks_;  // board squares
 
     vcl::TBitmap picture_;
+    // What the last complete redraw of the hidden board would have drawn.
+    struct TDeferredPicture {
+        TRedudebrett Position{};
+        int Size = 0;
+        bool Mirror = false;
+        std::vector<int> Marks;
+        bool ClickMode = false, SetupActive = false;
+        int ClickFirst = 0, ClickSecond = 0;
+        TColor FrameColor = 0, WhiteColor = 0, BlackColor = 0;
+        vcl::TBitmap WhitePattern, BlackPattern, Sheet;  // shared with the board's
+        bool SheetKeyed = false;
+    };
+    bool pictureDeferred_ = false;
+    TDeferredPicture deferred_;
     vcl::TBitmap sheet_;
     bool sheetKeyed_ = false;  // one row with key colour, else pictures over silhouettes
     vcl::TBitmap cell_;

@@ -78,6 +78,7 @@ TAnimationSteps AnimationStepsFor(int dx, int dy) {
 QPoint TBrett::ToPicture(const QPointF& point) const {
     // The picture is stretched over the control; squares are in picture pixels.
     if (width() <= 0 || height() <= 0) return point.toPoint();
+    const_cast<TBrett*>(this)->EnsurePicture();
     return QPoint(int(point.x() * picture_.Width() / width()),
                   int(point.y() * picture_.Height() / height()));
 }

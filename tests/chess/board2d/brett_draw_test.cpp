@@ -3,6 +3,10 @@
 
 #include "board_fixture.h"
 
+#include <QWidget>
+
+#include <functional>
+
 namespace {
 
 constexpr QRgb White = 0xFFFFFF, Silver = 0xC0C0C0, Black = 0x000000;
@@ -218,4 +222,83 @@ TEST_F(BoardTest, FirstRedrawDrawsEverySquareThenOnlyChangedOnes) {
     EXPECT_THROW(board2.SetSquare(-1, 1), RangeError);
     board2.RedrawSquare(500);  // ignored
     board2.RedrawSquare(-3);
+}
+
+// A hidden board draws its picture only when it is needed (its complete
+// redraws just record what they would draw): whatever happened meanwhile,
+// the picture is the one a shown board drew with the same calls. One hidden
+// board is looked at after every step, one only at the end; both against a
+// shown one. The steps mix complete redraws, changed squares, marks, click
+// frames, and changes no redraw followed (which the picture must not show).
+TEST_F(BoardTest, HiddenBoardDrawsThePictureAShownOneDraws) {
+    QWidget window;
+    auto* shown = new TBrett(&window);
+    window.show();
+    ASSERT_TRUE(shown->isVisible());
+    TBrett everyStep, atTheEnd;
+    ASSERT_FALSE(everyStep.isVisible());
+    TBoardSetupState setup;
+    vcl::TBitmap pattern(4, 4);
+    pattern.FillRect(QRect(0, 0, 4, 4), QColor(200, 10, 0));
+    pattern.FillRect(QRect(0, 0, 2, 4), QColor(0, 90, 255));
+    TRedudebrett moved = StartBoard;
+    moved[Cell("e4")] = moved[Cell("e2")];
+    moved[Cell("e2")] = Empty;
+
+    // Each change that no redraw follows comes right after a complete redraw,
+    // within one step: the picture looked at then is the recorded one.
+    const std::vector<std::pair<const char*, std::function<void(TBrett&)>>> steps = {
+        {"size and pieces", [&](TBrett& b) {
+             b.SetSetupState(&setup);
+             b.SetGroesse(40);
+             b.SetFiguren(WinboardF37);
+         }},
+        {"colours and a pattern", [&](TBrett& b) {
+             b.SetWhiteSquareColor(0x00DDEE);
+             b.SetBlackSquarePattern(&pattern);
+         }},
+        {"marks", [](TBrett& b) { b.MarkSquare(Cell("e4")); b.MarkSquare(Cell("d5")); }},
+        {"marks cleared, a position not drawn", [&](TBrett& b) {
+             b.ClearMarks();
+             b.SetStellung(moved);
+         }},
+        {"the changed squares", [](TBrett& b) { b.RedrawSquare(Cell("e4")); }},
+        // b1's centre at square size 40.
+        {"a click frame", [](TBrett& b) {
+             b.SetClickMode(true);
+             b.MouseDown(TMouseButton::mbLeft, ssLeft, 60, 300);
+         }},
+        {"colours redrawn, a frame colour not drawn", [](TBrett& b) {
+             b.SetBlackSquareColor(0x101010);
+             b.FrameColor = 0x0000FF;
+         }},
+        {"set-up open, colours redrawn, set-up closed", [&](TBrett& b) {
+             setup.SetupActive = true;
+             b.SetWhiteSquareColor(0x00EEDD);
+             setup.SetupActive = false;
+         }},
+        {"marks redrawn, a mark and a square not drawn", [&](TBrett& b) {
+             b.MarkSquare(Cell("c6"));
+             b.RedrawAll();
+             b.SetSquare(Cell("h8"), Empty);
+             b.SetClickMode(false);
+         }},
+        {"turned, a pattern not drawn", [&](TBrett& b) {
+             b.ToggleMirror();
+             b.AssignPieceSheet(b.PieceSheet(), WinboardF37);
+         }},
+        {"the start position", [](TBrett& b) { b.SetGrundstellung(true); }},
+        {"pattern gone, a new size", [](TBrett& b) {
+             b.SetBlackSquarePattern(nullptr);
+             b.SetGroesse(52);
+         }},
+        {"a move shown", [](TBrett& b) { b.ExecuteMove(Cell("g1"), Cell("f3"), -1, false); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        for (TBrett* b : {shown, &everyStep, &atTheEnd}) step(*b);
+        EXPECT_TRUE(SameImage(everyStep.Picture().Image(), shown->Picture().Image()));
+    }
+    EXPECT_TRUE(SameImage(atTheEnd.Picture().Image(), shown->Picture().Image()));
+    EXPECT_EQ(atTheEnd.Picture().Width(), 8 * 52);
 }
