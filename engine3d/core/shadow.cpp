@@ -700,9 +700,9 @@ double Area(const RECT& r) {
 }
 
 // Fewer rectangles that hold the same pixels: those inside another go, then
-// while more than a few are left, the two whose bounds add the least area
+// while more than Limit are left, the two whose bounds add the least area
 // become those bounds.
-void MergeParts(std::vector<RECT>& parts) {
+void MergeParts(std::vector<RECT>& parts, std::size_t limit = 4) {
     std::sort(parts.begin(), parts.end(), [](const RECT& a, const RECT& b) { return Area(a) > Area(b); });
     std::vector<RECT> kept;
     for (const RECT& r : parts) {
@@ -711,7 +711,7 @@ void MergeParts(std::vector<RECT>& parts) {
         });
         if (!inside) kept.push_back(r);
     }
-    while (kept.size() > 4) {
+    while (kept.size() > limit) {
         std::size_t bestA = 0, bestB = 1;
         double best = 1e300;
         for (std::size_t a = 0; a < kept.size(); ++a)
@@ -818,70 +818,39 @@ bool TD3DShadowVolume::ScreenRects(const TShadowView& view, std::vector<RECT>& r
 
 namespace {
 
-// A draw's cost in fragments beside its faces', and a face's in each draw.
-constexpr double DrawCost = 10000, FaceCost = 200;
+// A draw's cost in fragments beside its faces', and a face's in each draw
+// (its vertices, set-up and binning on the drawing thread, which the
+// rasteriser's threads wait for).
+constexpr double DrawCost = 10000, FaceCost = 3000;
 
 double Overlap(const RECT& a, const RECT& b) {
     RECT in{};
     return IntersectRects(a, b, in) ? Area(in) : 0;
 }
 
-// Draws[0], the faces that reach All, split into draws over a few
-// rectangles, none overlapping another, each with the faces whose tiles
-// (Seen, of SeenFace) reach it under a scissor round their parts there,
-// when that shades less (by the faces' screen bounds, Footprint, within
-// the scissors) than the one draw.
+// Draws[0], the faces that reach All, split into draws over rectangles,
+// none overlapping another, each with the faces whose tiles (Seen, of
+// SeenFace) reach it under a scissor round their parts there, when that
+// shades less (by the faces' screen bounds, Footprint, within the
+// scissors, and a cost per draw and face) than the one draw. The
+// rectangles are runs of cells of a coarse grid that hold seen tiles,
+// merged down to a few; several cell sizes and numbers of rectangles are
+// weighed: where the faces are long side quads drawn over a small part
+// each (a figure's volume over the board, a frame's over the floor round
+// it), small cells leave out most of their pixels.
 void SplitDraws(const TShadowView& view, const RECT& all, const std::vector<RECT>& bounds,
                 const std::vector<RECT>& footprint, const std::vector<std::uint32_t>& seen,
                 const std::vector<std::uint32_t>& seenFace, std::vector<TFaceDraw>& draws) {
     const TOccluderDepth& depth = *view.Depth;
     std::vector<std::uint8_t> drawn(bounds.size(), 0);
     for (std::uint32_t f : draws[0].Faces) drawn[f] = 1;
-    // The seen tiles on a coarser grid, as rectangles of runs of its cells.
-    constexpr int Cell = 4;
-    const int columns = (depth.Columns + Cell - 1) / Cell, rows = (depth.Rows + Cell - 1) / Cell;
-    std::vector<std::uint8_t> cells(std::size_t(columns) * std::size_t(rows), 0);
+    // Each seen tile's part within its face's bounds and All; empty where none.
+    std::vector<RECT> parts(seen.size());
     for (std::size_t k = 0; k < seen.size(); ++k) {
-        RECT in{};
+        RECT& in = parts[k];
         if (!drawn[seenFace[k]] || !IntersectRects(depth.TileRect(seen[k]), bounds[seenFace[k]], in) ||
             !IntersectRects(in, all, in))
-            continue;
-        const int col = int(seen[k] % std::uint32_t(depth.Columns)), row = int(seen[k] / std::uint32_t(depth.Columns));
-        cells[std::size_t(row / Cell) * std::size_t(columns) + std::size_t(col / Cell)] = 1;
-    }
-    const LONG side = TOccluderDepth::TileSize * Cell;
-    std::vector<RECT> runs;
-    for (int row = 0; row < rows; ++row)
-        for (int col = 0; col < columns;) {
-            if (!cells[std::size_t(row) * std::size_t(columns) + std::size_t(col)]) {
-                ++col;
-                continue;
-            }
-            int end = col;
-            while (end < columns && cells[std::size_t(row) * std::size_t(columns) + std::size_t(end)]) ++end;
-            RECT r{LONG(view.Viewport.X) + col * side, LONG(view.Viewport.Y) + row * side,
-                   LONG(view.Viewport.X) + end * side, LONG(view.Viewport.Y) + (row + 1) * side};
-            if (IntersectRects(r, all, r)) runs.push_back(r);
-            col = end;
-        }
-    std::vector<RECT> parts, areas;
-    DisjointRects(runs, parts);
-    MergeParts(parts);
-    DisjointRects(parts, areas);
-    if (areas.size() < 2) return;
-    std::vector<TFaceDraw> split(areas.size());
-    for (std::size_t k = 0; k < seen.size(); ++k) {
-        const std::uint32_t f = seenFace[k];
-        RECT tile{};
-        if (!drawn[f] || !IntersectRects(depth.TileRect(seen[k]), bounds[f], tile) || !IntersectRects(tile, all, tile))
-            continue;
-        for (std::size_t j = 0; j < areas.size(); ++j) {
-            RECT in{};
-            if (!IntersectRects(tile, areas[j], in)) continue;
-            TFaceDraw& d = split[j];
-            d.Scissor = d.Faces.empty() ? in : Bounds(d.Scissor, in);
-            if (d.Faces.empty() || d.Faces.back() != f) d.Faces.push_back(f);
-        }
+            in = RECT{};
     }
     const auto cost = [&](const std::vector<TFaceDraw>& list) {
         double c = 0;
@@ -892,7 +861,78 @@ void SplitDraws(const TShadowView& view, const RECT& all, const std::vector<RECT
         }
         return c;
     };
-    if (cost(split) < cost(draws)) draws = std::move(split);
+    double best = cost(draws);
+    std::vector<TFaceDraw> chosen, split;
+    std::vector<RECT> runs, kept, areas;
+    std::vector<std::uint8_t> cells;
+    std::vector<std::int32_t> where;
+    for (const int cell : {4, 2, 1}) {
+        // The seen tiles on a grid of Cell x Cell tiles, as rectangles of
+        // runs of its cells.
+        const int columns = (depth.Columns + cell - 1) / cell, rows = (depth.Rows + cell - 1) / cell;
+        const auto cellOf = [&](std::uint32_t tile) {
+            const int col = int(tile % std::uint32_t(depth.Columns)), row = int(tile / std::uint32_t(depth.Columns));
+            return std::size_t(row / cell) * std::size_t(columns) + std::size_t(col / cell);
+        };
+        cells.assign(std::size_t(columns) * std::size_t(rows), 0);
+        for (std::size_t k = 0; k < seen.size(); ++k)
+            if (parts[k].left < parts[k].right) cells[cellOf(seen[k])] = 1;
+        const LONG side = TOccluderDepth::TileSize * cell;
+        runs.clear();
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < columns;) {
+                if (!cells[std::size_t(row) * std::size_t(columns) + std::size_t(col)]) {
+                    ++col;
+                    continue;
+                }
+                int end = col;
+                while (end < columns && cells[std::size_t(row) * std::size_t(columns) + std::size_t(end)]) ++end;
+                RECT r{LONG(view.Viewport.X) + col * side, LONG(view.Viewport.Y) + row * side,
+                       LONG(view.Viewport.X) + end * side, LONG(view.Viewport.Y) + (row + 1) * side};
+                if (IntersectRects(r, all, r)) runs.push_back(r);
+                col = end;
+            }
+        DisjointRects(runs, kept);
+        // Merged down step by step: the merges to fewer go on from those
+        // to more.
+        for (const std::size_t limit : {std::size_t(32), std::size_t(16), std::size_t(8), std::size_t(4)}) {
+            const std::size_t before = kept.size();
+            MergeParts(kept, limit);
+            if (kept.size() == before && limit != 32) continue;  // the same areas as the last
+            DisjointRects(kept, areas);
+            if (areas.size() < 2) continue;
+            // Every cell's part within All lies in one area: their edges
+            // run along the cells' edges or All's.
+            where.assign(cells.size(), -1);
+            for (std::size_t j = 0; j < areas.size(); ++j) {
+                const RECT& a = areas[j];
+                const LONG vx = LONG(view.Viewport.X), vy = LONG(view.Viewport.Y);
+                for (LONG y = (a.top - vy) / side; y * side + vy < a.bottom && y < rows; ++y)
+                    for (LONG x = (a.left - vx) / side; x * side + vx < a.right && x < columns; ++x)
+                        where[std::size_t(y) * std::size_t(columns) + std::size_t(x)] = std::int32_t(j);
+            }
+            split.assign(areas.size(), TFaceDraw{});
+            bool whole = true;  // every seen part inside its area
+            for (std::size_t k = 0; k < seen.size() && whole; ++k) {
+                const RECT& part = parts[k];
+                if (!(part.left < part.right)) continue;
+                const std::int32_t j = where[cellOf(seen[k])];
+                const RECT* a = j < 0 ? nullptr : &areas[std::size_t(j)];
+                whole = a && a->left <= part.left && a->top <= part.top && a->right >= part.right &&
+                        a->bottom >= part.bottom;
+                if (!whole) break;
+                TFaceDraw& d = split[std::size_t(j)];
+                const std::uint32_t f = seenFace[k];
+                d.Scissor = d.Faces.empty() ? part : Bounds(d.Scissor, part);
+                // A face's tiles come one after another.
+                if (d.Faces.empty() || d.Faces.back() != f) d.Faces.push_back(f);
+            }
+            if (!whole) continue;
+            const double c = cost(split);
+            if (c < best) best = c, chosen.swap(split);
+        }
+    }
+    if (!chosen.empty()) draws = std::move(chosen);
 }
 
 }  // namespace
