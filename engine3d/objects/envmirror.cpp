@@ -333,11 +333,13 @@ void TD3DEnvMirror::CloseUnreadTexels() {
     D3DXMatrixMultiply(&viewProjection, &view, &e->Projection);
     D3DSURFACE_DESC screen{};
     if (FAILED(SavedTarget->GetDesc(&screen))) return;
-    // Half a texel beyond the look-ups' reach, for their rounding.
-    constexpr double Margin = 0.5;
-    const std::vector<TTexelRect> closed = ClosedBlocks(
-        UnreadTexels(viewProjection, Vertices, int(screen.Width), int(screen.Height), TextureWidth,
-                     TextureHeight, Margin));
+    // A quarter of a texel beyond the look-ups' reach, for their rounding:
+    // the texture coordinates the rasteriser interpolates and the ones
+    // worked out here differ by about a thousandth of a texel.
+    constexpr double Margin = 0.25;
+    const std::vector<TTexelRect> closed =
+        ClosedBlocks(UnreadTexels(viewProjection, Vertices, int(screen.Width), int(screen.Height),
+                                  TextureWidth, TextureHeight, Margin));
     if (closed.empty()) return;
 
     // Pixel centres lie on whole coordinates: the edges half a texel off.
@@ -349,15 +351,15 @@ void TD3DEnvMirror::CloseUnreadTexels() {
     for (const TTexelRect& r : closed) {
         const float u0 = float(r.U0) - 0.5f, u1 = float(r.U1) - 0.5f;
         const float v0 = float(r.V0) - 0.5f, v1 = float(r.V1) - 0.5f;
-        for (const auto& [u, v] : {std::pair{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}})
+        for (const auto& [u, v] :
+             {std::pair{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}})
             triangles.push_back({u, v, 0.0f, 1.0f});
     }
 
     static constexpr D3DRENDERSTATETYPE Saved[] = {
-        D3DRS_ZENABLE,          D3DRS_ZWRITEENABLE,     D3DRS_ZFUNC,
-        D3DRS_COLORWRITEENABLE, D3DRS_ALPHATESTENABLE,  D3DRS_ALPHABLENDENABLE,
-        D3DRS_STENCILENABLE,    D3DRS_CULLMODE,         D3DRS_FOGENABLE,
-        D3DRS_SCISSORTESTENABLE};
+        D3DRS_ZENABLE,         D3DRS_ZWRITEENABLE,     D3DRS_ZFUNC,         D3DRS_COLORWRITEENABLE,
+        D3DRS_ALPHATESTENABLE, D3DRS_ALPHABLENDENABLE, D3DRS_STENCILENABLE, D3DRS_CULLMODE,
+        D3DRS_FOGENABLE,       D3DRS_SCISSORTESTENABLE};
     DWORD values[std::size(Saved)];
     for (std::size_t i = 0; i < std::size(Saved); ++i) d->GetRenderState(Saved[i], &values[i]);
     DWORD fvf = 0;

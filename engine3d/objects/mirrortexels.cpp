@@ -20,7 +20,9 @@ struct THalfPlane {
     double Nu = 0, Nv = 0, C = 0;
 };
 
-double Side(const THalfPlane& h, const TTexelPoint& p) { return h.Nu * p.U + h.Nv * p.V - h.C; }
+double Side(const THalfPlane& h, const TTexelPoint& p) {
+    return h.Nu * p.U + h.Nv * p.V - h.C;
+}
 
 TTexelPolygon Clipped(const TTexelPolygon& polygon, const THalfPlane& h) {
     TTexelPolygon out;
@@ -78,8 +80,8 @@ struct TRowLine {
 }  // namespace
 
 std::vector<TTexelPolygon> UnreadTexels(const D3DXMATRIX& viewProjection, const TVertexPNT quad[4],
-                                        int width, int height, int textureWidth,
-                                        int textureHeight, double margin) {
+                                        int width, int height, int textureWidth, int textureHeight,
+                                        double margin) {
     std::vector<TTexelPolygon> none;
     if (width <= 0 || height <= 0 || textureWidth < 8 || textureHeight < 8) return none;
 
@@ -235,7 +237,8 @@ std::vector<TTexelRect> ClosedBlocks(const std::vector<TTexelPolygon>& polygons)
             const int u0 = int(std::ceil(std::ceil(std::fmax(a0, b0)) / 4)) * 4;
             const int u1 = int(std::floor((std::floor(std::fmin(a1, b1)) + 1) / 4)) * 4;
             if (u1 <= u0) continue;
-            if (out.size() > first && out.back().U0 == u0 && out.back().U1 == u1 && out.back().V1 == v)
+            if (out.size() > first && out.back().U0 == u0 && out.back().U1 == u1 &&
+                out.back().V1 == v)
                 out.back().V1 = v + 2;
             else
                 out.push_back({u0, v, u1, v + 2});

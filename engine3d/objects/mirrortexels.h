@@ -27,8 +27,8 @@ using TTexelPolygon = std::vector<TTexelPoint>;
 // other side). Empty when the closing cannot be worked out safely (a corner
 // behind the eye, the pixel rows' images crossing in the texture).
 std::vector<TTexelPolygon> UnreadTexels(const D3DXMATRIX& viewProjection, const TVertexPNT quad[4],
-                                        int width, int height, int textureWidth,
-                                        int textureHeight, double margin);
+                                        int width, int height, int textureWidth, int textureHeight,
+                                        double margin);
 
 // Texels [U0, U1) x [V0, V1) of the texture.
 struct TTexelRect {

@@ -19,6 +19,7 @@ const TVertexPNT Quad[4] = {
     {-2.66f, -0.145f, 0.84f, 0, 1, 0, 1, 1},
 };
 constexpr int Side = 2048;
+constexpr double Margin = 0.25;  // the mirror's
 
 struct TView {
     const char* Name;
@@ -29,14 +30,32 @@ struct TView {
 };
 
 const TView Views[] = {
-    {"from the white side", {-0.5f, 9.0f, -13.0f}, {-0.5f, -0.14f, 3.0f}, {0, 1, 0}, 1024, 768, 0.3},
-    {"from the white side, 800 x 600", {-0.5f, 9.0f, -13.0f}, {-0.5f, -0.14f, 3.0f}, {0, 1, 0}, 800, 600, 0.4},
+    {"from the white side",
+     {-0.5f, 9.0f, -13.0f},
+     {-0.5f, -0.14f, 3.0f},
+     {0, 1, 0},
+     1024,
+     768,
+     0.3},
+    {"from the white side, 800 x 600",
+     {-0.5f, 9.0f, -13.0f},
+     {-0.5f, -0.14f, 3.0f},
+     {0, 1, 0},
+     800,
+     600,
+     0.4},
     {"nearer", {-0.5f, 3.4f, -3.6f}, {-0.5f, -0.14f, 3.0f}, {0, 1, 0}, 1024, 768, 0.05},
     {"from a corner", {10.5f, 8.0f, -8.0f}, {-0.5f, -0.14f, 3.0f}, {0, 1, 0}, 1024, 768, 0.01},
     {"close over the board", {-0.2f, 1.2f, 1.4f}, {-0.8f, -0.14f, 3.4f}, {0, 1, 0}, 800, 600, 0},
     {"from above", {-0.5f, 9.0f, 3.0f}, {-0.5f, -0.14f, 3.0f}, {0, 0, 1}, 1024, 768, 0},
     {"low over the table", {-0.5f, 0.4f, -7.0f}, {-0.5f, -0.14f, 3.0f}, {0, 1, 0}, 1024, 768, 0.5},
-    {"turned about the look", {-0.5f, 3.4f, -3.6f}, {-0.5f, -0.14f, 3.0f}, {0.4f, 1, 0}, 1024, 768, 0.2},
+    {"turned about the look",
+     {-0.5f, 3.4f, -3.6f},
+     {-0.5f, -0.14f, 3.0f},
+     {0.4f, 1, 0},
+     1024,
+     768,
+     0.2},
 };
 
 struct TSetup {
@@ -49,7 +68,8 @@ TSetup CameraSetup(const TView& v) {
     TSetup s;
     D3DXMATRIX view, projection;
     D3DXMatrixLookAtLH(&view, &v.Eye, &v.At, &v.Up);
-    D3DXMatrixPerspectiveFovLH(&projection, 0.2617994f, float(v.Width) / float(v.Height), 0.1f, 100.0f);
+    D3DXMatrixPerspectiveFovLH(&projection, 0.2617994f, float(v.Width) / float(v.Height), 0.1f,
+                               100.0f);
     D3DXMatrixMultiply(&s.ViewProjection, &view, &projection);
     s.Right = {view._11, view._21, view._31};
     s.Up = {view._12, view._22, view._32};
@@ -116,8 +136,8 @@ std::vector<char> ReadTexels(const TView& v) {
 TEST(MirrorTexels, NoClosedTexelIsReadFromAnyView) {
     for (const TView& v : Views) {
         SCOPED_TRACE(v.Name);
-        const std::vector<TTexelPolygon> polygons =
-            UnreadTexels(CameraSetup(v).ViewProjection, Quad, v.Width, v.Height, Side, Side, 0.5);
+        const std::vector<TTexelPolygon> polygons = UnreadTexels(
+            CameraSetup(v).ViewProjection, Quad, v.Width, v.Height, Side, Side, Margin);
         const std::vector<TTexelRect> rects = ClosedBlocks(polygons);
         const std::vector<char> read = ReadTexels(v);
         std::size_t closed = 0, wrong = 0;
@@ -151,7 +171,7 @@ TEST(MirrorTexels, NoClosedTexelIsReadFromAnyView) {
 TEST(MirrorTexels, TheRectanglesLieWithinThePolygons) {
     const TView& v = Views[2];
     const std::vector<TTexelPolygon> polygons =
-        UnreadTexels(CameraSetup(v).ViewProjection, Quad, v.Width, v.Height, Side, Side, 0.5);
+        UnreadTexels(CameraSetup(v).ViewProjection, Quad, v.Width, v.Height, Side, Side, Margin);
     ASSERT_FALSE(polygons.empty());
     for (const TTexelPolygon& p : polygons) {
         for (const TTexelRect& r : ClosedBlocks({p}))
@@ -177,14 +197,15 @@ TEST(MirrorTexels, TheRectanglesLieWithinThePolygons) {
 TEST(MirrorTexels, NothingIsClosedWhereItCannotBeWorkedOut) {
     // A corner behind the eye: the eye over the board, looking along it.
     const TView behind{"", {-0.5f, 0.3f, 3.0f}, {-0.5f, 0.2f, 9.0f}, {0, 1, 0}, 800, 600, 0};
-    EXPECT_TRUE(UnreadTexels(CameraSetup(behind).ViewProjection, Quad, 800, 600, Side, Side, 0.5).empty());
+    EXPECT_TRUE(UnreadTexels(CameraSetup(behind).ViewProjection, Quad, 800, 600, Side, Side, Margin)
+                    .empty());
     // No view, no texture, a quad without extent in its texture.
     const TSetup s = CameraSetup(Views[0]);
-    EXPECT_TRUE(UnreadTexels(s.ViewProjection, Quad, 0, 600, Side, Side, 0.5).empty());
+    EXPECT_TRUE(UnreadTexels(s.ViewProjection, Quad, 0, 600, Side, Side, Margin).empty());
     EXPECT_TRUE(UnreadTexels(s.ViewProjection, Quad, 800, 600, 0, 0, 0.5).empty());
     TVertexPNT flat[4] = {Quad[0], Quad[1], Quad[2], Quad[3]};
     for (TVertexPNT& q : flat) q.tv = 0;
-    EXPECT_TRUE(UnreadTexels(s.ViewProjection, flat, 800, 600, Side, Side, 0.5).empty());
+    EXPECT_TRUE(UnreadTexels(s.ViewProjection, flat, 800, 600, Side, Side, Margin).empty());
 }
 
 }  // namespace
