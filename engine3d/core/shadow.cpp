@@ -400,10 +400,11 @@ double Axis(const D3DXVECTOR3& p, int axis) {
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
 
-// The part of a convex polygon on the inner side of the plane where the
-// coordinate Axis equals Bound: below it for Sign 1, above it for Sign -1.
-TPolygon ClipToPlane(const TPolygon& in, int axis, double bound, double sign) {
-    TPolygon out;
+// Into Out, the part of a convex polygon on the inner side of the plane
+// where the coordinate Axis equals Bound: below it for Sign 1, above it for
+// Sign -1.
+void ClipToPlane(const TPolygon& in, int axis, double bound, double sign, TPolygon& out) {
+    out.clear();
     auto inside = [&](const D3DXVECTOR3& p) { return (Axis(p, axis) - bound) * sign <= 0; };
     for (std::size_t i = 0; i < in.size(); ++i) {
         const D3DXVECTOR3& a = in[i];
@@ -416,7 +417,18 @@ TPolygon ClipToPlane(const TPolygon& in, int axis, double bound, double sign) {
                                       float(a.z + (double(b.z) - a.z) * t)));
         }
     }
-    return out;
+}
+
+// P clipped to the box from Lo to Hi, plane by plane; Scratch is its work
+// space (both keep their room from one polygon to the next).
+void ClipToBox(TPolygon& p, TPolygon& scratch, const double (&lo)[3], const double (&hi)[3]) {
+    for (int axis = 0; axis < 3 && !p.empty(); ++axis) {
+        ClipToPlane(p, axis, hi[axis], 1, scratch);
+        p.swap(scratch);
+        if (p.empty()) break;
+        ClipToPlane(p, axis, lo[axis], -1, scratch);
+        p.swap(scratch);
+    }
 }
 
 // Whether the segment from A to B meets the box (slabs).
@@ -587,6 +599,7 @@ void TD3DShadowVolume::HullPoints(const TBoundingBox& box, std::vector<TD3DVecto
     // hold.
     const TBoundingBox b = Grown(box, margin);
     const double lo[3] = {b.MinX, b.MinY, b.MinZ}, hi[3] = {b.MaxX, b.MaxY, b.MaxZ};
+    TPolygon p, scratch;
     for (std::size_t i = 0; i + 3 < world.size(); i += 4) {
         // A quad wholly on the far side of one of the box's planes has no part in it.
         bool outside = false;
@@ -599,11 +612,8 @@ void TD3DShadowVolume::HullPoints(const TBoundingBox& box, std::vector<TD3DVecto
             outside = above || below;
         }
         if (outside) continue;
-        TPolygon p{world[i], world[i + 1], world[i + 3], world[i + 2]};
-        for (int axis = 0; axis < 3 && !p.empty(); ++axis) {
-            p = ClipToPlane(p, axis, hi[axis], 1);
-            if (!p.empty()) p = ClipToPlane(p, axis, lo[axis], -1);
-        }
+        p.assign({world[i], world[i + 1], world[i + 3], world[i + 2]});
+        ClipToBox(p, scratch, lo, hi);
         out.insert(out.end(), p.begin(), p.end());
     }
     for (int c = 0; c < 8; ++c) {
@@ -993,7 +1003,7 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
     std::vector<std::uint8_t> reach(faceCount, Nowhere);
     std::vector<RECT> bounds(faceCount);
     const double lo[3] = {box.MinX, box.MinY, box.MinZ}, hi[3] = {box.MaxX, box.MaxY, box.MaxZ};
-    TPolygon p;
+    TPolygon p, scratch;
     std::vector<TOccluderDepth::TScreenPoint> polygon;
     // The tiles where each face can lie before the opaque depth (by face),
     // and each face's whole screen bounds.
@@ -1001,10 +1011,7 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
     std::vector<RECT> footprint(faceCount);
     for (DWORD f = 0; f < faceCount; ++f) {
         p.assign({world[indices[3 * f]], world[indices[3 * f + 1]], world[indices[3 * f + 2]]});
-        for (int axis = 0; axis < 3 && !p.empty(); ++axis) {
-            p = ClipToPlane(p, axis, hi[axis], 1);
-            if (!p.empty()) p = ClipToPlane(p, axis, lo[axis], -1);
-        }
+        ClipToBox(p, scratch, lo, hi);
         if (p.empty()) continue;
         TScreenBounds screen(view.ViewProjection, view.Viewport);
         bool before = true;
