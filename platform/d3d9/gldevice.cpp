@@ -785,6 +785,16 @@ bool GLDevice::BindTargets() {
     if (!ctx_->MakeCurrent()) return false;
     SurfaceImpl* color = static_cast<SurfaceImpl*>(renderTargets_[0].get());
     if (shownHolds_ && color == backBuffer_.get()) ResolveBackBuffer();
+    // The frame before is drawn before the next one draws into the back
+    // buffer: the next frame's passes into textures (the mirror's) are binned
+    // meanwhile, but two frames' batches held at once took 25-30 MB more at
+    // the default frame's peak.
+    if (presentedPending_ && color == backBuffer_.get()) {
+        presentedPending_ = false;
+        GLenum r = GL_TIMEOUT_EXPIRED;
+        while (presentFence_ && r == GL_TIMEOUT_EXPIRED)
+            r = gl_->glClientWaitSync(presentFence_, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+    }
     gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
     if (!color) return false;
     Attachment a = ColorAttachment(*color);
@@ -1473,5 +1483,6 @@ HRESULT GLDevice::DoPresent(const RECT* sourceRect, const RECT* destRect, HWND) 
     gl_->glFlush();
     presenter_->Show(NameOf(static_cast<SurfaceImpl*>(backBuffer_.get())->gpu), from, to, linear, presentFence_);
     SwapBackBuffer();
+    presentedPending_ = true;
     return D3D_OK;
 }

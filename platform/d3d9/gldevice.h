@@ -116,6 +116,8 @@ private:
     std::unique_ptr<GpuObject> shownBack_;
     // The back buffer's contents are in shownBack_ (nothing drew since Present).
     bool shownHolds_ = false;
+    // Present's fence is still to be waited for before the back buffer is drawn into.
+    bool presentedPending_ = false;
     GLsync presentFence_ = nullptr;
     QOpenGLFunctions_3_3_Core* gl_;
     unsigned vao_ = 0, fbo_ = 0, readFbo_ = 0, streamVbo_ = 0, streamIbo_ = 0;
