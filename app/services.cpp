@@ -61,11 +61,8 @@ void RealOpenUrl(const std::string& url) {
 // Through the printing module, opened at the first print; without it
 // nothing prints.
 bool RealPrint(QTextDocument& document) {
-    static const PrintDocumentFunction print = [] {
-        PrintDocumentFunction f = nullptr;
-        if (void* module = OpenProgramModule(kPrintModule)) TakeSymbol(module, kPrintFunction, f);
-        return f;
-    }();
+    static const PrintDocumentFunction print =
+        ProgramModuleFunction<PrintDocumentFunction>(kPrintModule, kPrintFunction);
     return print && print(document);
 }
 

@@ -395,6 +395,12 @@ namespace {
 
 using TPolygon = std::vector<D3DXVECTOR3>;
 
+// The point a fraction T of the way from A to B, worked out in doubles.
+D3DXVECTOR3 PointBetween(const D3DXVECTOR3& a, const D3DXVECTOR3& b, double t) {
+    return D3DXVECTOR3(float(a.x + (double(b.x) - a.x) * t), float(a.y + (double(b.y) - a.y) * t),
+                       float(a.z + (double(b.z) - a.z) * t));
+}
+
 // A coordinate by its axis (0 x, 1 y, 2 z).
 double Axis(const D3DXVECTOR3& p, int axis) {
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
@@ -412,9 +418,7 @@ void ClipToPlane(const TPolygon& in, int axis, double bound, double sign, TPolyg
         if (inside(a)) out.push_back(a);
         if (inside(a) != inside(b)) {
             const double t = (bound - Axis(a, axis)) / (Axis(b, axis) - Axis(a, axis));
-            out.push_back(D3DXVECTOR3(float(a.x + (double(b.x) - a.x) * t),
-                                      float(a.y + (double(b.y) - a.y) * t),
-                                      float(a.z + (double(b.z) - a.z) * t)));
+            out.push_back(PointBetween(a, b, t));
         }
     }
 }
@@ -487,8 +491,7 @@ TPolygon ClipToSide(const TPolygon& in, const D3DXMATRIX& m, int k, double sign)
         if (da >= 0) out.push_back(a);
         if ((da >= 0) != (db >= 0)) {
             const double t = da / (da - db);
-            out.push_back(D3DXVECTOR3(float(a.x + (double(b.x) - a.x) * t), float(a.y + (double(b.y) - a.y) * t),
-                                      float(a.z + (double(b.z) - a.z) * t)));
+            out.push_back(PointBetween(a, b, t));
         }
     }
     return out;
@@ -1013,10 +1016,15 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
         p.assign({world[indices[3 * f]], world[indices[3 * f + 1]], world[indices[3 * f + 2]]});
         ClipToBox(p, scratch, lo, hi);
         if (p.empty()) continue;
+        // The part's screen bounds; false where some of it lies behind the eye.
         TScreenBounds screen(view.ViewProjection, view.Viewport);
-        bool before = true;
-        for (const D3DXVECTOR3& q : p) before = screen.AddPoint(TD3DVector(q.x, q.y, q.z)) && before;
-        if (!before) {
+        const auto place = [&] {
+            screen = TScreenBounds(view.ViewProjection, view.Viewport);
+            bool before = true;
+            for (const D3DXVECTOR3& q : p) before = screen.AddPoint(TD3DVector(q.x, q.y, q.z)) && before;
+            return before;
+        };
+        if (!place()) {
             // Of a part reaching behind the eye only what lies beyond the
             // near plane can be placed; the rest is drawn too (the depth is
             // clamped), so it must lie off the screen.
@@ -1026,10 +1034,7 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
             }
             p = ClipToSide(p, view.ViewProjection, 2, 1);
             if (p.empty()) continue;
-            screen = TScreenBounds(view.ViewProjection, view.Viewport);
-            before = true;
-            for (const D3DXVECTOR3& q : p) before = screen.AddPoint(TD3DVector(q.x, q.y, q.z)) && before;
-            if (!before) {
+            if (!place()) {
                 reach[f] = Everywhere;
                 continue;
             }

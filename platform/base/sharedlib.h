@@ -26,3 +26,10 @@ bool TakeSymbol(void* library, const char* name, F& out) {
 std::string ProgramModulePath(const char* fileName);
 // That module opened; null when it is missing or does not load.
 void* OpenProgramModule(const char* fileName);
+// The function Name of that module; null when either is missing.
+template <class F>
+F ProgramModuleFunction(const char* fileName, const char* name) {
+    F f = nullptr;
+    if (void* module = OpenProgramModule(fileName)) TakeSymbol(module, name, f);
+    return f;
+}

@@ -10,16 +10,9 @@ namespace media {
 
 namespace {
 
-QtMediaFactory LoadFactory() {
-    void* module = OpenProgramModule(kQtMediaModule);
-    QtMediaFactory factory = nullptr;
-    if (!module || !TakeSymbol(module, kQtMediaFactory, factory)) return nullptr;
-    return factory;
-}
-
 // Null when the module is missing or incomplete; loaded once.
 QtMediaFactory Factory() {
-    static const QtMediaFactory factory = LoadFactory();
+    static const QtMediaFactory factory = ProgramModuleFunction<QtMediaFactory>(kQtMediaModule, kQtMediaFactory);
     return factory;
 }
 
