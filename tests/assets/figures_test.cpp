@@ -250,8 +250,9 @@ TEST_F(FiguresTest, EveryModelReadsWithItsFramesStandingAndFallingAsTheTableSays
         // The run's feet come down at the step frames.
         const auto& run = t.entries[2];
         for (int f : {t.step1, t.step2}) {
-            if (f >= run.start && f <= run.end)
+            if (f >= run.start && f <= run.end) {
                 EXPECT_NEAR(Heights(m, f).low, 0, 0.02f * Heights(m, 0).high) << "step " << f;
+            }
         }
         // A creature's death ends lying lower than it stands.
         if (t.entries[4].end > 0) {
@@ -285,8 +286,9 @@ TEST_F(FiguresTest, SkinsAndEffectTexturesArePicturesOfTheirKind) {
         const QRgb corner = img.pixel(0, 0);
         if (path.endsWith(".tga")) {
             EXPECT_TRUE(img.hasAlphaChannel()) << name;
-            if (!path.endsWith("select.tga"))  // the cell mark's frame runs to the edge
+            if (!path.endsWith("select.tga")) {  // the cell mark's frame runs to the edge
                 EXPECT_LT(qAlpha(corner), 8) << name;
+            }
         } else {
             EXPECT_LT(qRed(corner) + qGreen(corner) + qBlue(corner), 12) << name;
         }

@@ -284,7 +284,7 @@ TEST_F(ApplyDesignTest, ADesignChangeGivesBackWhatOnlyTheOldDesignHeld) {
         };
         ApplyBoardDesign(c.first, 2, NoPieceSet, NoPieceSet, false);
         ASSERT_GE(live(c.name), 0);
-        if (c.heldElsewhere) ASSERT_GE(engine->LoadTexture(c.name), 0);
+        if (c.heldElsewhere) { ASSERT_GE(engine->LoadTexture(c.name), 0); }
         ApplyBoardDesign(c.next, 2, NoPieceSet, NoPieceSet, false);
         // Twice: the second application takes over what the first held.
         ApplyBoardDesign(c.next, 2, NoPieceSet, NoPieceSet, false);

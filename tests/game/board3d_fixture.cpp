@@ -70,7 +70,7 @@ void Board3DTest::SetUpPosition(const std::string& fen) {
     CaptureAll();
     for (int c = 21; c <= 98; ++c) {
         const int code = board[std::size_t(c)];
-        if (code != Empty && code != OffBoard) ASSERT_TRUE(PutFigureOnCell(c, code, false)) << c;
+        if (code != Empty && code != OffBoard) { ASSERT_TRUE(PutFigureOnCell(c, code, false)) << c; }
     }
     window->Brett2D().SetStellung(board);
 }

@@ -262,7 +262,7 @@ TEST_F(Board3DTest, TakeBackOfCastlingAndEnPassant) {
         EXPECT_GE(offBoard, held);
         const TRedudebrett shown = window->Brett2D().GetStellung();
         for (const char* sq : c.Restored)
-            if (sq) EXPECT_EQ(shown[std::size_t(Cell(sq))], before[std::size_t(Cell(sq))]) << sq;
+            if (sq) { EXPECT_EQ(shown[std::size_t(Cell(sq))], before[std::size_t(Cell(sq))]) << sq; }
     }
 }
 

@@ -380,6 +380,6 @@ TEST_F(EnvContentsTest, EveryEnvironmentBuildsWithAnEmptyProgramFolder) {
         for (auto* o : engine->D3DObjects) EXPECT_EQ(o, nullptr);
         EXPECT_EQ(AmbientSoundId, -1);
         // One line for each of the default room's 18 models.
-        if (env == 1) EXPECT_EQ(LogLines("MakeEnvironmentContents: no model"), 18);
+        if (env == 1) { EXPECT_EQ(LogLines("MakeEnvironmentContents: no model"), 18); }
     }
 }

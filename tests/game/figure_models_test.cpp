@@ -236,5 +236,5 @@ TEST_F(FigureModelTest, AModelThatDoesNotLoadIsNamedOnceAndLogged) {
     EXPECT_EQ(named, 1);
     EXPECT_GE(LogLines(broken), 2);  // that kind of both colours
     for (const auto& owned : Figures)
-        if (owned->GetKind() != 2) EXPECT_NE(Model(*owned), nullptr) << int(owned->GetKind());
+        if (owned->GetKind() != 2) { EXPECT_NE(Model(*owned), nullptr) << int(owned->GetKind()); }
 }

@@ -256,8 +256,9 @@ TEST_F(WaitingTest, StatusLineAndCentreMessageIn3DShowTheirGlyph) {
             ASSERT_EQ(redMax - redMin, 11);
             EXPECT_GE(textMin - redMax, 4 + 4);
             EXPECT_LE(textMin - redMax, 4 + 4 + 3);
-            if (c.centre)
+            if (c.centre) {
                 EXPECT_NEAR((redMin - 4 + textMax) / 2.0, shown.width() / 2.0, shown.width() / 8.0);
+            }
         }
     }
 }

@@ -140,7 +140,7 @@ TEST_F(EditorEngineTest, TheEngineMakesTheWindowOnlyWithTheDeveloperSwitch) {
     Start();
     EXPECT_EQ(engine->Editor != nullptr, DeveloperBuild);
     EXPECT_EQ(FEdit != nullptr, DeveloperBuild);
-    if (engine->Editor) EXPECT_TRUE(FEdit->isHidden());
+    if (engine->Editor) { EXPECT_TRUE(FEdit->isHidden()); }
     SceneEditorMaker = nullptr;
 }
 

@@ -379,9 +379,9 @@ TEST_F(EffectLoadTest, AnEffectNoObjectNamesIsFreedAfterTheBuild) {
         TSimpleObj* objectA = engine->SimpleObjects[std::size_t(a)];
         TSimpleObj* objectB = engine->SimpleObjects[std::size_t(b)];
         for (Step s : c.steps) {
-            if (s == AddA || s == AddAAgain) EXPECT_TRUE(objectA->AddEffect(2, "PerPixelPointLighting"));
-            if (s == AddB) EXPECT_TRUE(objectB->AddEffect(2, "PerPixelPointLighting"));
-            if (s == RemoveA) EXPECT_TRUE(engine->RemoveObject(11, a));
+            if (s == AddA || s == AddAAgain) { EXPECT_TRUE(objectA->AddEffect(2, "PerPixelPointLighting")); }
+            if (s == AddB) { EXPECT_TRUE(objectB->AddEffect(2, "PerPixelPointLighting")); }
+            if (s == RemoveA) { EXPECT_TRUE(engine->RemoveObject(11, a)); }
             if (s == DropAsEffects) objectA->UpdateEffectState();
         }
         const TEffectFile* before = engine->Effects.at(0);

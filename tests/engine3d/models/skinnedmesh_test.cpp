@@ -97,7 +97,7 @@ TEST_F(SkinnedLoadTest, LoadsTheFixturesAsTheyAre) {
         TD3DSkinnedMesh m(c.Name);
         EXPECT_EQ(m.FrameRoot != nullptr, c.Hierarchy);
         ASSERT_EQ(messages.size(), c.Messages);
-        if (c.Messages) EXPECT_EQ(messages[0], "D3DXLoadMeshHierarchyFromX failed!");
+        if (c.Messages) { EXPECT_EQ(messages[0], "D3DXLoadMeshHierarchyFromX failed!"); }
         if (!c.Hierarchy) continue;
         TSkinnedMeshContainer* body = Container(m);
         ASSERT_NE(body, nullptr);
@@ -135,7 +135,7 @@ TEST_F(SkinnedLoadTest, NormalsAndMaterialsAreMadeWhereTheFileHasNone) {
                 EXPECT_NEAR(n.x, 0, 1e-5);
                 EXPECT_NEAR(std::fabs(n.z), 1, 1e-5);
                 // The file's own normals stay as written.
-                if (m == &with) EXPECT_FLOAT_EQ(n.z, -1);
+                if (m == &with) { EXPECT_FLOAT_EQ(n.z, -1); }
             }
         }
     }

@@ -113,8 +113,8 @@ TEST_F(TreeTest, NodesEndForkAndLeafByTheirLevelsAndSizes) {
             parent->Size.x < step.x || parent->Size.y < step.y || parent->Size.z < step.z;
         if (n.Kind == TBranchNode::Tip || n.Kind == TBranchNode::Segment) {
             // The continuation: a tip at the deepest level or below a step.
-            if (level == p.MaxLevel || small) EXPECT_EQ(n.Kind, TBranchNode::Tip);
-            if (n.Kind == TBranchNode::Segment) EXPECT_LT(n.Level, p.MaxLevel);
+            if (level == p.MaxLevel || small) { EXPECT_EQ(n.Kind, TBranchNode::Tip); }
+            if (n.Kind == TBranchNode::Segment) { EXPECT_LT(n.Level, p.MaxLevel); }
         }
         if (n.Kind == TBranchNode::BranchStart) {
             ++forks;
@@ -223,9 +223,10 @@ TEST_F(TreeTest, TheTrunkStandsStillWhileDeeperFramesSwayAboutTheAxis) {
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) EXPECT_NEAR(turn.m[i][j], expected.m[i][j], 1e-4);
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(now.m[3][j], r.m[3][j], 1e-4);
-        if (node->Level == 0)
+        if (node->Level == 0) {
             for (int i = 0; i < 4; ++i)
                 for (int j = 0; j < 4; ++j) EXPECT_NEAR(now.m[i][j], r.m[i][j], 1e-5);
+        }
         if (std::fabs(angle) > 1e-3) ++turned;
     }
     EXPECT_GT(turned, 0);

@@ -161,7 +161,7 @@ TEST_F(ParticleStdTest, ARateSetLaterMakesAtMostTheBound) {
             EXPECT_LE(ps->GetParticleCount(), c.most);
             EXPECT_TRUE(std::isfinite(ps->EmitAccumulator));
         }
-        if (c.most > 0) EXPECT_EQ(ps->GetParticleCount(), c.most);
+        if (c.most > 0) { EXPECT_EQ(ps->GetParticleCount(), c.most); }
     }
 }
 

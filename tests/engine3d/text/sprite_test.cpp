@@ -75,7 +75,7 @@ TEST_F(SpriteTest, FadeStepsRunOneAfterAnother) {
         double risen = -1;
         for (int k = 1; k <= 200 && risen < 0; ++k) {
             Step(s);
-            if (k <= 100) EXPECT_EQ(s.GetAlpha(), 0.0f) << k;
+            if (k <= 100) { EXPECT_EQ(s.GetAlpha(), 0.0f) << k; }
             if (s.Fades.empty()) risen = k * 0.02;
         }
         EXPECT_NEAR(risen, 3.0, 0.05);
