@@ -13,10 +13,27 @@ static inline void add(MoveList *list, Move m)
     list->count++;
 }
 
+// A capture or promotion with its picker score (captureScore), set here so
+// that the picker need not walk the list a second time.
+static inline void addCapture(MoveList *list, Move m)
+{
+    if (list->count >= 256)
+        return;
+    list->moves[list->count].move = m;
+    list->moves[list->count].score = captureScore(m);
+    list->count++;
+}
+
 static inline void addPromotions(MoveList *list, int f, int t, int captured)
 {
     for (int p = KNIGHT; p <= QUEEN; p++)
         add(list, captured ? capturePromotionMove(f, t, captured, p) : promotionMove(f, t, p));
+}
+
+static inline void addCapturePromotions(MoveList *list, int f, int t, int captured)
+{
+    for (int p = KNIGHT; p <= QUEEN; p++)
+        addCapture(list, captured ? capturePromotionMove(f, t, captured, p) : promotionMove(f, t, p));
 }
 
 static inline Bitboard pieceAttacks(int kind, int sq, Bitboard occ)
@@ -40,11 +57,11 @@ void generateCaptures(const Position *pos, MoveList *list, Bitboard targets)
         int f = popLsb(promo);
         Bitboard ahead = pawnPush[f][us] & ~pos->occupancy;
         if (ahead)
-            addPromotions(list, f, lsb(ahead), 0);
+            addCapturePromotions(list, f, lsb(ahead), 0);
         Bitboard caps = pawnAttacks[f][us] & targets;
         while (caps) {
             int t = popLsb(caps);
-            addPromotions(list, f, t, pos->square[t]);
+            addCapturePromotions(list, f, t, pos->square[t]);
         }
     }
     Bitboard others = pawns & ~seventhRank[us];
@@ -53,7 +70,7 @@ void generateCaptures(const Position *pos, MoveList *list, Bitboard targets)
         Bitboard caps = pawnAttacks[f][us] & targets;
         while (caps) {
             int t = popLsb(caps);
-            add(list, makeMoveWord(f, t, PAWN, pos->square[t]));
+            addCapture(list, makeMoveWord(f, t, PAWN, pos->square[t]));
         }
     }
     for (int kind = KNIGHT; kind <= KING; kind++) {
@@ -63,14 +80,14 @@ void generateCaptures(const Position *pos, MoveList *list, Bitboard targets)
             Bitboard caps = pieceAttacks(kind, f, pos->occupancy) & targets;
             while (caps) {
                 int t = popLsb(caps);
-                add(list, pieceMove(kind, f, t, pos->square[t]));
+                addCapture(list, pieceMove(kind, f, t, pos->square[t]));
             }
         }
     }
     if (pos->epSquare != -1) {
         Bitboard b = pawnAttacks[pos->epSquare][us ^ 1] & pawns;
         while (b)
-            add(list, enPassantMove(popLsb(b), pos->epSquare));
+            addCapture(list, enPassantMove(popLsb(b), pos->epSquare));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "position.h"
 
+// Each with the picker's score, captureScore.
 void generateCaptures(const Position *pos, MoveList *list, Bitboard targets);
 void generateQuiets(const Position *pos, MoveList *list);
 void generateEvasions(const Position *pos, MoveList *list);

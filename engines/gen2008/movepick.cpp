@@ -98,8 +98,6 @@ static void generateStage(Position *pos, MovePicker *mp, SearchData *sd, Bitboar
     case STAGE_CAPTURES:
         generateCaptures(pos, &mp->list, targets);
         mp->deferredCount = 0;
-        for (int i = 0; i < mp->list.count; i++)
-            mp->list.moves[i].score = captureScore(mp->list.moves[i].move);
         mp->nextStage = STAGE_KILLERS;
         break;
     case STAGE_KILLERS:
@@ -127,8 +125,6 @@ static void generateStage(Position *pos, MovePicker *mp, SearchData *sd, Bitboar
         break;
     case STAGE_Q_CAPTURES:
         generateCaptures(pos, &mp->list, targets);
-        for (int i = 0; i < mp->list.count; i++)
-            mp->list.moves[i].score = captureScore(mp->list.moves[i].move);
         mp->nextStage = STAGE_Q_CHECKS;
         break;
     case STAGE_Q_CHECKS:

@@ -57,6 +57,5 @@ void pickerInit(Position *pos, MovePicker *mp, SearchData *sd, int depth, int qu
 // come here hand out no move.
 MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard targets);
 void scoreEvasions(Position *pos, MovePicker *mp, SearchData *sd);
-inline int captureScore(Move m) { return 6 * moveCaptured(m) + movePromotion(m) - movePiece(m); }
 
 #endif

@@ -30,6 +30,10 @@ inline int movePiece(Move m) { return (m >> 12) & 7; }
 inline int moveCaptured(Move m) { return (m >> 18) & 7; }
 inline int movePromotion(Move m) { return (m >> 22) & 7; }
 
+// The picker's order of captures and promotions: the most valuable victim
+// first, then the least valuable mover.
+inline int captureScore(Move m) { return 6 * moveCaptured(m) + movePromotion(m) - movePiece(m); }
+
 inline Move makeMoveWord(int from, int to, int piece, int captured)
 {
     return Move(from) | (Move(to) << 6) | (Move(piece) << 12) | (Move(captured) << 18);
