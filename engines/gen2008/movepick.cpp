@@ -194,10 +194,20 @@ static inline bool legalHere(Position *pos, MovePicker *mp, Move m)
     return moveIsLegal(pos, m, pinsOf(pos, mp));
 }
 
-// moveIsValid of a move from elsewhere (the table, the killers).
+// moveIsValid of a move from elsewhere (the table, the killers), its pin
+// test made here: the pins are looked for only for a man other than the
+// king (many of these moves are king steps in the endings). En passant
+// captures are tested in full by moveIsValid itself.
 static inline bool validHere(Position *pos, MovePicker *mp, Move m)
 {
-    return moveIsValid(pos, m, pinsOf(pos, mp), false) && (!isKingStep(m) || kingStepSafe(pos, mp, m));
+    if (!moveIsValid(pos, m, 0, false))
+        return false;
+    if (isKingStep(m))
+        return kingStepSafe(pos, mp, m);
+    if (movePiece(m) == KING || (m & MOVE_EP))
+        return true;
+    int f = moveFrom(m), ks = pos->kingSquare[mp->side];
+    return !(pinsOf(pos, mp) & bitMask[f]) || direction[ks][f] == direction[ks][moveTo(m)];
 }
 
 MoveEntry *pickerNext(Position *pos, MovePicker *mp, SearchData *sd, Bitboard targets)
