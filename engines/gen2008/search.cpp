@@ -51,7 +51,10 @@ static bool isRepetition(const Position *pos)
 {
     if (pos->fifty < 4)
         return false;
-    for (int i = pos->historyCount - 4; i >= 0 && pos->historyCount - i <= pos->fifty; i -= 2)
+    int first = pos->historyCount - pos->fifty;
+    if (first < 0)
+        first = 0;
+    for (int i = pos->historyCount - 4; i >= first; i -= 2)
         if (pos->keyHistory[i] == pos->hashKey)
             return true;
     return false;
