@@ -24,6 +24,20 @@ static inline void addCapture(MoveList *list, Move m)
     list->count++;
 }
 
+// A quiet move's index in a side's half of the history table: the piece and
+// the target square (historyIndex without the side).
+static inline int quietIndex(Move m) { return int(m >> 6) & 511; }
+
+// A quiet move, with its history score when Scored.
+template <bool Scored> static inline void addQuiet(MoveList *list, Move m, const int *history)
+{
+    if (list->count >= 256)
+        return;
+    list->moves[list->count].move = m;
+    list->moves[list->count].score = Scored ? history[quietIndex(m)] : 0;
+    list->count++;
+}
+
 static inline void addPromotions(MoveList *list, int f, int t, int captured)
 {
     for (int p = KNIGHT; p <= QUEEN; p++)
@@ -112,7 +126,7 @@ static void addCastling(const Position *pos, MoveList *list)
     }
 }
 
-void generateQuiets(const Position *pos, MoveList *list)
+template <bool Scored> static void quietsWith(const Position *pos, MoveList *list, const int *history)
 {
     list->count = 0;
     int us = pos->side;
@@ -123,13 +137,13 @@ void generateQuiets(const Position *pos, MoveList *list)
     while (b) {
         int f = popLsb(b);
         if (pawnPush[f][us] & empty)
-            add(list, pawnPushMove(f, f + step));
+            addQuiet<Scored>(list, pawnPushMove(f, f + step), history);
     }
     b = pawns & seventhRank[us ^ 1];
     while (b) {
         int f = popLsb(b);
         if ((pawnPush[f][us] & empty) && (pawnDoublePush[f][us] & empty))
-            add(list, pawnDoubleMove(f, f + 2 * step));
+            addQuiet<Scored>(list, pawnDoubleMove(f, f + 2 * step), history);
     }
     for (int kind = KNIGHT; kind <= KING; kind++) {
         Bitboard p = piecesOf(pos, kind, us);
@@ -137,11 +151,18 @@ void generateQuiets(const Position *pos, MoveList *list)
             int f = popLsb(p);
             Bitboard to = pieceAttacks(kind, f, pos->occupancy) & empty;
             while (to)
-                add(list, pieceMove(kind, f, popLsb(to), 0));
+                addQuiet<Scored>(list, pieceMove(kind, f, popLsb(to), 0), history);
         }
     }
     addCastling(pos, list);
+    if constexpr (Scored)
+        for (int i = list->count - 1; i >= 0 && (list->moves[i].move & MOVE_CASTLE); i--)
+            list->moves[i].score = history[quietIndex(list->moves[i].move)];
 }
+
+void generateQuiets(const Position *pos, MoveList *list) { quietsWith<false>(pos, list, nullptr); }
+
+void generateQuiets(const Position *pos, MoveList *list, const int *history) { quietsWith<true>(pos, list, history); }
 
 void generateEvasions(const Position *pos, MoveList *list)
 {
@@ -261,7 +282,8 @@ void generateEvasions(const Position *pos, MoveList *list)
     }
 }
 
-void generateQuietChecks(const Position *pos, MoveList *list, Bitboard disc)
+template <bool Scored>
+static void quietChecksWith(const Position *pos, MoveList *list, Bitboard disc, const int *history)
 {
     list->count = 0;
     int us = pos->side, them = us ^ 1;
@@ -277,26 +299,26 @@ void generateQuietChecks(const Position *pos, MoveList *list, Bitboard disc)
     while (b) {
         int f = popLsb(b);
         if (pawnPush[f][us] & empty)
-            add(list, pawnPushMove(f, f + step));
+            addQuiet<Scored>(list, pawnPushMove(f, f + step), history);
     }
     b = dp & seventhRank[them];
     while (b) {
         int f = popLsb(b);
         if ((pawnPush[f][us] & empty) && (pawnDoublePush[f][us] & empty))
-            add(list, pawnDoubleMove(f, f + 2 * step));
+            addQuiet<Scored>(list, pawnDoubleMove(f, f + 2 * step), history);
     }
     Bitboard checkSquares = pawnAttacks[K][them] & empty;
     b = pawns & ~dp;
     while (b) {
         int f = popLsb(b);
         if ((pawnPush[f][us] & empty) && (pawnPush[f][us] & checkSquares))
-            add(list, pawnPushMove(f, f + step));
+            addQuiet<Scored>(list, pawnPushMove(f, f + step), history);
     }
     b = pawns & ~dp & seventhRank[them];
     while (b) {
         int f = popLsb(b);
         if ((pawnPush[f][us] & empty) && (pawnDoublePush[f][us] & checkSquares))
-            add(list, pawnDoubleMove(f, f + 2 * step));
+            addQuiet<Scored>(list, pawnDoubleMove(f, f + 2 * step), history);
     }
 
     // Pieces: every move of a discovering knight, bishop or rook, else moves
@@ -311,7 +333,7 @@ void generateQuietChecks(const Position *pos, MoveList *list, Bitboard disc)
             if (kind == QUEEN || !(disc & bitMask[f]))
                 to &= targetsFor[kind];
             while (to)
-                add(list, pieceMove(kind, f, popLsb(to), 0));
+                addQuiet<Scored>(list, pieceMove(kind, f, popLsb(to), 0), history);
         }
     }
 
@@ -321,7 +343,7 @@ void generateQuietChecks(const Position *pos, MoveList *list, Bitboard disc)
         while (to) {
             int t = popLsb(to);
             if (direction[t][K] != direction[k][K])
-                add(list, pieceMove(KING, k, t, 0));
+                addQuiet<Scored>(list, pieceMove(KING, k, t, 0), history);
         }
     }
 
@@ -339,8 +361,18 @@ void generateQuietChecks(const Position *pos, MoveList *list, Bitboard disc)
         int rookTo = t > f ? f + 1 : f - 1;
         Bitboard o = occ ^ bitMask[f] ^ bitMask[t];
         if (rookAttacks(K, o) & bitMask[rookTo])
-            add(list, m);
+            addQuiet<Scored>(list, m, history);
     }
+}
+
+void generateQuietChecks(const Position *pos, MoveList *list, Bitboard disc)
+{
+    quietChecksWith<false>(pos, list, disc, nullptr);
+}
+
+void generateQuietChecks(const Position *pos, MoveList *list, Bitboard disc, const int *history)
+{
+    quietChecksWith<true>(pos, list, disc, history);
 }
 
 void generateLegalMoves(const Position *pos, MoveList *list)

@@ -112,9 +112,7 @@ static void generateStage(Position *pos, MovePicker *mp, SearchData *sd, Bitboar
         mp->nextStage = STAGE_QUIETS;
         break;
     case STAGE_QUIETS:
-        generateQuiets(pos, &mp->list);
-        for (int i = 0; i < mp->list.count; i++)
-            mp->list.moves[i].score = sd->history[historyIndex(mp->side, mp->list.moves[i].move)];
+        generateQuiets(pos, &mp->list, sd->history + mp->side * 512);
         mp->nextStage = STAGE_DEFERRED;
         break;
     case STAGE_DEFERRED:
@@ -129,9 +127,7 @@ static void generateStage(Position *pos, MovePicker *mp, SearchData *sd, Bitboar
         break;
     case STAGE_Q_CHECKS:
         if (mp->quietChecks) {
-            generateQuietChecks(pos, &mp->list, pickerDiscoverers(pos, mp));
-            for (int i = 0; i < mp->list.count; i++)
-                mp->list.moves[i].score = sd->history[historyIndex(mp->side, mp->list.moves[i].move)];
+            generateQuietChecks(pos, &mp->list, pickerDiscoverers(pos, mp), sd->history + mp->side * 512);
         }
         mp->nextStage = STAGE_END;
         break;
