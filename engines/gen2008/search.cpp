@@ -106,7 +106,7 @@ static bool probeCut(Position *pos, SearchData *sd, int beta, int depth, int *sc
 {
     if (!pos->settings->transpositionTable)
         return false;
-    TransEntry *e = transProbe(pos);
+    TransEntry *e = transProbeAt(pos->trans + (uint32_t(pos->hashKey) & pos->transMask), pos->hashKey, pos->transDate);
     if (!e)
         return false;
     sd->hashMove[pos->ply] = e->move & TT_MOVE_MASK & ~TT_THREAT;

@@ -90,17 +90,10 @@ void transClear(Position *pos)
         pos->trans[i] = emptyTrans;
 }
 
+
 TransEntry *transProbe(Position *pos)
 {
-    uint32_t lock = uint32_t(pos->hashKey >> 32);
-    uint64_t i = uint32_t(pos->hashKey) & pos->transMask;
-    TransEntry *e = pos->trans + i;
-    for (int j = 0; j < 4; j++, e++)
-        if (e->lock == lock) {
-            e->move = (e->move & ~(63u << 26)) | (uint32_t(pos->transDate) << 26);
-            return e;
-        }
-    return nullptr;
+    return transProbeAt(pos->trans + (uint32_t(pos->hashKey) & pos->transMask), pos->hashKey, pos->transDate);
 }
 
 static inline int entryDate(const TransEntry *e) { return int(e->move >> 26) & 15; }

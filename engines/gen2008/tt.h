@@ -40,6 +40,19 @@ int transAlloc(Position *pos, int64_t megabytes);
 void transFree(Position *pos);
 void transClear(Position *pos);
 void transNewDate(Position *pos, int date);
+// The entry of the position's key, its date made the table's; inline in
+// the searches' probes.
+inline TransEntry *transProbeAt(TransEntry *bucket, uint64_t key, int date)
+{
+    uint32_t lock = uint32_t(key >> 32);
+    TransEntry *e = bucket;
+    for (int j = 0; j < 4; j++, e++)
+        if (e->lock == lock) {
+            e->move = (e->move & ~(63u << 26)) | (uint32_t(date) << 26);
+            return e;
+        }
+    return nullptr;
+}
 TransEntry *transProbe(Position *pos);
 // Starts loading the bucket of a key that a search node will probe.
 inline void transPrefetch(const TransEntry *table, uint64_t mask, uint64_t key)
