@@ -66,6 +66,8 @@ static Bitboard lonePieces(const Position *pos, int k, int slider, int own)
     // Without such a slider anywhere on the king's lines there is nothing to
     // look behind.
     Bitboard rooks = rookLike(pos, slider), bishops = bishopLike(pos, slider);
+    if (!(rooks | bishops))
+        return 0; // no slider at all, as in the king endings
     if (rooks & (fileMask[k] | (Bitboard(0xFF) << (8 * rankOf(k))))) {
         Bitboard s = rookXray(k, pos->occupancy) & rooks;
         while (s) {
