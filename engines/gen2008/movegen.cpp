@@ -324,16 +324,21 @@ static void quietChecksWith(const Position *pos, MoveList *list, Bitboard disc, 
     // Pieces: every move of a discovering knight, bishop or rook, else moves
     // to squares from which the piece attacks the king (a queen is never a
     // discoverer: standing alone on the line it would give check itself).
-    Bitboard targetsFor[7] = {0, 0, knightAttacks[K], bishopAttacks(K, occ), rookAttacks(K, occ), queenAttacks(K, occ), 0};
-    for (int kind = KNIGHT; kind <= QUEEN; kind++) {
-        Bitboard p = piecesOf(pos, kind, us);
-        while (p) {
-            int f = popLsb(p);
-            Bitboard to = pieceAttacks(kind, f, occ) & empty;
-            if (kind == QUEEN || !(disc & bitMask[f]))
-                to &= targetsFor[kind];
-            while (to)
-                addQuiet<Scored>(list, pieceMove(kind, f, popLsb(to), 0), history);
+    // Without a piece beside the king and the pawns (the king endings) the
+    // king's lines are not looked up.
+    if (pos->colours[us] & ~pos->pieces[PAWN - 1] & ~pos->pieces[KING - 1]) {
+        Bitboard targetsFor[7] = {0, 0, knightAttacks[K], bishopAttacks(K, occ), rookAttacks(K, occ),
+                                  queenAttacks(K, occ), 0};
+        for (int kind = KNIGHT; kind <= QUEEN; kind++) {
+            Bitboard p = piecesOf(pos, kind, us);
+            while (p) {
+                int f = popLsb(p);
+                Bitboard to = pieceAttacks(kind, f, occ) & empty;
+                if (kind == QUEEN || !(disc & bitMask[f]))
+                    to &= targetsFor[kind];
+                while (to)
+                    addQuiet<Scored>(list, pieceMove(kind, f, popLsb(to), 0), history);
+            }
         }
     }
 
