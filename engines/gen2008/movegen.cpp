@@ -4,6 +4,9 @@
 #include "bitboard.h"
 #include "see.h"
 
+static const Bitboard FILE_A = 0x0101010101010101ull;
+static const Bitboard FILE_H = FILE_A << 7;
+
 static inline void add(MoveList *list, Move m)
 {
     if (list->count >= 256)
@@ -78,7 +81,12 @@ void generateCaptures(const Position *pos, MoveList *list, Bitboard targets)
             addCapturePromotions(list, f, t, pos->square[t]);
         }
     }
-    Bitboard others = pawns & ~seventhRank[us];
+    // Only the pawns that reach a target: the squares from which a pawn of
+    // the side takes on a target are those that a pawn of the other side
+    // on the target would attack. The same pawns in the same order.
+    Bitboard reach = us == WHITE ? ((targets & ~FILE_A) >> 9) | ((targets & ~FILE_H) >> 7)
+                                 : ((targets & ~FILE_A) << 7) | ((targets & ~FILE_H) << 9);
+    Bitboard others = pawns & ~seventhRank[us] & reach;
     while (others) {
         int f = popLsb(others);
         Bitboard caps = pawnAttacks[f][us] & targets;
