@@ -1,9 +1,6 @@
 #include "game/environment.h"
 
 #include <cmath>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "engine3d/core/engine.h"
 #include "engine3d/core/physics.h"
@@ -22,6 +19,7 @@
 #include "game/objects.h"
 #include "game/options.h"
 #include "game/physics.h"
+#include "platform/base/heap.h"
 #include "platform/d3d9/d3d9.h"
 
 namespace game {
@@ -388,15 +386,6 @@ void SetMainLight(TEngine& e, const TMainLight& l) {
     s.OuterAngle = l.MinRadius;
 }
 
-// What the old scene and the build's own work freed goes back to the system:
-// glibc keeps freed memory in its arenas (the rasteriser threads' too)
-// otherwise, and the next scene's pieces seldom fit the holes.
-void ReturnFreedMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
 // Steps 9 to 33 with a ready device.
 void BuildScene(TEngine& e, std::uint8_t env, const TEnvironmentParams& p, std::int16_t design) {
     MainWindowPort& w = MainWindow();
@@ -573,6 +562,10 @@ void BuildEnvironment(std::uint8_t env, bool firstBuild) {
         e->FreeUnusedEffects();
         D3D9FreeUnusedPrograms(e->Device);
     }
+    // What the old scene and the build's own work freed goes back to the
+    // system: glibc keeps freed memory in its arenas otherwise, and the next
+    // scene's pieces seldom fit the holes. (The first frame's uploads free
+    // the textures' memory copies; the device gives those back after it.)
     ReturnFreedMemory();
 }
 

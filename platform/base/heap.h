@@ -8,3 +8,9 @@
 // whose holes stay resident. Up to 8 MB free at the heap's top stay
 // resident, a frame's temporary blocks.
 void TuneHeap();
+
+// Gives the free pages of every arena back to the system (all of them, not
+// only the heap's top). Dear in a running frame (its temporary blocks are
+// faulted in again); call it after a burst of frees: a scene's build, the
+// uploads of its first frame.
+void ReturnFreedMemory();
