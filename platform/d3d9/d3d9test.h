@@ -64,5 +64,6 @@ struct D3D9TestStats {
     UINT programsBuilt = 0;  // fixed-function programs generated (GL device)
     UINT programsHeld = 0;   // of them, the ones not freed since
     UINT bufferLocks = 0;    // vertex and index buffer locks
+    UINT memoryReleases = 0;  // Presents after a frame's uploads that gave memory back (GL device)
 };
 D3D9TestStats D3D9GetTestStats(IDirect3DDevice9* device);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/heap.h"
 #include "platform/d3d9/gldirect3d.h"
 #include "platform/d3d9/glwindow.h"
 #include "platform/d3d9/nulldevice.h"
@@ -628,9 +629,12 @@ static bool DropsCopy(const TextureBase& t, const SurfaceImpl& s) {
            !s.bits.empty();
 }
 
-static void DropCopy(SurfaceImpl& s) {
+// The bytes given back.
+static std::size_t DropCopy(SurfaceImpl& s) {
+    const std::size_t bytes = s.bits.capacity();
     std::vector<std::uint8_t>().swap(s.bits);
     s.gpuNewer = true;
+    return bytes;
 }
 
 void GLDevice::EnsureTexture(TextureBase& t) {
@@ -659,7 +663,7 @@ void GLDevice::EnsureTexture(TextureBase& t) {
                     gl_->glTexImage2D(target, GLint(l), GLint(f.internal), GLsizei(s.width), GLsizei(s.height), 0,
                                       f.format, f.type, s.bits.empty() ? nullptr : s.bits.data());
                 s.cpuDirty = false;
-                if (DropsCopy(t, s)) DropCopy(s);
+                if (DropsCopy(t, s)) copiesDropped_ += DropCopy(s);
             }
         t.anyCpuDirty = false;
         obj = o.get();
@@ -690,7 +694,7 @@ void GLDevice::EnsureTexture(TextureBase& t) {
                                      s.bits.data());
             s.cpuDirty = false;
             level0 |= l == 0;
-            if (DropsCopy(t, s)) DropCopy(s);
+            if (DropsCopy(t, s)) copiesDropped_ += DropCopy(s);
         }
     t.anyCpuDirty = false;
     if ((level0 && (t.usage & D3DUSAGE_AUTOGENMIPMAP)) || t.mipsWanted) {
@@ -1446,7 +1450,64 @@ bool GLDevice::StartPresenter(QWindow* window) {
     return true;
 }
 
-HRESULT GLDevice::DoPresent(const RECT* sourceRect, const RECT* destRect, HWND) {
+HRESULT GLDevice::DoPresent(const RECT* sourceRect, const RECT* destRect, HWND window) {
+    const HRESULT hr = ShowFrame(sourceRect, destRect, window);
+    // A frame that uploaded textures (a scene's or a design's first one):
+    // their memory copies went, and what the scene before left is done with.
+    if (copiesDropped_ >= kReleaseAfterUploads) {
+        copiesDropped_ = 0;
+        ReleaseFreedMemory();
+    }
+    return hr;
+}
+
+// llvmpipe keeps a batch's memory (its binned commands, its references to
+// textures and shader variants) until it takes that batch again for new
+// work, and it takes the first idle one of its batches: those that only a
+// busy moment needed (another scene's heavy frames) keep theirs for good.
+// Each is taken once here, while the first holds the rasteriser with a clear
+// of a larger target; then the heap's free pages go back to the system.
+void GLDevice::ReleaseFreedMemory() {
+    ++stats_.memoryReleases;
+    if (ctx_->MakeCurrent()) {
+        GLint drawFbo = 0;
+        gl_->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+        GLuint fbos[2] = {}, buffers[2] = {};
+        gl_->glGenFramebuffers(2, fbos);
+        gl_->glGenRenderbuffers(2, buffers);
+        const GLsizei sizes[2] = {1024, 1};
+        for (int i = 0; i < 2; ++i) {
+            gl_->glBindRenderbuffer(GL_RENDERBUFFER, buffers[i]);
+            gl_->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, sizes[i], sizes[i]);
+            gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbos[i]);
+            gl_->glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[i]);
+        }
+        gl_->glDisable(GL_SCISSOR_TEST);
+        gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        Invalidate(slot::kScissorTest);
+        Invalidate(slot::kColorMask);
+        appliedSerial_ = 0;
+        gl_->glFinish();  // every batch idle: they are taken in order
+        gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbos[0]);
+        gl_->glClear(GL_COLOR_BUFFER_BIT);
+        gl_->glFlush();
+        gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbos[1]);
+        for (int i = 0; i < 8; ++i) {
+            gl_->glClear(GL_COLOR_BUFFER_BIT);
+            gl_->glFlush();
+        }
+        // The first batch again, so that it lets go of the larger target.
+        gl_->glFinish();
+        gl_->glClear(GL_COLOR_BUFFER_BIT);
+        gl_->glFlush();
+        gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFbo));
+        gl_->glDeleteFramebuffers(2, fbos);
+        gl_->glDeleteRenderbuffers(2, buffers);
+    }
+    ReturnFreedMemory();
+}
+
+HRESULT GLDevice::ShowFrame(const RECT* sourceRect, const RECT* destRect, HWND) {
     QWindow* window = ctx_->Window();
     if (!window || !ctx_->WindowShown()) {
         // Nothing waits for a frame that is not shown: without the wait the

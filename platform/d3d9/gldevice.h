@@ -96,6 +96,10 @@ private:
     // anything but a whole clear uses the back buffer.
     void ResolveBackBuffer();
     bool StartPresenter(QWindow* window);
+    // DoPresent's work; then memory is given back after a frame with uploads.
+    HRESULT ShowFrame(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride);
+    // The rasteriser's idle batches' memory and the heap's free pages back.
+    void ReleaseFreedMemory();
     void Invalidate(int slot) { cache_[slot].fill(0xFFFFFFFFu); }
     // Calls set() when the values of a cache slot change.
     template <class F>
@@ -119,6 +123,10 @@ private:
     // Present's fence is still to be waited for before the back buffer is drawn into.
     bool presentedPending_ = false;
     GLsync presentFence_ = nullptr;
+    // Memory copies of texture levels dropped after their upload since the
+    // last ReleaseFreedMemory; a MB or more of them releases after the frame.
+    static constexpr std::size_t kReleaseAfterUploads = 1024 * 1024;
+    std::size_t copiesDropped_ = 0;
     QOpenGLFunctions_3_3_Core* gl_;
     unsigned vao_ = 0, fbo_ = 0, readFbo_ = 0, streamVbo_ = 0, streamIbo_ = 0;
     unsigned samplers_[D3D9_MAX_SAMPLERS] = {};

@@ -891,6 +891,32 @@ TEST_F(PixelTest, RasterStatesShapeWhatIsDrawn) {
     EXPECT_EQ(img.at(50, 5) & 0xFFFFFF, 0xFF0000u);
 }
 
+// A frame that uploads a MB of textures gives memory back at its Present,
+// with GL calls of its own: the next frame still draws into the back buffer
+// with the scissor and colour writes the device had set, without a Clear
+// (which sets them itself) in between.
+TEST_F(PixelTest, MemoryGivenBackAfterUploadsKeepsTheTargetAndStates) {
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    RECT scissor{8, 8, 16, 16};
+    dev->SetScissorRect(&scissor);
+    Clear(0xFF000000);
+    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    dev->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_GREEN);
+    const UINT side = 512;  // 1 MB of texels
+    dev->SetTexture(0, Texture(side, side, std::vector<D3DCOLOR>(side * side, 0xFFFFFFFF)));
+    const UINT before = D3D9GetTestStats(dev).memoryReleases;
+    Rect(0, 0, kSize, kSize, 0xFFFFFFFF);
+    ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(D3D9GetTestStats(dev).memoryReleases, before + 1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);  // the vertices' grey
+    Rect(0, 0, kSize, kSize, 0xFF808080);
+    Image img = ReadBackBuffer(dev);
+    EXPECT_EQ(img.at(12, 12) & 0xFFFFFF, 0x008000u) << "inside the scissor, green only";
+    EXPECT_EQ(img.at(32, 32) & 0xFFFFFF, 0u) << "outside the scissor";
+    ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(D3D9GetTestStats(dev).memoryReleases, before + 1) << "a frame without uploads gives nothing back";
+}
+
 // GL reuses the names of deleted objects: a texture, buffer or target made
 // after another was released must still be the one drawn with.
 TEST_F(PixelTest, ObjectsMadeAfterOthersWereReleasedAreUsed) {
