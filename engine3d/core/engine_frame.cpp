@@ -100,10 +100,8 @@ HRESULT TEngine::RenderFrame() {
         if (EnvMirror) {
             const std::int32_t answer = EnvMirror->BeginReflection();
             if (answer == 0) {
-                // The mirror's depth surface (D16) has no stencil to clear.
-                Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, ClearColour, 1.0f, 0);
+                EnvMirror->ClearReflection(ClearColour, FrameShortcuts);
                 if (!EnvMirror->IsHidden()) {
-                    if (FrameShortcuts) EnvMirror->CloseUnreadTexels();
                     if (OnRenderPass) OnRenderPass(true);
                     RenderOptions = (1u << RenderNoUpdate) | (1u << RenderMirrorPass);
                     RenderScene(1u << 0, 1u << 10);

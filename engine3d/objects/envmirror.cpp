@@ -317,44 +317,27 @@ void TD3DEnvMirror::EndReflection() {
     if (GameEngine) std::memcpy(GameEngine->FrustumPlanes, SavedFrustum, sizeof(SavedFrustum));
 }
 
-// ---- The texels the quad cannot read ---------------------------------------------------
+// ---- The reflection's clear and the texels the quad cannot read ---------------------
 
-void TD3DEnvMirror::CloseUnreadTexels() {
-    TEngine* e = GameEngine;
-    IDirect3DDevice9* d = EngineDevice();
-    // A model's mesh has texture coordinates of its own.
-    if (!e || !d || !SavedTarget || Model() || e->CurrentCamera < 0 ||
-        std::size_t(e->CurrentCamera) >= e->Cameras.size() ||
-        !e->Cameras[std::size_t(e->CurrentCamera)])
-        return;
-    // The frame's view, which UpdateCamera sets only after this pass.
-    const D3DXMATRIX view = CameraView(*e->Cameras[std::size_t(e->CurrentCamera)]);
-    D3DXMATRIX viewProjection;
-    D3DXMatrixMultiply(&viewProjection, &view, &e->Projection);
-    D3DSURFACE_DESC screen{};
-    if (FAILED(SavedTarget->GetDesc(&screen))) return;
-    // A quarter of a texel beyond the look-ups' reach, for their rounding:
-    // the texture coordinates the rasteriser interpolates and the ones
-    // worked out here differ by about a thousandth of a texel.
-    constexpr double Margin = 0.25;
-    const std::vector<TTexelRect> closed =
-        ClosedBlocks(UnreadTexels(viewProjection, Vertices, int(screen.Width), int(screen.Height),
-                                  TextureWidth, TextureHeight, Margin));
-    if (closed.empty()) return;
+namespace {
 
+// The rectangles' texels get depth z, colour writes off; the device's
+// states are as they were afterwards.
+void DrawDepth(IDirect3DDevice9* d, const std::vector<TTexelRect>& rects, float z) {
     // Pixel centres lie on whole coordinates: the edges half a texel off.
     struct TVertex {
         float x, y, z, rhw;
     };
     std::vector<TVertex> triangles;
-    triangles.reserve(closed.size() * 6);
-    for (const TTexelRect& r : closed) {
+    triangles.reserve(rects.size() * 6);
+    for (const TTexelRect& r : rects) {
         const float u0 = float(r.U0) - 0.5f, u1 = float(r.U1) - 0.5f;
         const float v0 = float(r.V0) - 0.5f, v1 = float(r.V1) - 0.5f;
         for (const auto& [u, v] :
              {std::pair{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}})
-            triangles.push_back({u, v, 0.0f, 1.0f});
+            triangles.push_back({u, v, z, 1.0f});
     }
+    if (triangles.empty()) return;
 
     static constexpr D3DRENDERSTATETYPE Saved[] = {
         D3DRS_ZENABLE,         D3DRS_ZWRITEENABLE,     D3DRS_ZFUNC,         D3DRS_COLORWRITEENABLE,
@@ -379,6 +362,55 @@ void TD3DEnvMirror::CloseUnreadTexels() {
                        sizeof(TVertex));
     for (std::size_t i = 0; i < std::size(Saved); ++i) d->SetRenderState(Saved[i], values[i]);
     d->SetFVF(fvf);
+}
+
+}  // namespace
+
+void TD3DEnvMirror::ClearReflection(D3DCOLOR colour, bool closeUnread) {
+    TEngine* e = GameEngine;
+    IDirect3DDevice9* d = EngineDevice();
+    if (!e || !d) return;
+    // A model's mesh has texture coordinates of its own.
+    D3DSURFACE_DESC screen{};
+    bool close = closeUnread && !Hidden && SavedTarget && !Model() && e->CurrentCamera >= 0 &&
+                 std::size_t(e->CurrentCamera) < e->Cameras.size() &&
+                 e->Cameras[std::size_t(e->CurrentCamera)] &&
+                 SUCCEEDED(SavedTarget->GetDesc(&screen));
+    if (close) {
+        // The frame's view, which UpdateCamera sets only after this pass.
+        const D3DXMATRIX view = CameraView(*e->Cameras[std::size_t(e->CurrentCamera)]);
+        TDepthRects& k = DepthRects;
+        if (!k.Valid || std::memcmp(&k.View, &view, sizeof view) != 0 ||
+            std::memcmp(&k.Projection, &e->Projection, sizeof k.Projection) != 0 ||
+            k.Screen.Width != screen.Width || k.Screen.Height != screen.Height) {
+            k.View = view;
+            k.Projection = e->Projection;
+            k.Screen = screen;
+            D3DXMATRIX viewProjection;
+            D3DXMatrixMultiply(&viewProjection, &view, &e->Projection);
+            // A quarter of a texel beyond the look-ups' reach, for their
+            // rounding: the texture coordinates the rasteriser interpolates
+            // and the ones worked out here differ by about a thousandth of a
+            // texel.
+            constexpr double Margin = 0.25;
+            k.Rects = ClosedBlocks(UnreadTexels(viewProjection, Vertices, int(screen.Width),
+                                                int(screen.Height), TextureWidth, TextureHeight,
+                                                Margin));
+            // The depth drawn costs by its texels: where more than half are
+            // closed (from the default camera about two thirds), the clear
+            // closes everything and the rest is opened again.
+            std::int64_t closed = 0;
+            for (const TTexelRect& r : k.Rects) closed += std::int64_t(r.U1 - r.U0) * (r.V1 - r.V0);
+            k.Open = 2 * closed > std::int64_t(TextureWidth) * TextureHeight;
+            if (k.Open) k.Rects = OpenBlocks(k.Rects, TextureWidth, TextureHeight);
+            k.Valid = true;
+        }
+        close = !k.Rects.empty() || k.Open;
+    }
+    // The mirror's depth surface (D16) has no stencil to clear.
+    const bool open = close && DepthRects.Open;
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, open ? 0.0f : 1.0f, 0);
+    if (close) DrawDepth(d, DepthRects.Rects, open ? 1.0f : 0.0f);
 }
 
 // ---- The quad ---------------------------------------------------------------------

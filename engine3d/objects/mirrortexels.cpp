@@ -11,7 +11,9 @@
 // passes there.
 #include "engine3d/objects/mirrortexels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -243,6 +245,45 @@ std::vector<TTexelRect> ClosedBlocks(const std::vector<TTexelPolygon>& polygons)
             else
                 out.push_back({u0, v, u1, v + 2});
         }
+    }
+    return out;
+}
+
+std::vector<TTexelRect> OpenBlocks(const std::vector<TTexelRect>& closed, int width, int height) {
+    std::vector<TTexelRect> out;
+    if (width <= 0 || height <= 0) return out;
+    // Each band's closed columns.
+    const int bands = (height + 1) / 2;
+    std::vector<std::vector<std::pair<int, int>>> spans(static_cast<std::size_t>(bands));
+    for (const TTexelRect& r : closed)
+        if (r.U0 < r.U1)
+            for (int b = std::max(r.V0, 0) / 2; b < bands && 2 * b < r.V1; ++b)
+                spans[std::size_t(b)].emplace_back(r.U0, r.U1);
+    // The rectangles the band before ended, which this one may carry on.
+    std::vector<std::size_t> running, next;
+    for (int b = 0; b < bands; ++b) {
+        const int v = 2 * b, end = std::min(v + 2, height);
+        std::vector<std::pair<int, int>>& band = spans[std::size_t(b)];
+        std::sort(band.begin(), band.end());
+        next.clear();
+        auto open = [&](int u0, int u1) {
+            if (u1 <= u0) return;
+            for (std::size_t i : running)
+                if (out[i].U0 == u0 && out[i].U1 == u1) {
+                    out[i].V1 = end;
+                    next.push_back(i);
+                    return;
+                }
+            next.push_back(out.size());
+            out.push_back({u0, v, u1, end});
+        };
+        int u = 0;
+        for (const auto& [u0, u1] : band) {
+            open(u, std::min(u0, width));
+            u = std::max(u, u1);
+        }
+        open(u, width);
+        std::swap(running, next);
     }
     return out;
 }

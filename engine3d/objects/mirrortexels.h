@@ -41,3 +41,11 @@ struct TTexelRect {
 // part is shaded all the same. Rows of the same columns in one polygon are
 // one rectangle.
 std::vector<TTexelRect> ClosedBlocks(const std::vector<TTexelPolygon>& polygons);
+
+// The texels of a width x height texture outside the rectangles (which do
+// not overlap, and start and end at even rows), as rectangles of two-row
+// bands, those of the same columns in neighbouring bands as one. Drawn over
+// a depth cleared to 0 they leave what the closed rectangles drawn over a
+// depth cleared to 1 leave, in fewer fragments: about a third of the
+// texture's texels are read from the default camera.
+std::vector<TTexelRect> OpenBlocks(const std::vector<TTexelRect>& closed, int width, int height);

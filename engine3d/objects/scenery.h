@@ -6,6 +6,7 @@
 
 #include "engine3d/core/frustum.h"
 #include "engine3d/core/renderobject.h"
+#include "engine3d/objects/mirrortexels.h"
 #include "engine3d/objects/terrain.h"
 #include "platform/d3d9/d3d9.h"
 
@@ -98,10 +99,10 @@ public:
     virtual HRESULT BeginReflection();
     // The engine's target, depth surface and frustum back.
     virtual void EndReflection();
-    // Within the reflection pass, after its clear: the texels the quad
-    // cannot read from the frame's camera get a depth that every fragment
-    // fails, so that the pass shades none of them.
-    virtual void CloseUnreadTexels();
+    // The reflection pass's clear of colour and depth; with closeUnread the
+    // texels the quad cannot read from the frame's camera get a depth that
+    // every fragment fails, so that the pass shades none of them.
+    virtual void ClearReflection(D3DCOLOR colour, bool closeUnread);
     bool IsHidden() const { return Hidden; }
     // The vertices drawn; 0 without device objects.
     virtual std::int32_t Render();
@@ -150,6 +151,17 @@ public:
 private:
     // The model object, when it is still the one the mirror made.
     TRenderobject* Model() const;
+    // The depth drawn after the reflection's clear: the blocks the quad
+    // cannot read from the frame's camera at 0 over 1, or the others at 1
+    // over 0; kept while the camera and the view stay.
+    struct TDepthRects {
+        bool Valid = false;
+        D3DXMATRIX View{}, Projection{};
+        D3DSURFACE_DESC Screen{};
+        bool Open = false;
+        std::vector<TTexelRect> Rects;
+    };
+    TDepthRects DepthRects;
     void RemoveModel();
     std::int32_t ModelNumber = -1;
 };

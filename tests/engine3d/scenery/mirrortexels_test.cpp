@@ -168,6 +168,44 @@ TEST(MirrorTexels, NoClosedTexelIsReadFromAnyView) {
     }
 }
 
+TEST(MirrorTexels, TheOpenedRectanglesAreTheRestOfTheTexture) {
+    for (const TView& v : Views) {
+        SCOPED_TRACE(v.Name);
+        const std::vector<TTexelRect> closed = ClosedBlocks(UnreadTexels(
+            CameraSetup(v).ViewProjection, Quad, v.Width, v.Height, Side, Side, Margin));
+        const std::vector<TTexelRect> open = OpenBlocks(closed, Side, Side);
+        // Every texel once, closed or opened.
+        std::vector<char> count(std::size_t(Side) * Side, 0);
+        for (const std::vector<TTexelRect>* rects : {&closed, &open})
+            for (const TTexelRect& r : *rects) {
+                ASSERT_TRUE(r.U0 >= 0 && r.U0 < r.U1 && r.U1 <= Side);
+                ASSERT_TRUE(r.V0 >= 0 && r.V0 < r.V1 && r.V1 <= Side);
+                for (int w = r.V0; w < r.V1; ++w)
+                    for (int u = r.U0; u < r.U1; ++u) ++count[std::size_t(w) * Side + u];
+            }
+        std::size_t wrong = 0;
+        for (char c : count) wrong += c != 1;
+        EXPECT_EQ(wrong, 0u);
+        // Bands of the same columns are merged: no two rectangles that
+        // could be one.
+        for (std::size_t i = 0; i < open.size(); ++i)
+            for (std::size_t j = 0; j < open.size(); ++j)
+                EXPECT_FALSE(open[i].U0 == open[j].U0 && open[i].U1 == open[j].U1 &&
+                             open[i].V1 == open[j].V0);
+    }
+    // Odd sizes, nothing closed, everything closed.
+    const std::vector<TTexelRect> whole = OpenBlocks({}, 10, 7);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_TRUE(whole[0].U0 == 0 && whole[0].V0 == 0 && whole[0].U1 == 10 && whole[0].V1 == 7);
+    EXPECT_TRUE(OpenBlocks({{0, 0, 8, 8}}, 8, 8).empty());
+    const std::vector<TTexelRect> sides = OpenBlocks({{4, 2, 8, 6}}, 12, 8);
+    ASSERT_EQ(sides.size(), 4u);  // above, left, right, below
+    EXPECT_TRUE(sides[0].U0 == 0 && sides[0].V0 == 0 && sides[0].U1 == 12 && sides[0].V1 == 2);
+    EXPECT_TRUE(sides[1].U0 == 0 && sides[1].V0 == 2 && sides[1].U1 == 4 && sides[1].V1 == 6);
+    EXPECT_TRUE(sides[2].U0 == 8 && sides[2].V0 == 2 && sides[2].U1 == 12 && sides[2].V1 == 6);
+    EXPECT_TRUE(sides[3].U0 == 0 && sides[3].V0 == 6 && sides[3].U1 == 12 && sides[3].V1 == 8);
+}
+
 TEST(MirrorTexels, TheRectanglesLieWithinThePolygons) {
     const TView& v = Views[2];
     const std::vector<TTexelPolygon> polygons =
