@@ -274,7 +274,13 @@ std::int32_t TD3DMD2::Render() {
     TEffectFile* file = !Effects.empty() && !(engine->RenderOptions & OptionNoEffects)
                             ? EffectFileAt(*engine, Effects[0])
                             : nullptr;
+    // The clip transform the draw's vertices go through, for the facing
+    // lists (a shortcut: off, the device culls every back face itself).
+    D3DXMATRIX clip;
+    TMD2Facing* facing = engine->FrameShortcuts ? &Facing : nullptr;
     if (ID3DXEffect* fx = file ? file->Effect : nullptr) {
+        D3DXMatrixMultiply(&clip, &World, &engine->View);
+        D3DXMatrixMultiply(&clip, &clip, &engine->Projection);
         PrepareEffectParams();
         EffectParams.Material = Material;
         BindEffectParams(*engine, &EffectParams, nullptr, false);
@@ -284,7 +290,7 @@ std::int32_t TD3DMD2::Render() {
             if (SUCCEEDED(fx->Begin(&passes, 0))) {
                 for (UINT i = 0; i < passes; ++i) {
                     if (FAILED(fx->BeginPass(i))) continue;
-                    count += model->RenderNoStates(FrameA, FrameB, FramePosition);
+                    count += model->RenderNoStates(FrameA, FrameB, FramePosition, facing, &clip);
                     fx->EndPass();
                 }
                 fx->End();
@@ -294,7 +300,15 @@ std::int32_t TD3DMD2::Render() {
     if (!drawn) {
         d->SetTexture(0, EngineTexture(TextureIndex));
         d->SetTransform(D3DTS_WORLD, &World);
-        count = model->Render(FrameA, FrameB, FramePosition, &Material, Transparency);
+        D3DXMATRIX view, projection;
+        const bool placed = SUCCEEDED(d->GetTransform(D3DTS_VIEW, &view)) &&
+                            SUCCEEDED(d->GetTransform(D3DTS_PROJECTION, &projection));
+        if (placed) {
+            D3DXMatrixMultiply(&clip, &World, &view);
+            D3DXMatrixMultiply(&clip, &clip, &projection);
+        }
+        count = model->Render(FrameA, FrameB, FramePosition, &Material, Transparency,
+                              placed ? facing : nullptr, &clip);
     }
     RefreshShadowCopy();
     LastDrawPosition = FramePosition;
@@ -398,6 +412,7 @@ void TD3DMD2::LoadNormalMap(const std::string& name) {
 }
 
 HRESULT TD3DMD2::Release() {
+    Facing.Release();
     return FAILED(TRenderobject::Release()) ? E_FAIL : S_OK;
 }
 

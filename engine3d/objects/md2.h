@@ -6,6 +6,7 @@
 
 #include "engine3d/core/d3dclasses.h"
 #include "engine3d/core/renderobject.h"
+#include "engine3d/objects/md2facing.h"
 #include "platform/d3d9/d3d9.h"
 
 #include <QByteArray>
@@ -91,10 +92,15 @@ public:
     virtual bool LoadFromFile(const std::string& name);
     // The fixed-function draw through the two state blocks; Material null:
     // the model's own. The mesh's vertex count, 0 without a device or mesh.
+    // With Facing, the mesh is drawn through its lists for the clip
+    // transform WorldViewProjection.
     std::int32_t Render(std::int32_t frameA, std::int32_t frameB, float position,
-                        const D3DMATERIAL9* material, float transparency);
+                        const D3DMATERIAL9* material, float transparency,
+                        TMD2Facing* facing = nullptr, const D3DMATRIX* worldViewProjection = nullptr);
     // The draw inside an effect pass: no states, no material.
-    std::int32_t RenderNoStates(std::int32_t frameA, std::int32_t frameB, float position);
+    std::int32_t RenderNoStates(std::int32_t frameA, std::int32_t frameB, float position,
+                                TMD2Facing* facing = nullptr,
+                                const D3DMATRIX* worldViewProjection = nullptr);
     // Refills the mesh for Position unless it shows that position already.
     // FrameA, FrameB -1: taken from the position.
     void UpdateMesh(std::int32_t frameA, std::int32_t frameB, float position);
@@ -123,6 +129,7 @@ public:
     const std::vector<TModelTriangle>& FrameTriangles(std::int32_t f) const;
     std::int32_t MeshFrame = -1;
     float LastPosition = -1.0f;
+    TMD2MeshContent MeshContent;  // what the mesh was last filled with
     bool UseTangents = false;
     std::int32_t GLCommandCount = 0;
     IDirect3DStateBlock9* DrawStateBlock = nullptr;
@@ -141,6 +148,7 @@ private:
     std::int32_t WholeFrame(float position) const;
     void CreateStateBlocks();
     void ReleaseStateBlocks();
+    void DrawMesh(TMD2Facing* facing, const D3DMATRIX* worldViewProjection);
 };
 
 // An animated object of one MD2 model: its own skin, material, scale,
@@ -207,6 +215,7 @@ public:
 private:
     std::int32_t SkinIndex_ = -1;  // the skin reference's entry, -1 for none
     std::uint64_t SkinSerial_ = 0;
+    TMD2Facing Facing;  // the triangles drawn in the scene's and the mirror's view
 
     void GiveBackSkin();
     void Animate();

@@ -273,6 +273,7 @@ void TQuakeModel::UpdateMesh(std::int32_t frameA, std::int32_t frameB, float pos
     const float fraction = std::isfinite(position) ? position - std::trunc(position) : 0.0f;
     if (fraction <= WholeFraction) {
         MeshFrame = WholeFrame(position);
+        MeshContent = TMD2MeshContent{MeshFrame, -1, -1, 0};
     } else {
         if (frameA == -1) frameA = std::int32_t(std::trunc(position));
         if (frameB == -1) frameB = frameA + 1;
@@ -297,6 +298,7 @@ void TQuakeModel::UpdateMesh(std::int32_t frameA, std::int32_t frameB, float pos
                 v.nz = Lerp(v.nz, w.nz, fraction);
             }
         MeshFrame = frames;
+        MeshContent = TMD2MeshContent{frames, frameA, frameB, fraction};
     }
     if (!Mesh) {
         const DWORD vertices = 3 * DWORD(triangles);
@@ -367,8 +369,17 @@ bool TQuakeModel::SetUseTangents(bool value) {
 
 // ---- Drawing ------------------------------------------------------------------------
 
+void TQuakeModel::DrawMesh(TMD2Facing* facing, const D3DMATRIX* worldViewProjection) {
+    IDirect3DDevice9* d = EngineDevice();
+    if (facing && worldViewProjection)
+        facing->Draw(d, Mesh, VertexDeclaration, *worldViewProjection, MeshContent);
+    else
+        Mesh->DrawSubset(0);
+}
+
 std::int32_t TQuakeModel::Render(std::int32_t frameA, std::int32_t frameB, float position,
-                                 const D3DMATERIAL9* material, float transparency) {
+                                 const D3DMATERIAL9* material, float transparency,
+                                 TMD2Facing* facing, const D3DMATRIX* worldViewProjection) {
     IDirect3DDevice9* d = EngineDevice();
     if (!d) return 0;
     if (position > float(Header.NumFrames + 1)) position = 0;
@@ -388,18 +399,19 @@ std::int32_t TQuakeModel::Render(std::int32_t frameA, std::int32_t frameB, float
     }
     d->SetMaterial(&m);
     if (VertexDeclaration) d->SetVertexDeclaration(VertexDeclaration);
-    Mesh->DrawSubset(0);
+    DrawMesh(facing, worldViewProjection);
     if (SavedStateBlock) SavedStateBlock->Apply();
     return std::int32_t(Mesh->GetNumVertices());
 }
 
-std::int32_t TQuakeModel::RenderNoStates(std::int32_t frameA, std::int32_t frameB, float position) {
+std::int32_t TQuakeModel::RenderNoStates(std::int32_t frameA, std::int32_t frameB, float position,
+                                         TMD2Facing* facing, const D3DMATRIX* worldViewProjection) {
     IDirect3DDevice9* d = EngineDevice();
     if (!d) return 0;
     UpdateMesh(frameA, frameB, position);
     if (!Mesh) return 0;
     if (VertexDeclaration) d->SetVertexDeclaration(VertexDeclaration);
-    Mesh->DrawSubset(0);
+    DrawMesh(facing, worldViewProjection);
     return std::int32_t(Mesh->GetNumVertices());
 }
 

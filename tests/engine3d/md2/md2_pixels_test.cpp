@@ -1,5 +1,7 @@
 // An MD2 object on the OpenGL device (128 x 128, under xvfb-run): a white
-// rectangle whose second key frame is twice as tall, and the blend between.
+// rectangle whose second key frame is twice as tall, and the blend between;
+// a lit box turned several ways, drawn with its back faces left out before
+// the device (the engine's shortcuts) and without, the same to the bit.
 // Skipped without a display or GL 3.3 core context.
 #include "engine3d/core/engine.h"
 #include "engine3d/objects/md2.h"
@@ -10,6 +12,10 @@
 #include "tests/engine3d/support/xwriter.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <string>
 
 using namespace fixtures;
 
@@ -59,6 +65,65 @@ TEST(MD2PixelTest, ARectangleStretchingBetweenKeyFramesIsTallerAtFrameOne) {
     EXPECT_GT(low, 10);
     EXPECT_NEAR(high, 2 * low, 3);
     EXPECT_NEAR(between, low * 3 / 2, 3);
+}
+
+TEST(MD2PixelTest, TheFacingListsLeaveTheLitBoxAsItIs) {
+    if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
+    RegisterLibraryClasses();
+    const auto folder = MakeTestProgramFolder("md2-facing-gl");
+    MD2File m;
+    MD2Frame f;
+    f.Scale = {1.0f / 255, 1.0f / 255, 1.0f / 255};
+    f.Translate = {-0.5f, -0.5f, -0.5f};
+    for (int c = 0; c < 8; ++c)
+        f.Vertices.push_back({std::uint8_t(c & 1 ? 255 : 0), std::uint8_t(c & 2 ? 255 : 0),
+                              std::uint8_t(c & 4 ? 255 : 0), 0});
+    m.Frames.push_back(f);
+    // Each side as two fans of three corners: a closed box.
+    const int sides[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& q : sides)
+        for (const std::array<int, 3> t : {std::array<int, 3>{q[0], q[1], q[2]}, {q[0], q[2], q[3]}})
+            m.Commands.push_back({false, {{0, 0, t[0]}, {0, 0, t[1]}, {0, 0, t[2]}}});
+    ASSERT_TRUE(WriteBytes((folder / "Data" / "box.md2").string(), MD2Bytes(m)));
+
+    TGLScene scene(kSize, kSize);
+    ASSERT_TRUE(scene.Ready());
+    TEngine& e = scene.Engine();
+    scene.AddLight(D3DVECTOR{0, 0, 0}, D3DVECTOR{0.3f, -0.5f, 0.8f}, D3DCOLORVALUE{1, 1, 1, 1},
+                   D3DCOLORVALUE{0.2f, 0.2f, 0.2f, 1});
+    const std::int32_t index =
+        e.AddMD2Object("box.md2", "", D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, 1, 0);
+    ASSERT_GE(index, 0);
+    TD3DMD2& o = *e.MD2Objects[std::size_t(index)];
+    o.SetAnimation(0, -1, 0, 0, 0);
+    scene.LookAt(D3DVECTOR{0, 0.5f, -2.5f}, D3DVECTOR{0, 0, 0});
+    // The third frame of a view: the lists are made the second time it comes.
+    const auto third = [&](bool shortcuts) {
+        e.FrameShortcuts = shortcuts;
+        scene.Frame();
+        scene.Frame();
+        return scene.Frame();
+    };
+    for (const float yaw : {0.0f, 0.4f, 1.2f, 2.5f, -0.9f})
+        for (const float pitch : {0.0f, 0.7f, -1.3f}) {
+            SCOPED_TRACE("yaw " + std::to_string(yaw) + ", pitch " + std::to_string(pitch));
+            D3DXMATRIX turn;
+            D3DXMatrixRotationYawPitchRoll(&turn, yaw, pitch, 0.3f);
+            o.SetOrientation(turn);
+            const QImage plain = third(false), fast = third(true);
+            ASSERT_FALSE(plain.isNull());
+            ASSERT_EQ(plain.size(), fast.size());
+            int differing = 0;
+            std::set<QRgb> shades;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    differing += plain.pixel(x, y) != fast.pixel(x, y);
+                    shades.insert(plain.pixel(x, y));
+                }
+            EXPECT_EQ(differing, 0);
+            EXPECT_GE(shades.size(), 3u) << "the background and two lit sides at least";
+        }
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// The triangles a figure is drawn with in one view (FacingTriangles): the
+// back faces surely culled go, everything the device might draw stays.
+#include "engine3d/objects/md2facing.h"
+
+#include "platform/base/d3dxmath.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct TCorner {
+    float x, y, z;
+    float pad;  // a stride beyond the position, as the mesh's vertices have
+};
+
+// The eye at (0, 0, -5) looking along +z, 90 degrees across, 100 x 100.
+struct TView {
+    D3DXMATRIX Clip;
+    D3DVIEWPORT9 Viewport{0, 0, 100, 100, 0, 1};
+    TView() {
+        D3DXMATRIX view, projection;
+        const D3DXVECTOR3 eye(0, 0, -5), at(0, 0, 0), up(0, 1, 0);
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1, 1, 100);
+        D3DXMatrixMultiply(&Clip, &view, &projection);
+    }
+};
+
+std::vector<std::uint16_t> Kept(const std::vector<TCorner>& corners, DWORD cull) {
+    const TView v;
+    std::vector<std::uint16_t> out;
+    FacingTriangles(corners.data(), sizeof(TCorner), std::uint32_t(corners.size() / 3), v.Clip,
+                    v.Viewport, cull, out);
+    return out;
+}
+
+TEST(MD2Facing, KeepsWhatTheDeviceMayDrawAndDropsWhatItSurelyCulls) {
+    // Left-handed: clockwise as the eye sees it faces the eye.
+    const std::vector<TCorner> front = {{-1, -1, 0, 0}, {-1, 1, 0, 0}, {1, -1, 0, 0}};
+    const std::vector<TCorner> back = {{-1, -1, 0, 0}, {1, -1, 0, 0}, {-1, 1, 0, 0}};
+    struct Case {
+        const char* name;
+        std::vector<TCorner> corners;
+        DWORD cull;
+        bool kept;
+    } cases[] = {
+        {"facing the eye", front, D3DCULL_CCW, true},
+        {"turned away", back, D3DCULL_CCW, false},
+        {"turned away, the other cull mode", back, D3DCULL_CW, true},
+        {"facing the eye, the other cull mode", front, D3DCULL_CW, false},
+        {"no culling", back, D3DCULL_NONE, true},
+        // Nearly edge-on (its plane a thousandth off the eye): the device's
+        // rounding could turn it either way, whichever way it is culled.
+        {"edge-on", {{-1, 0, 0, 0}, {1, 0, 0, 0}, {-1, 0.001f, 1, 0}}, D3DCULL_CCW, true},
+        {"edge-on, the other cull mode", {{-1, 0, 0, 0}, {1, 0, 0, 0}, {-1, 0.001f, 1, 0}}, D3DCULL_CW,
+         true},
+        // Reaching out of the view: clipping may cut it into slivers.
+        {"turned away, past the viewport's edge", {{-1, -1, 0, 0}, {9, -1, 0, 0}, {-1, 1, 0, 0}},
+         D3DCULL_CCW, true},
+        {"turned away, behind the eye", {{-1, -1, -6, 0}, {1, -1, 0, 0}, {-1, 1, 0, 0}}, D3DCULL_CCW,
+         true},
+        {"turned away, before the near plane", {{-0.1f, -0.1f, -4.5f, 0}, {1, -1, 0, 0}, {-1, 1, 0, 0}},
+         D3DCULL_CCW, true},
+        {"three corners at one place", {{1, 2, 3, 0}, {1, 2, 3, 0}, {1, 2, 3, 0}}, D3DCULL_NONE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Kept(c.corners, c.cull).size(), c.kept ? 1u : 0u);
+    }
+    // Turned further off the eye, the same triangle is culled one way.
+    const std::vector<TCorner> tilted = {{-1, 0, 0, 0}, {1, 0, 0, 0}, {-1, 0.3f, 1, 0}};
+    EXPECT_EQ(Kept(tilted, D3DCULL_CCW).size() + Kept(tilted, D3DCULL_CW).size(), 1u);
+}
+
+TEST(MD2Facing, ListsEachKeptTriangleByItsFirstVertexInTheMeshOrder) {
+    const std::vector<TCorner> corners = {
+        {-1, -1, 0, 0}, {1, -1, 0, 0}, {-1, 1, 0, 0},   // away
+        {-1, -1, 0, 0}, {-1, 1, 0, 0}, {1, -1, 0, 0},   // facing
+        {0, 0, 0, 0},   {0, 0, 0, 0},  {0, 0, 0, 0},    // an empty slot
+        {-1, -1, 1, 0}, {-1, 1, 1, 0}, {1, -1, 1, 0},   // facing
+    };
+    EXPECT_EQ(Kept(corners, D3DCULL_CCW), (std::vector<std::uint16_t>{3, 9}));
+}
+
+}  // namespace
