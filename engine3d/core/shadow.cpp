@@ -184,6 +184,8 @@ std::vector<TShadowEdge> FindSilhouetteEdges(const void* vertices, const void* i
                       return net[EdgeKey(e.first, e.second)] == (e.first < e.second ? 1 : -1);
                   });
     }
+    // The set reserved room for every side; the volume keeps only the silhouette.
+    set.Edges.shrink_to_fit();
     return std::move(set.Edges);
 }
 
