@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <span>
 #include <unordered_map>
 
 namespace {
@@ -759,8 +760,10 @@ bool TD3DShadowVolume::ScreenRects(const TShadowView& view, std::vector<RECT>& r
     if (!LeafHullsValid || LeafKey != view.LeavesKey) {
         LeafHullsValid = true;
         LeafKey = view.LeavesKey;
-        LeafHulls.clear();
+        LeafHullPoints.clear();
+        LeafHullStarts.clear();
         LeafHullBoxes.clear();
+        LeafHullsWhole = false;
         // The volume's part in the receivers' box lies within the hull's box.
         TBoundingBox reach = MakeBoundingBox(Hull[0].x, Hull[0].x, Hull[0].y, Hull[0].y,
                                              Hull[0].z, Hull[0].z);
@@ -773,21 +776,32 @@ bool TD3DShadowVolume::ScreenRects(const TShadowView& view, std::vector<RECT>& r
             HullPoints(leaf, points);
             if (LightInside) {
                 // Cannot happen once the receivers' box told otherwise; keep the one rectangle.
-                LeafHulls.assign(1, std::vector<TD3DVector>());
+                LeafHullPoints.clear();
+                LeafHullStarts.clear();
+                LeafHullBoxes.clear();
+                LeafHullsWhole = true;
                 return true;
             }
             if (points.empty()) continue;
-            LeafHulls.push_back(points);
+            LeafHullStarts.push_back(std::uint32_t(LeafHullPoints.size()));
+            LeafHullPoints.insert(LeafHullPoints.end(), points.begin(), points.end());
             TBoundingBox box = MakeBoundingBox(points[0].x, points[0].x, points[0].y, points[0].y,
                                                points[0].z, points[0].z);
             for (const TD3DVector& p : points) ExtendToPoint(box, p);
             LeafHullBoxes.push_back(box);
         }
+        // Kept until the leaves or the volume change: no slack.
+        LeafHullPoints.shrink_to_fit();
+        LeafHullStarts.shrink_to_fit();
+        LeafHullBoxes.shrink_to_fit();
     }
-    if (LeafHulls.size() == 1 && LeafHulls[0].empty()) return true;
+    if (LeafHullsWhole) return true;
     std::vector<RECT> parts;
-    for (std::size_t i = 0; i < LeafHulls.size(); ++i) {
-        const std::vector<TD3DVector>& points = LeafHulls[i];
+    for (std::size_t i = 0; i < LeafHullStarts.size(); ++i) {
+        const std::size_t end =
+            i + 1 < LeafHullStarts.size() ? LeafHullStarts[i + 1] : LeafHullPoints.size();
+        const std::span<const TD3DVector> points(LeafHullPoints.data() + LeafHullStarts[i],
+                                                 end - LeafHullStarts[i]);
         // A part that opaque surfaces hide holds no stored surface: the
         // volume's count there is seen nowhere.
         if (view.Depth && i < LeafHullBoxes.size() && view.Depth->Hides(LeafHullBoxes[i])) continue;

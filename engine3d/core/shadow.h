@@ -137,9 +137,13 @@ private:
     D3DXVECTOR3 WorldLight{0, 0, 0};
     TBoundingBox Outline{};
     bool WorldReady = false, LightInside = false;
-    // ScreenRects' world points per leaf the volume meets, for LeafKey.
-    std::vector<std::vector<TD3DVector>> LeafHulls;
+    // ScreenRects' world points per leaf the volume meets, for LeafKey: one
+    // array, leaf i's points from LeafHullStarts[i] to the next start (a
+    // vector each cost its header and an allocation for a dozen points).
+    std::vector<TD3DVector> LeafHullPoints;
+    std::vector<std::uint32_t> LeafHullStarts;
     std::vector<TBoundingBox> LeafHullBoxes;  // the bounds of each
+    bool LeafHullsWhole = false;              // the one rectangle (light inside)
     std::uint64_t LeafKey = 0;
     bool LeafHullsValid = false;
     // The last rectangles and the camera and viewport they were made for.
