@@ -27,8 +27,9 @@
 //   textures (<m> M texels), <n> cube maps, <n> X models, <n> effects, <n>
 //   fixed-function programs held (<n> built since the start)
 // then the last visit's resident set against the first visit of its scene.
-// With GALLIUM_HUD set, frames are presented on the drawing thread
-// (REDUDE_PRESENT=sync), so that the HUD's figures are the device's.
+// With GALLIUM_HUD set, frames are presented on the drawing thread even
+// where REDUDE_PRESENT=thread asks otherwise, so that the HUD's figures are
+// the device's.
 #include <malloc.h>
 
 #include <chrono>
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     // Mesa's HUD counts each context apart and shows the device's figures at
     // its own swaps only: with the HUD on, the device presents itself.
-    if (std::getenv("GALLIUM_HUD")) setenv("REDUDE_PRESENT", "sync", 0);
+    if (std::getenv("GALLIUM_HUD")) setenv("REDUDE_PRESENT", "sync", 1);
     gamesnap::TSceneChoice choice;
     int env = -1, frames = 300, white = -1, black = -1;
     double idle = 10;

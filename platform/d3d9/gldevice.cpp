@@ -1434,8 +1434,13 @@ void GLDevice::ResolveBackBuffer() {
 
 bool GLDevice::StartPresenter(QWindow* window) {
     presenterTried_ = true;
+    // Presenting from a thread of its own is asked for (REDUDE_PRESENT=thread).
+    // Mesa's llvmpipe (22.3 here) checks every context's batches for a
+    // texture's users while another thread changes them: a swap on the
+    // presenter's context beside the device's draws crashed in scene 10 about
+    // one run in six. The device's own context presents by default.
     const char* mode = std::getenv("REDUDE_PRESENT");
-    if (mode && std::strcmp(mode, "sync") == 0) return false;
+    if (!mode || std::strcmp(mode, "thread") != 0) return false;
     // The window is the presenter's alone from now on.
     if (!ctx_->UseOffscreen(true)) return false;
     presenter_ = GLPresenter::Create(ctx_->Context(), window);

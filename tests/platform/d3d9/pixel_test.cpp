@@ -1379,6 +1379,10 @@ TEST(GLWindowTest, DevicePresentsIntoAShownWindow) {
         QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
+    // On the device's own context (the default), then from the presenting thread.
+    for (const char* mode : {"", "thread"}) {
+    SCOPED_TRACE(mode);
+    setenv("REDUDE_PRESENT", mode, 1);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
     D3DPRESENT_PARAMETERS pp = Params(0, 0);
@@ -1416,13 +1420,17 @@ TEST(GLWindowTest, DevicePresentsIntoAShownWindow) {
     EXPECT_EQ(img.at(90, 2) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(dev->Release(), 0u);
     d3d->Release();
+    }
+    unsetenv("REDUDE_PRESENT");
 }
 
-// Frames reach the window from another thread: through a resize, the loss and
-// return of the window's surface and the window's end, with a frame in flight
-// at each, and the device ends after its window without waiting forever.
-TEST(GLWindowTest, FramesFollowTheWindowThroughResizeAndItsSurfaceGoing) {
-    if (!GLAvailable()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+// Frames reach the window (from the device's context or from the presenting
+// thread, as REDUDE_PRESENT says): through a resize, the loss and return of
+// the window's surface and the window's end, with a frame in flight at each,
+// and the device ends after its window without waiting forever.
+static void FramesFollowTheWindow(const char* mode) {
+    SCOPED_TRACE(mode);
+    setenv("REDUDE_PRESENT", mode, 1);
     auto window = std::make_unique<GLWindow>();
     window->setGeometry(300 + int(QCoreApplication::applicationPid() % 700), 200, 96, 48);
     auto exposed = [&] {
@@ -1481,6 +1489,13 @@ TEST(GLWindowTest, FramesFollowTheWindowThroughResizeAndItsSurfaceGoing) {
     EXPECT_EQ(ReadBackBuffer(dev).at(5, 5) & 0xFFFFFF, 0x123456u);
     EXPECT_EQ(dev->Release(), 0u);
     d3d->Release();
+    unsetenv("REDUDE_PRESENT");
+}
+
+TEST(GLWindowTest, FramesFollowTheWindowThroughResizeAndItsSurfaceGoing) {
+    if (!GLAvailable()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+    FramesFollowTheWindow("");
+    FramesFollowTheWindow("thread");
 }
 
 TEST(GLWindowTest, AHandleThatIsNoWindowGivesAnOffscreenDevice) {
