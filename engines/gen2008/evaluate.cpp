@@ -5,6 +5,7 @@
 #include "bitboard.h"
 #include "material.h"
 #include "options.h"
+#include "psqt.h"
 
 // The population count of the evaluation: the processor's instruction when
 // HW is set (the caller has checked that it exists), else the portable one.
@@ -384,8 +385,10 @@ static inline bool on(Bitboard b, int sq) { return (b >> sq) & 1; }
 
 template <bool HW> static void termsWith(Position *pos, int *mgOut, int *egOut, int *infoOut)
 {
-    int mg[2] = {pos->mgScore[WHITE], pos->mgScore[BLACK]};
-    int eg[2] = {pos->egScore[WHITE], pos->egScore[BLACK]};
+    // The piece-square sums as White's less Black's: only the difference of
+    // the two sides' sums is read.
+    int mg[2] = {psqPairMg(pos->psqScore), 0};
+    int eg[2] = {psqPairEg(pos->psqScore), 0};
     // The table covers up to one queen and two rooks, bishops and knights
     // a side (set-up refuses more than eight pawns and no move adds one);
     // within it the position's running signatures index it directly, and

@@ -42,8 +42,7 @@ void clearPosition(Position *pos)
     pos->lastMove = 0;
     pos->castling = 0;
     pos->fifty = 0;
-    pos->mgScore[0] = pos->mgScore[1] = 0;
-    pos->egScore[0] = pos->egScore[1] = 0;
+    pos->psqScore = 0;
     pos->material[0] = pos->material[1] = 0;
     pos->hashKey = 0;
     pos->pawnKey = 0;
@@ -58,8 +57,7 @@ static void putPiece(Position *pos, int c, int k, int q)
     pos->square[q] = k;
     if (k == KING)
         pos->kingSquare[c] = q;
-    pos->mgScore[c] += pieceSquare[c][k][q][0];
-    pos->egScore[c] += pieceSquare[c][k][q][1];
+    pos->psqScore += psqPair[c][k][q];
     pos->hashKey ^= pieceKey[c][k][q];
     if (k == PAWN)
         pos->pawnKey ^= pieceKey[c][k][q];
@@ -435,12 +433,9 @@ void makeMove(Position *pos, UndoInfo *undo, Move move)
     undo->castling = pos->castling;
     undo->fifty = pos->fifty;
     undo->epSquare = pos->epSquare;
-    undo->mgScore[0] = pos->mgScore[0];
-    undo->mgScore[1] = pos->mgScore[1];
-    undo->egScore[0] = pos->egScore[0];
-    undo->egScore[1] = pos->egScore[1];
     undo->material[0] = pos->material[0];
     undo->material[1] = pos->material[1];
+    undo->psqScore = pos->psqScore;
     undo->hashKey = pos->hashKey;
     undo->pawnKey = pos->pawnKey;
 
@@ -464,14 +459,12 @@ void makeMove(Position *pos, UndoInfo *undo, Move move)
         pos->square[t] = p;
         pos->pieces[p - 1] ^= bitMask[t];
         pos->hashKey ^= pieceKey[s][p][t];
-        pos->mgScore[s] += pieceSquare[s][p][t][0] - pieceSquare[s][PAWN][f][0];
-        pos->egScore[s] += pieceSquare[s][p][t][1] - pieceSquare[s][PAWN][f][1];
+        pos->psqScore += psqPair[s][p][t] - psqPair[s][PAWN][f];
     } else {
         pos->square[t] = k;
         pos->pieces[k - 1] ^= bitMask[f] | bitMask[t];
         pos->hashKey ^= pieceKey[s][k][f] ^ pieceKey[s][k][t];
-        pos->mgScore[s] += pieceSquare[s][k][t][0] - pieceSquare[s][k][f][0];
-        pos->egScore[s] += pieceSquare[s][k][t][1] - pieceSquare[s][k][f][1];
+        pos->psqScore += psqPair[s][k][t] - psqPair[s][k][f];
         if (k == PAWN) {
             pos->pawnKey ^= pieceKey[s][k][f] ^ pieceKey[s][k][t];
             pos->fifty = 0;
@@ -492,8 +485,7 @@ void makeMove(Position *pos, UndoInfo *undo, Move move)
                 flipPiece(pos, s, ROOK, rf);
                 flipPiece(pos, s, ROOK, rt);
                 pos->hashKey ^= pieceKey[s][ROOK][rf] ^ pieceKey[s][ROOK][rt];
-                pos->mgScore[s] += pieceSquare[s][ROOK][rt][0] - pieceSquare[s][ROOK][rf][0];
-                pos->egScore[s] += pieceSquare[s][ROOK][rt][1] - pieceSquare[s][ROOK][rf][1];
+                pos->psqScore += psqPair[s][ROOK][rt] - psqPair[s][ROOK][rf];
             }
         }
     }
@@ -504,8 +496,7 @@ void makeMove(Position *pos, UndoInfo *undo, Move move)
         pos->square[e] = 0;
         flipPiece(pos, x, PAWN, e);
         pos->fifty = 0;
-        pos->mgScore[x] -= pieceSquare[x][PAWN][e][0];
-        pos->egScore[x] -= pieceSquare[x][PAWN][e][1];
+        pos->psqScore -= psqPair[x][PAWN][e];
         pos->material[x] -= materialWeight[PAWN];
         pos->hashKey ^= pieceKey[x][PAWN][e];
         pos->pawnKey ^= pieceKey[x][PAWN][e];
@@ -515,8 +506,7 @@ void makeMove(Position *pos, UndoInfo *undo, Move move)
     } else if (v != 0) {
         flipPiece(pos, x, v, t);
         pos->fifty = 0;
-        pos->mgScore[x] -= pieceSquare[x][v][t][0];
-        pos->egScore[x] -= pieceSquare[x][v][t][1];
+        pos->psqScore -= psqPair[x][v][t];
         pos->material[x] -= materialWeight[v];
         pos->hashKey ^= pieceKey[x][v][t];
         if (v == PAWN)
@@ -547,12 +537,9 @@ void unmakeMove(Position *pos, UndoInfo *undo)
     pos->epSquare = undo->epSquare;
     pos->castling = undo->castling;
     pos->fifty = undo->fifty;
-    pos->mgScore[0] = undo->mgScore[0];
-    pos->mgScore[1] = undo->mgScore[1];
-    pos->egScore[0] = undo->egScore[0];
-    pos->egScore[1] = undo->egScore[1];
     pos->material[0] = undo->material[0];
     pos->material[1] = undo->material[1];
+    pos->psqScore = undo->psqScore;
     pos->hashKey = undo->hashKey;
     pos->pawnKey = undo->pawnKey;
 

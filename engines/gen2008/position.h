@@ -19,9 +19,8 @@ struct Position {
     int32_t castling;
     int32_t fifty;
     int32_t epSquare;
-    int32_t mgScore[2];
-    int32_t egScore[2];
     int32_t material[2]; // see MATERIAL_INDEX below
+    int64_t psqScore;    // White's piece-square sums less Black's, see psqPair
     uint64_t hashKey;
     uint64_t pawnKey;
     int32_t historyCount;
@@ -46,9 +45,8 @@ struct UndoInfo {
     int32_t castling;
     int32_t fifty;
     int32_t epSquare;
-    int32_t mgScore[2];
-    int32_t egScore[2];
     int32_t material[2];
+    int64_t psqScore;
     uint64_t hashKey;
     uint64_t pawnKey;
 };

@@ -5,6 +5,7 @@
 #include "types.h"
 
 int32_t pieceSquare[2][8][64][2];
+int64_t psqPair[2][8][64];
 
 static const int pawnFile[8] = {-3, -1, 0, 1, 1, 0, -1, -3};
 static const int knightLine[8] = {-4, -2, 0, 1, 1, 0, -2, -4};
@@ -49,4 +50,9 @@ void initPieceSquare()
         for (int s = 0; s < 64; s++)
             for (int p = 0; p < 2; p++)
                 pieceSquare[BLACK][k][s][p] = pieceSquare[WHITE][k][s ^ 56][p];
+    for (int k = 0; k < 8; k++)
+        for (int s = 0; s < 64; s++) {
+            psqPair[WHITE][k][s] = makePsqPair(pieceSquare[WHITE][k][s][0], pieceSquare[WHITE][k][s][1]);
+            psqPair[BLACK][k][s] = makePsqPair(-pieceSquare[BLACK][k][s][0], -pieceSquare[BLACK][k][s][1]);
+        }
 }

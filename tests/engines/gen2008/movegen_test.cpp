@@ -55,8 +55,7 @@ void walk(Position *pos, int depth, uint64_t *checked)
         ASSERT_EQ(setPosition(&fresh, fen.c_str()), 1) << fen;
         ASSERT_EQ(pos->hashKey, fresh.hashKey) << fen << " after " << moveToString(m);
         ASSERT_EQ(pos->pawnKey, fresh.pawnKey) << fen;
-        ASSERT_EQ(pos->mgScore[0], fresh.mgScore[0]) << fen;
-        ASSERT_EQ(pos->egScore[1], fresh.egScore[1]) << fen;
+        ASSERT_EQ(pos->psqScore, fresh.psqScore) << fen;
         ASSERT_EQ(pos->material[0], fresh.material[0]) << fen;
         ASSERT_EQ(pos->material[1], fresh.material[1]) << fen;
         ASSERT_EQ(pos->keyHistory[pos->historyCount], pos->hashKey);
