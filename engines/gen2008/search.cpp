@@ -126,11 +126,10 @@ static bool probeCut(Position *pos, SearchData *sd, int beta, int depth, int *sc
 // node of a main search (budget 0) generates them.
 int quietChecksWanted(int budget, int checkDepth) { return budget >= -checkDepth ? 1 : 0; }
 
-// The polling and the clock, every pollInterval nodes: out of line, so that
-// the count of every node stays a few instructions in its caller.
-__attribute__((noinline, cold)) static void searchPoll(Position *pos, SearchData *sd)
+// The polling and the clock, every pollInterval nodes.
+static void searchPoll(Position *pos, SearchData *sd)
 {
-    sd->tickCounter = 0;
+    sd->polledAt = sd->nodes;
     pollInput(pos, sd);
     if (sd->status == STATUS_STOPPED)
         return;
@@ -162,23 +161,38 @@ __attribute__((noinline, cold)) static void searchPoll(Position *pos, SearchData
     }
 }
 
-__attribute__((noinline, cold)) static void stopAtNodeLimit(SearchData *sd)
+static void stopAtNodeLimit(SearchData *sd)
 {
     sd->status = STATUS_STOPPED;
     printLeveled(OUT_LOG, "info string Aborting search\n");
 }
 
-static inline void tick(Position *pos, SearchData *sd)
+// The poll every pollInterval nodes and the node limit's test, reached
+// only at the node count in tickLimit, which it then sets to the next
+// count at which either is due.
+__attribute__((noinline, cold)) static void tickDue(Position *pos, SearchData *sd)
 {
-    sd->nodes++;
-    sd->tickCounter++;
-    if (sd->tickCounter >= sd->pollInterval) {
+    if (sd->nodes - sd->polledAt >= sd->pollInterval) {
         searchPoll(pos, sd);
         if (sd->status == STATUS_STOPPED)
             return;
     }
-    if (sd->status == STATUS_THINKING && sd->nodeLimited && sd->nodes > sd->nodeLimit)
+    bool limited = sd->status == STATUS_THINKING && sd->nodeLimited;
+    if (limited && sd->nodes > sd->nodeLimit) {
         stopAtNodeLimit(sd);
+        return;
+    }
+    uint64_t next = sd->pollInterval > ~uint64_t(0) - sd->polledAt ? ~uint64_t(0) : sd->polledAt + sd->pollInterval;
+    if (limited && sd->nodeLimit < next - 1)
+        next = sd->nodeLimit + 1;
+    sd->tickLimit = next;
+}
+
+// A node's count: one test in the searches, the rest out of line.
+static inline void tick(Position *pos, SearchData *sd)
+{
+    if (++sd->nodes >= sd->tickLimit)
+        tickDue(pos, sd);
 }
 
 void searchTick(Position *pos, SearchData *sd) { tick(pos, sd); }
@@ -869,6 +883,7 @@ void iterativeDeepening(Position *pos, SearchData *sd)
         if (elapsed > 1000) {
             std::snprintf(line + n, sizeof line - size_t(n), "nps %llu", (unsigned long long)(sd->nodes * 1000 / elapsed));
             sd->pollInterval = sd->nodes * 100 / elapsed;
+            sd->tickLimit = 0; // the next poll worked out again
         }
         printLeveled(OUT_STDOUT, "%s\n", line);
         if (sd->bestScore > MATE_BOUND)

@@ -26,8 +26,9 @@ struct SearchData {
     uint64_t hardLimit;
     uint64_t nodeLimited;
     uint64_t nodeLimit;
-    uint64_t tickCounter;
+    uint64_t polledAt;     // the node count at the last poll
     uint64_t pollInterval;
+    uint64_t tickLimit;    // the node count at which a poll or the node limit is due (0: work it out)
     uint64_t nodes;
     uint64_t startTime;
     uint64_t lastInfoTime;
