@@ -190,13 +190,45 @@ static inline bool legalHere(Position *pos, MovePicker *mp, Move m)
     return moveIsLegal(pos, m, pinsOf(pos, mp));
 }
 
+// moveIsValid(pos, m, 0, false) inline for the words the table and the
+// killers mostly hand back: a piece's step or capture and a pawn's single
+// step or capture short of the last rank, without a flag. Every other word
+// (castling, double steps, promotions, en passant, a field out of range)
+// is tested by moveIsValid itself.
+static inline bool plainMoveValid(const Position *pos, Move m)
+{
+    const Move special = MOVE_CASTLE | MOVE_DOUBLE | MOVE_PROMO | MOVE_EP | (7u << 22) | ~TT_MOVE_MASK;
+    int k = movePiece(m), v = moveCaptured(m);
+    if ((m & special) || k < PAWN || k > KING || v >= KING)
+        return moveIsValid(pos, m, 0, false);
+    int us = pos->side, f = moveFrom(m), t = moveTo(m);
+    if (pos->square[f] != k || !(pos->colours[us] & bitMask[f]) || pos->square[t] != v)
+        return false;
+    Bitboard occ = pos->occupancy, to = bitMask[t];
+    if (v ? !(pos->colours[us ^ 1] & to) : (occ & to) != 0)
+        return false;
+    switch (k) {
+    case PAWN:
+        if (rankOf(t) == (us == WHITE ? 7 : 0))
+            return false;
+        if (!v)
+            return t == f + (us == WHITE ? 8 : -8);
+        return (pawnAttacks[f][us] & to) != 0;
+    case KNIGHT: return (knightAttacks[f] & to) != 0;
+    case BISHOP: return (bishopAttacks(f, occ) & to) != 0;
+    case ROOK: return (rookAttacks(f, occ) & to) != 0;
+    case QUEEN: return (queenAttacks(f, occ) & to) != 0;
+    default: return (kingAttacks[f] & to) != 0;
+    }
+}
+
 // moveIsValid of a move from elsewhere (the table, the killers), its pin
 // test made here: the pins are looked for only for a man other than the
 // king (many of these moves are king steps in the endings). En passant
 // captures are tested in full by moveIsValid itself.
 static inline bool validHere(Position *pos, MovePicker *mp, Move m)
 {
-    if (!moveIsValid(pos, m, 0, false))
+    if (!plainMoveValid(pos, m))
         return false;
     if (isKingStep(m))
         return kingStepSafe(pos, mp, m);

@@ -81,6 +81,53 @@ TEST(MovePicker, StaleHashMoveAndKillersAreSkipped)
         EXPECT_NE(m, sd->killer1[0]);
 }
 
+// Every move word of a pool of positions (steps, captures, double steps,
+// castlings, promotions, en passant, pinned men) handed to every position
+// of the pool as its hash move: the picker hands it out first exactly when
+// it is a legal move there, and every legal move once.
+TEST(MovePicker, HashMoveOfAnyPositionOnlyWhereLegal)
+{
+    const char *fens[] = {
+        "r3k2r/pppq1ppp/2np1n2/2b1p1B1/2B1P1b1/2NP1N2/PPPQ1PPP/R3K2R w KQkq -",
+        "r3k2r/pppq1ppp/2np1n2/2b1p1B1/2B1P1b1/2NP1N2/PPPQ1PPP/R3K2R b KQkq -",
+        "4k3/1P4p1/8/3pP3/8/8/6p1/4K2R w K d6",
+        "4k3/1P4p1/8/3pP3/8/8/6p1/4K2R b K -",
+        "4k3/4r3/8/1b6/8/3N4/4B3/4K3 w - -",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+        "8/8/3k4/3p4/3P4/3K4/8/8 b - -",
+    };
+    std::vector<Move> words;
+    for (const char *fen : fens) {
+        Position *pos = testPosition(fen);
+        MoveList legal;
+        generateLegalMoves(pos, &legal);
+        for (int i = 0; i < legal.count; i++)
+            words.push_back(legal.moves[i].move);
+    }
+    words.push_back(pawnDoubleMove(12, 28) & ~MOVE_DOUBLE); // e2e4 without its flag
+    words.push_back(pawnPushMove(12, 20) | MOVE_DOUBLE);    // e2e3 with it
+    words.push_back(pieceMove(KNIGHT, 19, 29, 0) | (1u << 26)); // a date bit left over
+    int checked = 0;
+    for (const char *fen : fens) {
+        for (Move w : words) {
+            Position *pos = testPosition(fen);
+            ASSERT_FALSE(inCheck(pos)) << fen;
+            MoveList legal;
+            generateLegalMoves(pos, &legal);
+            bool isLegal = false;
+            for (int i = 0; i < legal.count; i++)
+                isLegal |= legal.moves[i].move == w;
+            SearchData *sd = freshSearchData(pos);
+            sd->hashMove[0] = w;
+            std::vector<Move> order = pickAll(pos, sd);
+            ASSERT_EQ(int(order.size()), legal.count) << fen << " " << moveToString(w);
+            EXPECT_EQ(order.front() == w, isLegal) << fen << " " << moveToString(w);
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
 TEST(MovePicker, InCheckOnlyEvasions)
 {
     Position *pos = testPosition("4k3/8/8/8/8/8/3q4/4K3 w - -");
