@@ -64,6 +64,10 @@ static inline Bitboard pieceAttacks(int kind, int sq, Bitboard occ)
     }
 }
 
+// The squares one step ahead of a side's pawns (pawnPush as a set: a
+// step off the board is dropped either way).
+static inline Bitboard pawnSteps(int us, Bitboard pawns) { return us == WHITE ? pawns << 8 : pawns >> 8; }
+
 void generateCaptures(const Position *pos, MoveList *list, Bitboard targets)
 {
     list->count = 0;
@@ -315,18 +319,18 @@ static void quietChecksWith(const Position *pos, MoveList *list, Bitboard disc, 
         if ((pawnPush[f][us] & empty) && (pawnDoublePush[f][us] & empty))
             addQuiet<Scored>(list, pawnDoubleMove(f, f + 2 * step), history);
     }
+    // The pushes onto checking squares as sets, walked by their targets
+    // (the same moves in the same order as a walk of the pawns).
     Bitboard checkSquares = pawnAttacks[K][them] & empty;
-    b = pawns & ~dp;
+    b = pawnSteps(us, pawns & ~dp) & checkSquares;
     while (b) {
-        int f = popLsb(b);
-        if ((pawnPush[f][us] & empty) && (pawnPush[f][us] & checkSquares))
-            addQuiet<Scored>(list, pawnPushMove(f, f + step), history);
+        int t = popLsb(b);
+        addQuiet<Scored>(list, pawnPushMove(t - step, t), history);
     }
-    b = pawns & ~dp & seventhRank[them];
+    b = pawnSteps(us, pawnSteps(us, pawns & ~dp & seventhRank[them]) & empty) & checkSquares;
     while (b) {
-        int f = popLsb(b);
-        if ((pawnPush[f][us] & empty) && (pawnDoublePush[f][us] & checkSquares))
-            addQuiet<Scored>(list, pawnDoubleMove(f, f + 2 * step), history);
+        int t = popLsb(b);
+        addQuiet<Scored>(list, pawnDoubleMove(t - 2 * step, t), history);
     }
 
     // Pieces: every move of a discovering knight, bishop or rook, else moves
