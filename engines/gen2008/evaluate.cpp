@@ -79,67 +79,65 @@ static inline int zonePattern(int c, Bitboard pawns, int firstFile)
 
 static const int zoneFirstFile[3] = {0, 3, 5};
 
+// The files beside those of the set's squares, on the same ranks.
+static inline Bitboard besideFiles(Bitboard b) { return ((b & ~FILE_A) >> 1) | ((b & ~FILE_H) << 1); }
+
+// Doubled, open, isolated and passed pawns are worked out for all of a
+// side's pawns at once from the spans of the sets (a pawn is open when no
+// pawn stands ahead of it on its file, that is when it is not behind one);
+// only the pawns that can be backward or candidates are walked. The same
+// terms as a walk of every pawn, summed in another order.
 template <bool HW> static void pawnStructure(const Position *pos, int c, int *mg, int *eg, Bitboard *passed)
 {
     Bitboard own = piecesOf(pos, PAWN, c), enemy = piecesOf(pos, PAWN, c ^ 1);
     Bitboard all = own | enemy;
     Bitboard ownSpan = pawnAttackSet(c, own);
     ownSpan |= frontSpan(c, ownSpan);
-    Bitboard b = own;
+    Bitboard ownFiles = frontSpan(WHITE, own) | frontSpan(BLACK, own) | own;
+    Bitboard doubled = own & frontSpan(c ^ 1, own);
+    Bitboard open = own & ~frontSpan(c ^ 1, all);
+    Bitboard isolated = own & ~besideFiles(ownFiles);
+    Bitboard passedOwn = open & ~frontSpan(c ^ 1, besideFiles(enemy));
+    int fwd = c == WHITE ? 8 : -8;
+    Bitboard backward = 0;
+    Bitboard b = own & ~isolated & ~ownSpan;
     while (b) {
         int sq = popLsb(b);
-        Bitboard bit = bitMask[sq];
-        Bitboard front = frontSpan(c, bit);
-        Bitboard adj = adjacentFiles(sq);
-        bool open = !(front & all);
-        bool doubled = (front & own) != 0;
-        bool isolated = !(adj & own);
-        bool passed_ = open && !(frontSpan(c, adj & rankMaskOf(sq)) & enemy);
         int r = relativeRank(c, sq);
-        int fwd = c == WHITE ? 8 : -8;
-        bool backward = false;
-        if (!isolated && !(ownSpan & bit)) {
-            bool catchUp = false;
-            int ahead = sq + fwd;
-            if (ahead >= 0 && ahead < 64) {
-                if (pawnAttacks[sq][c] & own) {
-                    catchUp = !(all & bitMask[ahead]) && !(enemy & (pawnAttacks[sq][c] | pawnAttacks[ahead][c]));
-                } else if (r == 2) {
-                    int ahead2 = ahead + fwd;
-                    catchUp = (pawnAttacks[ahead][c] & own) && !(all & (bitMask[ahead] | bitMask[ahead2])) &&
-                              !(enemy & (pawnAttacks[sq][c] | pawnAttacks[ahead][c] | pawnAttacks[ahead2][c]));
-                }
+        bool catchUp = false;
+        int ahead = sq + fwd;
+        if (ahead >= 0 && ahead < 64) {
+            if (pawnAttacks[sq][c] & own) {
+                catchUp = !(all & bitMask[ahead]) && !(enemy & (pawnAttacks[sq][c] | pawnAttacks[ahead][c]));
+            } else if (r == 2) {
+                int ahead2 = ahead + fwd;
+                catchUp = (pawnAttacks[ahead][c] & own) && !(all & (bitMask[ahead] | bitMask[ahead2])) &&
+                          !(enemy & (pawnAttacks[sq][c] | pawnAttacks[ahead][c] | pawnAttacks[ahead2][c]));
             }
-            backward = !catchUp;
         }
-        bool candidate = false;
-        if (open && !passed_) {
-            Bitboard adjFront = frontSpan(c, adj & rankMaskOf(sq));
-            Bitboard adjBehind = adj & ~adjFront;
-            int against = bitCount<HW>(adjFront & enemy);
-            int support = bitCount<HW>(adjBehind & own);
-            int attackers = bitCount<HW>(pawnAttacks[sq][c] & enemy);
-            int defenders = bitCount<HW>(pawnAttacks[sq][c ^ 1] & own);
-            candidate = against <= support && attackers <= defenders;
-        }
-        if (doubled) { mg[c] -= 8; eg[c] -= 10; }
-        if (backward) {
-            mg[c] -= 15;
-            if (open) mg[c] -= 15;
-            eg[c] -= 10;
-        }
-        if (isolated) {
-            mg[c] -= 12;
-            if (open) mg[c] -= 16;
-            eg[c] -= 10;
-        }
-        if (candidate) {
+        if (!catchUp)
+            backward |= bitMask[sq];
+    }
+    b = open & ~passedOwn;
+    while (b) {
+        int sq = popLsb(b);
+        Bitboard adj = adjacentFiles(sq);
+        Bitboard adjFront = frontSpan(c, adj & rankMaskOf(sq));
+        Bitboard adjBehind = adj & ~adjFront;
+        int against = bitCount<HW>(adjFront & enemy);
+        int support = bitCount<HW>(adjBehind & own);
+        int attackers = bitCount<HW>(pawnAttacks[sq][c] & enemy);
+        int defenders = bitCount<HW>(pawnAttacks[sq][c ^ 1] & own);
+        if (against <= support && attackers <= defenders) {
+            int r = relativeRank(c, sq);
             mg[c] += 10 + 90 * rankScale[r] / 128;
             eg[c] += 5 + 45 * rankScale[r] / 128;
         }
-        if (passed_)
-            *passed |= bit;
     }
+    int nd = bitCount<HW>(doubled), nb = bitCount<HW>(backward), ni = bitCount<HW>(isolated);
+    mg[c] -= 8 * nd + 15 * nb + 15 * bitCount<HW>(backward & open) + 12 * ni + 16 * bitCount<HW>(isolated & open);
+    eg[c] -= 10 * (nd + nb + ni);
+    *passed |= passedOwn;
 }
 
 template <bool HW> static PawnEntry *pawnsWith(Position *pos, int *mg, int *eg)
