@@ -98,27 +98,23 @@ template <bool HW> static void pawnStructure(const Position *pos, int c, int *mg
     Bitboard open = own & ~frontSpan(c ^ 1, all);
     Bitboard isolated = own & ~besideFiles(ownFiles);
     Bitboard passedOwn = open & ~frontSpan(c ^ 1, besideFiles(enemy));
-    int fwd = c == WHITE ? 8 : -8;
-    Bitboard backward = 0;
-    Bitboard b = own & ~isolated & ~ownSpan;
-    while (b) {
-        int sq = popLsb(b);
-        int r = relativeRank(c, sq);
-        bool catchUp = false;
-        int ahead = sq + fwd;
-        if (ahead >= 0 && ahead < 64) {
-            if (pawnAttacks[sq][c] & own) {
-                catchUp = !(all & bitMask[ahead]) && !(enemy & (pawnAttacks[sq][c] | pawnAttacks[ahead][c]));
-            } else if (r == 2) {
-                int ahead2 = ahead + fwd;
-                catchUp = (pawnAttacks[ahead][c] & own) && !(all & (bitMask[ahead] | bitMask[ahead2])) &&
-                          !(enemy & (pawnAttacks[sq][c] | pawnAttacks[ahead][c] | pawnAttacks[ahead2][c]));
-            }
-        }
-        if (!catchUp)
-            backward |= bitMask[sq];
-    }
-    b = open & ~passedOwn;
+    // Backward: neither isolated nor defensible from behind or beside, and
+    // unable to catch up: a step (a double step from the second rank, for a
+    // pawn with no own pawn where it attacks) onto an empty square without
+    // an enemy pawn where the pawn attacks from there or from where it
+    // stands. back() gives the squares behind a set, attackedFrom() those
+    // from which a pawn of the side attacks one of the set.
+    auto back = [c](Bitboard x) { return c == WHITE ? x >> 8 : x << 8; };
+    auto attackedFrom = [c](Bitboard x) { return pawnAttackSet(c ^ 1, x); };
+    Bitboard lastRank = c == WHITE ? 0xFF00000000000000ull : 0xFFull;
+    Bitboard secondRank = c == WHITE ? 0xFF00ull : 0x00FF000000000000ull;
+    Bitboard supported = attackedFrom(own);
+    Bitboard hit = attackedFrom(enemy);
+    Bitboard freeStep = ~back(all) & ~hit & ~back(hit);
+    Bitboard freeDouble = secondRank & back(supported) & freeStep & ~back(back(all)) & ~back(back(hit));
+    Bitboard catchUp = ~lastRank & ((supported & freeStep) | (~supported & freeDouble));
+    Bitboard backward = own & ~isolated & ~ownSpan & ~catchUp;
+    Bitboard b = open & ~passedOwn;
     while (b) {
         int sq = popLsb(b);
         Bitboard adj = adjacentFiles(sq);
