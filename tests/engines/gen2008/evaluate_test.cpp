@@ -72,6 +72,38 @@ TEST(Evaluate, PawnHashHitGivesTheSameValue)
     EXPECT_EQ(evaluate(pos), computed);
 }
 
+// The pawn entry's terms (White's less Black's) and passed pawns, for
+// structures worked out by hand, and for their mirror images.
+TEST(Evaluate, PawnStructureTerms)
+{
+    struct Case {
+        const char *fen;
+        int mg, eg;
+        Bitboard passed;
+    };
+    const Case cases[] = {
+        // a3 isolated, open and passed; a2 doubled and isolated.
+        {"4k3/8/8/8/8/P7/P7/4K3 w - -", -48, -30, Bitboard(1) << 16},
+        // d2 backward and open (d4 is attacked by c5), e4 passed; c5 isolated and open.
+        {"4k3/8/8/2p5/4P3/8/3P4/4K3 w - -", -2, 0, Bitboard(1) << 28},
+        // c4 open, backward and a candidate; d4 backward behind d6; d6 isolated.
+        {"4k3/8/3p4/8/2PP4/8/8/4K3 w - -", -14, -1, 0},
+    };
+    for (const Case &c : cases) {
+        for (int mirrored = 0; mirrored < 2; mirrored++) {
+            std::string fen = mirrored ? mirrorFen(c.fen) : c.fen;
+            Position *pos = testPosition(fen.c_str());
+            evaluate(pos);
+            const PawnEntry *e = &pos->pawnTable[uint32_t(pos->pawnKey) & pos->pawnMask];
+            ASSERT_EQ(e->lock, uint32_t(pos->pawnKey >> 32)) << fen;
+            int sign = mirrored ? -1 : 1;
+            EXPECT_EQ(e->mg, sign * c.mg) << fen;
+            EXPECT_EQ(e->eg, sign * c.eg) << fen;
+            EXPECT_EQ(e->passed, mirrored ? __builtin_bswap64(c.passed) : c.passed) << fen;
+        }
+    }
+}
+
 TEST(Evaluate, OneBishopEachHalving)
 {
     struct Case {
