@@ -73,8 +73,11 @@ static inline int distance(int a, int b)
 // bits a rank from the second up; Black's ranks by the byte-reversed set.
 static inline int zonePattern(int c, Bitboard pawns, int firstFile)
 {
-    Bitboard x = (c == WHITE ? pawns : __builtin_bswap64(pawns)) >> (8 + firstFile);
-    return int((x & 7) | ((x >> 5) & 0x38) | ((x >> 10) & 0x1C0) | ((x >> 15) & 0xE00));
+    Bitboard x = ((c == WHITE ? pawns : __builtin_bswap64(pawns)) >> (8 + firstFile)) & 0x07070707;
+    // The ranks' three bits packed in two steps: two ranks at a time, then
+    // the two pairs.
+    x = (x | (x >> 5)) & 0x003F003F;
+    return int((x | (x >> 10)) & 0xFFF);
 }
 
 static const int zoneFirstFile[3] = {0, 3, 5};
