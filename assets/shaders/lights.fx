@@ -84,27 +84,40 @@ common {
         return att;
     }
 
+    // A light's colours times the material's, from the parameters alone: the
+    // vertex stage works them out (flat) so that no pixel multiplies them.
+    void Tints(PointLight l, out vec3 ambient, out vec3 diffuse, out vec3 specular) {
+        ambient = l.ambient.rgb * material.ambient.rgb;
+        diffuse = l.diffuse.rgb * material.diffuse.rgb;
+        specular = l.specular.rgb * material.specular.rgb;
+    }
+    // What lights a surface before any source: emissive and the scene's ambient.
+    vec3 BaseLight() { return material.emissive.rgb + globalAmbient.rgb * material.ambient.rgb; }
+
     // Light of one source: .rgb lit by the texture (ambient and diffuse),
-    // the returned highlight not.
-    vec3 Contribution(PointLight l, vec4 cone, vec3 axis, vec3 P, vec3 N, vec3 V, out vec3 highlight) {
+    // the returned highlight not. tint: the source's ambient, diffuse and
+    // specular colours times the material's.
+    vec3 Contribution(PointLight l, vec4 cone, vec3 axis, vec3 tint[3], vec3 P, vec3 N, vec3 V,
+                      out vec3 highlight) {
         vec3 L;
         float att = Reach(l, cone, axis, P, L);
         float ndl = max(dot(N, L), 0.0);
-        highlight = l.specular.rgb * material.specular.rgb * Highlight(N, L, V) * att;
-        return (l.ambient.rgb * material.ambient.rgb + l.diffuse.rgb * material.diffuse.rgb * ndl) * att;
+        highlight = tint[2] * Highlight(N, L, V) * att;
+        return (tint[0] + tint[1] * ndl) * att;
     }
 
     // The whole light model for `count` light sources (their cones from
     // the vertex stage), plus what `extra` adds (the projector) to the lit
     // and the specular part.
-    vec4 Shade(int count, vec4 cones[3], vec3 axes[3], vec3 P, vec3 N, vec4 texel, vec3 extraLit,
-               vec3 extraHighlight) {
+    vec4 Shade(int count, vec4 cones[3], vec3 axes[3], vec3 base, vec3 tints[9], vec3 P, vec3 N, vec4 texel,
+               vec3 extraLit, vec3 extraHighlight) {
         vec3 V = normalize(cameraPos - P);
-        vec3 lit = material.emissive.rgb + globalAmbient.rgb * material.ambient.rgb + extraLit;
+        vec3 lit = base + extraLit;
         vec3 highlight = extraHighlight;
         for (int i = 0; i < count; ++i) {
             vec3 s;
-            lit += Contribution(lights[i], cones[i], axes[i], P, N, V, s);
+            vec3 tint[3] = vec3[3](tints[3 * i], tints[3 * i + 1], tints[3 * i + 2]);
+            lit += Contribution(lights[i], cones[i], axes[i], tint, P, N, V, s);
             highlight += s;
         }
         return vec4(clamp(lit, 0.0, 1.0) * texel.rgb + highlight, material.diffuse.a * texel.a);
@@ -148,11 +161,15 @@ vertex Lit {
     out vec4 vProj;
     flat out vec4 vCone[3];
     flat out vec3 vConeAxis[3];
+    flat out vec3 vBase;
+    flat out vec3 vTints[9];
     void main() {
         for (int i = 0; i < 3; ++i) {
             vCone[i] = Cone(lights[i]);
             vConeAxis[i] = ConeAxis(lights[i]);
+            Tints(lights[i], vTints[3 * i], vTints[3 * i + 1], vTints[3 * i + 2]);
         }
+        vBase = BaseLight();
         vec4 p = vec4(in_Position.xyz, 1.0);
         gl_Position = worldViewProjectionMatrix * p;
         vPos = (worldMatrix * p).xyz;
@@ -167,62 +184,62 @@ vertex Lit {
 // One fragment stage per light count and surface; the counts are constants
 // so that the loops unroll.
 fragment PerPixel1 {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec2 vTex;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec2 vTex;
     out vec4 fragColor;
-    void main() { fragColor = Shade(1, vCone, vConeAxis, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
+    void main() { fragColor = Shade(1, vCone, vConeAxis, vBase, vTints, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
 }
 fragment PerPixel2 {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec2 vTex;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec2 vTex;
     out vec4 fragColor;
-    void main() { fragColor = Shade(2, vCone, vConeAxis, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
+    void main() { fragColor = Shade(2, vCone, vConeAxis, vBase, vTints, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
 }
 fragment PerPixel3 {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec2 vTex;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec2 vTex;
     out vec4 fragColor;
-    void main() { fragColor = Shade(3, vCone, vConeAxis, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
+    void main() { fragColor = Shade(3, vCone, vConeAxis, vBase, vTints, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
 }
 fragment PerPixelProjected {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec2 vTex; in vec4 vProj;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec2 vTex; in vec4 vProj;
     out vec4 fragColor;
     void main() {
         vec3 N = normalize(vNormal);
         vec3 pl, ps;
         Projected(vProj, vPos, N, pl, ps);
-        fragColor = Shade(1, vCone, vConeAxis, vPos, N, texture(colorMapTexture, vTex), pl, ps);
+        fragColor = Shade(1, vCone, vConeAxis, vBase, vTints, vPos, N, texture(colorMapTexture, vTex), pl, ps);
     }
 }
 fragment NormalMapped1 {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
     out vec4 fragColor;
     void main() {
         vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
-        fragColor = Shade(1, vCone, vConeAxis, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
+        fragColor = Shade(1, vCone, vConeAxis, vBase, vTints, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
     }
 }
 fragment NormalMapped2 {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
     out vec4 fragColor;
     void main() {
         vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
-        fragColor = Shade(2, vCone, vConeAxis, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
+        fragColor = Shade(2, vCone, vConeAxis, vBase, vTints, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
     }
 }
 fragment NormalMapped3 {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
     out vec4 fragColor;
     void main() {
         vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
-        fragColor = Shade(3, vCone, vConeAxis, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
+        fragColor = Shade(3, vCone, vConeAxis, vBase, vTints, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
     }
 }
 fragment NormalMappedProjected {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex; in vec4 vProj;
+    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex; in vec4 vProj;
     out vec4 fragColor;
     void main() {
         vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
         vec3 pl, ps;
         Projected(vProj, vPos, N, pl, ps);
-        fragColor = Shade(1, vCone, vConeAxis, vPos, N, texture(colorMapTexture, vTex), pl, ps);
+        fragColor = Shade(1, vCone, vConeAxis, vBase, vTints, vPos, N, texture(colorMapTexture, vTex), pl, ps);
     }
 }
 
