@@ -564,6 +564,7 @@ GLDevice::~GLDevice() {
         presenter_.reset();  // shows the frame in flight first
     }
     if (!ctx_->MakeCurrent()) return;
+    if (frameHeld_) ShowHeldFrame();
     shownBack_.reset();
     if (presentFence_) gl_->glDeleteSync(presentFence_);
     if (passDone_) gl_->glDeleteSync(passDone_);
@@ -592,6 +593,7 @@ void GLDevice::WindowSize(HWND window, UINT& width, UINT& height) {
 void GLDevice::SwapChainReleased() {
     // The next back buffer has a size and format of its own.
     if (presenter_) presenter_->Wait();
+    if (frameHeld_ && ctx_->MakeCurrent()) ShowHeldFrame();
     shownBack_.reset();
     shownHolds_ = false;
     boundColor_ = {};
@@ -798,6 +800,7 @@ bool GLDevice::BindTargets() {
         GLenum r = GL_TIMEOUT_EXPIRED;
         while (presentFence_ && r == GL_TIMEOUT_EXPIRED)
             r = gl_->glClientWaitSync(presentFence_, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+        if (frameHeld_ && !showAfterTargetSample_) ShowHeldFrame();
     }
     gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
     if (!color) return false;
@@ -1071,6 +1074,7 @@ void GLDevice::ApplyRenderState() {
 }
 
 void GLDevice::BindTextures(bool fixedFunction, const FFKey* key) {
+    drawSampledTarget_ = false;
     UINT count = fixedFunction ? key->stageCount : caps_.MaxSimultaneousTextures;
     for (UINT i = 0; i < count; ++i) {
         TextureBase* t = D3D9TextureOf(state_.textures[i].get());
@@ -1079,6 +1083,7 @@ void GLDevice::BindTextures(bool fixedFunction, const FFKey* key) {
         if (t) {
             EnsureTexture(*t);
             o = static_cast<GLTextureObject*>(t->gpu.get());
+            if (t->usage & D3DUSAGE_RENDERTARGET) drawSampledTarget_ = true;
         }
         if (!o) {
             // Programs sampling an empty stage read black, as Direct3D's shaders do.
@@ -1303,6 +1308,10 @@ HRESULT GLDevice::DoDraw(const DrawCall& call) {
                                       call.baseVertex);
     }
     MarkTargetWritten();
+    if (drawSampledTarget_) {
+        sampledTarget_ = true;
+        if (frameHeld_) ShowHeldFrameIfDone();
+    }
     return D3D_OK;
 }
 
@@ -1374,13 +1383,12 @@ bool GLDevice::PresentRects(const RECT* sourceRect, const RECT* destRect, QSize 
     return true;
 }
 
-void GLDevice::BlitBackBuffer(const RECT* sourceRect, const RECT* destRect, QSize ws) {
+void GLDevice::BlitBackBuffer(unsigned texture, const RECT* sourceRect, const RECT* destRect, QSize ws) {
     GLPresenter::Rect s{}, d{};
     bool linear = false;
-    if (!PresentRects(sourceRect, destRect, ws, s, d, linear)) return;
+    if (!texture || !PresentRects(sourceRect, destRect, ws, s, d, linear)) return;
     gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
-    gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                NameOf(static_cast<SurfaceImpl*>(backBuffer_.get())->gpu), 0);
+    gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     gl_->glDisable(GL_SCISSOR_TEST);
     gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     Invalidate(slot::kScissorTest);
@@ -1389,6 +1397,35 @@ void GLDevice::BlitBackBuffer(const RECT* sourceRect, const RECT* destRect, QSiz
     gl_->glBlitFramebuffer(s.x0, s.y0, s.x1, s.y1, d.x0, d.y0, d.x1, d.y1, GL_COLOR_BUFFER_BIT,
                            linear ? GL_LINEAR : GL_NEAREST);
     gl_->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+}
+
+// The device's context presents: Present sets a fence and flushes, and the
+// frame goes on the window later, on this thread, where the fence has passed
+// and llvmpipe has nothing of the next frame to wait for (a swap waits for
+// every batch of the context, a copy from a texture a batch draws into too):
+// after the next frame's first draw into the back buffer (which waits for the
+// fence) when the frame before drew nothing but the back buffer, else after
+// the next frame's first draw that samples a render target (llvmpipe waits
+// for every batch there itself); at the next Present at the latest, and
+// after kHeldFrameMs without one.
+void GLDevice::ShowHeldFrame() {
+    frameHeld_ = false;
+    if (heldTimer_) heldTimer_->stop();
+    QWindow* window = ctx_->Window();
+    if (!window || !ctx_->WindowShown() || !ctx_->MakeCurrentOnWindow()) return;
+    GLenum r = GL_TIMEOUT_EXPIRED;
+    while (presentFence_ && r == GL_TIMEOUT_EXPIRED)
+        r = gl_->glClientWaitSync(presentFence_, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx_->Context()->defaultFramebufferObject());
+    BlitBackBuffer(NameOf(shownBack_), heldSource_ ? &*heldSource_ : nullptr, heldDest_ ? &*heldDest_ : nullptr,
+                   window->size() * window->devicePixelRatio());
+    ctx_->Context()->swapBuffers(window);
+    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+}
+
+void GLDevice::ShowHeldFrameIfDone() {
+    const GLenum r = gl_->glClientWaitSync(presentFence_, 0, 0);
+    if (r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED) ShowHeldFrame();
 }
 
 void GLDevice::SwapBackBuffer() {
@@ -1440,7 +1477,12 @@ bool GLDevice::StartPresenter(QWindow* window) {
     // presenter's context beside the device's draws crashed in scene 10 about
     // one run in six. The device's own context presents by default.
     const char* mode = std::getenv("REDUDE_PRESENT");
-    if (!mode || std::strcmp(mode, "thread") != 0) return false;
+    if (!mode || std::strcmp(mode, "thread") != 0) {
+        // REDUDE_PRESENT=sync swaps at each Present, which waits for the
+        // frame; by default the frame goes on the window a moment later.
+        showLate_ = !mode || std::strcmp(mode, "sync") != 0;
+        return false;
+    }
     // The window is the presenter's alone from now on.
     if (!ctx_->UseOffscreen(true)) return false;
     presenter_ = GLPresenter::Create(ctx_->Context(), window);
@@ -1519,14 +1561,49 @@ HRESULT GLDevice::ShowFrame(const RECT* sourceRect, const RECT* destRect, HWND) 
         // rasteriser's batches of such frames (the start's fades behind the
         // splash) piled up, each with memory of its own kept from then on.
         if (ctx_->MakeCurrent()) gl_->glFinish();
+        frameHeld_ = false;
         return D3D_OK;
     }
     if (!presenterTried_) StartPresenter(window);
     QSize ws = window->size() * window->devicePixelRatio();
+    if (showLate_) {
+        if (!ctx_->MakeCurrent()) return D3D_OK;
+        if (shownHolds_) ResolveBackBuffer();
+        // One frame held at most: the one before goes on the window now if
+        // nothing showed it yet.
+        if (frameHeld_) ShowHeldFrame();
+        if (presentFence_) gl_->glDeleteSync(presentFence_);
+        presentFence_ = gl_->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        gl_->glFlush();
+        SwapBackBuffer();
+        if (!shownHolds_) {  // no second texture: shown now
+            if (!ctx_->MakeCurrentOnWindow()) return D3D_OK;
+            gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx_->Context()->defaultFramebufferObject());
+            BlitBackBuffer(NameOf(static_cast<SurfaceImpl*>(backBuffer_.get())->gpu), sourceRect, destRect, ws);
+            ctx_->Context()->swapBuffers(window);
+            gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+            return D3D_OK;
+        }
+        heldSource_ = sourceRect ? std::optional<RECT>(*sourceRect) : std::nullopt;
+        heldDest_ = destRect ? std::optional<RECT>(*destRect) : std::nullopt;
+        frameHeld_ = true;
+        presentedPending_ = true;
+        showAfterTargetSample_ = sampledTarget_;
+        sampledTarget_ = false;
+        if (!heldTimer_) {
+            heldTimer_ = std::make_unique<QTimer>();
+            heldTimer_->setSingleShot(true);
+            heldTimer_->callOnTimeout([this] {
+                if (frameHeld_ && ctx_->MakeCurrent()) ShowHeldFrame();
+            });
+        }
+        heldTimer_->start(kHeldFrameMs);
+        return D3D_OK;
+    }
     if (!presenter_) {
         if (!ctx_->MakeCurrentOnWindow()) return D3D_OK;
         gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx_->Context()->defaultFramebufferObject());
-        BlitBackBuffer(sourceRect, destRect, ws);
+        BlitBackBuffer(NameOf(static_cast<SurfaceImpl*>(backBuffer_.get())->gpu), sourceRect, destRect, ws);
         ctx_->Context()->swapBuffers(window);
         gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
         return D3D_OK;

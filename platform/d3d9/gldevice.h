@@ -4,7 +4,10 @@
 // Present copies the back buffer to the window upside down.
 #pragma once
 
+#include <QTimer>
 #include <array>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/d3d9/devicecore.h"
@@ -86,9 +89,14 @@ private:
     // (rows the window's way up); false without a back buffer texture.
     bool PresentRects(const RECT* sourceRect, const RECT* destRect, QSize window, GLPresenter::Rect& from,
                       GLPresenter::Rect& to, bool& linear);
-    // Present's copy of the back buffer to the window's lower left corner, into
-    // the bound draw frame buffer of that height.
-    void BlitBackBuffer(const RECT* sourceRect, const RECT* destRect, QSize window);
+    // Present's copy of `texture` (of the back buffer's size) to the window's
+    // lower left corner, into the bound draw frame buffer of that height.
+    void BlitBackBuffer(unsigned texture, const RECT* sourceRect, const RECT* destRect, QSize window);
+    // The frame handed over at the last Present goes on the window (see
+    // ShowFrame): its fence waited for, the copy into the window and the swap.
+    void ShowHeldFrame();
+    // ShowHeldFrame where the frame's fence has passed already.
+    void ShowHeldFrameIfDone();
     // The back buffer's texture handed to the presenter, and the one drawn into
     // meanwhile, change places (see DoPresent).
     void SwapBackBuffer();
@@ -123,6 +131,19 @@ private:
     // Present's fence is still to be waited for before the back buffer is drawn into.
     bool presentedPending_ = false;
     GLsync presentFence_ = nullptr;
+    // Presenting on the device's context a frame late (the default): the frame
+    // last handed over, in shownBack_, is still to go on the window, with
+    // Present's rectangles.
+    bool showLate_ = false, frameHeld_ = false;
+    std::optional<RECT> heldSource_, heldDest_;
+    // A draw of this frame sampled a render target (the mirror's quad:
+    // llvmpipe has just waited for every batch there); one of the frame
+    // before did, so the held frame waits for such a draw of this one; this
+    // draw did.
+    bool sampledTarget_ = false, showAfterTargetSample_ = false, drawSampledTarget_ = false;
+    // Shows a held frame when no Present follows within kHeldFrameMs.
+    static constexpr int kHeldFrameMs = 20;
+    std::unique_ptr<QTimer> heldTimer_;
     // Memory copies of texture levels dropped after their upload since the
     // last ReleaseFreedMemory; a MB or more of them releases after the frame.
     static constexpr std::size_t kReleaseAfterUploads = 1024 * 1024;

@@ -1379,8 +1379,9 @@ TEST(GLWindowTest, DevicePresentsIntoAShownWindow) {
         QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
-    // On the device's own context (the default), then from the presenting thread.
-    for (const char* mode : {"", "thread"}) {
+    // A frame late on the device's own context (the default), at once on it,
+    // then from the presenting thread.
+    for (const char* mode : {"", "sync", "thread"}) {
     SCOPED_TRACE(mode);
     setenv("REDUDE_PRESENT", mode, 1);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -1407,12 +1408,15 @@ TEST(GLWindowTest, DevicePresentsIntoAShownWindow) {
         EXPECT_EQ(dev->Clear(1, &bottom, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
         EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         window.raise();
-        QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-        if (!window.isExposed()) continue;
-        QImage shown = window.screen()->grabWindow(window.winId()).toImage();
-        shownRight = !shown.isNull() && (shown.pixel(shown.width() / 2, 2) & 0xFFFFFF) == 0xFF0000u &&
-                     (shown.pixel(shown.width() / 2, shown.height() - 3) & 0xFFFFFF) == 0x0000FFu;
+        // The last frame reaches the window a moment after its Present.
+        for (int look = 0; look < 10 && !shownRight; ++look) {
+            QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+            if (!window.isExposed()) continue;
+            QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+            shownRight = !shown.isNull() && (shown.pixel(shown.width() / 2, 2) & 0xFFFFFF) == 0xFF0000u &&
+                         (shown.pixel(shown.width() / 2, shown.height() - 3) & 0xFFFFFF) == 0x0000FFu;
+        }
     }
     EXPECT_TRUE(shownRight);
     Image img = ReadBackBuffer(dev);
@@ -1495,6 +1499,7 @@ static void FramesFollowTheWindow(const char* mode) {
 TEST(GLWindowTest, FramesFollowTheWindowThroughResizeAndItsSurfaceGoing) {
     if (!GLAvailable()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
     FramesFollowTheWindow("");
+    FramesFollowTheWindow("sync");
     FramesFollowTheWindow("thread");
 }
 
