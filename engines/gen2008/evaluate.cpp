@@ -208,16 +208,16 @@ template <bool HW> static void piecesWith(Position *pos, const PawnEntry *entry,
     Bitboard occ = pos->occupancy;
     Bitboard queens = pos->pieces[QUEEN - 1];
     // Attack sets by colour and kind, with the real occupancy. Only the
-    // kinds' entries are set (index 0 is never read): clearing the whole
-    // arrays cost a string store on every evaluation.
+    // kinds' entries are set (index 0 is never read), each once after its
+    // kind's loop, which gathers it in a register.
     Bitboard att[2][7];
-    Bitboard mob[2][7]; // the sets that mobility counts
+    // The sets that mobility counts: the bishops' and rooks' look through
+    // some pieces; the knights' and queens' are their attack sets.
+    Bitboard mob[2][7];
     #pragma GCC unroll 2
     for (int c = 0; c < 2; c++) {
         att[c][PAWN] = pawnAttackSet(c, piecesOf(pos, PAWN, c));
         att[c][KING] = piecesOf(pos, KING, c) ? kingAttacks[pos->kingSquare[c]] : 0;
-        for (int k = KNIGHT; k <= QUEEN; k++)
-            att[c][k] = mob[c][k] = 0;
     }
     int level = pos->settings ? pos->settings->kingAttacksAggressionLevel : 12;
 
@@ -225,33 +225,37 @@ template <bool HW> static void piecesWith(Position *pos, const PawnEntry *entry,
     for (int c = 0; c < 2; c++) {
         Bitboard own = pos->colours[c];
         Bitboard b = piecesOf(pos, KNIGHT, c);
+        Bitboard all = 0;
         while (b) {
             int sq = popLsb(b);
             Bitboard a = knightAttacks[sq];
-            att[c][KNIGHT] |= a;
-            mob[c][KNIGHT] |= a;
+            all |= a;
             int m = bitCount<HW>(a & ~own);
             mg[c] += m;
             eg[c] += 4 * m;
         }
+        att[c][KNIGHT] = all;
     }
     #pragma GCC unroll 2
     for (int c = 0; c < 2; c++) {
         Bitboard own = pos->colours[c];
         Bitboard o = occ & ~queens & ~piecesOf(pos, ROOK, c ^ 1);
         Bitboard b = piecesOf(pos, BISHOP, c);
+        Bitboard all = 0, through = 0;
         while (b) {
             int sq = popLsb(b);
             Bitboard a = bishopAttacks(sq, occ);
-            att[c][BISHOP] |= a;
+            all |= a;
             // The set through queens and rooks differs only where it meets one.
             if (a & ~o & occ)
                 a = bishopAttacks(sq, o);
-            mob[c][BISHOP] |= a;
+            through |= a;
             int m = bitCount<HW>(a & ~own);
             mg[c] += 5 * m;
             eg[c] += 4 * m;
         }
+        att[c][BISHOP] = all;
+        mob[c][BISHOP] = through;
     }
     #pragma GCC unroll 2
     for (int c = 0; c < 2; c++) {
@@ -264,13 +268,14 @@ template <bool HW> static void piecesWith(Position *pos, const PawnEntry *entry,
         int ek = pos->kingSquare[them];
         int queenBit = c == WHITE ? 4 : 2;
         Bitboard b = piecesOf(pos, ROOK, c);
+        Bitboard all = 0, through = 0;
         while (b) {
             int sq = popLsb(b);
             Bitboard a = rookAttacks(sq, occ);
-            att[c][ROOK] |= a;
+            all |= a;
             if (a & ~o & occ)
                 a = rookAttacks(sq, o);
-            mob[c][ROOK] |= a;
+            through |= a;
             int m = bitCount<HW>(a & ~own);
             mg[c] += 3 * m;
             eg[c] += 2 * m;
@@ -292,6 +297,8 @@ template <bool HW> static void piecesWith(Position *pos, const PawnEntry *entry,
                 eg[c] += 40;
             }
         }
+        att[c][ROOK] = all;
+        mob[c][ROOK] = through;
     }
     #pragma GCC unroll 2
     for (int c = 0; c < 2; c++) {
@@ -301,11 +308,11 @@ template <bool HW> static void piecesWith(Position *pos, const PawnEntry *entry,
         Bitboard eighth = c == WHITE ? (seventh << 8) : (seventh >> 8);
         bool seventhBonus = (piecesOf(pos, PAWN, them) & seventh) || (piecesOf(pos, KING, them) & eighth);
         Bitboard b = piecesOf(pos, QUEEN, c);
+        Bitboard all = 0;
         while (b) {
             int sq = popLsb(b);
             Bitboard a = queenAttacks(sq, occ);
-            att[c][QUEEN] |= a;
-            mob[c][QUEEN] |= a;
+            all |= a;
             int m = bitCount<HW>(a & ~own);
             mg[c] += 2 * m;
             eg[c] += m;
@@ -314,6 +321,7 @@ template <bool HW> static void piecesWith(Position *pos, const PawnEntry *entry,
                 eg[c] += 20;
             }
         }
+        att[c][QUEEN] = all;
     }
 
     // King attacks: c attacks the king of the other colour.
@@ -326,7 +334,7 @@ template <bool HW> static void piecesWith(Position *pos, const PawnEntry *entry,
         int k = pos->kingSquare[them];
         Bitboard Z = kingAttacks[k];
         Bitboard U = ~(att[them][QUEEN] | att[them][ROOK] | att[them][BISHOP] | att[them][KNIGHT] | att[them][PAWN]);
-        Bitboard Q = mob[c][QUEEN], R = mob[c][ROOK], B = mob[c][BISHOP], N = mob[c][KNIGHT];
+        Bitboard Q = att[c][QUEEN], R = mob[c][ROOK], B = mob[c][BISHOP], N = att[c][KNIGHT];
         Bitboard S = att[c][KING] | att[c][ROOK] | att[c][BISHOP] | att[c][KNIGHT] | att[c][PAWN];
         Bitboard S2 = att[c][KING] | att[c][QUEEN] | att[c][BISHOP] | att[c][KNIGHT] | att[c][PAWN];
         int units = (bitCount<HW>(Q & Z) / 2 + bitCount<HW>(Q & Z & S) + bitCount<HW>(Q & Z & U)) * 5;
