@@ -133,8 +133,20 @@ common {
         return normalize(T * n.x + B * n.y + N * n.z);
     }
 
-    // What the projector adds where gLightWVP puts its texture.
-    void Projected(vec4 clip, vec3 P, vec3 N, out vec3 lit, out vec3 highlight) {
+    // What of the projector depends on its parameters alone (the vertex
+    // stage works it out, flat): its spot axis (.xyz, normalised; .w 1 when
+    // it has a cone), its ambient and diffuse colours times the material's.
+    void ProjectorTerms(out vec4 axis, out vec3 ambient, out vec3 diffuse) {
+        bool spot = gLight.spotPower > 0.0 && dot(gLight.dirW, gLight.dirW) > 1e-12;
+        axis = spot ? vec4(normalize(gLight.dirW), 1.0) : vec4(0.0);
+        ambient = gLight.ambient.rgb * material.ambient.rgb;
+        diffuse = gLight.diffuse.rgb * material.diffuse.rgb;
+    }
+
+    // What the projector adds where gLightWVP puts its texture; axis,
+    // ambient and diffuse from ProjectorTerms.
+    void Projected(vec4 clip, vec3 P, vec3 N, vec4 axis, vec3 ambient, vec3 diffuse, out vec3 lit,
+                   out vec3 highlight) {
         lit = vec3(0.0);
         highlight = vec3(0.0);
         if (clip.w <= 1e-6) return;
@@ -144,10 +156,9 @@ common {
         vec3 L = gLight.posW - P;
         L = dot(L, L) > 1e-12 ? normalize(L) : N;
         float spot = 1.0;
-        if (gLight.spotPower > 0.0 && dot(gLight.dirW, gLight.dirW) > 1e-12)
-            spot = pow(max(dot(-L, normalize(gLight.dirW)), 0.0), gLight.spotPower);
+        if (axis.w > 0.5) spot = pow(max(dot(-L, axis.xyz), 0.0), gLight.spotPower);
         float ndl = max(dot(N, L), 0.0);
-        lit = t * (gLight.ambient.rgb * material.ambient.rgb + gLight.diffuse.rgb * material.diffuse.rgb * ndl * spot);
+        lit = t * (ambient + diffuse * ndl * spot);
         highlight = t * gLight.spec.rgb * material.specular.rgb * Highlight(N, L, normalize(cameraPos - P)) * spot;
     }
 }
@@ -163,7 +174,10 @@ vertex Lit {
     flat out vec3 vConeAxis[3];
     flat out vec3 vBase;
     flat out vec3 vTints[9];
+    flat out vec4 vProjAxis;
+    flat out vec3 vProjTints[2];
     void main() {
+        ProjectorTerms(vProjAxis, vProjTints[0], vProjTints[1]);
         for (int i = 0; i < 3; ++i) {
             vCone[i] = Cone(lights[i]);
             vConeAxis[i] = ConeAxis(lights[i]);
@@ -200,11 +214,12 @@ fragment PerPixel3 {
 }
 fragment PerPixelProjected {
     in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec2 vTex; in vec4 vProj;
+    flat in vec4 vProjAxis; flat in vec3 vProjTints[2];
     out vec4 fragColor;
     void main() {
         vec3 N = normalize(vNormal);
         vec3 pl, ps;
-        Projected(vProj, vPos, N, pl, ps);
+        Projected(vProj, vPos, N, vProjAxis, vProjTints[0], vProjTints[1], pl, ps);
         fragColor = Shade(1, vCone, vConeAxis, vBase, vTints, vPos, N, texture(colorMapTexture, vTex), pl, ps);
     }
 }
@@ -234,11 +249,12 @@ fragment NormalMapped3 {
 }
 fragment NormalMappedProjected {
     in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex; in vec4 vProj;
+    flat in vec4 vProjAxis; flat in vec3 vProjTints[2];
     out vec4 fragColor;
     void main() {
         vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
         vec3 pl, ps;
-        Projected(vProj, vPos, N, pl, ps);
+        Projected(vProj, vPos, N, vProjAxis, vProjTints[0], vProjTints[1], pl, ps);
         fragColor = Shade(1, vCone, vConeAxis, vBase, vTints, vPos, N, texture(colorMapTexture, vTex), pl, ps);
     }
 }
