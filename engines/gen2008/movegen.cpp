@@ -64,14 +64,6 @@ static inline Bitboard pieceAttacks(int kind, int sq, Bitboard occ)
     }
 }
 
-// A slider's lines through a square on an empty board.
-static inline Bitboard slideLines(int kind, int sq)
-{
-    Bitboard diagonals = lineMask[LINE_DIAG][sq] | lineMask[LINE_ANTI][sq];
-    Bitboard straight = lineMask[LINE_RANK][sq] | lineMask[LINE_FILE][sq];
-    return kind == BISHOP ? diagonals : kind == ROOK ? straight : diagonals | straight;
-}
-
 // The squares one step ahead of a side's pawns (pawnPush as a set: a
 // step off the board is dropped either way).
 static inline Bitboard pawnSteps(int us, Bitboard pawns) { return us == WHITE ? pawns << 8 : pawns >> 8; }
@@ -353,13 +345,8 @@ static void quietChecksWith(const Position *pos, MoveList *list, Bitboard disc, 
             Bitboard p = piecesOf(pos, kind, us);
             while (p) {
                 int f = popLsb(p);
-                bool direct = kind == QUEEN || !(disc & bitMask[f]);
-                // A slider that gives no discovered check and whose lines
-                // miss the checking squares on an empty board has none.
-                if (kind != KNIGHT && direct && !(slideLines(kind, f) & targetsFor[kind]))
-                    continue;
                 Bitboard to = pieceAttacks(kind, f, occ) & empty;
-                if (direct)
+                if (kind == QUEEN || !(disc & bitMask[f]))
                     to &= targetsFor[kind];
                 while (to)
                     addQuiet<Scored>(list, pieceMove(kind, f, popLsb(to), 0), history);
