@@ -849,26 +849,79 @@ namespace {
 
 // A draw's cost in fragments beside its faces', and a face's in each draw
 // (its vertices, set-up and binning on the drawing thread, which the
-// rasteriser's threads wait for).
-constexpr double DrawCost = 10000, FaceCost = 3000;
+// rasteriser's threads wait for: about 0.4 us on llvmpipe, where the
+// threads shade a few hundred fragments in that time).
+constexpr double DrawCost = 10000, FaceCost = 300;
 
 double Overlap(const RECT& a, const RECT& b) {
     RECT in{};
     return IntersectRects(a, b, in) ? Area(in) : 0;
 }
 
+// What a face covers on the screen, to weigh its draws by: the polygon
+// (target pixels) of its part before the eye, or (N 0) its bounds.
+struct TFootprint {
+    RECT Box{};
+    double X[4]{}, Y[4]{};
+    int N = 0;
+};
+
+// What a draw under the scissor R shades for the face: the rasteriser
+// shades blocks of 4 x 4 pixels, and the blocks a convex polygon meets
+// number about (A + 4 (w + h) + 16) / 16 for its area A and its bounds'
+// width and height within R.
+double Covered(const TFootprint& f, const RECT& r) {
+    if (f.N == 0) return Overlap(f.Box, r);
+    RECT in{};
+    if (!IntersectRects(f.Box, r, in)) return 0;
+    // The polygon clipped to the four sides (Sutherland-Hodgman).
+    double x[2][8]{}, y[2][8]{};
+    int n = f.N;
+    for (int k = 0; k < n; ++k) x[0][k] = f.X[k], y[0][k] = f.Y[k];
+    int from = 0;
+    const double edge[4] = {double(r.left), double(r.right), double(r.top), double(r.bottom)};
+    for (int side = 0; side < 4 && n > 0; ++side) {
+        const bool vertical = side < 2;  // the left and right sides cut x
+        const double bound = edge[side], sign = (side % 2) ? -1 : 1;
+        const double* c = vertical ? x[from] : y[from];
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const int j = (i + 1) % n;
+            const bool inI = (c[i] - bound) * sign >= 0, inJ = (c[j] - bound) * sign >= 0;
+            if (inI && m < 8) x[1 - from][m] = x[from][i], y[1 - from][m] = y[from][i], ++m;
+            if (inI != inJ && m < 8) {
+                const double t = (bound - c[i]) / (c[j] - c[i]);
+                x[1 - from][m] = x[from][i] + (x[from][j] - x[from][i]) * t;
+                y[1 - from][m] = y[from][i] + (y[from][j] - y[from][i]) * t;
+                ++m;
+            }
+        }
+        n = m;
+        from = 1 - from;
+    }
+    if (n == 0) return 0;
+    double twice = 0, x0 = x[from][0], x1 = x0, y0 = y[from][0], y1 = y0;
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        twice += x[from][i] * y[from][j] - x[from][j] * y[from][i];
+        x0 = std::min(x0, x[from][i]), x1 = std::max(x1, x[from][i]);
+        y0 = std::min(y0, y[from][i]), y1 = std::max(y1, y[from][i]);
+    }
+    return std::fabs(twice) / 2 + 4 * ((x1 - x0) + (y1 - y0)) + 16;
+}
+
 // Draws[0], the faces that reach All, split into draws over rectangles,
 // none overlapping another, each with the faces whose tiles (Seen, of
 // SeenFace) reach it under a scissor round their parts there, when that
-// shades less (by the faces' screen bounds, Footprint, within the
-// scissors, and a cost per draw and face) than the one draw. The
+// shades less (by the blocks the faces' polygons, Footprint, meet within
+// the scissors, and a cost per draw and face) than the one draw. The
 // rectangles are runs of cells of a coarse grid that hold seen tiles,
 // merged down to a few; several cell sizes and numbers of rectangles are
 // weighed: where the faces are long side quads drawn over a small part
 // each (a figure's volume over the board, a frame's over the floor round
 // it), small cells leave out most of their pixels.
 void SplitDraws(const TShadowView& view, const RECT& all, const std::vector<RECT>& bounds,
-                const std::vector<RECT>& footprint, const std::vector<std::uint32_t>& seen,
+                const std::vector<TFootprint>& footprint, const std::vector<std::uint32_t>& seen,
                 const std::vector<std::uint32_t>& seenFace, std::vector<TFaceDraw>& draws) {
     const TOccluderDepth& depth = *view.Depth;
     std::vector<std::uint8_t> drawn(bounds.size(), 0);
@@ -886,7 +939,7 @@ void SplitDraws(const TShadowView& view, const RECT& all, const std::vector<RECT
         for (const TFaceDraw& d : list) {
             if (d.Faces.empty()) continue;
             c += DrawCost;
-            for (std::uint32_t f : d.Faces) c += FaceCost + Overlap(footprint[f], d.Scissor) / 2;
+            for (std::uint32_t f : d.Faces) c += FaceCost + Covered(footprint[f], d.Scissor);
         }
         return c;
     };
@@ -1025,9 +1078,9 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
     TPolygon p, scratch;
     std::vector<TOccluderDepth::TScreenPoint> polygon;
     // The tiles where each face can lie before the opaque depth (by face),
-    // and each face's whole screen bounds.
+    // and what each whole face covers on the screen.
     std::vector<std::uint32_t> seen, seenFace;
-    std::vector<RECT> footprint(faceCount);
+    std::vector<TFootprint> footprint(faceCount);
     for (DWORD f = 0; f < faceCount; ++f) {
         p.assign({world[indices[3 * f]], world[indices[3 * f + 1]], world[indices[3 * f + 2]]});
         ClipToBox(p, scratch, lo, hi);
@@ -1064,12 +1117,37 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
         for (std::size_t k = seenBefore; k < seen.size(); ++k) seenFace.push_back(f);
         // What the whole face covers on the screen, to weigh the draws by.
         TScreenBounds whole(view.ViewProjection, view.Viewport);
+        TFootprint& print = footprint[f];
         bool ahead = true;
+        const D3DXMATRIX& m = view.ViewProjection;
+        // The face in clip space cut where w falls to the plane before the
+        // eye (the depth is clamped: nothing else clips it), then on the screen.
+        constexpr double EyeW = 1e-5;
+        double clip[3][3];
         for (int k = 0; k < 3; ++k) {
             const D3DXVECTOR3& q = world[indices[3 * f + k]];
             ahead = whole.AddPoint(TD3DVector(q.x, q.y, q.z)) && ahead;
+            for (int c = 0; c < 2; ++c) clip[k][c] = ClipCoordinate(m, q, c);
+            clip[k][2] = ClipCoordinate(m, q, 3);
         }
-        if (!ahead || !whole.Rect(footprint[f])) footprint[f] = view.Area;
+        for (int k = 0; k < 3; ++k) {
+            const double* a = clip[k];
+            const double* b = clip[(k + 1) % 3];
+            const auto put = [&](double cx, double cy, double cw) {
+                if (print.N >= 4) return;
+                print.X[print.N] = view.Viewport.X + (cx / cw + 1) / 2 * view.Viewport.Width;
+                print.Y[print.N] = view.Viewport.Y + (1 - cy / cw) / 2 * view.Viewport.Height;
+                ++print.N;
+            };
+            if (a[2] >= EyeW) put(a[0], a[1], a[2]);
+            if ((a[2] >= EyeW) != (b[2] >= EyeW)) {
+                const double t = (EyeW - a[2]) / (b[2] - a[2]);
+                put(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, EyeW);
+            }
+        }
+        // Reaching behind the eye, its bounds are the view's.
+        if (!ahead || !whole.Rect(print.Box)) print.Box = view.Area;
+        if (print.N < 3) print.N = 0;
     }
     // The faces that reach a rectangle, in the mesh's order, under a
     // scissor round their parts. Where the opaque depth leaves them to
