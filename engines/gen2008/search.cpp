@@ -131,7 +131,7 @@ static void searchPoll(Position *pos, SearchData *sd)
 {
     sd->polledAt = sd->nodes;
     pollInput(pos, sd);
-    if (sd->status == STATUS_STOPPED)
+    if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
         return;
     uint64_t now = getTime();
     if (now - sd->lastInfoTime > 1000) {
@@ -174,7 +174,7 @@ __attribute__((noinline, cold)) static void tickDue(Position *pos, SearchData *s
 {
     if (sd->nodes - sd->polledAt >= sd->pollInterval) {
         searchPoll(pos, sd);
-        if (sd->status == STATUS_STOPPED)
+        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
             return;
     }
     bool limited = sd->status == STATUS_THINKING && sd->nodeLimited;
@@ -188,10 +188,12 @@ __attribute__((noinline, cold)) static void tickDue(Position *pos, SearchData *s
     sd->tickLimit = next;
 }
 
-// A node's count: one test in the searches, the rest out of line.
+// A node's count: one test in the searches, the rest out of line. This
+// test, the stop tests and the ply limit's are marked rare, so that the
+// compiler lays the searches' usual paths out straight.
 static inline void tick(Position *pos, SearchData *sd)
 {
-    if (++sd->nodes >= sd->tickLimit)
+    if (__builtin_expect(++sd->nodes >= sd->tickLimit, 0))
         tickDue(pos, sd);
 }
 
@@ -245,12 +247,12 @@ static inline int quiescenceBody(Position *pos, SearchData *sd, int alpha, int b
     int ply = pos->ply;
     pv[ply] = 0;
     tick(pos, sd);
-    if (sd->status == STATUS_STOPPED)
+    if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
         return 0;
     noteDepth(pos, sd);
     if (isRepetition(pos))
         return 0;
-    if (atLimit(pos))
+    if (__builtin_expect(atLimit(pos), 0))
         return evaluate(pos);
     int us = pos->side, them = us ^ 1;
     const SearchSettings *st = pos->settings;
@@ -316,7 +318,7 @@ static inline int quiescenceBody(Position *pos, SearchData *sd, int alpha, int b
         int s = gives ? -quiescenceInCheck(pos, sd, -beta, -alpha, cb, childPv)
                       : -quiescence(pos, sd, -beta, -alpha, cb, childPv);
         unmakeMove(pos, &u);
-        if (sd->status == STATUS_STOPPED)
+        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
             return 0;
         if (s > best) {
             best = s;
@@ -346,12 +348,12 @@ int quiescenceInCheck(Position *pos, SearchData *sd, int alpha, int beta, int bu
     int ply = pos->ply;
     pv[ply] = 0;
     tick(pos, sd);
-    if (sd->status == STATUS_STOPPED)
+    if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
         return 0;
     noteDepth(pos, sd);
     if (isRepetition(pos))
         return 0;
-    if (atLimit(pos))
+    if (__builtin_expect(atLimit(pos), 0))
         return evaluate(pos);
     MovePicker mp;
     pickerInit(pos, &mp, sd, budget, 1, 0);
@@ -369,7 +371,7 @@ int quiescenceInCheck(Position *pos, SearchData *sd, int alpha, int beta, int bu
         int s = gives ? -quiescenceInCheck(pos, sd, -beta, -alpha, cb, childPv)
                       : -quiescence(pos, sd, -beta, -alpha, cb, childPv);
         unmakeMove(pos, &u);
-        if (sd->status == STATUS_STOPPED)
+        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
             return 0;
         if (s > best) {
             best = s;
@@ -402,7 +404,7 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
     pv[ply] = 0;
     sd->hashMove[ply] = 0;
     tick(pos, sd);
-    if (sd->status == STATUS_STOPPED)
+    if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
         return 0;
     noteDepth(pos, sd);
     if (isRepetition(pos))
@@ -410,7 +412,7 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
     int score;
     if (probeCut(pos, sd, beta, depth, &score))
         return score;
-    if (atLimit(pos))
+    if (__builtin_expect(atLimit(pos), 0))
         return evaluate(pos);
     const SearchSettings *st = pos->settings;
     int us = pos->side;
@@ -420,7 +422,7 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
     if (st->zeroPruning && unsigned(depth) <= unsigned(st->zeroPruningBase) &&
         eval + st->zeroPruningThreshold * depth < beta) {
         int v = quiescenceAfterEval(pos, sd, beta - 1, beta, 8 * depth - 8, pv, eval);
-        if (sd->status == STATUS_STOPPED)
+        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
             return 0;
         if (depth == 1 || v < beta) {
             int floor = eval + st->zeroPruningThreshold * depth;
@@ -458,14 +460,14 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
         pos->epSquare = savedEp;
         pos->fifty = savedFifty;
         pos->lastMove = savedLast;
-        if (sd->status == STATUS_STOPPED)
+        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
             return 0;
         if (s < -MATE_BOUND)
             threat = 1;
         if (s >= beta) {
             if (depth >= 6) {
                 int v = zeroWindowSearch(pos, sd, beta, depth - 5, pv, 0);
-                if (sd->status == STATUS_STOPPED)
+                if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
                     return 0;
                 if (v >= beta) {
                     Move m = pv[ply];
@@ -491,7 +493,7 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
         int v = zeroWindowSearch(pos, sd, beta, depth / 2, pv, 3);
         if (v >= beta)
             sd->hashMove[ply] = pv[ply];
-        if (sd->status == STATUS_STOPPED)
+        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
             return 0;
     }
 
@@ -528,7 +530,7 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
         if (sd->status != STATUS_STOPPED && d <= depth - 2 && s >= beta)
             s = searchChild(pos, sd, beta, depth - 1, childPv, 0, gives);
         unmakeMove(pos, &u);
-        if (sd->status == STATUS_STOPPED)
+        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
             return 0;
         if (s > best) {
             copyPv(pv, ply, m, childPv);
@@ -557,7 +559,7 @@ int checkEvasionSearch(Position *pos, SearchData *sd, int beta, int depth, Move 
     pv[ply] = 0;
     sd->hashMove[ply] = 0;
     tick(pos, sd);
-    if (sd->status == STATUS_STOPPED)
+    if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
         return 0;
     noteDepth(pos, sd);
     if (isRepetition(pos))
@@ -565,7 +567,7 @@ int checkEvasionSearch(Position *pos, SearchData *sd, int beta, int depth, Move 
     int score;
     if (probeCut(pos, sd, beta, depth, &score))
         return score;
-    if (atLimit(pos))
+    if (__builtin_expect(atLimit(pos), 0))
         return evaluate(pos);
     int us = pos->side;
     Bitboard disc = discoveredCheckers(pos, us);
@@ -590,7 +592,7 @@ int checkEvasionSearch(Position *pos, SearchData *sd, int beta, int depth, Move 
             prefetchChildEntry(pos);
         int s = searchChild(pos, sd, beta, d, childPv, childFlags, gives);
         unmakeMove(pos, &u);
-        if (sd->status == STATUS_STOPPED)
+        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
             return 0;
         if (s > best) {
             copyPv(pv, ply, m, childPv);
@@ -635,7 +637,7 @@ int pvSearch(Position *pos, SearchData *sd, int alpha, int beta, int depth, Move
     pv[ply] = 0;
     sd->hashMove[ply] = 0;
     tick(pos, sd);
-    if (sd->status == STATUS_STOPPED)
+    if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
         return 0;
     noteDepth(pos, sd);
     if (pos->fifty >= 4 && isRepetition(pos))
@@ -648,11 +650,11 @@ int pvSearch(Position *pos, SearchData *sd, int alpha, int beta, int depth, Move
         if (e)
             sd->hashMove[ply] = e->move & TT_MOVE_MASK & ~TT_THREAT;
     }
-    if (atLimit(pos))
+    if (__builtin_expect(atLimit(pos), 0))
         return evaluate(pos);
     if (st->internalIterativeDeepening && !sd->hashMove[ply] && depth >= 3) {
         pvSearch(pos, sd, alpha, beta, depth / 2, pv);
-        if (sd->status == STATUS_STOPPED)
+        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
             return 0;
         sd->hashMove[ply] = pv[ply];
     }
@@ -690,7 +692,7 @@ int pvSearch(Position *pos, SearchData *sd, int alpha, int beta, int depth, Move
                 s = d <= 0 ? -quiescence(pos, sd, -beta, -alpha, 0, childPv) : -pvSearch(pos, sd, -beta, -alpha, d, childPv);
         }
         unmakeMove(pos, &u);
-        if (sd->status == STATUS_STOPPED)
+        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
             return 0;
         if (s > best) {
             copyPv(pv, ply, m, childPv);
@@ -850,7 +852,7 @@ void iterativeDeepening(Position *pos, SearchData *sd)
                 }
             }
             unmakeMove(pos, &u);
-            if (sd->status == STATUS_STOPPED)
+            if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
                 break;
             if (s > alpha && s <= MATE_BOUND)
                 list.moves[i].score = s + 32768;
