@@ -9,7 +9,7 @@ static const Bitboard FILE_H = FILE_A << 7;
 
 static inline void add(MoveList *list, Move m)
 {
-    if (list->count >= 256)
+    if (__builtin_expect(list->count >= 256, 0))
         return; // never reached from a position that set-up accepts
     list->moves[list->count].move = m;
     list->moves[list->count].score = 0;
@@ -20,7 +20,7 @@ static inline void add(MoveList *list, Move m)
 // that the picker need not walk the list a second time.
 static inline void addCapture(MoveList *list, Move m)
 {
-    if (list->count >= 256)
+    if (__builtin_expect(list->count >= 256, 0))
         return;
     list->moves[list->count].move = m;
     list->moves[list->count].score = captureScore(m);
@@ -34,7 +34,7 @@ static inline int quietIndex(Move m) { return int(m >> 6) & 511; }
 // A quiet move, with its history score when Scored.
 template <bool Scored> static inline void addQuiet(MoveList *list, Move m, const int *history)
 {
-    if (list->count >= 256)
+    if (__builtin_expect(list->count >= 256, 0))
         return;
     list->moves[list->count].move = m;
     list->moves[list->count].score = Scored ? history[quietIndex(m)] : 0;

@@ -250,7 +250,7 @@ static inline int quiescenceBody(Position *pos, SearchData *sd, int alpha, int b
     if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
         return 0;
     noteDepth(pos, sd);
-    if (isRepetition(pos))
+    if (__builtin_expect(isRepetition(pos), 0))
         return 0;
     if (__builtin_expect(atLimit(pos), 0))
         return evaluate(pos);
@@ -351,7 +351,7 @@ int quiescenceInCheck(Position *pos, SearchData *sd, int alpha, int beta, int bu
     if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
         return 0;
     noteDepth(pos, sd);
-    if (isRepetition(pos))
+    if (__builtin_expect(isRepetition(pos), 0))
         return 0;
     if (__builtin_expect(atLimit(pos), 0))
         return evaluate(pos);
@@ -407,7 +407,7 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
     if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
         return 0;
     noteDepth(pos, sd);
-    if (isRepetition(pos))
+    if (__builtin_expect(isRepetition(pos), 0))
         return 0;
     int score;
     if (probeCut(pos, sd, beta, depth, &score))
@@ -562,7 +562,7 @@ int checkEvasionSearch(Position *pos, SearchData *sd, int beta, int depth, Move 
     if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
         return 0;
     noteDepth(pos, sd);
-    if (isRepetition(pos))
+    if (__builtin_expect(isRepetition(pos), 0))
         return 0;
     int score;
     if (probeCut(pos, sd, beta, depth, &score))
