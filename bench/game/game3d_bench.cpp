@@ -1,11 +1,13 @@
 // game3d_bench [--env N] [--sets W,B] [--moves e2e4,...] [--frames 300] [--idle 10]
-//              [--no-shadows] [--no-mirror] [--piece-size N] [--round-trip [2,3,...,1]]:
+//              [--camera yaw,pitch,dist] [--no-shadows] [--no-mirror] [--piece-size N]
+//              [--round-trip [2,3,...,1]]:
 // the game started
 // as the program starts (its default settings: scene 1, shadows, board
 // mirror, piece size 140), or in scene N, at 1024 x 768 on the OpenGL device
 // (under xvfb-run: llvmpipe), its frames timed once the fade-in is over.
 // The switches change the settings one at a time, so that a part's share of
-// the frame shows. With --moves the moves but the last are played first,
+// the frame shows; --camera puts the camera round the board's centre (as
+// game-snap's) before the frames are timed. With --moves the moves but the last are played first,
 // and the frames of the last one, played by clicks in the 3D view, are
 // timed instead, from its start until the figures rest (a capture's fight
 // and its effects included). Then the idle game: the program's loop pass
@@ -163,6 +165,8 @@ int main(int argc, char** argv) {
     gamesnap::TSceneChoice choice;
     int env = -1, frames = 300, white = -1, black = -1;
     double idle = 10;
+    bool camera = false;
+    float yaw = 0, pitch = 0, distance = 0;
     std::string moves, roundTrip;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
@@ -180,12 +184,15 @@ int main(int argc, char** argv) {
             ++i;
         } else if (!std::strcmp(argv[i], "--moves") && more) {
             moves = argv[++i];
+        } else if (!std::strcmp(argv[i], "--camera") && more) {
+            camera = std::sscanf(argv[++i], "%f,%f,%f", &yaw, &pitch, &distance) == 3;
+            if (!camera) return 2;
         } else if (!std::strcmp(argv[i], "--round-trip")) {
             roundTrip = more && argv[i + 1][0] != '-' ? argv[++i] : "2,3,4,5,6,7,8,9,10,1";
         } else {
             std::fprintf(stderr,
                          "usage: game3d_bench [--env N] [--sets W,B] [--moves e2e4,...] "
-                         "[--frames 300] [--idle 10] [--no-shadows] [--no-mirror] "
+                         "[--frames 300] [--idle 10] [--camera yaw,pitch,dist] [--no-shadows] [--no-mirror] "
                          "[--piece-size N] [--round-trip [2,3,...,1]]\n");
             return 2;
         }
@@ -221,6 +228,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "game3d_bench: move %s refused\n", list[k].c_str());
             return 1;
         }
+    if (camera) scene.SetCamera(yaw, pitch, distance);
     for (int f = 0; f < 10; ++f) scene.Engine().RenderFrame();
     const D3D9TestStats stats0 = D3D9GetTestStats(device);
     const double cpu0 = ProcessCpuSeconds(), mainCpu0 = ThreadCpuSeconds();
