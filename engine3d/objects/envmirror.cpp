@@ -287,6 +287,8 @@ HRESULT TD3DEnvMirror::BeginReflection() {
     D3DXMatrixPerspectiveOffCenterLH(&projection, left, right, bottom, top, dist, FarDistance);
     d->SetTransform(D3DTS_PROJECTION, &projection);
     d->SetTransform(D3DTS_VIEW, &view);
+    PassView = view;
+    PassProjection = projection;
     ExtractFrustumPlanes(view, projection, e->FrustumPlanes);
     if (e->FrameShortcuts) {
         // The extracted near plane lies about halfway between the reflected
@@ -312,6 +314,11 @@ HRESULT TD3DEnvMirror::BeginReflection() {
 
 void TD3DEnvMirror::EndReflection() {
     IDirect3DDevice9* d = EngineDevice();
+    if (d && ScissorSet) {
+        d->SetScissorRect(&SavedScissor);
+        d->SetRenderState(D3DRS_SCISSORTESTENABLE, SavedScissorOn);
+    }
+    ScissorSet = false;
     if (d && SavedTarget) d->SetRenderTarget(0, SavedTarget);
     if (d && SavedDepth) d->SetDepthStencilSurface(SavedDepth);
     if (GameEngine) std::memcpy(GameEngine->FrustumPlanes, SavedFrustum, sizeof(SavedFrustum));
@@ -364,7 +371,44 @@ void DrawDepth(IDirect3DDevice9* d, const std::vector<TTexelRect>& rects, float 
     d->SetFVF(fvf);
 }
 
+// The rectangles' parts within the bounds.
+std::vector<TTexelRect> ClippedRects(const std::vector<TTexelRect>& rects, const TTexelRect& b) {
+    std::vector<TTexelRect> out;
+    for (const TTexelRect& r : rects) {
+        const TTexelRect c{std::max(r.U0, b.U0), std::max(r.V0, b.V0), std::min(r.U1, b.U1),
+                           std::min(r.V1, b.V1)};
+        if (c.U0 < c.U1 && c.V0 < c.V1) out.push_back(c);
+    }
+    return out;
+}
+
+std::int64_t Texels(const TTexelRect& r) {
+    return std::int64_t(r.U1 - r.U0) * (r.V1 - r.V0);
+}
+
 }  // namespace
+
+// The frustum's sides through the bounds' edges (a texel beyond them), so
+// that the pass culls what cannot reach a texel within them.
+void TD3DEnvMirror::NarrowFrustum(const TTexelRect& b) {
+    TEngine* e = GameEngine;
+    if (!e) return;
+    const double w = TextureWidth, h = TextureHeight;
+    const double x0 = 2.0 * (b.U0 - 1) / w - 1, x1 = 2.0 * (b.U1 + 1) / w - 1;
+    const double y0 = 1 - 2.0 * (b.V1 + 1) / h, y1 = 1 - 2.0 * (b.V0 - 1) / h;
+    // Clip coordinates within the window taken to -1 .. 1.
+    D3DXMATRIX crop;
+    D3DXMatrixIdentity(&crop);
+    crop._11 = float(2 / (x1 - x0));
+    crop._41 = float(-(x1 + x0) / (x1 - x0));
+    crop._22 = float(2 / (y1 - y0));
+    crop._42 = float(-(y1 + y0) / (y1 - y0));
+    D3DXMATRIX projection;
+    D3DXMatrixMultiply(&projection, &PassProjection, &crop);
+    TFrustumPlanes planes;
+    ExtractFrustumPlanes(PassView, projection, planes);
+    for (int i = 0; i < 4; ++i) e->FrustumPlanes[std::size_t(i)] = planes[std::size_t(i)];
+}
 
 void TD3DEnvMirror::ClearReflection(D3DCOLOR colour, bool closeUnread) {
     TEngine* e = GameEngine;
@@ -393,24 +437,51 @@ void TD3DEnvMirror::ClearReflection(D3DCOLOR colour, bool closeUnread) {
             // and the ones worked out here differ by about a thousandth of a
             // texel.
             constexpr double Margin = 0.25;
-            k.Rects = ClosedBlocks(UnreadTexels(viewProjection, Vertices, int(screen.Width),
-                                                int(screen.Height), TextureWidth, TextureHeight,
-                                                Margin));
+            const int width = int(screen.Width), height = int(screen.Height);
+            // Nothing outside the bounds is read: the pass is scissored to
+            // them where they are less than the texture (a camera near the
+            // board), and the depth drawn is kept within them.
+            k.Bounds = ReadBounds(viewProjection, Vertices, width, height, TextureWidth,
+                                  TextureHeight, Margin);
+            const TTexelRect whole{0, 0, TextureWidth, TextureHeight};
+            k.Scissor = Texels(k.Bounds) < Texels(whole);
+            k.Rects = ClippedRects(ClosedBlocks(UnreadTexels(viewProjection, Vertices, width,
+                                                             height, TextureWidth, TextureHeight,
+                                                             Margin)),
+                                   k.Bounds);
             // The depth drawn costs by its texels: where more than half are
             // closed (from the default camera about two thirds), the clear
             // closes everything and the rest is opened again.
             std::int64_t closed = 0;
-            for (const TTexelRect& r : k.Rects) closed += std::int64_t(r.U1 - r.U0) * (r.V1 - r.V0);
-            k.Open = 2 * closed > std::int64_t(TextureWidth) * TextureHeight;
-            if (k.Open) k.Rects = OpenBlocks(k.Rects, TextureWidth, TextureHeight);
+            for (const TTexelRect& r : k.Rects) closed += Texels(r);
+            k.Open = 2 * closed > Texels(k.Bounds);
+            if (k.Open)
+                k.Rects = ClippedRects(OpenBlocks(k.Rects, TextureWidth, TextureHeight), k.Bounds);
             k.Valid = true;
         }
-        close = !k.Rects.empty() || k.Open;
+        close = !k.Rects.empty() || k.Open || k.Scissor;
     }
+    const TDepthRects& k = DepthRects;
+    const bool scissor = close && k.Scissor;
+    auto scissorOn = [&] {
+        d->GetRenderState(D3DRS_SCISSORTESTENABLE, &SavedScissorOn);
+        d->GetScissorRect(&SavedScissor);
+        const RECT r{k.Bounds.U0, k.Bounds.V0, k.Bounds.U1, k.Bounds.V1};
+        d->SetScissorRect(&r);
+        d->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+        ScissorSet = true;
+        NarrowFrustum(k.Bounds);
+    };
+    // A scissored clear is a quad drawn over the bounds, about two and a
+    // half times the whole texture's clear for each texel: only bounds of
+    // less than a third of the texture are cleared alone.
+    const bool clearWithin = scissor && 3 * Texels(k.Bounds) < std::int64_t(TextureWidth) * TextureHeight;
+    if (clearWithin) scissorOn();
     // The mirror's depth surface (D16) has no stencil to clear.
-    const bool open = close && DepthRects.Open;
+    const bool open = close && k.Open;
     d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, open ? 0.0f : 1.0f, 0);
-    if (close) DrawDepth(d, DepthRects.Rects, open ? 1.0f : 0.0f);
+    if (scissor && !clearWithin) scissorOn();
+    if (close && !k.Rects.empty()) DrawDepth(d, k.Rects, open ? 1.0f : 0.0f);
 }
 
 // ---- The quad ---------------------------------------------------------------------

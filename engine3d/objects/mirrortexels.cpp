@@ -76,16 +76,22 @@ void Clip(const D3DXMATRIX& m, double x, double y, double z, double w0, double o
 // A pixel row's line of texel space: N.p = C with N of length 1.
 struct TRowLine {
     double Nu = 0, Nv = 0, C = 0;
-    TTexelPoint Middle;
+    TTexelPoint Middle, From, To;
 };
 
 }  // namespace
 
-std::vector<TTexelPolygon> UnreadTexels(const D3DXMATRIX& viewProjection, const TVertexPNT quad[4],
-                                        int width, int height, int textureWidth, int textureHeight,
-                                        double margin) {
-    std::vector<TTexelPolygon> none;
-    if (width <= 0 || height <= 0 || textureWidth < 8 || textureHeight < 8) return none;
+namespace {
+
+// The lines of the pixel rows that cover the quad, in order, each with the
+// ends of its look-ups' span (the row's pixels from -1 to the width);
+// false where they cannot be worked out (a row's end beyond the quad's
+// horizon, or a corner behind the eye unless every row is to be taken).
+bool RowLines(const D3DXMATRIX& viewProjection, const TVertexPNT quad[4], int width, int height,
+              int textureWidth, int textureHeight, bool everyRowBehind,
+              std::vector<TRowLine>& rows) {
+    rows.clear();
+    if (width <= 0 || height <= 0 || textureWidth < 8 || textureHeight < 8) return false;
 
     // The quad as origin + s * eu + t * ev for texture coordinates (s, t),
     // from three of its corners.
@@ -95,7 +101,7 @@ std::vector<TTexelPolygon> UnreadTexels(const D3DXMATRIX& viewProjection, const 
     const double s1 = double(a.tu) - b.tu, t1 = double(a.tv) - b.tv;
     const double s2 = double(c.tu) - b.tu, t2 = double(c.tv) - b.tv;
     const double det = s1 * t2 - s2 * t1;
-    if (!(std::fabs(det) > 1e-9)) return none;
+    if (!(std::fabs(det) > 1e-9)) return false;
     const double d1[3] = {double(a.x) - b.x, double(a.y) - b.y, double(a.z) - b.z};
     const double d2[3] = {double(c.x) - b.x, double(c.y) - b.y, double(c.z) - b.z};
     double eu[3], ev[3], origin[3];
@@ -111,14 +117,19 @@ std::vector<TTexelPolygon> UnreadTexels(const D3DXMATRIX& viewProjection, const 
     for (int i = 0; i < 4; ++i) {
         double p[3];
         Clip(viewProjection, quad[i].x, quad[i].y, quad[i].z, 1, p);
-        if (!(p[2] > 1e-6)) return none;
+        if (!(p[2] > 1e-6)) {
+            if (!everyRowBehind) return false;
+            top = 0;
+            bottom = height;
+            break;
+        }
         const double y = (1.0 - p[1] / p[2]) * 0.5 * height;
         top = std::fmin(top, y);
         bottom = std::fmax(bottom, y);
     }
     const int firstRow = int(std::fmax(0.0, std::floor(top) - 1));
     const int lastRow = int(std::fmin(double(height - 1), std::ceil(bottom) + 1));
-    if (firstRow > lastRow) return none;
+    if (firstRow > lastRow) return false;
 
     // Clip coordinates of (s, t, 1), and back from the view's
     // normalised coordinates (x, y, 1) to (s, t, 1) / w.
@@ -134,7 +145,7 @@ std::vector<TTexelPolygon> UnreadTexels(const D3DXMATRIX& viewProjection, const 
             g.M[r][2] = co[r];
         }
     }
-    if (!Inverted(g, back)) return none;
+    if (!Inverted(g, back)) return false;
     auto texel = [&](double sx, double sy, TTexelPoint& out) {
         const double nx = 2.0 * sx / width - 1.0, ny = 1.0 - 2.0 * sy / height;
         double h[3];
@@ -146,19 +157,32 @@ std::vector<TTexelPolygon> UnreadTexels(const D3DXMATRIX& viewProjection, const 
 
     // Each row's look-ups lie at its pixel centres (Direct3D's: whole
     // coordinates); its line runs through its ends beyond the view.
-    std::vector<TRowLine> rows;
     for (int j = firstRow; j <= lastRow; ++j) {
         TTexelPoint p, q;
-        if (!texel(-1.0, j, p) || !texel(width, j, q)) return none;
+        if (!texel(-1.0, j, p) || !texel(width, j, q)) return false;
         const double du = q.U - p.U, dv = q.V - p.V, length = std::hypot(du, dv);
-        if (!(length > 1e-9)) return none;
+        if (!(length > 1e-9)) return false;
         TRowLine line;
         line.Nu = -dv / length;
         line.Nv = du / length;
         line.C = line.Nu * p.U + line.Nv * p.V;
         line.Middle = {(p.U + q.U) / 2, (p.V + q.V) / 2};
+        line.From = p;
+        line.To = q;
         rows.push_back(line);
     }
+    return true;
+}
+
+}  // namespace
+
+std::vector<TTexelPolygon> UnreadTexels(const D3DXMATRIX& viewProjection, const TVertexPNT quad[4],
+                                        int width, int height, int textureWidth, int textureHeight,
+                                        double margin) {
+    std::vector<TTexelPolygon> none;
+    std::vector<TRowLine> rows;
+    if (!RowLines(viewProjection, quad, width, height, textureWidth, textureHeight, false, rows))
+        return none;
     // Normals towards the later rows.
     if (rows.size() > 1) {
         const double du = rows.back().Middle.U - rows.front().Middle.U;
@@ -197,6 +221,62 @@ std::vector<TTexelPolygon> UnreadTexels(const D3DXMATRIX& viewProjection, const 
     for (std::size_t i = 0; i + 1 < rows.size(); ++i)
         keep(Clipped(Clipped(area, beyond(rows[i])), before(rows[i + 1])));
     keep(Clipped(area, beyond(rows.back())));
+    return out;
+}
+
+TTexelRect ReadBounds(const D3DXMATRIX& viewProjection, const TVertexPNT quad[4], int width,
+                      int height, int textureWidth, int textureHeight, double margin) {
+    const TTexelRect whole{0, 0, textureWidth, textureHeight};
+    std::vector<TRowLine> rows;
+    // A corner behind the eye leaves the quad's rows open: every row is taken.
+    if (!RowLines(viewProjection, quad, width, height, textureWidth, textureHeight, true, rows))
+        return whole;
+    // Each row's look-ups lie on its span, and those on the quad within the
+    // texture's extent (texture coordinates 0 to 1, the margin more).
+    const double lo = -0.5 - margin, hiU = textureWidth - 0.5 + margin,
+                 hiV = textureHeight - 0.5 + margin;
+    double u0 = 1e300, u1 = -1e300, v0 = 1e300, v1 = -1e300;
+    for (const TRowLine& r : rows) {
+        double t0 = 0, t1 = 1;
+        const double du = r.To.U - r.From.U, dv = r.To.V - r.From.V;
+        // The span's part within lo <= u <= hiU and lo <= v <= hiV.
+        auto clip = [&](double start, double delta, double low, double high) {
+            if (std::fabs(delta) < 1e-12) {
+                if (start < low || start > high) t1 = -1;
+                return;
+            }
+            double a = (low - start) / delta, b = (high - start) / delta;
+            if (a > b) std::swap(a, b);
+            t0 = std::fmax(t0, a);
+            t1 = std::fmin(t1, b);
+        };
+        clip(r.From.U, du, lo, hiU);
+        clip(r.From.V, dv, lo, hiV);
+        if (t0 > t1) continue;
+        for (const double t : {t0, t1}) {
+            const double u = r.From.U + t * du, v = r.From.V + t * dv;
+            u0 = std::fmin(u0, u);
+            u1 = std::fmax(u1, u);
+            v0 = std::fmin(v0, v);
+            v1 = std::fmax(v1, v);
+        }
+    }
+    if (u0 > u1 || v0 > v1) return TTexelRect{};
+    // A bilinear look-up at t reads the texels less than one texel from it;
+    // one that reaches past an edge wraps round to the other side.
+    TTexelRect out;
+    out.U0 = int(std::floor(u0 - 1 - margin)) + 1;
+    out.U1 = int(std::ceil(u1 + 1 + margin));
+    out.V0 = int(std::floor(v0 - 1 - margin)) + 1;
+    out.V1 = int(std::ceil(v1 + 1 + margin));
+    if (out.U0 < 0 || out.U1 > textureWidth) {
+        out.U0 = 0;
+        out.U1 = textureWidth;
+    }
+    if (out.V0 < 0 || out.V1 > textureHeight) {
+        out.V0 = 0;
+        out.V1 = textureHeight;
+    }
     return out;
 }
 

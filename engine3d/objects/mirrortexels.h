@@ -35,6 +35,13 @@ struct TTexelRect {
     int U0 = 0, V0 = 0, U1 = 0, V1 = 0;
 };
 
+// The rectangle that holds every texel the quad can read (as UnreadTexels
+// works it out, Margin texels more each side): the whole texture where that
+// cannot be worked out or a look-up may wrap round an edge, empty where no
+// pixel shows the quad.
+TTexelRect ReadBounds(const D3DXMATRIX& viewProjection, const TVertexPNT quad[4], int width,
+                      int height, int textureWidth, int textureHeight, double margin);
+
 // The texels whose centres lie within the polygons, as rectangles whose
 // columns start and end at multiples of four and rows at multiples of two:
 // llvmpipe shades by blocks of 4 x 2 pixels, so that a block closed only in

@@ -151,6 +151,7 @@ public:
 private:
     // The model object, when it is still the one the mirror made.
     TRenderobject* Model() const;
+    void NarrowFrustum(const TTexelRect& bounds);
     // The depth drawn after the reflection's clear: the blocks the quad
     // cannot read from the frame's camera at 0 over 1, or the others at 1
     // over 0; kept while the camera and the view stay.
@@ -160,8 +161,18 @@ private:
         D3DSURFACE_DESC Screen{};
         bool Open = false;
         std::vector<TTexelRect> Rects;
+        // The texels the quad can read lie within Bounds; Scissor when that
+        // is less than the texture.
+        TTexelRect Bounds;
+        bool Scissor = false;
     };
     TDepthRects DepthRects;
+    // The reflection pass's view and projection, and the scissor state
+    // that EndReflection gives back when the pass was scissored.
+    D3DXMATRIX PassView{}, PassProjection{};
+    bool ScissorSet = false;
+    DWORD SavedScissorOn = FALSE;
+    RECT SavedScissor{};
     void RemoveModel();
     std::int32_t ModelNumber = -1;
 };

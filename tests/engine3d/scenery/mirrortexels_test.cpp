@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -230,6 +231,42 @@ TEST(MirrorTexels, TheRectanglesLieWithinThePolygons) {
                 }
             }
     }
+}
+
+// The bounds hold every texel read, a wrapping look-up's too; from close
+// over the board and from above they are a part of the texture.
+TEST(MirrorTexels, TheReadBoundsHoldEveryTexelRead) {
+    struct TShare {
+        const char* Name;
+        double AtMost;
+    };
+    const TShare shares[] = {{"from the white side", 1.0}, {"close over the board", 0.12},
+                             {"from above", 0.45},         {"nearer", 1.0}};
+    for (const TView& v : Views) {
+        SCOPED_TRACE(v.Name);
+        const TTexelRect b =
+            ReadBounds(CameraSetup(v).ViewProjection, Quad, v.Width, v.Height, Side, Side, Margin);
+        ASSERT_TRUE(b.U0 >= 0 && b.U0 < b.U1 && b.U1 <= Side);
+        ASSERT_TRUE(b.V0 >= 0 && b.V0 < b.V1 && b.V1 <= Side);
+        const std::vector<char> read = ReadTexels(v);
+        std::size_t outside = 0;
+        for (int w = 0; w < Side; ++w)
+            for (int u = 0; u < Side; ++u)
+                outside += read[std::size_t(w) * Side + u] && (u < b.U0 || u >= b.U1 ||
+                                                               w < b.V0 || w >= b.V1);
+        EXPECT_EQ(outside, 0u);
+        const double share = double(b.U1 - b.U0) * (b.V1 - b.V0) / (double(Side) * Side);
+        for (const TShare& s : shares) {
+            if (std::string(s.Name) == v.Name) {
+                EXPECT_LE(share, s.AtMost);
+            }
+        }
+    }
+    // The whole texture where nothing can be worked out.
+    const TView behind{"", {-0.5f, 0.3f, 3.0f}, {-0.5f, 0.2f, 9.0f}, {0, 1, 0}, 800, 600, 0};
+    const TTexelRect whole =
+        ReadBounds(CameraSetup(behind).ViewProjection, Quad, 800, 600, Side, Side, Margin);
+    EXPECT_TRUE(whole.U0 == 0 && whole.V0 == 0 && whole.U1 == Side && whole.V1 == Side);
 }
 
 TEST(MirrorTexels, NothingIsClosedWhereItCannotBeWorkedOut) {
