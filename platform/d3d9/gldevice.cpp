@@ -1416,9 +1416,14 @@ void GLDevice::ShowHeldFrame() {
     GLenum r = GL_TIMEOUT_EXPIRED;
     while (presentFence_ && r == GL_TIMEOUT_EXPIRED)
         r = gl_->glClientWaitSync(presentFence_, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+    CopyToWindowAndSwap(NameOf(shownBack_), heldSource_ ? &*heldSource_ : nullptr,
+                        heldDest_ ? &*heldDest_ : nullptr, window);
+}
+
+void GLDevice::CopyToWindowAndSwap(unsigned texture, const RECT* sourceRect, const RECT* destRect,
+                                   QWindow* window) {
     gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx_->Context()->defaultFramebufferObject());
-    BlitBackBuffer(NameOf(shownBack_), heldSource_ ? &*heldSource_ : nullptr, heldDest_ ? &*heldDest_ : nullptr,
-                   window->size() * window->devicePixelRatio());
+    BlitBackBuffer(texture, sourceRect, destRect, window->size() * window->devicePixelRatio());
     ctx_->Context()->swapBuffers(window);
     gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
 }
@@ -1578,10 +1583,7 @@ HRESULT GLDevice::ShowFrame(const RECT* sourceRect, const RECT* destRect, HWND) 
         SwapBackBuffer();
         if (!shownHolds_) {  // no second texture: shown now
             if (!ctx_->MakeCurrentOnWindow()) return D3D_OK;
-            gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx_->Context()->defaultFramebufferObject());
-            BlitBackBuffer(NameOf(static_cast<SurfaceImpl*>(backBuffer_.get())->gpu), sourceRect, destRect, ws);
-            ctx_->Context()->swapBuffers(window);
-            gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+            CopyToWindowAndSwap(NameOf(static_cast<SurfaceImpl*>(backBuffer_.get())->gpu), sourceRect, destRect, window);
             return D3D_OK;
         }
         heldSource_ = sourceRect ? std::optional<RECT>(*sourceRect) : std::nullopt;
@@ -1602,10 +1604,7 @@ HRESULT GLDevice::ShowFrame(const RECT* sourceRect, const RECT* destRect, HWND) 
     }
     if (!presenter_) {
         if (!ctx_->MakeCurrentOnWindow()) return D3D_OK;
-        gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx_->Context()->defaultFramebufferObject());
-        BlitBackBuffer(NameOf(static_cast<SurfaceImpl*>(backBuffer_.get())->gpu), sourceRect, destRect, ws);
-        ctx_->Context()->swapBuffers(window);
-        gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+        CopyToWindowAndSwap(NameOf(static_cast<SurfaceImpl*>(backBuffer_.get())->gpu), sourceRect, destRect, window);
         return D3D_OK;
     }
     if (!ctx_->MakeCurrent()) return D3D_OK;

@@ -92,6 +92,9 @@ private:
     // Present's copy of `texture` (of the back buffer's size) to the window's
     // lower left corner, into the bound draw frame buffer of that height.
     void BlitBackBuffer(unsigned texture, const RECT* sourceRect, const RECT* destRect, QSize window);
+    // `texture` copied into the window's frame buffer as Present's copy, and
+    // the swap; the device's frame buffer bound again after.
+    void CopyToWindowAndSwap(unsigned texture, const RECT* sourceRect, const RECT* destRect, QWindow* window);
     // The frame handed over at the last Present goes on the window (see
     // ShowFrame): its fence waited for, the copy into the window and the swap.
     void ShowHeldFrame();
