@@ -797,9 +797,7 @@ bool GLDevice::BindTargets() {
     // the default frame's peak.
     if (presentedPending_ && color == backBuffer_.get()) {
         presentedPending_ = false;
-        GLenum r = GL_TIMEOUT_EXPIRED;
-        while (presentFence_ && r == GL_TIMEOUT_EXPIRED)
-            r = gl_->glClientWaitSync(presentFence_, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+        WaitForPresentFence();
         if (frameHeld_ && !showAfterTargetSample_) ShowHeldFrame();
     }
     gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
@@ -1413,11 +1411,13 @@ void GLDevice::ShowHeldFrame() {
     if (heldTimer_) heldTimer_->stop();
     QWindow* window = ctx_->Window();
     if (!window || !ctx_->WindowShown() || !ctx_->MakeCurrentOnWindow()) return;
-    GLenum r = GL_TIMEOUT_EXPIRED;
-    while (presentFence_ && r == GL_TIMEOUT_EXPIRED)
-        r = gl_->glClientWaitSync(presentFence_, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+    WaitForPresentFence();
     CopyToWindowAndSwap(NameOf(shownBack_), heldSource_ ? &*heldSource_ : nullptr,
                         heldDest_ ? &*heldDest_ : nullptr, window);
+}
+
+unsigned GLDevice::BackBufferTexture() const {
+    return NameOf(static_cast<SurfaceImpl*>(backBuffer_.get())->gpu);
 }
 
 void GLDevice::CopyToWindowAndSwap(unsigned texture, const RECT* sourceRect, const RECT* destRect,
@@ -1426,6 +1426,12 @@ void GLDevice::CopyToWindowAndSwap(unsigned texture, const RECT* sourceRect, con
     BlitBackBuffer(texture, sourceRect, destRect, window->size() * window->devicePixelRatio());
     ctx_->Context()->swapBuffers(window);
     gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+}
+
+void GLDevice::WaitForPresentFence() {
+    GLenum r = GL_TIMEOUT_EXPIRED;
+    while (presentFence_ && r == GL_TIMEOUT_EXPIRED)
+        r = gl_->glClientWaitSync(presentFence_, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
 }
 
 void GLDevice::ShowHeldFrameIfDone() {
@@ -1583,7 +1589,7 @@ HRESULT GLDevice::ShowFrame(const RECT* sourceRect, const RECT* destRect, HWND) 
         SwapBackBuffer();
         if (!shownHolds_) {  // no second texture: shown now
             if (!ctx_->MakeCurrentOnWindow()) return D3D_OK;
-            CopyToWindowAndSwap(NameOf(static_cast<SurfaceImpl*>(backBuffer_.get())->gpu), sourceRect, destRect, window);
+            CopyToWindowAndSwap(BackBufferTexture(), sourceRect, destRect, window);
             return D3D_OK;
         }
         heldSource_ = sourceRect ? std::optional<RECT>(*sourceRect) : std::nullopt;
@@ -1604,7 +1610,7 @@ HRESULT GLDevice::ShowFrame(const RECT* sourceRect, const RECT* destRect, HWND) 
     }
     if (!presenter_) {
         if (!ctx_->MakeCurrentOnWindow()) return D3D_OK;
-        CopyToWindowAndSwap(NameOf(static_cast<SurfaceImpl*>(backBuffer_.get())->gpu), sourceRect, destRect, window);
+        CopyToWindowAndSwap(BackBufferTexture(), sourceRect, destRect, window);
         return D3D_OK;
     }
     if (!ctx_->MakeCurrent()) return D3D_OK;
@@ -1623,7 +1629,7 @@ HRESULT GLDevice::ShowFrame(const RECT* sourceRect, const RECT* destRect, HWND) 
     if (!PresentRects(sourceRect, destRect, ws, from, to, linear)) return D3D_OK;
     presentFence_ = gl_->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     gl_->glFlush();
-    presenter_->Show(NameOf(static_cast<SurfaceImpl*>(backBuffer_.get())->gpu), from, to, linear, presentFence_);
+    presenter_->Show(BackBufferTexture(), from, to, linear, presentFence_);
     SwapBackBuffer();
     presentedPending_ = true;
     return D3D_OK;

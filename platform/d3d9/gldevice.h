@@ -100,6 +100,10 @@ private:
     void ShowHeldFrame();
     // ShowHeldFrame where the frame's fence has passed already.
     void ShowHeldFrameIfDone();
+    // Waits for the last Present's fence, if any.
+    void WaitForPresentFence();
+    // The GL name of the back buffer's texture (the one drawn into).
+    unsigned BackBufferTexture() const;
     // The back buffer's texture handed to the presenter, and the one drawn into
     // meanwhile, change places (see DoPresent).
     void SwapBackBuffer();
