@@ -126,12 +126,18 @@ static bool probeCut(Position *pos, SearchData *sd, int beta, int depth, int *sc
 // node of a main search (budget 0) generates them.
 int quietChecksWanted(int budget, int checkDepth) { return budget >= -checkDepth ? 1 : 0; }
 
+// A stop seen in the searches: rare, so that their usual paths run straight.
+static inline bool searchStopped(const SearchData *sd)
+{
+    return __builtin_expect(sd->status == STATUS_STOPPED, 0);
+}
+
 // The polling and the clock, every pollInterval nodes.
 static void searchPoll(Position *pos, SearchData *sd)
 {
     sd->polledAt = sd->nodes;
     pollInput(pos, sd);
-    if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+    if (searchStopped(sd))
         return;
     uint64_t now = getTime();
     if (now - sd->lastInfoTime > 1000) {
@@ -174,7 +180,7 @@ __attribute__((noinline, cold)) static void tickDue(Position *pos, SearchData *s
 {
     if (sd->nodes - sd->polledAt >= sd->pollInterval) {
         searchPoll(pos, sd);
-        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+        if (searchStopped(sd))
             return;
     }
     bool limited = sd->status == STATUS_THINKING && sd->nodeLimited;
@@ -247,7 +253,7 @@ static inline int quiescenceBody(Position *pos, SearchData *sd, int alpha, int b
     int ply = pos->ply;
     pv[ply] = 0;
     tick(pos, sd);
-    if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+    if (searchStopped(sd))
         return 0;
     noteDepth(pos, sd);
     if (__builtin_expect(isRepetition(pos), 0))
@@ -318,7 +324,7 @@ static inline int quiescenceBody(Position *pos, SearchData *sd, int alpha, int b
         int s = gives ? -quiescenceInCheck(pos, sd, -beta, -alpha, cb, childPv)
                       : -quiescence(pos, sd, -beta, -alpha, cb, childPv);
         unmakeMove(pos, &u);
-        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+        if (searchStopped(sd))
             return 0;
         if (s > best) {
             best = s;
@@ -348,7 +354,7 @@ int quiescenceInCheck(Position *pos, SearchData *sd, int alpha, int beta, int bu
     int ply = pos->ply;
     pv[ply] = 0;
     tick(pos, sd);
-    if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+    if (searchStopped(sd))
         return 0;
     noteDepth(pos, sd);
     if (__builtin_expect(isRepetition(pos), 0))
@@ -371,7 +377,7 @@ int quiescenceInCheck(Position *pos, SearchData *sd, int alpha, int beta, int bu
         int s = gives ? -quiescenceInCheck(pos, sd, -beta, -alpha, cb, childPv)
                       : -quiescence(pos, sd, -beta, -alpha, cb, childPv);
         unmakeMove(pos, &u);
-        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+        if (searchStopped(sd))
             return 0;
         if (s > best) {
             best = s;
@@ -404,7 +410,7 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
     pv[ply] = 0;
     sd->hashMove[ply] = 0;
     tick(pos, sd);
-    if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+    if (searchStopped(sd))
         return 0;
     noteDepth(pos, sd);
     if (__builtin_expect(isRepetition(pos), 0))
@@ -422,7 +428,7 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
     if (st->zeroPruning && unsigned(depth) <= unsigned(st->zeroPruningBase) &&
         eval + st->zeroPruningThreshold * depth < beta) {
         int v = quiescenceAfterEval(pos, sd, beta - 1, beta, 8 * depth - 8, pv, eval);
-        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+        if (searchStopped(sd))
             return 0;
         if (depth == 1 || v < beta) {
             int floor = eval + st->zeroPruningThreshold * depth;
@@ -460,14 +466,14 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
         pos->epSquare = savedEp;
         pos->fifty = savedFifty;
         pos->lastMove = savedLast;
-        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+        if (searchStopped(sd))
             return 0;
         if (s < -MATE_BOUND)
             threat = 1;
         if (s >= beta) {
             if (depth >= 6) {
                 int v = zeroWindowSearch(pos, sd, beta, depth - 5, pv, 0);
-                if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+                if (searchStopped(sd))
                     return 0;
                 if (v >= beta) {
                     Move m = pv[ply];
@@ -493,7 +499,7 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
         int v = zeroWindowSearch(pos, sd, beta, depth / 2, pv, 3);
         if (v >= beta)
             sd->hashMove[ply] = pv[ply];
-        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+        if (searchStopped(sd))
             return 0;
     }
 
@@ -530,7 +536,7 @@ int zeroWindowSearch(Position *pos, SearchData *sd, int beta, int depth, Move *p
         if (sd->status != STATUS_STOPPED && d <= depth - 2 && s >= beta)
             s = searchChild(pos, sd, beta, depth - 1, childPv, 0, gives);
         unmakeMove(pos, &u);
-        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+        if (searchStopped(sd))
             return 0;
         if (s > best) {
             copyPv(pv, ply, m, childPv);
@@ -559,7 +565,7 @@ int checkEvasionSearch(Position *pos, SearchData *sd, int beta, int depth, Move 
     pv[ply] = 0;
     sd->hashMove[ply] = 0;
     tick(pos, sd);
-    if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+    if (searchStopped(sd))
         return 0;
     noteDepth(pos, sd);
     if (__builtin_expect(isRepetition(pos), 0))
@@ -592,7 +598,7 @@ int checkEvasionSearch(Position *pos, SearchData *sd, int beta, int depth, Move 
             prefetchChildEntry(pos);
         int s = searchChild(pos, sd, beta, d, childPv, childFlags, gives);
         unmakeMove(pos, &u);
-        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+        if (searchStopped(sd))
             return 0;
         if (s > best) {
             copyPv(pv, ply, m, childPv);
@@ -637,7 +643,7 @@ int pvSearch(Position *pos, SearchData *sd, int alpha, int beta, int depth, Move
     pv[ply] = 0;
     sd->hashMove[ply] = 0;
     tick(pos, sd);
-    if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+    if (searchStopped(sd))
         return 0;
     noteDepth(pos, sd);
     if (pos->fifty >= 4 && isRepetition(pos))
@@ -654,7 +660,7 @@ int pvSearch(Position *pos, SearchData *sd, int alpha, int beta, int depth, Move
         return evaluate(pos);
     if (st->internalIterativeDeepening && !sd->hashMove[ply] && depth >= 3) {
         pvSearch(pos, sd, alpha, beta, depth / 2, pv);
-        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+        if (searchStopped(sd))
             return 0;
         sd->hashMove[ply] = pv[ply];
     }
@@ -692,7 +698,7 @@ int pvSearch(Position *pos, SearchData *sd, int alpha, int beta, int depth, Move
                 s = d <= 0 ? -quiescence(pos, sd, -beta, -alpha, 0, childPv) : -pvSearch(pos, sd, -beta, -alpha, d, childPv);
         }
         unmakeMove(pos, &u);
-        if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+        if (searchStopped(sd))
             return 0;
         if (s > best) {
             copyPv(pv, ply, m, childPv);
@@ -852,7 +858,7 @@ void iterativeDeepening(Position *pos, SearchData *sd)
                 }
             }
             unmakeMove(pos, &u);
-            if (__builtin_expect(sd->status == STATUS_STOPPED, 0))
+            if (searchStopped(sd))
                 break;
             if (s > alpha && s <= MATE_BOUND)
                 list.moves[i].score = s + 32768;
