@@ -1,68 +1,22 @@
 #include "engine3d/objects/md2facing.h"
 
 #include "engine3d/objects/engineaccess.h"
+#include "engine3d/objects/meshfacing.h"
 #include "platform/d3dx/d3dx9mesh.h"
 
-#include <cmath>
 #include <cstring>
-
-namespace {
-
-struct TScreenCorner {
-    double X, Y;
-    bool Inside;  // within the depth range and the viewport, by the margins
-};
-
-TScreenCorner Project(const float* p, const D3DMATRIX& m, const D3DVIEWPORT9& v) {
-    const double x = p[0], y = p[1], z = p[2];
-    const double cx = x * m._11 + y * m._21 + z * m._31 + m._41;
-    const double cy = x * m._12 + y * m._22 + z * m._32 + m._42;
-    const double cz = x * m._13 + y * m._23 + z * m._33 + m._43;
-    const double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
-    TScreenCorner c{0, 0, false};
-    if (!(cw > 1e-6) || !(cz >= 1e-5 * cw) || !(cz <= (1 - 1e-5) * cw)) return c;
-    c.X = double(v.X) + (cx / cw + 1) * 0.5 * double(v.Width);
-    c.Y = double(v.Y) + (1 - cy / cw) * 0.5 * double(v.Height);
-    // A pixel clear of the viewport's edges: no clipping plane can cut it.
-    c.Inside = c.X >= double(v.X) + 1 && c.X <= double(v.X) + double(v.Width) - 1 &&
-               c.Y >= double(v.Y) + 1 && c.Y <= double(v.Y) + double(v.Height) - 1;
-    return c;
-}
-
-}  // namespace
 
 void FacingTriangles(const void* vertices, std::uint32_t stride, std::uint32_t triangles,
                      const D3DMATRIX& worldViewProjection, const D3DVIEWPORT9& viewport,
                      DWORD cullMode, std::vector<std::uint16_t>& out) {
     out.clear();
     const auto* bytes = static_cast<const std::uint8_t*>(vertices);
-    const bool cullCounterClockwise = cullMode == D3DCULL_CCW;
-    const bool culls = cullCounterClockwise || cullMode == D3DCULL_CW;
     for (std::uint32_t t = 0; t < triangles; ++t) {
         float p[3][3];
-        for (int k = 0; k < 3; ++k) std::memcpy(p[k], bytes + (std::size_t(3) * t + k) * stride, sizeof p[k]);
-        // Three corners at one place cover no pixel centre in any view.
-        if (std::memcmp(p[0], p[1], sizeof p[0]) == 0 && std::memcmp(p[0], p[2], sizeof p[0]) == 0) continue;
-        bool culled = false;
-        if (culls) {
-            const TScreenCorner a = Project(p[0], worldViewProjection, viewport);
-            const TScreenCorner b = Project(p[1], worldViewProjection, viewport);
-            const TScreenCorner c = Project(p[2], worldViewProjection, viewport);
-            if (a.Inside && b.Inside && c.Inside) {
-                // Twice the signed area, y running down: positive when the
-                // corners turn clockwise on the screen.
-                const double area = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
-                const double turned = cullCounterClockwise ? -area : area;
-                // Each corner moved by up to 1/50 pixel (the device's
-                // sub-pixel grid and its single-precision transform, with
-                // room to spare) changes twice the area by less than this.
-                const double perimeter = std::hypot(b.X - a.X, b.Y - a.Y) +
-                                         std::hypot(c.X - b.X, c.Y - b.Y) +
-                                         std::hypot(a.X - c.X, a.Y - c.Y);
-                culled = turned > 0.05 * perimeter + 0.01;
-            }
-        }
-        if (!culled) out.push_back(std::uint16_t(3 * t));
+        for (int k = 0; k < 3; ++k)
+            std::memcpy(p[k], bytes + (std::size_t(3) * t + k) * stride, sizeof p[k]);
+        if (!TriangleSurelyCulled(p, worldViewProjection, viewport, cullMode))
+            out.push_back(std::uint16_t(3 * t));
     }
 }
 
@@ -104,7 +58,8 @@ void TMD2Facing::Draw(IDirect3DDevice9* device, ID3DXMesh* mesh,
         return;
     }
     const auto same = [&](const TKey& k) {
-        return std::memcmp(&k.WorldViewProjection, &key.WorldViewProjection, sizeof(D3DMATRIX)) == 0 &&
+        return std::memcmp(&k.WorldViewProjection, &key.WorldViewProjection, sizeof(D3DMATRIX)) ==
+                   0 &&
                std::memcmp(&k.Viewport, &key.Viewport, sizeof(D3DVIEWPORT9)) == 0 &&
                k.CullMode == key.CullMode && k.Content.Frame == key.Content.Frame &&
                k.Content.A == key.Content.A && k.Content.B == key.Content.B &&
@@ -141,7 +96,8 @@ void TMD2Facing::Draw(IDirect3DDevice9* device, ID3DXMesh* mesh,
                 slot->Faces = 0;  // nothing the device would draw
             } else if (Scratch.size() < faces &&
                        SUCCEEDED(device->CreateIndexBuffer(size, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                                           D3DPOOL_MANAGED, &slot->Indices, nullptr)) &&
+                                                           D3DPOOL_MANAGED, &slot->Indices,
+                                                           nullptr)) &&
                        slot->Indices && SUCCEEDED(slot->Indices->Lock(0, 0, &out, 0)) && out) {
                 auto* index = static_cast<std::uint16_t*>(out);
                 for (const std::uint16_t first : Scratch) {

@@ -35,6 +35,13 @@ bool PassDraws(int pass, float alpha, bool blend, bool noTransparency, bool& ski
     return blend || alpha != 1.0f;
 }
 
+// The effect kinds whose vertex programs put the position through the
+// world-view-projection parameter alone (vlights.fx, lights.fx, pmap.fx):
+// their clip transform is known, so their back faces can be left out.
+bool PlainClipTransform(std::uint8_t kind) {
+    return kind >= 1 && kind <= 4;
+}
+
 }  // namespace
 
 bool MeshBoundingBox(ID3DXMesh* mesh, TBoundingBox& box) {
@@ -227,6 +234,7 @@ void TD3DMesh::RecordStateBlocks() {
 }
 
 bool TD3DMesh::CreateDrawMesh() {
+    Facing.Release();
     ReleaseAndClear(Mesh);
     IDirect3DDevice9* d = EngineDevice();
     if (!SourceMesh || !d) return false;
@@ -250,6 +258,7 @@ HRESULT TD3DMesh::RestoreDeviceObjects() {
 }
 
 HRESULT TD3DMesh::InvalidateDeviceObjects() {
+    Facing.Release();
     ReleaseAndClear(Mesh);
     ReleaseStateBlocks();
     ReleaseAndClear(TangentDecl);
@@ -268,6 +277,7 @@ bool TD3DMesh::BuildTangentCopy() {
     }
     ReleaseAndClear(TangentDecl);
     TangentDecl = decl;
+    Facing.Release();
     Mesh->Release();
     Mesh = copy;
     if (CleanOptions != 0) CleanMesh(Mesh, CleanOptions, 1.0f);
@@ -354,6 +364,7 @@ bool TD3DMesh::SaveToFile(const std::string& name) {
 }
 
 void TD3DMesh::Clear() {
+    Facing.Release();
     ReleaseAndClear(SourceMesh);
     ReleaseAndClear(Mesh);
     ReleaseAndClear(Adjacency);
@@ -405,6 +416,24 @@ std::int32_t TD3DMesh::Render(bool blend, std::int32_t texture, std::int32_t cub
     return RenderFixed(blend, texture, cubeMap, normalMap, secondTexture, material);
 }
 
+bool TD3DMesh::FacingClip(const D3DXMATRIX* effectWorld, D3DXMATRIX& clip) const {
+    TEngine* engine = GameEngine;
+    IDirect3DDevice9* d = EngineDevice();
+    if (!engine || !d || !engine->FrameShortcuts) return false;
+    if (effectWorld) {
+        D3DXMatrixMultiply(&clip, effectWorld, &engine->View);
+        D3DXMatrixMultiply(&clip, &clip, &engine->Projection);
+    } else {
+        D3DXMATRIX world, view, projection;
+        d->GetTransform(D3DTS_WORLD, &world);
+        d->GetTransform(D3DTS_VIEW, &view);
+        d->GetTransform(D3DTS_PROJECTION, &projection);
+        D3DXMatrixMultiply(&clip, &world, &view);
+        D3DXMatrixMultiply(&clip, &clip, &projection);
+    }
+    return true;
+}
+
 std::int32_t TD3DMesh::RenderFixed(bool blend, std::int32_t texture, std::int32_t cubeMap,
                                    std::int32_t normalMap, std::int32_t secondTexture,
                                    const D3DMATERIAL9* material) {
@@ -420,6 +449,8 @@ std::int32_t TD3DMesh::RenderFixed(bool blend, std::int32_t texture, std::int32_
         HasTransparent = true;
     }
     const bool anyMap = texture >= 0 || cubeMap >= 0 || normalMap >= 0 || secondTexture >= 0;
+    D3DXMATRIX clip;
+    const bool lists = FacingClip(nullptr, clip);
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1 && !HasTransparent) break;
         if (!blend) {
@@ -454,7 +485,10 @@ std::int32_t TD3DMesh::RenderFixed(bool blend, std::int32_t texture, std::int32_
                 BindTextures(TextureIndices[s], cubeMap, secondTexture);
             }
             if (TangentDecl) d->SetVertexDeclaration(TangentDecl);
-            Mesh->DrawSubset(s);
+            if (lists)
+                Facing.DrawSubset(d, Mesh, s, clip);
+            else
+                Mesh->DrawSubset(s);
         };
         if (!SubsetOrder.empty()) {
             for (std::int32_t s : SubsetOrder)
@@ -479,6 +513,8 @@ std::int32_t TD3DMesh::RenderEffect(bool blend, std::int32_t texture, const D3DM
     TArrEffectParam subsetTable;
     file->GetParamsOfCodes(SubsetCodes, subsetTable);
     BindEffectParams(*GameEngine, &params, nullptr, false);
+    D3DXMATRIX clip;
+    const bool lists = PlainClipTransform(file->GetKind()) && FacingClip(&params.World, clip);
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1 && !HasTransparent) break;
         const std::string& name = pass == 0 && !blend ? plain : (hasTrans ? trans : plain);
@@ -502,7 +538,10 @@ std::int32_t TD3DMesh::RenderEffect(bool blend, std::int32_t texture, const D3DM
             if (!techniqueSet) return;
             for (UINT p = 0; p < passes; ++p) {
                 if (FAILED(fx->BeginPass(p))) continue;
-                Mesh->DrawSubset(s);
+                if (lists)
+                    Facing.DrawSubset(d, Mesh, s, clip);
+                else
+                    Mesh->DrawSubset(s);
                 fx->EndPass();
             }
         };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine3d/core/global.h"
+#include "engine3d/objects/meshfacing.h"
 #include "platform/d3d9/d3d9.h"
 
 #include <cstdint>
@@ -77,9 +78,15 @@ public:
     IDirect3DStateBlock9* SavedStates = nullptr;
     IDirect3DVertexDeclaration9* TangentDecl = nullptr;
     float Detail = 1;
+    // The subsets' back faces left out in the views that stay (a shortcut).
+    TMeshFacing Facing;
 
 private:
     HRESULT LoadSource(const std::string& name);
+    // Into Clip the clip transform the draw's vertices go through, for the
+    // facing lists (a shortcut: false when off). EffectWorld: the world an
+    // effect draws with; null: the device's transforms.
+    bool FacingClip(const D3DXMATRIX* effectWorld, D3DXMATRIX& clip) const;
     void AfterLoad(std::uint16_t options, float detail);
     bool GenerateAdjacency();
     void BuildMaterialTables();

@@ -1,7 +1,9 @@
 // X models on the OpenGL device (128 x 128, under xvfb-run): a red cube
 // under a point light, its dark side with the object's own highlighted
-// material, a translucent cube over the blue background, and a textured cube
-// through "PerPixelPointLighting". Skipped without a display or GL 3.3 core
+// material, a translucent cube over the blue background, a textured cube
+// through "PerPixelPointLighting", and boxes turned several ways drawn with
+// their back faces left out before the device (the engine's shortcuts) and
+// without, the same to the bit. Skipped without a display or GL 3.3 core
 // context.
 #include "engine3d/core/engine.h"
 #include "engine3d/objects/models.h"
@@ -10,10 +12,15 @@
 #include "tests/engine3d/support/pictures.h"
 #include "tests/engine3d/support/testfolder.h"
 #include "tests/engine3d/support/xwriter.h"
+#include "platform/d3d9/d3d9test.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 
 using namespace fixtures;
 
@@ -109,6 +116,81 @@ TEST_F(XModelPixelTest, PerPixelLightingLightsAndTexturesTheCube) {
         }
     EXPECT_GT(whiteish, 20);
     EXPECT_GT(orange, 20);
+}
+
+TEST_F(XModelPixelTest, TheFacingListsLeaveTurnedBoxesAsTheyAre) {
+    // Two objects of one box of six subsets (a side each, three by three
+    // faces), one fixed-function, one through "PerPixelPointLighting".
+    std::vector<XMaterial> sides;
+    for (const std::uint32_t argb :
+         {0xFFFF4040u, 0xFF40FF40u, 0xFF4040FFu, 0xFFFFFF40u, 0xFFFF40FFu, 0xFF40FFFFu})
+        sides.push_back(ColourMaterial(argb));
+    ASSERT_TRUE(WriteBytes((folder / "Data" / "sides.x").string(),
+                           XMeshFile(XBox({-1, -1, -1}, {1, 1, 1}, sides, 3, true))));
+    TEngine& e = scene->Engine();
+    std::vector<TD3DObject*> boxes;
+    for (const float x : {-1.3f, 1.3f}) {
+        const std::int32_t index = e.AddD3DObject("sides.x", D3DVECTOR{x, 2, 0}, D3DVECTOR{0, 0, 0},
+                                                  D3DVECTOR{0.8f, 0.8f, 0.8f}, 5, 0, 0, 1.0f, "");
+        ASSERT_GE(index, 0);
+        boxes.push_back(e.D3DObjects[std::size_t(index)]);
+        boxes.back()->AllowSpecular = false;
+    }
+    ASSERT_TRUE(boxes[1]->AddEffect(2, "PerPixelPointLighting"));
+    boxes[1]->LightIndices[0] = 0;
+    // The third frame of a view: the lists are made the second time it comes.
+    IDirect3DDevice9* device = e.Device;
+    const auto third = [&](bool shortcuts, std::uint64_t& triangles) {
+        e.FrameShortcuts = shortcuts;
+        scene->Frame();
+        scene->Frame();
+        const D3D9TestStats before = D3D9GetTestStats(device);
+        const QImage image = scene->Frame();
+        triangles = D3D9GetTestStats(device).primitives - before.primitives;
+        return image;
+    };
+    for (const float yaw : {0.0f, 0.5f, 1.9f, -2.6f})
+        for (const float pitch : {0.0f, 0.8f, -1.2f}) {
+            SCOPED_TRACE("yaw " + std::to_string(yaw) + ", pitch " + std::to_string(pitch));
+            for (TD3DObject* box : boxes) box->SetRotation(D3DVECTOR{pitch, yaw, 0.3f});
+            std::uint64_t all = 0, listed = 0;
+            const QImage plain = third(false, all), fast = third(true, listed);
+            ASSERT_FALSE(plain.isNull());
+            ASSERT_EQ(plain.size(), fast.size());
+            int differing = 0;
+            std::set<QRgb> shades;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    differing += plain.pixel(x, y) != fast.pixel(x, y);
+                    shades.insert(plain.pixel(x, y));
+                }
+            EXPECT_EQ(differing, 0);
+            EXPECT_GE(shades.size(), 4u) << "the background and the boxes' sides";
+            EXPECT_LT(listed, all) << "back faces left out";
+        }
+}
+
+// The effects whose back faces are left out (kinds 1 to 4) put the position
+// through the world-view-projection parameter alone; a program that moved
+// its vertices would lose triangles it draws.
+TEST(XModelFacing, TheListedEffectsTransformThePositionAlone) {
+    for (const char* name : {"lights.fx", "vlights.fx", "pmap.fx"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::filesystem::path(REDUDE_SOURCE_DIR) / "assets" / "shaders" / name);
+        ASSERT_TRUE(in);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        std::size_t positions = 0, at = 0;
+        while ((at = text.find("gl_Position", at)) != std::string::npos) {
+            ++positions;
+            at += 11;
+        }
+        EXPECT_EQ(positions, 1u);
+        EXPECT_TRUE(std::regex_search(
+            text,
+            std::regex(
+                R"(vec4 p = vec4\(in_Position\.xyz, 1\.0\);\s*gl_Position = worldViewProjectionMatrix \* p;)")));
+    }
 }
 
 }  // namespace

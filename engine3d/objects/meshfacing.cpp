@@ -1,0 +1,237 @@
+#include "engine3d/objects/meshfacing.h"
+
+#include "engine3d/objects/engineaccess.h"
+#include "platform/d3dx/d3dx9mesh.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct TScreenCorner {
+    double X, Y;
+    bool Inside;  // within the depth range and the viewport, by the margins
+};
+
+TScreenCorner Project(const float* p, const D3DMATRIX& m, const D3DVIEWPORT9& v) {
+    const double x = p[0], y = p[1], z = p[2];
+    const double cx = x * m._11 + y * m._21 + z * m._31 + m._41;
+    const double cy = x * m._12 + y * m._22 + z * m._32 + m._42;
+    const double cz = x * m._13 + y * m._23 + z * m._33 + m._43;
+    const double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
+    TScreenCorner c{0, 0, false};
+    if (!(cw > 1e-6) || !(cz >= 1e-5 * cw) || !(cz <= (1 - 1e-5) * cw)) return c;
+    c.X = double(v.X) + (cx / cw + 1) * 0.5 * double(v.Width);
+    c.Y = double(v.Y) + (1 - cy / cw) * 0.5 * double(v.Height);
+    // A pixel clear of the viewport's edges: no clipping plane can cut it.
+    c.Inside = c.X >= double(v.X) + 1 && c.X <= double(v.X) + double(v.Width) - 1 &&
+               c.Y >= double(v.Y) + 1 && c.Y <= double(v.Y) + double(v.Height) - 1;
+    return c;
+}
+
+// Two views (the scene and the mirror) for each of up to 32 objects.
+constexpr int kMaxViews = 64;
+
+bool SameKey(const D3DMATRIX& a, const D3DMATRIX& b) {
+    return std::memcmp(&a, &b, sizeof(D3DMATRIX)) == 0;
+}
+
+}  // namespace
+
+bool TriangleSurelyCulled(const float p[3][3], const D3DMATRIX& worldViewProjection,
+                          const D3DVIEWPORT9& viewport, DWORD cullMode) {
+    // Three corners at one place cover no pixel centre in any view.
+    if (std::memcmp(p[0], p[1], sizeof p[0]) == 0 && std::memcmp(p[0], p[2], sizeof p[0]) == 0)
+        return true;
+    const bool cullCounterClockwise = cullMode == D3DCULL_CCW;
+    if (!cullCounterClockwise && cullMode != D3DCULL_CW) return false;
+    const TScreenCorner a = Project(p[0], worldViewProjection, viewport);
+    const TScreenCorner b = Project(p[1], worldViewProjection, viewport);
+    const TScreenCorner c = Project(p[2], worldViewProjection, viewport);
+    if (!a.Inside || !b.Inside || !c.Inside) return false;
+    // Twice the signed area, y running down: positive when the corners turn
+    // clockwise on the screen.
+    const double area = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+    const double turned = cullCounterClockwise ? -area : area;
+    // Each corner moved by up to 1/50 pixel (the device's sub-pixel grid and
+    // its single-precision transform, with room to spare) changes twice the
+    // area by less than this.
+    const double perimeter = std::hypot(b.X - a.X, b.Y - a.Y) + std::hypot(c.X - b.X, c.Y - b.Y) +
+                             std::hypot(a.X - c.X, a.Y - c.Y);
+    return turned > 0.05 * perimeter + 0.01;
+}
+
+// ---- TMeshFacing ----------------------------------------------------------------------------
+
+TMeshFacing::~TMeshFacing() {
+    Release();
+}
+
+void TMeshFacing::Release() {
+    for (TSlot& s : Slots) ReleaseAndClear(s.Indices);
+    Slots.clear();
+}
+
+TMeshFacing::TSlot* TMeshFacing::Find(const TKey& key) {
+    for (TSlot& s : Slots)
+        if (s.Key.Mesh == key.Mesh && s.Key.Subset == key.Subset &&
+            s.Key.CullMode == key.CullMode &&
+            std::memcmp(&s.Key.Viewport, &key.Viewport, sizeof(D3DVIEWPORT9)) == 0 &&
+            SameKey(s.Key.WorldViewProjection, key.WorldViewProjection))
+            return &s;
+    return nullptr;
+}
+
+void TMeshFacing::DrawSubset(IDirect3DDevice9* device, ID3DXMesh* mesh, DWORD subset,
+                             const D3DMATRIX& worldViewProjection) {
+    if (!device || !mesh) return;
+    DWORD cull = D3DCULL_NONE, fill = D3DFILL_SOLID, clipPlanes = 0;
+    device->GetRenderState(D3DRS_CULLMODE, &cull);
+    device->GetRenderState(D3DRS_FILLMODE, &fill);
+    device->GetRenderState(D3DRS_CLIPPLANEENABLE, &clipPlanes);
+    TKey key;
+    key.WorldViewProjection = worldViewProjection;
+    key.CullMode = cull;
+    key.Mesh = mesh;
+    key.Subset = subset;
+    // Whole: nothing to leave out, user clip planes or wire frame (not the
+    // plain culling of filled triangles), or vertices that do not begin with
+    // their position.
+    const DWORD fvf = mesh->GetFVF();
+    if (cull == D3DCULL_NONE || fill != D3DFILL_SOLID || clipPlanes != 0 ||
+        (fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZ || FAILED(device->GetViewport(&key.Viewport))) {
+        mesh->DrawSubset(subset);
+        return;
+    }
+    TSlot* slot = Find(key);
+    ++Uses;
+    if (!slot) {
+        // The first time: whole; the list comes if the view stays. A subset
+        // keeps kMaxViews views (a mesh shared by several objects has two
+        // for each), the one unused longest gives way.
+        TSlot* oldest = nullptr;
+        int views = 0;
+        for (TSlot& s : Slots)
+            if (s.Key.Subset == subset) {
+                ++views;
+                if (!oldest || s.LastUse < oldest->LastUse) oldest = &s;
+            }
+        if (views < kMaxViews || !oldest) {
+            Slots.emplace_back();
+            oldest = &Slots.back();
+        }
+        ReleaseAndClear(oldest->Indices);
+        *oldest = TSlot{};
+        oldest->Key = key;
+        oldest->LastUse = Uses;
+        mesh->DrawSubset(subset);
+        return;
+    }
+    slot->LastUse = Uses;
+    if (!slot->Made) Make(device, *slot);
+    if (slot->Made && slot->Faces == 0) return;  // nothing the device would draw
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    if (!slot->Indices || FAILED(mesh->GetVertexBuffer(&vertices)) || !vertices) {
+        mesh->DrawSubset(subset);
+        return;
+    }
+    device->SetStreamSource(0, vertices, 0, mesh->GetNumBytesPerVertex());
+    device->SetIndices(slot->Indices);
+    device->SetFVF(fvf);
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, slot->VertexStart, slot->VertexCount, 0,
+                                 slot->Faces);
+    vertices->Release();
+}
+
+void TMeshFacing::Make(IDirect3DDevice9* device, TSlot& slot) {
+    // The second time: make the list. Anything in doubt leaves the subset
+    // whole (Made with no indices and Faces 0 would draw nothing, so a
+    // failure keeps Faces at the subset's count).
+    slot.Made = true;
+    slot.Faces = 1;
+    ID3DXMesh* mesh = slot.Key.Mesh;
+    const DWORD stride = mesh->GetNumBytesPerVertex(), vertexCount = mesh->GetNumVertices();
+    const DWORD faceCount = mesh->GetNumFaces();
+    if (stride < 3 * sizeof(float)) return;
+    // The subset's faces in the order DrawSubset draws them: the first range
+    // of the attribute table, or without a table every face of the subset.
+    std::vector<DWORD> faces;
+    DWORD ranges = 0;
+    if (FAILED(mesh->GetAttributeTable(nullptr, &ranges))) return;
+    if (ranges) {
+        std::vector<D3DXATTRIBUTERANGE> table(ranges);
+        if (FAILED(mesh->GetAttributeTable(table.data(), &ranges))) return;
+        for (const D3DXATTRIBUTERANGE& r : table)
+            if (r.AttribId == slot.Key.Subset && r.FaceCount) {
+                if (std::uint64_t(r.FaceStart) + r.FaceCount > faceCount) return;
+                for (DWORD f = r.FaceStart; f < r.FaceStart + r.FaceCount; ++f) faces.push_back(f);
+                slot.VertexStart = r.VertexStart;
+                slot.VertexCount = r.VertexCount;
+                break;
+            }
+    } else {
+        DWORD* attributes = nullptr;
+        if (FAILED(mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attributes)) || !attributes) return;
+        for (DWORD f = 0; f < faceCount; ++f)
+            if (attributes[f] == slot.Key.Subset) faces.push_back(f);
+        mesh->UnlockAttributeBuffer();
+        slot.VertexStart = 0;
+        slot.VertexCount = vertexCount;
+    }
+    if (faces.empty()) return;
+    const bool wide = (mesh->GetOptions() & D3DXMESH_32BIT) != 0;
+    void* vertexData = nullptr;
+    void* indexData = nullptr;
+    if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertexData)) || !vertexData) return;
+    if (FAILED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &indexData)) || !indexData) {
+        mesh->UnlockVertexBuffer();
+        return;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(vertexData);
+    Scratch.clear();
+    bool sound = true;
+    for (const DWORD f : faces) {
+        if (!sound) break;
+        std::uint32_t index[3];
+        float p[3][3];
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t at = std::size_t(f) * 3 + std::size_t(k);
+            index[k] = wide ? static_cast<const std::uint32_t*>(indexData)[at]
+                            : static_cast<const std::uint16_t*>(indexData)[at];
+            if (index[k] >= vertexCount) {
+                sound = false;
+                break;
+            }
+            std::memcpy(p[k], bytes + std::size_t(index[k]) * stride, sizeof p[k]);
+        }
+        if (sound && !TriangleSurelyCulled(p, slot.Key.WorldViewProjection, slot.Key.Viewport,
+                                           slot.Key.CullMode))
+            Scratch.insert(Scratch.end(), index, index + 3);
+    }
+    mesh->UnlockIndexBuffer();
+    mesh->UnlockVertexBuffer();
+    if (!sound) return;
+    const UINT kept = UINT(Scratch.size() / 3);
+    if (kept == 0) {
+        slot.Faces = 0;
+        return;
+    }
+    if (kept == faces.size()) return;  // all of it kept: whole
+    const UINT size = UINT(Scratch.size() * (wide ? 4 : 2));
+    void* out = nullptr;
+    if (FAILED(device->CreateIndexBuffer(size, D3DUSAGE_WRITEONLY,
+                                         wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                         &slot.Indices, nullptr)) ||
+        !slot.Indices || FAILED(slot.Indices->Lock(0, 0, &out, 0)) || !out) {
+        ReleaseAndClear(slot.Indices);
+        return;
+    }
+    if (wide) {
+        std::memcpy(out, Scratch.data(), size);
+    } else {
+        auto* narrow = static_cast<std::uint16_t*>(out);
+        for (const std::uint32_t i : Scratch) *narrow++ = std::uint16_t(i);
+    }
+    slot.Indices->Unlock();
+    slot.Faces = kept;
+}

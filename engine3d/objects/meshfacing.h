@@ -1,0 +1,64 @@
+// The triangles of a static mesh's subset that the device's culling can draw
+// in one view: a model at rest under a camera at rest is drawn with its back
+// faces left out before the device's vertex stage, which otherwise shades
+// their vertices and sets them up only to cull them.
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+
+#include <cstdint>
+#include <vector>
+
+struct ID3DXMesh;
+
+// Whether the device surely draws nothing of the triangle P (three
+// positions) under the clip transform WorldViewProjection, the viewport and
+// the cull mode: all three corners at one place (no pixel in any view), or
+// inside the depth range and the viewport by a margin (so that no clipping
+// cuts it into slivers) and turned the culled way by more than the device's
+// rounding of its corners (a fraction of a pixel) can turn it back.
+bool TriangleSurelyCulled(const float p[3][3], const D3DMATRIX& worldViewProjection,
+                          const D3DVIEWPORT9& viewport, DWORD cullMode);
+
+// One mesh's lists of facing triangles by subset and view: the scene's and
+// the mirror's for each object that draws the mesh. A view's list is
+// made the second time the same view comes; until then, and whenever the
+// device states or the vertex format leave the culling in doubt, the
+// subset is drawn whole.
+class TMeshFacing {
+public:
+    TMeshFacing() = default;
+    ~TMeshFacing();
+    TMeshFacing(const TMeshFacing&) = delete;
+    TMeshFacing& operator=(const TMeshFacing&) = delete;
+
+    // Draws Subset of Mesh as its DrawSubset does, with the list for the
+    // view WorldViewProjection.
+    void DrawSubset(IDirect3DDevice9* device, ID3DXMesh* mesh, DWORD subset,
+                    const D3DMATRIX& worldViewProjection);
+    // Forgets every list (the mesh was rebuilt or let go).
+    void Release();
+
+private:
+    struct TKey {
+        D3DMATRIX WorldViewProjection{};
+        D3DVIEWPORT9 Viewport{};
+        DWORD CullMode = 0;
+        ID3DXMesh* Mesh = nullptr;
+        DWORD Subset = 0;
+    };
+    struct TSlot {
+        TKey Key;
+        bool Made = false;
+        IDirect3DIndexBuffer9* Indices = nullptr;  // null: the whole subset
+        UINT Faces = 0;                            // the triangles drawn
+        DWORD VertexStart = 0, VertexCount = 0;    // the range they use
+        std::uint64_t LastUse = 0;
+    };
+    TSlot* Find(const TKey& key);
+    void Make(IDirect3DDevice9* device, TSlot& slot);
+
+    std::vector<TSlot> Slots;
+    std::uint64_t Uses = 0;
+    std::vector<std::uint32_t> Scratch;
+};
