@@ -1,7 +1,8 @@
 // The triangles of an MD2 model's mesh that the device's culling can draw in
-// one view: a figure at rest is drawn with its back faces left out before
-// the device's vertex stage, which otherwise shades every vertex of them
-// only to cull them at set-up.
+// one view: a figure at rest is drawn with its back faces, and the facets
+// too small to cover a pixel centre, left out before the device's vertex
+// stage, which otherwise shades every vertex of them only to drop them at
+// set-up.
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
@@ -20,10 +21,12 @@ struct TMD2MeshContent {
 // Into Out the first vertex of each triangle (vertices 3t, 3t + 1, 3t + 2)
 // that the device may draw for the clip transform WorldViewProjection, the
 // viewport and the cull mode: every triangle but those that cover no pixel
-// (all three corners at one place) and those surely culled: inside the
-// depth range and the viewport by a margin (so that no clipping cuts them
-// into slivers) and turned the culled way by more than the device's
-// rounding of their corners (a fraction of a pixel) can turn them back.
+// (all three corners at one place) and, among those inside the depth range
+// and the viewport by a margin (so that no clipping cuts them into
+// slivers), those surely culled (turned the culled way by more than the
+// device's rounding of their corners, a fraction of a pixel, can turn them
+// back) and those that surely cover no pixel centre (a small facet between
+// the centres: no fragment).
 void FacingTriangles(const void* vertices, std::uint32_t stride, std::uint32_t triangles,
                      const D3DMATRIX& worldViewProjection, const D3DVIEWPORT9& viewport,
                      DWORD cullMode, std::vector<std::uint16_t>& out);

@@ -1,11 +1,13 @@
 // An MD2 object on the OpenGL device (128 x 128, under xvfb-run): a white
 // rectangle whose second key frame is twice as tall, and the blend between;
 // a lit box turned several ways, drawn with its back faces left out before
-// the device (the engine's shortcuts) and without, the same to the bit.
+// the device (the engine's shortcuts) and without, the same to the bit; so
+// is a fine ball drawn small, whose facets mostly fall between pixel centres.
 // Skipped without a display or GL 3.3 core context.
 #include "engine3d/core/engine.h"
 #include "engine3d/objects/md2.h"
 #include "engine3d/objects/objectclasses.h"
+#include "platform/d3d9/d3d9test.h"
 #include "tests/engine3d/support/glscene.h"
 #include "tests/engine3d/support/md2writer.h"
 #include "tests/engine3d/support/testfolder.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -123,6 +126,80 @@ TEST(MD2PixelTest, TheFacingListsLeaveTheLitBoxAsItIs) {
                 }
             EXPECT_EQ(differing, 0);
             EXPECT_GE(shades.size(), 3u) << "the background and two lit sides at least";
+        }
+}
+
+TEST(MD2PixelTest, TheFacingListsLeaveASmallFineBallAsItIs) {
+    if (!HaveGLDisplay()) GTEST_SKIP() << "no display or OpenGL 3.3 core context";
+    RegisterLibraryClasses();
+    const auto folder = MakeTestProgramFolder("md2-ball-gl");
+    // A ball of 24 rings of 48 corners on the model's byte grid: 2,208
+    // facets over some 600 pixels, most of them between pixel centres.
+    constexpr int Rings = 24, Round = 48;
+    MD2File m;
+    MD2Frame f;
+    f.Scale = {1.0f / 255, 1.0f / 255, 1.0f / 255};
+    f.Translate = {-0.5f, -0.5f, -0.5f};
+    const auto grid = [](double v) { return std::uint8_t(std::lround(127.5 + 127.5 * v)); };
+    for (int r = 0; r <= Rings; ++r)
+        for (int k = 0; k < Round; ++k) {
+            const double a = 3.14159265358979 * r / Rings, b = 2 * 3.14159265358979 * k / Round;
+            f.Vertices.push_back({grid(std::sin(a) * std::cos(b)), grid(std::cos(a)),
+                                  grid(std::sin(a) * std::sin(b)), 0});
+        }
+    m.Frames.push_back(f);
+    for (int r = 0; r < Rings; ++r) {
+        MD2Command strip;
+        for (int k = 0; k <= Round; ++k) {
+            const int at = k % Round;
+            strip.Vertices.push_back({0, 0, (r + 1) * Round + at});
+            strip.Vertices.push_back({0, 0, r * Round + at});
+        }
+        m.Commands.push_back(strip);
+    }
+    ASSERT_TRUE(WriteBytes((folder / "Data" / "ball.md2").string(), MD2Bytes(m)));
+
+    TGLScene scene(kSize, kSize);
+    ASSERT_TRUE(scene.Ready());
+    TEngine& e = scene.Engine();
+    scene.AddLight(D3DVECTOR{0, 0, 0}, D3DVECTOR{0.3f, -0.5f, 0.8f}, D3DCOLORVALUE{1, 1, 1, 1},
+                   D3DCOLORVALUE{0.2f, 0.2f, 0.2f, 1});
+    const std::int32_t index =
+        e.AddMD2Object("ball.md2", "", D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, 1, 0);
+    ASSERT_GE(index, 0);
+    TD3DMD2& o = *e.MD2Objects[std::size_t(index)];
+    o.SetAnimation(0, -1, 0, 0, 0);
+    // The third frame of a view, and the triangles the device drew in it.
+    const auto third = [&](bool shortcuts, UINT& triangles) {
+        e.FrameShortcuts = shortcuts;
+        scene.Frame();
+        scene.Frame();
+        const UINT before = D3D9GetTestStats(e.Device).primitives;
+        QImage image = scene.Frame();
+        triangles = D3D9GetTestStats(e.Device).primitives - before;
+        return image;
+    };
+    for (const float distance : {6.0f, 9.0f, 14.0f})
+        for (const float yaw : {0.0f, 0.7f, 2.1f}) {
+            SCOPED_TRACE("distance " + std::to_string(distance) + ", yaw " + std::to_string(yaw));
+            scene.LookAt(D3DVECTOR{0, 0.4f * distance, -distance}, D3DVECTOR{0, 0, 0});
+            D3DXMATRIX turn;
+            D3DXMatrixRotationYawPitchRoll(&turn, yaw, 0.4f, 0.2f);
+            o.SetOrientation(turn);
+            UINT whole = 0, listed = 0;
+            const QImage plain = third(false, whole), fast = third(true, listed);
+            ASSERT_FALSE(plain.isNull());
+            ASSERT_EQ(plain.size(), fast.size());
+            int differing = 0, lit = 0;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    differing += plain.pixel(x, y) != fast.pixel(x, y);
+                    lit += qGray(plain.pixel(x, y)) > 0;
+                }
+            EXPECT_EQ(differing, 0);
+            EXPECT_GT(lit, 50);
+            // Fewer than the front half: the facets between centres are left out.
+            EXPECT_LT(2 * listed, whole);
         }
 }
 

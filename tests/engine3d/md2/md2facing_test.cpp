@@ -1,11 +1,14 @@
 // The triangles a figure is drawn with in one view (FacingTriangles): the
-// back faces surely culled go, everything the device might draw stays.
+// back faces surely culled and the facets that cover no pixel centre go,
+// everything the device might draw stays.
 #include "engine3d/objects/md2facing.h"
 
 #include "platform/base/d3dxmath.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -72,6 +75,45 @@ TEST(MD2Facing, KeepsWhatTheDeviceMayDrawAndDropsWhatItSurelyCulls) {
     // Turned further off the eye, the same triangle is culled one way.
     const std::vector<TCorner> tilted = {{-1, 0, 0, 0}, {1, 0, 0, 0}, {-1, 0.3f, 1, 0}};
     EXPECT_EQ(Kept(tilted, D3DCULL_CCW).size() + Kept(tilted, D3DCULL_CW).size(), 1u);
+}
+
+// A triangle facing the eye with its corners at these screen points of the
+// view (pixel centres at whole coordinates, 10 pixels a unit at z = 0).
+std::vector<TCorner> OnScreen(std::initializer_list<std::array<double, 2>> corners) {
+    std::vector<TCorner> out;
+    for (const auto& c : corners) out.push_back({float((c[0] - 50) / 10), float((50 - c[1]) / 10), 0, 0});
+    return out;
+}
+
+TEST(MD2Facing, DropsFacetsThatCoverNoPixelCentreAndKeepsThoseThatMay) {
+    struct Case {
+        const char* name;
+        std::vector<TCorner> corners;
+        bool kept;
+    } cases[] = {
+        {"a facet between four centres", OnScreen({{50.2, 50.8}, {50.2, 50.2}, {50.8, 50.8}}), false},
+        {"a sliver along a row, between two rows of centres",
+         OnScreen({{47.5, 50.8}, {47.5, 50.2}, {53.5, 50.8}}), false},
+        // The long side passes a centre (50, 50) by 0.21 pixel outside ...
+        {"a centre in the box, outside the long side",
+         OnScreen({{50.9, 49.4}, {50.9, 50.9}, {49.4, 50.9}}), false},
+        // ... by 0.07 pixel inside, and by 0.014 outside: the corners' rounding
+        // could bring it in.
+        {"a centre just inside", OnScreen({{50.9, 49.0}, {50.9, 50.9}, {49.0, 50.9}}), true},
+        {"a centre just outside", OnScreen({{50.9, 49.12}, {50.9, 50.9}, {49.12, 50.9}}), true},
+        {"a corner on a centre", OnScreen({{50, 50}, {50.6, 50.2}, {50.3, 50.8}}), true},
+        {"a centre a hundredth outside the short side",
+         OnScreen({{50.01, 50.6}, {50.01, 49.6}, {50.8, 50.6}}), true},
+        {"a facet over many centres", OnScreen({{40, 60}, {40, 40}, {60, 60}}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // It faces the eye: the cull that keeps it is the one tested.
+        EXPECT_EQ(Kept(c.corners, D3DCULL_CCW).size(), c.kept ? 1u : 0u);
+        // Without culling the device draws the whole mesh (no lists), and the
+        // culling the other way drops it as turned away whatever its size.
+        EXPECT_EQ(Kept(c.corners, D3DCULL_CW).size(), 0u);
+    }
 }
 
 TEST(MD2Facing, ListsEachKeptTriangleByItsFirstVertexInTheMeshOrder) {
