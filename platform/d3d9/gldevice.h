@@ -98,8 +98,9 @@ private:
     // The frame handed over at the last Present goes on the window (see
     // ShowFrame): its fence waited for, the copy into the window and the swap.
     void ShowHeldFrame();
-    // ShowHeldFrame where the frame's fence has passed already.
-    void ShowHeldFrameIfDone();
+    // ShowHeldFrame before a draw that samples a render target, where the
+    // frame's fence has passed already.
+    void ShowHeldFrameBeforeSample();
     // Waits for the last Present's fence, if any.
     void WaitForPresentFence();
     // The GL name of the back buffer's texture (the one drawn into).
@@ -144,9 +145,8 @@ private:
     bool showLate_ = false, frameHeld_ = false;
     std::optional<RECT> heldSource_, heldDest_;
     // A draw of this frame sampled a render target (the mirror's quad:
-    // llvmpipe has just waited for every batch there); one of the frame
-    // before did, so the held frame waits for such a draw of this one; this
-    // draw did.
+    // llvmpipe waits for every batch there); one of the frame before did, so
+    // the held frame waits for such a draw of this one; this draw does.
     bool sampledTarget_ = false, showAfterTargetSample_ = false, drawSampledTarget_ = false;
     // Shows a held frame when no Present follows within kHeldFrameMs.
     static constexpr int kHeldFrameMs = 20;
