@@ -147,6 +147,7 @@ HRESULT TD3DEnvMirror::RestoreDeviceObjects() {
 }
 
 HRESULT TD3DEnvMirror::InvalidateDeviceObjects() {
+    DepthRects.Held = false;
     ReleaseAndClear(VertexBuffer);
     ReleaseAndClear(IndexBuffer);
     ReleaseAndClear(DepthSurface);
@@ -458,6 +459,7 @@ void TD3DEnvMirror::ClearReflection(D3DCOLOR colour, bool closeUnread) {
             if (k.Open)
                 k.Rects = ClippedRects(OpenBlocks(k.Rects, TextureWidth, TextureHeight), k.Bounds);
             k.Valid = true;
+            k.Held = false;
         }
         close = !k.Rects.empty() || k.Open || k.Scissor;
     }
@@ -478,10 +480,18 @@ void TD3DEnvMirror::ClearReflection(D3DCOLOR colour, bool closeUnread) {
     const bool clearWithin = scissor && 3 * Texels(k.Bounds) < std::int64_t(TextureWidth) * TextureHeight;
     if (clearWithin) scissorOn();
     // The mirror's depth surface (D16) has no stencil to clear.
+    // In the opening form the closed texels keep depth 0 from one pass to
+    // the next (only a fragment at depth 0 passes there): while the
+    // rectangles stay, the colour alone is cleared (half the clear's cost)
+    // and the opening gives the opened texels depth 1 again. The depth of
+    // texels the quad cannot read changes what is shaded, never a picture.
     const bool open = close && k.Open;
-    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, open ? 0.0f : 1.0f, 0);
+    const bool depthHeld = open && k.Held;
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | (depthHeld ? 0 : D3DCLEAR_ZBUFFER), colour,
+             open ? 0.0f : 1.0f, 0);
     if (scissor && !clearWithin) scissorOn();
     if (close && !k.Rects.empty()) DrawDepth(d, k.Rects, open ? 1.0f : 0.0f);
+    DepthRects.Held = open;
 }
 
 // ---- The quad ---------------------------------------------------------------------

@@ -165,6 +165,9 @@ private:
         // is less than the texture.
         TTexelRect Bounds;
         bool Scissor = false;
+        // The depth surface holds these rectangles' closed texels at 0 from
+        // the pass before.
+        bool Held = false;
     };
     TDepthRects DepthRects;
     // The reflection pass's view and projection, and the scissor state
