@@ -4,78 +4,7 @@
 #include "engine3d/objects/meshfacing.h"
 #include "platform/d3dx/d3dx9mesh.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
-
-namespace {
-
-// A corner on the screen, placed as TriangleSurelyCulled places it.
-struct TScreenCorner {
-    double X, Y;
-    bool Inside;  // within the depth range and the viewport, by the margins
-};
-
-TScreenCorner Project(const float* p, const D3DMATRIX& m, const D3DVIEWPORT9& v) {
-    const double x = p[0], y = p[1], z = p[2];
-    const double cx = x * m._11 + y * m._21 + z * m._31 + m._41;
-    const double cy = x * m._12 + y * m._22 + z * m._32 + m._42;
-    const double cz = x * m._13 + y * m._23 + z * m._33 + m._43;
-    const double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
-    TScreenCorner c{0, 0, false};
-    if (!(cw > 1e-6) || !(cz >= 1e-5 * cw) || !(cz <= (1 - 1e-5) * cw)) return c;
-    c.X = double(v.X) + (cx / cw + 1) * 0.5 * double(v.Width);
-    c.Y = double(v.Y) + (1 - cy / cw) * 0.5 * double(v.Height);
-    // A pixel clear of the viewport's edges: no clipping plane can cut it.
-    c.Inside = c.X >= double(v.X) + 1 && c.X <= double(v.X) + double(v.Width) - 1 &&
-               c.Y >= double(v.Y) + 1 && c.Y <= double(v.Y) + double(v.Height) - 1;
-    return c;
-}
-
-// Each corner may move by up to this on the screen: the device's
-// sub-pixel grid and its single-precision transform, with room to spare.
-constexpr double CornerMove = 1.0 / 50;
-
-// Whether the triangle may cover a pixel centre (whole coordinates, the
-// layer's convention) once its corners have moved by CornerMove: false only
-// when every centre near it lies outside one of its edges by more than that
-// move can bring it across. Triangles over more than a few centres are kept
-// untested. (The corners as TriangleSurelyCulled places them.)
-bool MayCoverACentre(const TScreenCorner& a, const TScreenCorner& b, const TScreenCorner& c,
-                     double area) {
-    const double x0 = std::ceil(std::min({a.X, b.X, c.X}) - CornerMove);
-    const double x1 = std::floor(std::max({a.X, b.X, c.X}) + CornerMove);
-    const double y0 = std::ceil(std::min({a.Y, b.Y, c.Y}) - CornerMove);
-    const double y1 = std::floor(std::max({a.Y, b.Y, c.Y}) + CornerMove);
-    if (x0 > x1 || y0 > y1) return false;
-    constexpr double MostCentres = 16;
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > MostCentres) return true;
-    // Nearly no area: its turn is in doubt, and so is which side is inside.
-    if (std::fabs(area) < 0.01) return true;
-    const double turn = area > 0 ? 1 : -1;
-    const TScreenCorner* corners[3] = {&a, &b, &c};
-    for (double y = y0; y <= y1; ++y)
-        for (double x = x0; x <= x1; ++x) {
-            bool outside = false;
-            for (int k = 0; k < 3 && !outside; ++k) {
-                const TScreenCorner& p = *corners[k];
-                const TScreenCorner& q = *corners[(k + 1) % 3];
-                const double length = std::hypot(q.X - p.X, q.Y - p.Y);
-                if (length < 0.01) continue;  // a short edge decides nothing
-                // The centre's distance inside the edge's line (the third
-                // corner's side positive), and how far moving the edge's
-                // corners can shift that line at the centre.
-                const double inside = turn * ((q.X - p.X) * (y - p.Y) - (q.Y - p.Y) * (x - p.X)) / length;
-                const double shift = CornerMove * (std::hypot(x - p.X, y - p.Y) +
-                                                   std::hypot(x - q.X, y - q.Y)) / length;
-                outside = inside < -2 * shift - 0.001;
-            }
-            if (!outside) return true;
-        }
-    return false;
-}
-
-}  // namespace
 
 void FacingTriangles(const void* vertices, std::uint32_t stride, std::uint32_t triangles,
                      const D3DMATRIX& worldViewProjection, const D3DVIEWPORT9& viewport,
@@ -86,21 +15,8 @@ void FacingTriangles(const void* vertices, std::uint32_t stride, std::uint32_t t
         float p[3][3];
         for (int k = 0; k < 3; ++k)
             std::memcpy(p[k], bytes + (std::size_t(3) * t + k) * stride, sizeof p[k]);
-        if (TriangleSurelyCulled(p, worldViewProjection, viewport, cullMode)) continue;
-        // A facet smaller than the pixels between their centres (a small
-        // figure far off) gives no fragment: left out too, where no
-        // clipping can cut it.
-        if (cullMode == D3DCULL_CCW || cullMode == D3DCULL_CW) {
-            const TScreenCorner a = Project(p[0], worldViewProjection, viewport);
-            const TScreenCorner b = Project(p[1], worldViewProjection, viewport);
-            const TScreenCorner c = Project(p[2], worldViewProjection, viewport);
-            if (a.Inside && b.Inside && c.Inside) {
-                // Twice the signed area, y running down.
-                const double area = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
-                if (!MayCoverACentre(a, b, c, area)) continue;
-            }
-        }
-        out.push_back(std::uint16_t(3 * t));
+        if (!TriangleDrawsNothing(p, worldViewProjection, viewport, cullMode))
+            out.push_back(std::uint16_t(3 * t));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine3d/objects/engineaccess.h"
 #include "platform/d3dx/d3dx9mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -29,6 +30,51 @@ TScreenCorner Project(const float* p, const D3DMATRIX& m, const D3DVIEWPORT9& v)
     return c;
 }
 
+// Each corner may move by up to this on the screen: the device's
+// sub-pixel grid and its single-precision transform, with room to spare.
+constexpr double CornerMove = 1.0 / 50;
+
+// Whether the triangle may cover a pixel centre (whole coordinates, the
+// layer's convention) once its corners have moved by CornerMove: false only
+// when every centre near it lies outside one of its edges by more than that
+// move can bring it across. Triangles over more than a few centres are kept
+// untested.
+bool MayCoverACentre(const TScreenCorner& a, const TScreenCorner& b, const TScreenCorner& c,
+                     double area) {
+    const double x0 = std::ceil(std::min({a.X, b.X, c.X}) - CornerMove);
+    const double x1 = std::floor(std::max({a.X, b.X, c.X}) + CornerMove);
+    const double y0 = std::ceil(std::min({a.Y, b.Y, c.Y}) - CornerMove);
+    const double y1 = std::floor(std::max({a.Y, b.Y, c.Y}) + CornerMove);
+    if (x0 > x1 || y0 > y1) return false;
+    constexpr double MostCentres = 16;
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > MostCentres) return true;
+    // Nearly no area: its turn is in doubt, and so is which side is inside.
+    if (std::fabs(area) < 0.01) return true;
+    const double turn = area > 0 ? 1 : -1;
+    const TScreenCorner* corners[3] = {&a, &b, &c};
+    for (double y = y0; y <= y1; ++y)
+        for (double x = x0; x <= x1; ++x) {
+            bool outside = false;
+            for (int k = 0; k < 3 && !outside; ++k) {
+                const TScreenCorner& p = *corners[k];
+                const TScreenCorner& q = *corners[(k + 1) % 3];
+                const double length = std::hypot(q.X - p.X, q.Y - p.Y);
+                if (length < 0.01) continue;  // a short edge decides nothing
+                // The centre's distance inside the edge's line (the third
+                // corner's side positive), and how far moving the edge's
+                // corners can shift that line at the centre.
+                const double inside =
+                    turn * ((q.X - p.X) * (y - p.Y) - (q.Y - p.Y) * (x - p.X)) / length;
+                const double shift = CornerMove *
+                                     (std::hypot(x - p.X, y - p.Y) + std::hypot(x - q.X, y - q.Y)) /
+                                     length;
+                outside = inside < -2 * shift - 0.001;
+            }
+            if (!outside) return true;
+        }
+    return false;
+}
+
 // Two views (the scene and the mirror) for each of up to 32 objects.
 constexpr int kMaxViews = 64;
 
@@ -38,7 +84,7 @@ bool SameKey(const D3DMATRIX& a, const D3DMATRIX& b) {
 
 }  // namespace
 
-bool TriangleSurelyCulled(const float p[3][3], const D3DMATRIX& worldViewProjection,
+bool TriangleDrawsNothing(const float p[3][3], const D3DMATRIX& worldViewProjection,
                           const D3DVIEWPORT9& viewport, DWORD cullMode) {
     // Three corners at one place cover no pixel centre in any view.
     if (std::memcmp(p[0], p[1], sizeof p[0]) == 0 && std::memcmp(p[0], p[2], sizeof p[0]) == 0)
@@ -53,12 +99,14 @@ bool TriangleSurelyCulled(const float p[3][3], const D3DMATRIX& worldViewProject
     // clockwise on the screen.
     const double area = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
     const double turned = cullCounterClockwise ? -area : area;
-    // Each corner moved by up to 1/50 pixel (the device's sub-pixel grid and
-    // its single-precision transform, with room to spare) changes twice the
-    // area by less than this.
+    // Each corner moved by CornerMove changes twice the area by less than
+    // this.
     const double perimeter = std::hypot(b.X - a.X, b.Y - a.Y) + std::hypot(c.X - b.X, c.Y - b.Y) +
                              std::hypot(a.X - c.X, a.Y - c.Y);
-    return turned > 0.05 * perimeter + 0.01;
+    if (turned > 0.05 * perimeter + 0.01) return true;
+    // A facet smaller than the pixels between their centres (a small model
+    // far off) gives no fragment either.
+    return !MayCoverACentre(a, b, c, area);
 }
 
 // ---- TMeshFacing ----------------------------------------------------------------------------
@@ -204,7 +252,7 @@ void TMeshFacing::Make(IDirect3DDevice9* device, TSlot& slot) {
             }
             std::memcpy(p[k], bytes + std::size_t(index[k]) * stride, sizeof p[k]);
         }
-        if (sound && !TriangleSurelyCulled(p, slot.Key.WorldViewProjection, slot.Key.Viewport,
+        if (sound && !TriangleDrawsNothing(p, slot.Key.WorldViewProjection, slot.Key.Viewport,
                                            slot.Key.CullMode))
             Scratch.insert(Scratch.end(), index, index + 3);
     }

@@ -1,7 +1,8 @@
 // The triangles of a static mesh's subset that the device's culling can draw
 // in one view: a model at rest under a camera at rest is drawn with its back
-// faces left out before the device's vertex stage, which otherwise shades
-// their vertices and sets them up only to cull them.
+// faces and the facets too small to cover a pixel centre left out before the
+// device's vertex stage, which otherwise shades their vertices and sets them
+// up only to drop them.
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
@@ -13,11 +14,13 @@ struct ID3DXMesh;
 
 // Whether the device surely draws nothing of the triangle P (three
 // positions) under the clip transform WorldViewProjection, the viewport and
-// the cull mode: all three corners at one place (no pixel in any view), or
-// inside the depth range and the viewport by a margin (so that no clipping
-// cuts it into slivers) and turned the culled way by more than the device's
-// rounding of its corners (a fraction of a pixel) can turn it back.
-bool TriangleSurelyCulled(const float p[3][3], const D3DMATRIX& worldViewProjection,
+// the cull mode: all three corners at one place (no pixel in any view), or,
+// culling on and every corner inside the depth range and the viewport by a
+// margin (so that no clipping cuts it into slivers), turned the culled way
+// by more than the device's rounding of its corners (a fraction of a pixel)
+// can turn it back, or covering no pixel centre even with its corners moved
+// by that rounding (a facet between the centres: no fragment).
+bool TriangleDrawsNothing(const float p[3][3], const D3DMATRIX& worldViewProjection,
                           const D3DVIEWPORT9& viewport, DWORD cullMode);
 
 // One mesh's lists of facing triangles by subset and view: the scene's and
