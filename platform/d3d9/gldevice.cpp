@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "platform/base/heap.h"
 #include "platform/d3d9/gldirect3d.h"
@@ -329,74 +330,200 @@ GLuint LinkProgram(QOpenGLFunctions_3_3_Core* gl, const std::string& vs, const s
     return p;
 }
 
-// Our programs on GL: uniforms go to the linked program (the base keeps a
-// copy for GetFloats).
+// Our programs on GL, linked once without the wrapping's alpha test and,
+// when a draw first needs the test, once with it: a discard in the program
+// makes llvmpipe test and write depth after shading every fragment, though
+// the test is off for nearly every draw. Uniforms go to the first at once
+// (its locations are the ones given out) and to the second when it is next
+// drawn with; the base keeps a copy for GetFloats.
 class GLProgram final : public ProgramImpl {
 public:
+    struct Variant {
+        GLuint name = 0;
+        GLint pixel = -1, alpha = -1;
+        std::uint64_t uploadedSerial = 0;
+    };
+
     GLProgram(std::shared_ptr<DeviceLink> link, std::shared_ptr<GLContext> ctx, GLuint name, std::string vs,
               std::string fs)
-        : ProgramImpl(std::move(link), std::move(vs), std::move(fs)), ctx_(std::move(ctx)), name_(name) {
-        auto* gl = ctx_->gl;
-        pixel = gl->glGetUniformLocation(name_, "u_d3d9_pixel");
-        alpha = gl->glGetUniformLocation(name_, "u_d3d9_alpha");
+        : ProgramImpl(std::move(link), std::move(vs), std::move(fs)), ctx_(std::move(ctx)) {
+        plain_.name = name;
+        plain_.pixel = ctx_->gl->glGetUniformLocation(name, "u_d3d9_pixel");
     }
     ~GLProgram() override {
-        if (ctx_->MakeCurrent()) {
-            if (ctx_->boundProgram == name_) {
+        if (!ctx_->MakeCurrent()) return;
+        for (GLuint n : {plain_.name, tested_.name}) {
+            if (!n) continue;
+            if (ctx_->boundProgram == n) {
                 ctx_->gl->glUseProgram(0);
                 ctx_->boundProgram = 0;
             }
-            ctx_->gl->glDeleteProgram(name_);
+            ctx_->gl->glDeleteProgram(n);
         }
     }
     INT GetUniformLocation(const char* n) override {
         if (!n || !ctx_->MakeCurrent()) return -1;
-        return ctx_->gl->glGetUniformLocation(name_, n);
+        return ctx_->gl->glGetUniformLocation(plain_.name, n);
     }
     HRESULT SetFloats(INT loc, const float* v, UINT components, UINT count) override {
         HRESULT hr = ProgramImpl::SetFloats(loc, v, components, count);
         if (FAILED(hr) || loc < 0 || !Use()) return hr;
-        auto* gl = ctx_->gl;
-        switch (components) {
-        case 1: gl->glUniform1fv(loc, GLsizei(count), v); break;
-        case 2: gl->glUniform2fv(loc, GLsizei(count), v); break;
-        case 3: gl->glUniform3fv(loc, GLsizei(count), v); break;
-        case 4: gl->glUniform4fv(loc, GLsizei(count), v); break;
-        default: gl->glUniformMatrix4fv(loc, GLsizei(count), GL_FALSE, v); break;
-        }
+        Upload(loc, false, components, count, v);
+        Keep(loc, false, components, count, v);
         return D3D_OK;
     }
     HRESULT SetInts(INT loc, const INT* v, UINT components, UINT count) override {
         HRESULT hr = ProgramImpl::SetInts(loc, v, components, count);
         if (FAILED(hr) || loc < 0 || !Use()) return hr;
-        auto* gl = ctx_->gl;
-        switch (components) {
-        case 1: gl->glUniform1iv(loc, GLsizei(count), v); break;
-        case 2: gl->glUniform2iv(loc, GLsizei(count), v); break;
-        case 3: gl->glUniform3iv(loc, GLsizei(count), v); break;
-        default: gl->glUniform4iv(loc, GLsizei(count), v); break;
-        }
+        Upload(loc, true, components, count, v);
+        Keep(loc, true, components, count, v);
         return D3D_OK;
     }
     HRESULT SetMatrices(INT loc, const D3DMATRIX* m, UINT count) override {
         if (!m) return D3DERR_INVALIDCALL;
         return SetFloats(loc, &m[0].m[0][0], 16, count);
     }
-    bool Use() {
+    bool Use() { return Bind(plain_.name); }
+    // The variant for a draw, bound and with every uniform set; null if the
+    // one with the test cannot be linked.
+    Variant* ForDraw(bool alphaTest) {
+        if (!alphaTest) {
+            Use();
+            return &plain_;
+        }
+        if (!tested_.name && !LinkTested()) return nullptr;
+        Bind(tested_.name);
+        for (INT loc : stale_) {
+            auto it = kept_.find(loc);
+            auto to = testedLocation_.find(loc);
+            if (it == kept_.end() || to == testedLocation_.end()) continue;
+            it->second.stale = false;
+            Upload(to->second, it->second.ints, it->second.components, it->second.count, it->second.bits.data());
+        }
+        stale_.clear();
+        return &tested_;
+    }
+
+private:
+    // A uniform's last value as set, for the second program.
+    struct Kept {
+        bool ints = false, stale = false;
+        UINT components = 0, count = 0;
+        std::vector<std::uint32_t> bits;
+    };
+
+    bool Bind(GLuint name) {
         if (!ctx_->MakeCurrent()) return false;
-        if (ctx_->boundProgram != name_) {
-            ctx_->gl->glUseProgram(name_);
-            ctx_->boundProgram = name_;
+        if (ctx_->boundProgram != name) {
+            ctx_->gl->glUseProgram(name);
+            ctx_->boundProgram = name;
         }
         return true;
     }
-    GLuint Name() const { return name_; }
-    GLint pixel = -1, alpha = -1;
-    std::uint64_t uploadedSerial = 0;
+    void Upload(GLint loc, bool ints, UINT components, UINT count, const void* data) {
+        auto* gl = ctx_->gl;
+        const GLsizei n = GLsizei(count);
+        if (ints) {
+            const auto* v = static_cast<const GLint*>(data);
+            switch (components) {
+            case 1: gl->glUniform1iv(loc, n, v); break;
+            case 2: gl->glUniform2iv(loc, n, v); break;
+            case 3: gl->glUniform3iv(loc, n, v); break;
+            default: gl->glUniform4iv(loc, n, v); break;
+            }
+            return;
+        }
+        const auto* v = static_cast<const GLfloat*>(data);
+        switch (components) {
+        case 1: gl->glUniform1fv(loc, n, v); break;
+        case 2: gl->glUniform2fv(loc, n, v); break;
+        case 3: gl->glUniform3fv(loc, n, v); break;
+        case 4: gl->glUniform4fv(loc, n, v); break;
+        default: gl->glUniformMatrix4fv(loc, n, GL_FALSE, v); break;
+        }
+    }
+    // After the second program is linked: a value it has yet to get.
+    void Keep(INT loc, bool ints, UINT components, UINT count, const void* data) {
+        if (!tested_.name) return;
+        Kept& k = kept_[loc];
+        k.ints = ints;
+        k.components = components;
+        k.count = count;
+        k.bits.resize(size_t(components) * count);
+        std::memcpy(k.bits.data(), data, k.bits.size() * 4);
+        if (!k.stale) {
+            k.stale = true;
+            stale_.push_back(loc);
+        }
+    }
+    // Links the program with the test, maps the first one's uniform
+    // locations (each element of an array) to its own and copies their
+    // values over.
+    bool LinkTested() {
+        auto* gl = ctx_->gl;
+        std::string log;
+        GLuint p = LinkProgram(gl, D3D9WrapVertexProgram(vertexSource),
+                               D3D9WrapFragmentProgram(fragmentSource, true), log);
+        if (!p) return false;
+        tested_.name = p;
+        tested_.pixel = gl->glGetUniformLocation(p, "u_d3d9_pixel");
+        tested_.alpha = gl->glGetUniformLocation(p, "u_d3d9_alpha");
+        Bind(p);
+        GLint active = 0;
+        gl->glGetProgramiv(plain_.name, GL_ACTIVE_UNIFORMS, &active);
+        for (GLint i = 0; i < active; ++i) {
+            char buf[256];
+            GLsizei length = 0;
+            GLint size = 0;
+            GLenum type = 0;
+            gl->glGetActiveUniform(plain_.name, GLuint(i), sizeof buf, &length, &size, &type, buf);
+            std::string base(buf, size_t(length));
+            const bool array = base.size() > 3 && base.compare(base.size() - 3, 3, "[0]") == 0;
+            if (array) base.resize(base.size() - 3);
+            for (GLint e = 0; e < (array ? size : 1); ++e) {
+                const std::string n = array ? base + "[" + std::to_string(e) + "]" : base;
+                const GLint from = gl->glGetUniformLocation(plain_.name, n.c_str());
+                const GLint to = gl->glGetUniformLocation(p, n.c_str());
+                if (from < 0 || to < 0) continue;
+                testedLocation_[from] = to;
+                CopyUniform(type, from, to);
+            }
+        }
+        return true;
+    }
+    // One uniform (one element) of the first program to the bound second.
+    void CopyUniform(GLenum type, GLint from, GLint to) {
+        auto* gl = ctx_->gl;
+        GLfloat f[16];
+        GLint n[4];
+        GLuint u[4];
+        switch (type) {
+        case GL_FLOAT: gl->glGetUniformfv(plain_.name, from, f); gl->glUniform1fv(to, 1, f); break;
+        case GL_FLOAT_VEC2: gl->glGetUniformfv(plain_.name, from, f); gl->glUniform2fv(to, 1, f); break;
+        case GL_FLOAT_VEC3: gl->glGetUniformfv(plain_.name, from, f); gl->glUniform3fv(to, 1, f); break;
+        case GL_FLOAT_VEC4: gl->glGetUniformfv(plain_.name, from, f); gl->glUniform4fv(to, 1, f); break;
+        case GL_FLOAT_MAT2: gl->glGetUniformfv(plain_.name, from, f); gl->glUniformMatrix2fv(to, 1, GL_FALSE, f); break;
+        case GL_FLOAT_MAT3: gl->glGetUniformfv(plain_.name, from, f); gl->glUniformMatrix3fv(to, 1, GL_FALSE, f); break;
+        case GL_FLOAT_MAT4: gl->glGetUniformfv(plain_.name, from, f); gl->glUniformMatrix4fv(to, 1, GL_FALSE, f); break;
+        case GL_INT_VEC2: case GL_BOOL_VEC2: gl->glGetUniformiv(plain_.name, from, n); gl->glUniform2iv(to, 1, n); break;
+        case GL_INT_VEC3: case GL_BOOL_VEC3: gl->glGetUniformiv(plain_.name, from, n); gl->glUniform3iv(to, 1, n); break;
+        case GL_INT_VEC4: case GL_BOOL_VEC4: gl->glGetUniformiv(plain_.name, from, n); gl->glUniform4iv(to, 1, n); break;
+        case GL_UNSIGNED_INT: gl->glGetUniformuiv(plain_.name, from, u); gl->glUniform1uiv(to, 1, u); break;
+        case GL_UNSIGNED_INT_VEC2: gl->glGetUniformuiv(plain_.name, from, u); gl->glUniform2uiv(to, 1, u); break;
+        case GL_UNSIGNED_INT_VEC3: gl->glGetUniformuiv(plain_.name, from, u); gl->glUniform3uiv(to, 1, u); break;
+        case GL_UNSIGNED_INT_VEC4: gl->glGetUniformuiv(plain_.name, from, u); gl->glUniform4uiv(to, 1, u); break;
+        default:  // int, bool and the samplers
+            gl->glGetUniformiv(plain_.name, from, n);
+            gl->glUniform1iv(to, 1, n);
+            break;
+        }
+    }
 
-private:
     std::shared_ptr<GLContext> ctx_;
-    GLuint name_;
+    Variant plain_, tested_;
+    std::map<INT, Kept> kept_;
+    std::vector<INT> stale_;  // values set since the second program last drew
+    std::map<GLint, GLint> testedLocation_;
 };
 
 GLuint NameOf(const std::unique_ptr<GpuObject>& g) {
@@ -611,7 +738,7 @@ HRESULT GLDevice::SwapChainCreated() {
 ProgramImpl* GLDevice::MakeProgram(const char* vs, const char* fs, std::string* errors) {
     if (!ctx_->MakeCurrent()) return nullptr;
     std::string log;
-    GLuint p = LinkProgram(gl_, D3D9WrapVertexProgram(vs), D3D9WrapFragmentProgram(fs), log);
+    GLuint p = LinkProgram(gl_, D3D9WrapVertexProgram(vs), D3D9WrapFragmentProgram(fs, false), log);
     if (!p) {
         if (errors) *errors = log;
         return nullptr;
@@ -1234,16 +1361,18 @@ HRESULT GLDevice::DoDraw(const DrawCall& call) {
     bool depthFix = !ctx_->hasClipControl;
     GLuint name;
     if (program) {
-        name = program->Name();
         BindTextures(false, nullptr);
-        program->Use();
-        if (program->uploadedSerial != serial_) {
-            if (program->pixel >= 0) gl_->glUniform4f(program->pixel, px, py, depthFix ? 1.0f : 0.0f, 0.0f);
-            if (program->alpha >= 0)
-                gl_->glUniform4f(program->alpha,
-                                 float(state_.rs[D3DRS_ALPHATESTENABLE] ? state_.rs[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS),
-                                 float(state_.rs[D3DRS_ALPHAREF] & 0xFF), 0, 0);
-            program->uploadedSerial = serial_;
+        // The program with the alpha test only where the test can discard.
+        const bool test = state_.rs[D3DRS_ALPHATESTENABLE] &&
+                          !D3D9AlphaFuncPassesAll(state_.rs[D3DRS_ALPHAFUNC], state_.rs[D3DRS_ALPHAREF]);
+        GLProgram::Variant* v = program->ForDraw(test);
+        if (!v) return D3DERR_DRIVERINTERNALERROR;
+        name = v->name;
+        if (v->uploadedSerial != serial_) {
+            if (v->pixel >= 0) gl_->glUniform4f(v->pixel, px, py, depthFix ? 1.0f : 0.0f, 0.0f);
+            if (v->alpha >= 0)
+                gl_->glUniform4f(v->alpha, float(state_.rs[D3DRS_ALPHAFUNC]), float(state_.rs[D3DRS_ALPHAREF] & 0xFF), 0, 0);
+            v->uploadedSerial = serial_;
         }
     } else {
         if (stateChanged || decl != lastKeyDecl_ || !lastFF_) {

@@ -70,6 +70,25 @@ static bool TextureAlphaIsOne(const StateStore& s, int i) {
     }
 }
 
+bool D3D9AlphaFuncPasses(DWORD func, DWORD ref, DWORD a) {
+    switch (func) {
+    case D3DCMP_LESS: return a < ref;
+    case D3DCMP_EQUAL: return a == ref;
+    case D3DCMP_LESSEQUAL: return a <= ref;
+    case D3DCMP_GREATER: return a > ref;
+    case D3DCMP_NOTEQUAL: return a != ref;
+    case D3DCMP_GREATEREQUAL: return a >= ref;
+    case D3DCMP_ALWAYS: return true;
+    default: return false;
+    }
+}
+
+bool D3D9AlphaFuncPassesAll(DWORD func, DWORD ref) {
+    for (DWORD a = 0; a < 256; ++a)
+        if (!D3D9AlphaFuncPasses(func, ref & 0xFF, a)) return false;
+    return true;
+}
+
 // Whether the alpha test of the key's stages can discard nothing: its
 // function passes every 8-bit value, or the alpha it sees is one (taken or
 // modulated only from such textures) and one passes. The program then has
@@ -77,22 +96,8 @@ static bool TextureAlphaIsOne(const StateStore& s, int i) {
 // fragment (the mirror's pass draws with a test that lets 8 and above pass).
 static bool AlphaTestAlwaysPasses(const StateStore& s, const FFKey& k) {
     const DWORD ref = s.rs[D3DRS_ALPHAREF] & 0xFF;
-    const auto passes = [&](DWORD a) {
-        switch (k.alphaFunc) {
-        case D3DCMP_LESS: return a < ref;
-        case D3DCMP_EQUAL: return a == ref;
-        case D3DCMP_LESSEQUAL: return a <= ref;
-        case D3DCMP_GREATER: return a > ref;
-        case D3DCMP_NOTEQUAL: return a != ref;
-        case D3DCMP_GREATEREQUAL: return a >= ref;
-        case D3DCMP_ALWAYS: return true;
-        default: return false;
-        }
-    };
-    bool every = true;
-    for (DWORD a = 0; a < 256 && every; ++a) every = passes(a);
-    if (every) return true;
-    if (!passes(255)) return false;
+    if (D3D9AlphaFuncPassesAll(k.alphaFunc, ref)) return true;
+    if (!D3D9AlphaFuncPasses(k.alphaFunc, ref, 255)) return false;
     // As the generated stages compute cur.a: diffuse first, then each stage.
     bool one = false;
     for (int i = 0; i < k.stageCount; ++i) {
@@ -700,9 +705,10 @@ std::string D3D9WrapVertexProgram(const std::string& source) {
            "  if (u_d3d9_pixel.z > 0.5) gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n}\n";
 }
 
-std::string D3D9WrapFragmentProgram(const std::string& source) {
+std::string D3D9WrapFragmentProgram(const std::string& source, bool alphaTest) {
     std::string header, body;
     RenameMain(source, header, body);
+    if (!alphaTest) return header + body + "\nvoid main() { d3d9_user_main(); }\n";
     // The first vec4 output is the colour the alpha test looks at.
     static const std::regex kOut(R"(\bout\s+(?:(?:lowp|mediump|highp)\s+)?vec4\s+(\w+)\s*;)");
     std::smatch m;

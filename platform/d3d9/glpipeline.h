@@ -82,10 +82,17 @@ void D3D9GenerateFF(const FFKey& key, std::string& vertex, std::string& fragment
 void D3D9FillFFUniforms(const StateStore& s, const FFKey& key, float out[ffu::kCount * 4], float pixelX,
                         float pixelY, bool depthFix);
 
+// Whether the alpha test's function passes the 8-bit alpha a against ref,
+// and whether it passes every such value.
+bool D3D9AlphaFuncPasses(DWORD func, DWORD ref, DWORD a);
+bool D3D9AlphaFuncPassesAll(DWORD func, DWORD ref);
+
 // Our programs, wrapped: the author's main runs, then the layer's conversion
-// of gl_Position and its alpha test (uniforms u_d3d9_pixel, u_d3d9_alpha).
+// of gl_Position and (alphaTest) its alpha test (uniforms u_d3d9_pixel,
+// u_d3d9_alpha). Without the test the fragment program has no discard, so
+// that llvmpipe can test and write depth before shading.
 std::string D3D9WrapVertexProgram(const std::string& source);
-std::string D3D9WrapFragmentProgram(const std::string& source);
+std::string D3D9WrapFragmentProgram(const std::string& source, bool alphaTest);
 
 // Row-vector matrix product a * b.
 D3DMATRIX D3D9Multiply(const D3DMATRIX& a, const D3DMATRIX& b);

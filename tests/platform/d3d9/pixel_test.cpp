@@ -1191,6 +1191,68 @@ void main() { result = colour; }
     EXPECT_FALSE(errors.empty());
 }
 
+// A program is linked without the alpha test and, once a draw needs the
+// test, with it: both must see every uniform (array elements and samplers
+// included) whichever was drawn with when it was set.
+TEST_F(PixelTest, ProgramsKeepTheirUniformsWithAndWithoutTheAlphaTest) {
+    const char* vs = R"(#version 330 core
+layout(location = 0) in vec4 pos;
+void main() { gl_Position = vec4(pos.xyz, 1.0); }
+)";
+    const char* fs = R"(#version 330 core
+uniform sampler2D image;
+uniform vec4 colours[3];
+uniform int pick;
+out vec4 result;
+void main() { result = colours[pick] * texture(image, vec2(0.5)); }
+)";
+    IDirect3DProgram9* program = nullptr;
+    std::string errors;
+    ASSERT_EQ(dev->CreateProgram(vs, fs, &program, &errors), D3D_OK) << errors;
+    const float colours[12] = {1, 0, 0, 1, 0, 1, 0, 0.25f, 0, 0, 1, 1};
+    program->SetFloats(program->GetUniformLocation("colours"), colours, 4, 3);
+    INT stage = 1, pick = 2;
+    program->SetInts(program->GetUniformLocation("image"), &stage, 1, 1);
+    program->SetInts(program->GetUniformLocation("pick"), &pick, 1, 1);
+    dev->SetProgram(program);
+    dev->SetTexture(1, Texture(2, 2, std::vector<D3DCOLOR>(4, 0xFFFFFFFF)));
+    dev->SetFVF(D3DFVF_XYZ);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    struct V { float x, y, z; } quad[4] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+    const auto draw = [&] {
+        Clear(0xFF000000);
+        EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+        return ReadBackBuffer(dev).at(32, 32) & 0xFFFFFF;
+    };
+    struct Step {
+        BOOL test;
+        DWORD func, ref;
+        INT pick;  // -1: as it is
+        D3DCOLOR expected;
+    };
+    const Step steps[] = {
+        {FALSE, D3DCMP_GREATER, 0x80, -1, 0x0000FF},
+        {TRUE, D3DCMP_GREATER, 0x80, -1, 0x0000FF},       // the second program, its first draw
+        {TRUE, D3DCMP_GREATER, 0x80, 1, 0x000000},        // alpha 0.25: discarded
+        {FALSE, D3DCMP_GREATER, 0x80, -1, 0x00FF00},      // set while the second was in use
+        {TRUE, D3DCMP_GREATEREQUAL, 0, -1, 0x00FF00},     // passes every value
+        {TRUE, D3DCMP_LESS, 0x80, 0, 0x000000},           // alpha 1
+        {TRUE, D3DCMP_NEVER, 0, -1, 0x000000},
+        {TRUE, D3DCMP_ALWAYS, 0, -1, 0xFF0000},
+    };
+    for (const Step& st : steps) {
+        if (st.pick >= 0) program->SetInts(program->GetUniformLocation("pick"), &st.pick, 1, 1);
+        dev->SetRenderState(D3DRS_ALPHATESTENABLE, st.test);
+        dev->SetRenderState(D3DRS_ALPHAFUNC, st.func);
+        dev->SetRenderState(D3DRS_ALPHAREF, st.ref);
+        EXPECT_EQ(draw(), st.expected) << "test " << st.test << " function " << st.func << " pick " << st.pick;
+    }
+    dev->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    dev->SetTexture(1, nullptr);
+    dev->SetProgram(nullptr);
+    program->Release();
+}
+
 TEST_F(PixelTest, FixedFunctionProgramsAreCachedAcrossFrames) {
     auto frame = [&] {
         Clear(0xFF000000);
