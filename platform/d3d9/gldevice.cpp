@@ -1410,7 +1410,6 @@ HRESULT GLDevice::DoDraw(const DrawCall& call) {
     }
     SetupVertices(call, *decl);
     if (passDone_) FlushFinishedPass();
-    if (drawSampledTarget_ && frameHeld_) ShowHeldFrameBeforeSample();
     if (!call.indexed) {
         gl_->glDrawArrays(mode, GLint(call.startVertex), GLsizei(call.vertexCount));
     } else if (call.userIndices) {
@@ -1436,7 +1435,10 @@ HRESULT GLDevice::DoDraw(const DrawCall& call) {
                                       call.baseVertex);
     }
     MarkTargetWritten();
-    if (drawSampledTarget_) sampledTarget_ = true;
+    if (drawSampledTarget_) {
+        sampledTarget_ = true;
+        if (frameHeld_) ShowHeldFrameIfDone();
+    }
     return D3D_OK;
 }
 
@@ -1529,10 +1531,10 @@ void GLDevice::BlitBackBuffer(unsigned texture, const RECT* sourceRect, const RE
 // and llvmpipe has nothing of the next frame to wait for (a swap waits for
 // every batch of the context, a copy from a texture a batch draws into too):
 // after the next frame's first draw into the back buffer (which waits for the
-// fence) when the frame before drew nothing but the back buffer, else just
-// before the next frame's first draw that samples a render target, after a
-// wait for every batch (which llvmpipe would do at that draw itself); at the
-// next Present at the latest, and after kHeldFrameMs without one.
+// fence) when the frame before drew nothing but the back buffer, else after
+// the next frame's first draw that samples a render target (llvmpipe waits
+// for every batch there itself); at the next Present at the latest, and
+// after kHeldFrameMs without one.
 void GLDevice::ShowHeldFrame() {
     frameHeld_ = false;
     if (heldTimer_) heldTimer_->stop();
@@ -1561,15 +1563,9 @@ void GLDevice::WaitForPresentFence() {
         r = gl_->glClientWaitSync(presentFence_, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
 }
 
-// llvmpipe would wait for every batch it holds at a draw that samples a
-// render target: the wait comes before the draw instead, so that the swap
-// after it waits only for the copy, and the draw goes in one batch with the
-// ones after it rather than in one of its own before the copy's.
-void GLDevice::ShowHeldFrameBeforeSample() {
+void GLDevice::ShowHeldFrameIfDone() {
     const GLenum r = gl_->glClientWaitSync(presentFence_, 0, 0);
-    if (r != GL_ALREADY_SIGNALED && r != GL_CONDITION_SATISFIED) return;
-    gl_->glFinish();
-    ShowHeldFrame();
+    if (r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED) ShowHeldFrame();
 }
 
 void GLDevice::SwapBackBuffer() {

@@ -98,9 +98,8 @@ private:
     // The frame handed over at the last Present goes on the window (see
     // ShowFrame): its fence waited for, the copy into the window and the swap.
     void ShowHeldFrame();
-    // ShowHeldFrame before a draw that samples a render target, where the
-    // frame's fence has passed already.
-    void ShowHeldFrameBeforeSample();
+    // ShowHeldFrame where the frame's fence has passed already.
+    void ShowHeldFrameIfDone();
     // Waits for the last Present's fence, if any.
     void WaitForPresentFence();
     // The GL name of the back buffer's texture (the one drawn into).
@@ -145,8 +144,9 @@ private:
     bool showLate_ = false, frameHeld_ = false;
     std::optional<RECT> heldSource_, heldDest_;
     // A draw of this frame sampled a render target (the mirror's quad:
-    // llvmpipe waits for every batch there); one of the frame before did, so
-    // the held frame waits for such a draw of this one; this draw does.
+    // llvmpipe has just waited for every batch there); one of the frame
+    // before did, so the held frame waits for such a draw of this one; this
+    // draw did.
     bool sampledTarget_ = false, showAfterTargetSample_ = false, drawSampledTarget_ = false;
     // Shows a held frame when no Present follows within kHeldFrameMs.
     static constexpr int kHeldFrameMs = 20;
