@@ -344,14 +344,15 @@ bool TEngine::RenderScene(std::uint8_t passes, std::uint32_t skipKinds) {
         WorldIdentity(Device);
         // The mirror's frustum has its sides through the mirror's edges and
         // the mirror as its near plane: the labels round the board lie
-        // outside it and would cost their draws for no pixel.
+        // outside it or reach no texel the quad reads, and would cost their
+        // draws for no pixel.
         const bool mirrorCull = FrameShortcuts && Has(RenderOptions, RenderMirrorPass);
         for (std::size_t i = 0; i < Texts2D.size(); ++i) {
             TD2DText* t = Texts2D[i];
             if (!t) continue;
             if (!noUpdate) t->Move();
             if (!(mirrorCull && t->Visible && !t->ScreenMode && !t->Characters.empty() &&
-                  !BoxInFrustum(t->WorldBox)))
+                  (!BoxInFrustum(t->WorldBox) || (EnvMirror && !EnvMirror->BoxMayShow(t->WorldBox)))))
                 t->Render();
             FrameStats.Objects += 1;
             if (t->Remove) RemoveObject(6, std::int32_t(i));

@@ -314,6 +314,7 @@ HRESULT TD3DEnvMirror::BeginReflection() {
 }
 
 void TD3DEnvMirror::EndReflection() {
+    OpenedOn = false;
     IDirect3DDevice9* d = EngineDevice();
     if (d && ScissorSet) {
         d->SetScissorRect(&SavedScissor);
@@ -460,6 +461,10 @@ void TD3DEnvMirror::ClearReflection(D3DCOLOR colour, bool closeUnread) {
                 k.Rects = ClippedRects(OpenBlocks(k.Rects, TextureWidth, TextureHeight), k.Bounds);
             k.Valid = true;
             k.Held = false;
+            if (k.Open)
+                Opened.Assign(k.Rects);
+            else
+                Opened.Clear();
         }
         close = !k.Rects.empty() || k.Open || k.Scissor;
     }
@@ -492,6 +497,20 @@ void TD3DEnvMirror::ClearReflection(D3DCOLOR colour, bool closeUnread) {
     if (scissor && !clearWithin) scissorOn();
     if (close && !k.Rects.empty()) DrawDepth(d, k.Rects, open ? 1.0f : 0.0f);
     DepthRects.Held = open;
+    OpenedOn = open && !Opened.Empty();
+}
+
+bool TD3DEnvMirror::BoxMayShow(const TBoundingBox& box) const {
+    if (!OpenedOn) return true;
+    D3DXMATRIX m;
+    D3DXMatrixMultiply(&m, &PassView, &PassProjection);
+    double corners[8][3];
+    for (int i = 0; i < 8; ++i) {
+        corners[i][0] = (i & 1) ? box.MaxX : box.MinX;
+        corners[i][1] = (i & 2) ? box.MaxY : box.MinY;
+        corners[i][2] = (i & 4) ? box.MaxZ : box.MinZ;
+    }
+    return Opened.MayMeet(corners, 8, m, TextureWidth, TextureHeight);
 }
 
 // ---- The quad ---------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "engine3d/objects/meshfacing.h"
 
 #include "engine3d/objects/engineaccess.h"
+#include "engine3d/objects/mirrortexels.h"
 #include "platform/d3dx/d3dx9mesh.h"
 
 #include <algorithm>
@@ -84,6 +85,17 @@ bool SameKey(const D3DMATRIX& a, const D3DMATRIX& b) {
 
 }  // namespace
 
+bool TriangleMayMeet(const float p[3][3], const D3DMATRIX& worldViewProjection,
+                     const D3DVIEWPORT9& viewport, const TOpenedTexels& opened) {
+    // The viewport's pixels are the target's texels where it starts at 0, 0.
+    if (viewport.X != 0 || viewport.Y != 0) return true;
+    const double corners[3][3] = {{p[0][0], p[0][1], p[0][2]},
+                                  {p[1][0], p[1][1], p[1][2]},
+                                  {p[2][0], p[2][1], p[2][2]}};
+    return opened.MayMeet(corners, 3, worldViewProjection, int(viewport.Width),
+                          int(viewport.Height));
+}
+
 bool TriangleDrawsNothing(const float p[3][3], const D3DMATRIX& worldViewProjection,
                           const D3DVIEWPORT9& viewport, DWORD cullMode) {
     // Three corners at one place cover no pixel centre in any view.
@@ -123,7 +135,7 @@ void TMeshFacing::Release() {
 TMeshFacing::TSlot* TMeshFacing::Find(const TKey& key) {
     for (TSlot& s : Slots)
         if (s.Key.Mesh == key.Mesh && s.Key.Subset == key.Subset &&
-            s.Key.CullMode == key.CullMode &&
+            s.Key.CullMode == key.CullMode && s.Key.Opened == key.Opened &&
             std::memcmp(&s.Key.Viewport, &key.Viewport, sizeof(D3DVIEWPORT9)) == 0 &&
             SameKey(s.Key.WorldViewProjection, key.WorldViewProjection))
             return &s;
@@ -131,7 +143,7 @@ TMeshFacing::TSlot* TMeshFacing::Find(const TKey& key) {
 }
 
 void TMeshFacing::DrawSubset(IDirect3DDevice9* device, ID3DXMesh* mesh, DWORD subset,
-                             const D3DMATRIX& worldViewProjection) {
+                             const D3DMATRIX& worldViewProjection, const TOpenedTexels* opened) {
     if (!device || !mesh) return;
     DWORD cull = D3DCULL_NONE, fill = D3DFILL_SOLID, clipPlanes = 0;
     device->GetRenderState(D3DRS_CULLMODE, &cull);
@@ -142,6 +154,8 @@ void TMeshFacing::DrawSubset(IDirect3DDevice9* device, ID3DXMesh* mesh, DWORD su
     key.CullMode = cull;
     key.Mesh = mesh;
     key.Subset = subset;
+    if (opened && opened->Empty()) opened = nullptr;
+    key.Opened = opened ? opened->Tag() : 0;
     // Whole: nothing to leave out, user clip planes or wire frame (not the
     // plain culling of filled triangles), or vertices that do not begin with
     // their position.
@@ -176,7 +190,7 @@ void TMeshFacing::DrawSubset(IDirect3DDevice9* device, ID3DXMesh* mesh, DWORD su
         return;
     }
     slot->LastUse = Uses;
-    if (!slot->Made) Make(device, *slot);
+    if (!slot->Made) Make(device, *slot, opened);
     if (slot->Made && slot->Faces == 0) return;  // nothing the device would draw
     IDirect3DVertexBuffer9* vertices = nullptr;
     if (!slot->Indices || FAILED(mesh->GetVertexBuffer(&vertices)) || !vertices) {
@@ -191,7 +205,7 @@ void TMeshFacing::DrawSubset(IDirect3DDevice9* device, ID3DXMesh* mesh, DWORD su
     vertices->Release();
 }
 
-void TMeshFacing::Make(IDirect3DDevice9* device, TSlot& slot) {
+void TMeshFacing::Make(IDirect3DDevice9* device, TSlot& slot, const TOpenedTexels* opened) {
     // The second time: make the list. Anything in doubt leaves the subset
     // whole (Made with no indices and Faces 0 would draw nothing, so a
     // failure keeps Faces at the subset's count).
@@ -252,8 +266,11 @@ void TMeshFacing::Make(IDirect3DDevice9* device, TSlot& slot) {
             }
             std::memcpy(p[k], bytes + std::size_t(index[k]) * stride, sizeof p[k]);
         }
-        if (sound && !TriangleDrawsNothing(p, slot.Key.WorldViewProjection, slot.Key.Viewport,
-                                           slot.Key.CullMode))
+        if (sound &&
+            !TriangleDrawsNothing(p, slot.Key.WorldViewProjection, slot.Key.Viewport,
+                                  slot.Key.CullMode) &&
+            (!opened ||
+             TriangleMayMeet(p, slot.Key.WorldViewProjection, slot.Key.Viewport, *opened)))
             Scratch.insert(Scratch.end(), index, index + 3);
     }
     mesh->UnlockIndexBuffer();

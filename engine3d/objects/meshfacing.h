@@ -11,6 +11,12 @@
 #include <vector>
 
 struct ID3DXMesh;
+class TOpenedTexels;
+
+// Whether the triangle P may cover a texel of Opened (the viewport's pixels,
+// as TOpenedTexels::MayMeet works it out).
+bool TriangleMayMeet(const float p[3][3], const D3DMATRIX& worldViewProjection,
+                     const D3DVIEWPORT9& viewport, const TOpenedTexels& opened);
 
 // Whether the device surely draws nothing of the triangle P (three
 // positions) under the clip transform WorldViewProjection, the viewport and
@@ -36,9 +42,11 @@ public:
     TMeshFacing& operator=(const TMeshFacing&) = delete;
 
     // Draws Subset of Mesh as its DrawSubset does, with the list for the
-    // view WorldViewProjection.
+    // view WorldViewProjection. With Opened (the mirror's pass) the list
+    // leaves out, too, the triangles that can reach none of its texels:
+    // nothing else of that target is read.
     void DrawSubset(IDirect3DDevice9* device, ID3DXMesh* mesh, DWORD subset,
-                    const D3DMATRIX& worldViewProjection);
+                    const D3DMATRIX& worldViewProjection, const TOpenedTexels* opened = nullptr);
     // Forgets every list (the mesh was rebuilt or let go).
     void Release();
 
@@ -49,6 +57,7 @@ private:
         DWORD CullMode = 0;
         ID3DXMesh* Mesh = nullptr;
         DWORD Subset = 0;
+        std::uint64_t Opened = 0;  // the opened texels' tag, 0: none
     };
     struct TSlot {
         TKey Key;
@@ -59,7 +68,7 @@ private:
         std::uint64_t LastUse = 0;
     };
     TSlot* Find(const TKey& key);
-    void Make(IDirect3DDevice9* device, TSlot& slot);
+    void Make(IDirect3DDevice9* device, TSlot& slot, const TOpenedTexels* opened);
 
     std::vector<TSlot> Slots;
     std::uint64_t Uses = 0;

@@ -367,3 +367,72 @@ std::vector<TTexelRect> OpenBlocks(const std::vector<TTexelRect>& closed, int wi
     }
     return out;
 }
+
+// ---- The opened texels' look-up -------------------------------------------------------
+
+void TOpenedTexels::Assign(const std::vector<TTexelRect>& rects) {
+    static std::uint64_t generations = 0;
+    Clear();
+    int rows = 0;
+    for (const TTexelRect& r : rects)
+        if (r.U0 < r.U1 && r.V0 < r.V1 && r.V0 >= 0) {
+            Rects.push_back(r);
+            rows = std::max(rows, r.V1);
+        }
+    if (Rects.empty()) return;
+    Generation = ++generations;
+    const std::size_t bands = std::size_t(rows + 1) / 2;
+    First.assign(bands + 1, 0);
+    for (const TTexelRect& r : Rects)
+        for (int b = r.V0 / 2; 2 * b < r.V1; ++b) ++First[std::size_t(b) + 1];
+    for (std::size_t b = 0; b < bands; ++b) First[b + 1] += First[b];
+    Index.resize(First[bands]);
+    std::vector<std::uint32_t> at(First.begin(), First.end() - 1);
+    for (std::size_t i = 0; i < Rects.size(); ++i)
+        for (int b = Rects[i].V0 / 2; 2 * b < Rects[i].V1; ++b) Index[at[std::size_t(b)]++] = std::uint32_t(i);
+}
+
+void TOpenedTexels::Clear() {
+    Rects.clear();
+    First.clear();
+    Index.clear();
+    Generation = 0;
+}
+
+bool TOpenedTexels::Meets(int u0, int v0, int u1, int v1) const {
+    if (Rects.empty() || u0 >= u1 || v0 >= v1) return false;
+    const int bands = int(First.size()) - 1;
+    for (int b = std::max(v0, 0) / 2; b < bands && 2 * b < v1; ++b)
+        for (std::uint32_t k = First[std::size_t(b)]; k < First[std::size_t(b) + 1]; ++k) {
+            const TTexelRect& r = Rects[Index[k]];
+            if (r.U0 < u1 && u0 < r.U1 && r.V0 < v1 && v0 < r.V1) return true;
+        }
+    return false;
+}
+
+bool TOpenedTexels::MayMeet(const double (*points)[3], int count, const D3DMATRIX& m, int width,
+                            int height) const {
+    if (count <= 0) return false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (int k = 0; k < count; ++k) {
+        const double x = points[k][0], y = points[k][1], z = points[k][2];
+        const double cx = x * m._11 + y * m._21 + z * m._31 + m._41;
+        const double cy = x * m._12 + y * m._22 + z * m._32 + m._42;
+        const double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
+        // In front of the eye the part that the near plane leaves lies
+        // within the points' box on the target.
+        if (!(cw > 1e-6)) return true;
+        const double sx = (cx / cw + 1) * 0.5 * double(width);
+        const double sy = (1 - cy / cw) * 0.5 * double(height);
+        x0 = k ? std::min(x0, sx) : sx;
+        x1 = k ? std::max(x1, sx) : sx;
+        y0 = k ? std::min(y0, sy) : sy;
+        y1 = k ? std::max(y1, sy) : sy;
+    }
+    // Texel centres lie on whole coordinates; a texel more each side covers
+    // the device's rounding many times over.
+    constexpr double Limit = 1 << 20;
+    const auto low = [&](double a) { return int(std::floor(std::clamp(a, -Limit, Limit))) - 1; };
+    const auto high = [&](double a) { return int(std::floor(std::clamp(a, -Limit, Limit))) + 2; };
+    return Meets(low(x0), low(y0), high(x1), high(y1));
+}

@@ -7,6 +7,7 @@
 
 #include "engine3d/core/global.h"
 
+#include <cstdint>
 #include <vector>
 
 // A point of the texture's texel space: texel (i, j) at (i, j), as the
@@ -56,3 +57,30 @@ std::vector<TTexelRect> ClosedBlocks(const std::vector<TTexelPolygon>& polygons)
 // depth cleared to 1 leave, in fewer fragments: about a third of the
 // texture's texels are read from the default camera.
 std::vector<TTexelRect> OpenBlocks(const std::vector<TTexelRect>& closed, int width, int height);
+
+// Opened rectangles (that do not overlap) for quick questions about boxes of
+// texel space: whether a triangle or a box drawn into the reflection can
+// reach a texel that the quad reads.
+class TOpenedTexels {
+public:
+    void Assign(const std::vector<TTexelRect>& rects);
+    void Clear();
+    bool Empty() const { return Rects.empty(); }
+    // Whether a texel of the rectangles lies within [U0, U1) x [V0, V1).
+    bool Meets(int u0, int v0, int u1, int v1) const;
+    // Whether the convex hull of Count points, drawn with the clip transform
+    // WorldViewProjection into a Width x Height target, may cover a texel of
+    // the rectangles: the box of the points on the target, a texel more each
+    // side, meets one; true wherever a point lies at or behind the eye.
+    bool MayMeet(const double (*points)[3], int count, const D3DMATRIX& worldViewProjection,
+                 int width, int height) const;
+    // Changes whenever the rectangles do; 0 while there are none.
+    std::uint64_t Tag() const { return Generation; }
+
+private:
+    std::vector<TTexelRect> Rects;
+    // The rectangles that reach each two-row band: Index[First[b]] to
+    // Index[First[b + 1]].
+    std::vector<std::uint32_t> First, Index;
+    std::uint64_t Generation = 0;
+};

@@ -104,6 +104,12 @@ public:
     // every fragment fails, so that the pass shades none of them.
     virtual void ClearReflection(D3DCOLOR colour, bool closeUnread);
     bool IsHidden() const { return Hidden; }
+    // During a reflection pass that closes what the quad cannot read: the
+    // texels left open (nothing else of the target is read); null otherwise.
+    const TOpenedTexels* OpenedTexels() const { return OpenedOn ? &Opened : nullptr; }
+    // Whether a world box may reach an opened texel of the pass (true
+    // outside such a pass).
+    bool BoxMayShow(const TBoundingBox& box) const;
     // The vertices drawn; 0 without device objects.
     virtual std::int32_t Render();
     // 0 when the render target and the buffers were made, else 1 with
@@ -170,6 +176,8 @@ private:
         bool Held = false;
     };
     TDepthRects DepthRects;
+    TOpenedTexels Opened;
+    bool OpenedOn = false;
     // The reflection pass's view and projection, and the scissor state
     // that EndReflection gives back when the pass was scissored.
     D3DXMATRIX PassView{}, PassProjection{};

@@ -7,6 +7,7 @@
 #include "engine3d/core/pakread.h"
 #include "engine3d/core/resources.h"
 #include "engine3d/objects/engineaccess.h"
+#include "engine3d/objects/scenery.h"
 #include "platform/base/paths.h"
 #include "platform/d3dx/d3dx9mesh.h"
 #include "platform/d3dx/meshhelpers.h"
@@ -20,6 +21,12 @@ constexpr std::uint8_t OptionNoTransparency = 1 << RenderNoTransparency;
 
 // Material, colour-map and normal-map codes: what changes from subset to subset.
 const TEffectCodes SubsetCodes = EffectCodes({32, 33, 34, 35, 36, 54, 55});
+
+// In the mirror's pass, the texels it leaves open: a triangle that can reach
+// none of them shows nowhere.
+const TOpenedTexels* MirrorOpenedTexels() {
+    return GameEngine && GameEngine->EnvMirror ? GameEngine->EnvMirror->OpenedTexels() : nullptr;
+}
 
 bool NoTransparency() {
     return GameEngine && (GameEngine->RenderOptions & OptionNoTransparency);
@@ -451,6 +458,7 @@ std::int32_t TD3DMesh::RenderFixed(bool blend, std::int32_t texture, std::int32_
     const bool anyMap = texture >= 0 || cubeMap >= 0 || normalMap >= 0 || secondTexture >= 0;
     D3DXMATRIX clip;
     const bool lists = FacingClip(nullptr, clip);
+    const TOpenedTexels* opened = MirrorOpenedTexels();
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1 && !HasTransparent) break;
         if (!blend) {
@@ -486,7 +494,7 @@ std::int32_t TD3DMesh::RenderFixed(bool blend, std::int32_t texture, std::int32_
             }
             if (TangentDecl) d->SetVertexDeclaration(TangentDecl);
             if (lists)
-                Facing.DrawSubset(d, Mesh, s, clip);
+                Facing.DrawSubset(d, Mesh, s, clip, opened);
             else
                 Mesh->DrawSubset(s);
         };
@@ -515,6 +523,7 @@ std::int32_t TD3DMesh::RenderEffect(bool blend, std::int32_t texture, const D3DM
     BindEffectParams(*GameEngine, &params, nullptr, false);
     D3DXMATRIX clip;
     const bool lists = PlainClipTransform(file->GetKind()) && FacingClip(&params.World, clip);
+    const TOpenedTexels* opened = MirrorOpenedTexels();
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1 && !HasTransparent) break;
         const std::string& name = pass == 0 && !blend ? plain : (hasTrans ? trans : plain);
@@ -539,7 +548,7 @@ std::int32_t TD3DMesh::RenderEffect(bool blend, std::int32_t texture, const D3DM
             for (UINT p = 0; p < passes; ++p) {
                 if (FAILED(fx->BeginPass(p))) continue;
                 if (lists)
-                    Facing.DrawSubset(d, Mesh, s, clip);
+                    Facing.DrawSubset(d, Mesh, s, clip, opened);
                 else
                     Mesh->DrawSubset(s);
                 fx->EndPass();

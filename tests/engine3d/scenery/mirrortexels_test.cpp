@@ -4,6 +4,8 @@
 // low over the board.
 #include "engine3d/objects/mirrortexels.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -205,6 +207,55 @@ TEST(MirrorTexels, TheOpenedRectanglesAreTheRestOfTheTexture) {
     EXPECT_TRUE(sides[1].U0 == 0 && sides[1].V0 == 2 && sides[1].U1 == 4 && sides[1].V1 == 6);
     EXPECT_TRUE(sides[2].U0 == 8 && sides[2].V0 == 2 && sides[2].U1 == 12 && sides[2].V1 == 6);
     EXPECT_TRUE(sides[3].U0 == 0 && sides[3].V0 == 6 && sides[3].U1 == 12 && sides[3].V1 == 8);
+}
+
+// The opened texels' look-up against a texel-by-texel count of the
+// rectangles, for boxes of every size over the default view's bands, and a
+// point behind the eye that leaves the answer open.
+TEST(MirrorTexels, TheOpenedLookUpMeetsWhatTheRectanglesHold) {
+    const TView& v = Views[0];
+    const std::vector<TTexelRect> open = OpenBlocks(
+        ClosedBlocks(UnreadTexels(CameraSetup(v).ViewProjection, Quad, v.Width, v.Height, Side,
+                                  Side, Margin)),
+        Side, Side);
+    TOpenedTexels opened;
+    opened.Assign(open);
+    ASSERT_FALSE(opened.Empty());
+    std::vector<int> sums(std::size_t(Side + 1) * (Side + 1), 0);  // summed-area table
+    const auto at = [&](int u, int w) -> int& { return sums[std::size_t(w) * (Side + 1) + u]; };
+    std::vector<char> inside(std::size_t(Side) * Side, 0);
+    for (const TTexelRect& r : open)
+        for (int w = r.V0; w < r.V1; ++w)
+            for (int u = r.U0; u < r.U1; ++u) inside[std::size_t(w) * Side + u] = 1;
+    for (int w = 0; w < Side; ++w)
+        for (int u = 0; u < Side; ++u)
+            at(u + 1, w + 1) = inside[std::size_t(w) * Side + u] + at(u, w + 1) + at(u + 1, w) - at(u, w);
+    unsigned seed = 7;
+    const auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    int met = 0, missed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const int u0 = next(Side) - 8, w0 = next(Side) - 8;
+        const int u1 = u0 + 1 + next(i % 2 ? 6 : 200), w1 = w0 + 1 + next(i % 3 ? 5 : 60);
+        const int cu0 = std::clamp(u0, 0, Side), cu1 = std::clamp(u1, 0, Side);
+        const int cw0 = std::clamp(w0, 0, Side), cw1 = std::clamp(w1, 0, Side);
+        const bool expected = at(cu1, cw1) - at(cu0, cw1) - at(cu1, cw0) + at(cu0, cw0) > 0;
+        ASSERT_EQ(opened.Meets(u0, w0, u1, w1), expected) << u0 << "," << w0 << " " << u1 << "," << w1;
+        (expected ? met : missed) += 1;
+    }
+    EXPECT_GT(met, 1000);
+    EXPECT_GT(missed, 1000);  // the gaps between the bands are met too
+    // A point at the eye's plane: whatever the others, it may meet.
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    identity._44 = 0;
+    const double points[2][3] = {{0, 0, 0}, {0.5, 0.5, 0}};
+    EXPECT_TRUE(opened.MayMeet(points, 2, identity, Side, Side));
+    opened.Clear();
+    EXPECT_FALSE(opened.Meets(0, 0, Side, Side));
+    EXPECT_EQ(opened.Tag(), 0u);
 }
 
 TEST(MirrorTexels, TheRectanglesLieWithinThePolygons) {
