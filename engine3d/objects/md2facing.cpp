@@ -4,19 +4,69 @@
 #include "engine3d/objects/meshfacing.h"
 #include "platform/d3dx/d3dx9mesh.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace {
+
+// The half-spaces of clip space (a x + b y + c w < 0) beyond each side of
+// Rect by a pixel: a triangle whose corners all lie in one of them lies
+// there whole, wherever its corners lie towards the eye (a point of the
+// view volume has w > 0 and lies beyond that side on the screen), and
+// gives no fragment within Rect.
+struct TOutside {
+    double A[4], B[4], C[4];
+    TOutside(const D3DVIEWPORT9& v, const RECT& r) {
+        const double w = std::max<DWORD>(v.Width, 1), h = std::max<DWORD>(v.Height, 1);
+        // Screen x < left - 1: x / w' < 2 (left - 1 - X) / Width - 1; and so on.
+        const double left = 2 * (r.left - 1.0 - v.X) / w - 1, right = 2 * (r.right + 1.0 - v.X) / w - 1;
+        const double top = 1 - 2 * (r.top - 1.0 - v.Y) / h, bottom = 1 - 2 * (r.bottom + 1.0 - v.Y) / h;
+        const double a[4] = {1, -1, 0, 0}, b[4] = {0, 0, -1, 1}, c[4] = {-left, right, top, -bottom};
+        for (int k = 0; k < 4; ++k) A[k] = a[k], B[k] = b[k], C[k] = c[k];
+    }
+    bool Beyond(const float p[3][3], const D3DMATRIX& m) const {
+        double x[3], y[3], cw[3];
+        for (int k = 0; k < 3; ++k) {
+            x[k] = p[k][0] * double(m._11) + p[k][1] * double(m._21) + p[k][2] * double(m._31) + m._41;
+            y[k] = p[k][0] * double(m._12) + p[k][1] * double(m._22) + p[k][2] * double(m._32) + m._42;
+            cw[k] = p[k][0] * double(m._14) + p[k][1] * double(m._24) + p[k][2] * double(m._34) + m._44;
+        }
+        for (int side = 0; side < 4; ++side) {
+            bool all = true;
+            for (int k = 0; k < 3 && all; ++k) all = A[side] * x[k] + B[side] * y[k] + C[side] * cw[k] < 0;
+            if (all) return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
 
 void FacingTriangles(const void* vertices, std::uint32_t stride, std::uint32_t triangles,
                      const D3DMATRIX& worldViewProjection, const D3DVIEWPORT9& viewport,
-                     DWORD cullMode, std::vector<std::uint16_t>& out) {
+                     DWORD cullMode, std::vector<std::uint16_t>& out, const RECT* scissor) {
     out.clear();
     const auto* bytes = static_cast<const std::uint8_t*>(vertices);
+    // The pixels the draw can write: the viewport's, within the scissor.
+    RECT area{LONG(viewport.X), LONG(viewport.Y), LONG(viewport.X + viewport.Width),
+              LONG(viewport.Y + viewport.Height)};
+    if (scissor) {
+        area.left = std::max(area.left, scissor->left);
+        area.top = std::max(area.top, scissor->top);
+        area.right = std::min(area.right, scissor->right);
+        area.bottom = std::min(area.bottom, scissor->bottom);
+        if (area.left >= area.right || area.top >= area.bottom) return;
+    }
+    const TOutside outside(viewport, area);
     for (std::uint32_t t = 0; t < triangles; ++t) {
         float p[3][3];
         for (int k = 0; k < 3; ++k)
             std::memcpy(p[k], bytes + (std::size_t(3) * t + k) * stride, sizeof p[k]);
-        if (!TriangleDrawsNothing(p, worldViewProjection, viewport, cullMode))
-            out.push_back(std::uint16_t(3 * t));
+        if (TriangleDrawsNothing(p, worldViewProjection, viewport, cullMode)) continue;
+        // Beyond a side of the view or the scissor (a figure whose box
+        // reaches into the view with part of it only): no fragment.
+        if (outside.Beyond(p, worldViewProjection)) continue;
+        out.push_back(std::uint16_t(3 * t));
     }
 }
 
@@ -38,11 +88,17 @@ void TMD2Facing::Draw(IDirect3DDevice9* device, ID3DXMesh* mesh,
                       const D3DMATRIX& worldViewProjection, const TMD2MeshContent& content) {
     if (!device || !mesh) return;
     const DWORD faces = mesh->GetNumFaces(), stride = mesh->GetNumBytesPerVertex();
-    DWORD cull = D3DCULL_NONE, fill = D3DFILL_SOLID, clipPlanes = 0;
+    DWORD cull = D3DCULL_NONE, fill = D3DFILL_SOLID, clipPlanes = 0, scissorOn = FALSE;
     device->GetRenderState(D3DRS_CULLMODE, &cull);
     device->GetRenderState(D3DRS_FILLMODE, &fill);
     device->GetRenderState(D3DRS_CLIPPLANEENABLE, &clipPlanes);
+    device->GetRenderState(D3DRS_SCISSORTESTENABLE, &scissorOn);
     TKey key;
+    key.ScissorOn = scissorOn != FALSE;
+    if (key.ScissorOn && FAILED(device->GetScissorRect(&key.Scissor))) {
+        mesh->DrawSubset(0);
+        return;
+    }
     key.WorldViewProjection = worldViewProjection;
     key.CullMode = cull;
     key.Content = content;
@@ -64,7 +120,8 @@ void TMD2Facing::Draw(IDirect3DDevice9* device, ID3DXMesh* mesh,
                k.CullMode == key.CullMode && k.Content.Frame == key.Content.Frame &&
                k.Content.A == key.Content.A && k.Content.B == key.Content.B &&
                std::memcmp(&k.Content.Fraction, &key.Content.Fraction, sizeof(float)) == 0 &&
-               k.Mesh == key.Mesh && k.Faces == key.Faces;
+               k.Mesh == key.Mesh && k.Faces == key.Faces && k.ScissorOn == key.ScissorOn &&
+               std::memcmp(&k.Scissor, &key.Scissor, sizeof(RECT)) == 0;
     };
     TSlot* slot = nullptr;
     for (TSlot& s : Slots)
@@ -88,7 +145,8 @@ void TMD2Facing::Draw(IDirect3DDevice9* device, ID3DXMesh* mesh,
         slot->Made = true;
         void* data = nullptr;
         if (SUCCEEDED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data)) && data) {
-            FacingTriangles(data, stride, faces, worldViewProjection, key.Viewport, cull, Scratch);
+            FacingTriangles(data, stride, faces, worldViewProjection, key.Viewport, cull, Scratch,
+                            key.ScissorOn ? &key.Scissor : nullptr);
             mesh->UnlockVertexBuffer();
             void* out = nullptr;
             const UINT size = UINT(Scratch.size() * 3 * sizeof(std::uint16_t));

@@ -26,10 +26,13 @@ struct TMD2MeshContent {
 // slivers), those surely culled (turned the culled way by more than the
 // device's rounding of their corners, a fraction of a pixel, can turn them
 // back) and those that surely cover no pixel centre (a small facet between
-// the centres: no fragment).
+// the centres: no fragment); and wherever its corners lie, a triangle that
+// lies wholly beyond a side of the viewport or of Scissor (null: none) by a
+// pixel.
 void FacingTriangles(const void* vertices, std::uint32_t stride, std::uint32_t triangles,
                      const D3DMATRIX& worldViewProjection, const D3DVIEWPORT9& viewport,
-                     DWORD cullMode, std::vector<std::uint16_t>& out);
+                     DWORD cullMode, std::vector<std::uint16_t>& out,
+                     const RECT* scissor = nullptr);
 
 // One object's lists of facing triangles, for the two views it is drawn in
 // a frame (the scene and the mirror). A view's list is made the second
@@ -54,6 +57,8 @@ private:
         D3DMATRIX WorldViewProjection{};
         D3DVIEWPORT9 Viewport{};
         DWORD CullMode = 0;
+        bool ScissorOn = false;
+        RECT Scissor{};  // while ScissorOn
         TMD2MeshContent Content;
         ID3DXMesh* Mesh = nullptr;
         DWORD Faces = 0;

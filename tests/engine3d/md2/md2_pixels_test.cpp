@@ -2,7 +2,8 @@
 // rectangle whose second key frame is twice as tall, and the blend between;
 // a lit box turned several ways, drawn with its back faces left out before
 // the device (the engine's shortcuts) and without, the same to the bit; so
-// is a fine ball drawn small, whose facets mostly fall between pixel centres.
+// is a fine ball drawn small, whose facets mostly fall between pixel centres,
+// whole in the view and cut by its edge.
 // Skipped without a display or GL 3.3 core context.
 #include "engine3d/core/engine.h"
 #include "engine3d/objects/md2.h"
@@ -179,10 +180,13 @@ TEST(MD2PixelTest, TheFacingListsLeaveASmallFineBallAsItIs) {
         triangles = D3D9GetTestStats(e.Device).primitives - before;
         return image;
     };
+    // Whole in the view, and cut by its left edge (the view 0.8 high).
     for (const float distance : {6.0f, 9.0f, 14.0f})
-        for (const float yaw : {0.0f, 0.7f, 2.1f}) {
-            SCOPED_TRACE("distance " + std::to_string(distance) + ", yaw " + std::to_string(yaw));
-            scene.LookAt(D3DVECTOR{0, 0.4f * distance, -distance}, D3DVECTOR{0, 0, 0});
+        for (const float yaw : {0.0f, 0.7f, 2.1f})
+            for (const float aside : {0.0f, 0.45f * distance}) {
+            SCOPED_TRACE("distance " + std::to_string(distance) + ", yaw " + std::to_string(yaw) +
+                         ", aside " + std::to_string(aside));
+            scene.LookAt(D3DVECTOR{aside, 0.4f * distance, -distance}, D3DVECTOR{aside, 0, 0});
             D3DXMATRIX turn;
             D3DXMatrixRotationYawPitchRoll(&turn, yaw, 0.4f, 0.2f);
             o.SetOrientation(turn);
@@ -190,14 +194,18 @@ TEST(MD2PixelTest, TheFacingListsLeaveASmallFineBallAsItIs) {
             const QImage plain = third(false, whole), fast = third(true, listed);
             ASSERT_FALSE(plain.isNull());
             ASSERT_EQ(plain.size(), fast.size());
-            int differing = 0, lit = 0;
+            int differing = 0, lit = 0, edge = 0;
             for (int y = 0; y < kSize; ++y)
                 for (int x = 0; x < kSize; ++x) {
                     differing += plain.pixel(x, y) != fast.pixel(x, y);
                     lit += qGray(plain.pixel(x, y)) > 0;
+                    edge += x == 0 && qGray(plain.pixel(x, y)) > 0;
                 }
             EXPECT_EQ(differing, 0);
-            EXPECT_GT(lit, 50);
+            EXPECT_GT(lit, 25);
+            if (aside > 0) {
+                EXPECT_GT(edge, 2) << "cut by the view's edge";
+            }
             // Fewer than the front half: the facets between centres are left out.
             EXPECT_LT(2 * listed, whole);
         }

@@ -1,6 +1,7 @@
 // The triangles a figure is drawn with in one view (FacingTriangles): the
-// back faces surely culled and the facets that cover no pixel centre go,
-// everything the device might draw stays.
+// back faces surely culled, the facets that cover no pixel centre and the
+// triangles beyond a side of the view or the scissor go, everything the
+// device might draw stays.
 #include "engine3d/objects/md2facing.h"
 
 #include "platform/base/d3dxmath.h"
@@ -114,6 +115,47 @@ TEST(MD2Facing, DropsFacetsThatCoverNoPixelCentreAndKeepsThoseThatMay) {
         // culling the other way drops it as turned away whatever its size.
         EXPECT_EQ(Kept(c.corners, D3DCULL_CW).size(), 0u);
     }
+}
+
+TEST(MD2Facing, DropsTrianglesBeyondASideOfTheViewOrTheScissor) {
+    const TView v;
+    const auto kept = [&](const std::vector<TCorner>& corners, const RECT* scissor) {
+        std::vector<std::uint16_t> out;
+        FacingTriangles(corners.data(), sizeof(TCorner), std::uint32_t(corners.size() / 3), v.Clip,
+                        v.Viewport, D3DCULL_CCW, out, scissor);
+        return out.size();
+    };
+    const RECT middle{30, 30, 70, 70};
+    struct Case {
+        const char* name;
+        std::vector<TCorner> corners;
+        const RECT* scissor;
+        bool kept;
+    } cases[] = {
+        {"left of the view", OnScreen({{-40, 60}, {-40, 40}, {-20, 60}}), nullptr, false},
+        {"right of the view", OnScreen({{120, 60}, {120, 40}, {140, 60}}), nullptr, false},
+        {"above the view", OnScreen({{40, -20}, {40, -40}, {60, -20}}), nullptr, false},
+        {"below the view", OnScreen({{40, 140}, {40, 120}, {60, 140}}), nullptr, false},
+        {"reaching into the view by a pixel", OnScreen({{-40, 60}, {-40, 40}, {1, 60}}), nullptr, true},
+        {"within a pixel of its edge", OnScreen({{-40, 60}, {-40, 40}, {-0.5, 60}}), nullptr, true},
+        // A corner behind the eye, all three left of the view.
+        {"left of the view, reaching behind the eye",
+         {{-9, -1, 0, 0}, {-9, 1, 0, 0}, {-30, -1, -30, 0}}, nullptr, false},
+        // Behind the eye on the other side: its clip coordinates lie on the
+        // view's side of the left plane, so the test keeps it.
+        {"a corner behind the eye across the view", {{-9, -1, 0, 0}, {-9, 1, 0, 0}, {30, -1, -30, 0}},
+         nullptr, true},
+        {"left of the scissor", OnScreen({{10, 60}, {10, 40}, {25, 60}}), &middle, false},
+        {"below the scissor", OnScreen({{40, 90}, {40, 75}, {60, 90}}), &middle, false},
+        {"across the scissor's edge", OnScreen({{10, 60}, {10, 40}, {35, 60}}), &middle, true},
+        {"inside the scissor", OnScreen({{40, 60}, {40, 40}, {60, 60}}), &middle, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kept(c.corners, c.scissor), c.kept ? 1u : 0u);
+    }
+    const RECT none{50, 50, 50, 60};
+    EXPECT_EQ(kept(OnScreen({{40, 60}, {40, 40}, {60, 60}}), &none), 0u) << "an empty scissor";
 }
 
 TEST(MD2Facing, ListsEachKeptTriangleByItsFirstVertexInTheMeshOrder) {

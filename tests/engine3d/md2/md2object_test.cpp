@@ -253,6 +253,9 @@ TEST_F(MD2ObjectTest, ARefusedTechniqueDrawsByFixedFunction) {
     TD3DMD2& o = Object(2);
     o.SetPosition(D3DVECTOR{0, 0, 5});
     engine->RenderOptions = 1u << RenderNoCulling;
+    // Drawn whole: the facing lists would leave out the triangle, which lies
+    // below this view.
+    engine->FrameShortcuts = false;
     LogDevice();
     engine->MD2Models[0]->RestoreDeviceObjects();  // the blocks on the logging device
     struct Case {
