@@ -11,6 +11,7 @@
 #include "platform/d3d9/d3d9test.h"
 #include "tests/engine3d/support/glscene.h"
 #include "tests/engine3d/support/md2writer.h"
+#include "tests/engine3d/support/pictures.h"
 #include "tests/engine3d/support/testfolder.h"
 #include "tests/engine3d/support/xwriter.h"
 
@@ -18,7 +19,6 @@
 
 #include <array>
 #include <cmath>
-#include <set>
 #include <string>
 
 using namespace fixtures;
@@ -26,6 +26,20 @@ using namespace fixtures;
 namespace {
 
 constexpr int kSize = 128;
+
+// A light from above on the left and the model at the origin, standing at
+// its first key frame; null when the object cannot be made.
+TD3DMD2* AddLitModel(TGLScene& scene, const char* file) {
+    TEngine& e = scene.Engine();
+    scene.AddLight(D3DVECTOR{0, 0, 0}, D3DVECTOR{0.3f, -0.5f, 0.8f}, D3DCOLORVALUE{1, 1, 1, 1},
+                   D3DCOLORVALUE{0.2f, 0.2f, 0.2f, 1});
+    const std::int32_t index =
+        e.AddMD2Object(file, "", D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, 1, 0);
+    if (index < 0) return nullptr;
+    TD3DMD2& o = *e.MD2Objects[std::size_t(index)];
+    o.SetAnimation(0, -1, 0, 0, 0);
+    return &o;
+}
 
 // Lit rows of the middle column.
 int Height(const QImage& image) {
@@ -87,20 +101,17 @@ TEST(MD2PixelTest, TheFacingListsLeaveTheLitBoxAsItIs) {
     const int sides[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                              {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (const auto& q : sides)
-        for (const std::array<int, 3> t : {std::array<int, 3>{q[0], q[1], q[2]}, {q[0], q[2], q[3]}})
+        for (const std::array<int, 3> t :
+             {std::array<int, 3>{q[0], q[1], q[2]}, {q[0], q[2], q[3]}})
             m.Commands.push_back({false, {{0, 0, t[0]}, {0, 0, t[1]}, {0, 0, t[2]}}});
     ASSERT_TRUE(WriteBytes((folder / "Data" / "box.md2").string(), MD2Bytes(m)));
 
     TGLScene scene(kSize, kSize);
     ASSERT_TRUE(scene.Ready());
     TEngine& e = scene.Engine();
-    scene.AddLight(D3DVECTOR{0, 0, 0}, D3DVECTOR{0.3f, -0.5f, 0.8f}, D3DCOLORVALUE{1, 1, 1, 1},
-                   D3DCOLORVALUE{0.2f, 0.2f, 0.2f, 1});
-    const std::int32_t index =
-        e.AddMD2Object("box.md2", "", D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, 1, 0);
-    ASSERT_GE(index, 0);
-    TD3DMD2& o = *e.MD2Objects[std::size_t(index)];
-    o.SetAnimation(0, -1, 0, 0, 0);
+    TD3DMD2* model = AddLitModel(scene, "box.md2");
+    ASSERT_TRUE(model);
+    TD3DMD2& o = *model;
     scene.LookAt(D3DVECTOR{0, 0.5f, -2.5f}, D3DVECTOR{0, 0, 0});
     // The third frame of a view: the lists are made the second time it comes.
     const auto third = [&](bool shortcuts) {
@@ -118,15 +129,8 @@ TEST(MD2PixelTest, TheFacingListsLeaveTheLitBoxAsItIs) {
             const QImage plain = third(false), fast = third(true);
             ASSERT_FALSE(plain.isNull());
             ASSERT_EQ(plain.size(), fast.size());
-            int differing = 0;
-            std::set<QRgb> shades;
-            for (int y = 0; y < kSize; ++y)
-                for (int x = 0; x < kSize; ++x) {
-                    differing += plain.pixel(x, y) != fast.pixel(x, y);
-                    shades.insert(plain.pixel(x, y));
-                }
-            EXPECT_EQ(differing, 0);
-            EXPECT_GE(shades.size(), 3u) << "the background and two lit sides at least";
+            EXPECT_EQ(DifferingPixels(plain, fast), 0);
+            EXPECT_GE(Shades(plain), 3u) << "the background and two lit sides at least";
         }
 }
 
@@ -163,13 +167,9 @@ TEST(MD2PixelTest, TheFacingListsLeaveASmallFineBallAsItIs) {
     TGLScene scene(kSize, kSize);
     ASSERT_TRUE(scene.Ready());
     TEngine& e = scene.Engine();
-    scene.AddLight(D3DVECTOR{0, 0, 0}, D3DVECTOR{0.3f, -0.5f, 0.8f}, D3DCOLORVALUE{1, 1, 1, 1},
-                   D3DCOLORVALUE{0.2f, 0.2f, 0.2f, 1});
-    const std::int32_t index =
-        e.AddMD2Object("ball.md2", "", D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0}, 1, 0);
-    ASSERT_GE(index, 0);
-    TD3DMD2& o = *e.MD2Objects[std::size_t(index)];
-    o.SetAnimation(0, -1, 0, 0, 0);
+    TD3DMD2* model = AddLitModel(scene, "ball.md2");
+    ASSERT_TRUE(model);
+    TD3DMD2& o = *model;
     // The third frame of a view, and the triangles the device drew in it.
     const auto third = [&](bool shortcuts, UINT& triangles) {
         e.FrameShortcuts = shortcuts;
@@ -184,31 +184,30 @@ TEST(MD2PixelTest, TheFacingListsLeaveASmallFineBallAsItIs) {
     for (const float distance : {6.0f, 9.0f, 14.0f})
         for (const float yaw : {0.0f, 0.7f, 2.1f})
             for (const float aside : {0.0f, 0.45f * distance}) {
-            SCOPED_TRACE("distance " + std::to_string(distance) + ", yaw " + std::to_string(yaw) +
-                         ", aside " + std::to_string(aside));
-            scene.LookAt(D3DVECTOR{aside, 0.4f * distance, -distance}, D3DVECTOR{aside, 0, 0});
-            D3DXMATRIX turn;
-            D3DXMatrixRotationYawPitchRoll(&turn, yaw, 0.4f, 0.2f);
-            o.SetOrientation(turn);
-            UINT whole = 0, listed = 0;
-            const QImage plain = third(false, whole), fast = third(true, listed);
-            ASSERT_FALSE(plain.isNull());
-            ASSERT_EQ(plain.size(), fast.size());
-            int differing = 0, lit = 0, edge = 0;
-            for (int y = 0; y < kSize; ++y)
-                for (int x = 0; x < kSize; ++x) {
-                    differing += plain.pixel(x, y) != fast.pixel(x, y);
-                    lit += qGray(plain.pixel(x, y)) > 0;
-                    edge += x == 0 && qGray(plain.pixel(x, y)) > 0;
+                SCOPED_TRACE("distance " + std::to_string(distance) + ", yaw " +
+                             std::to_string(yaw) + ", aside " + std::to_string(aside));
+                scene.LookAt(D3DVECTOR{aside, 0.4f * distance, -distance}, D3DVECTOR{aside, 0, 0});
+                D3DXMATRIX turn;
+                D3DXMatrixRotationYawPitchRoll(&turn, yaw, 0.4f, 0.2f);
+                o.SetOrientation(turn);
+                UINT whole = 0, listed = 0;
+                const QImage plain = third(false, whole), fast = third(true, listed);
+                ASSERT_FALSE(plain.isNull());
+                ASSERT_EQ(plain.size(), fast.size());
+                int lit = 0, edge = 0;
+                for (int y = 0; y < kSize; ++y)
+                    for (int x = 0; x < kSize; ++x) {
+                        lit += qGray(plain.pixel(x, y)) > 0;
+                        edge += x == 0 && qGray(plain.pixel(x, y)) > 0;
+                    }
+                EXPECT_EQ(DifferingPixels(plain, fast), 0);
+                EXPECT_GT(lit, 25);
+                if (aside > 0) {
+                    EXPECT_GT(edge, 2) << "cut by the view's edge";
                 }
-            EXPECT_EQ(differing, 0);
-            EXPECT_GT(lit, 25);
-            if (aside > 0) {
-                EXPECT_GT(edge, 2) << "cut by the view's edge";
+                // Fewer than the front half: the facets between centres are left out.
+                EXPECT_LT(2 * listed, whole);
             }
-            // Fewer than the front half: the facets between centres are left out.
-            EXPECT_LT(2 * listed, whole);
-        }
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
-#include <set>
 
 using namespace fixtures;
 
@@ -157,15 +156,8 @@ TEST_F(XModelPixelTest, TheFacingListsLeaveTurnedBoxesAsTheyAre) {
             const QImage plain = third(false, all), fast = third(true, listed);
             ASSERT_FALSE(plain.isNull());
             ASSERT_EQ(plain.size(), fast.size());
-            int differing = 0;
-            std::set<QRgb> shades;
-            for (int y = 0; y < kSize; ++y)
-                for (int x = 0; x < kSize; ++x) {
-                    differing += plain.pixel(x, y) != fast.pixel(x, y);
-                    shades.insert(plain.pixel(x, y));
-                }
-            EXPECT_EQ(differing, 0);
-            EXPECT_GE(shades.size(), 4u) << "the background and the boxes' sides";
+            EXPECT_EQ(DifferingPixels(plain, fast), 0);
+            EXPECT_GE(Shades(plain), 4u) << "the background and the boxes' sides";
             EXPECT_LT(listed, all) << "back faces left out";
         }
 }

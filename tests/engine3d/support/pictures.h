@@ -8,8 +8,26 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstddef>
+#include <set>
 
 namespace fixtures {
+
+// The pixels where two pictures of one size differ.
+inline int DifferingPixels(const QImage& a, const QImage& b) {
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
+
+// How many colours a picture holds.
+inline std::size_t Shades(const QImage& image) {
+    std::set<QRgb> shades;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) shades.insert(image.pixel(x, y));
+    return shades.size();
+}
 
 inline QByteArray Encode(const QImage& image, const char* format) {
     QByteArray bytes;
