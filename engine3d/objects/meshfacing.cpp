@@ -191,7 +191,7 @@ void TMeshFacing::DrawSubset(IDirect3DDevice9* device, ID3DXMesh* mesh, DWORD su
     }
     slot->LastUse = Uses;
     if (!slot->Made) Make(device, *slot, opened);
-    if (slot->Made && slot->Faces == 0) return;  // nothing the device would draw
+    if (slot->Nothing) return;
     IDirect3DVertexBuffer9* vertices = nullptr;
     if (!slot->Indices || FAILED(mesh->GetVertexBuffer(&vertices)) || !vertices) {
         mesh->DrawSubset(subset);
@@ -207,10 +207,8 @@ void TMeshFacing::DrawSubset(IDirect3DDevice9* device, ID3DXMesh* mesh, DWORD su
 
 void TMeshFacing::Make(IDirect3DDevice9* device, TSlot& slot, const TOpenedTexels* opened) {
     // The second time: make the list. Anything in doubt leaves the subset
-    // whole (Made with no indices and Faces 0 would draw nothing, so a
-    // failure keeps Faces at the subset's count).
+    // whole (no indices).
     slot.Made = true;
-    slot.Faces = 1;
     ID3DXMesh* mesh = slot.Key.Mesh;
     const DWORD stride = mesh->GetNumBytesPerVertex(), vertexCount = mesh->GetNumVertices();
     const DWORD faceCount = mesh->GetNumFaces();
@@ -278,7 +276,7 @@ void TMeshFacing::Make(IDirect3DDevice9* device, TSlot& slot, const TOpenedTexel
     if (!sound) return;
     const UINT kept = UINT(Scratch.size() / 3);
     if (kept == 0) {
-        slot.Faces = 0;
+        slot.Nothing = true;
         return;
     }
     if (kept == faces.size()) return;  // all of it kept: whole

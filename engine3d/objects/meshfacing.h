@@ -62,8 +62,9 @@ private:
     struct TSlot {
         TKey Key;
         bool Made = false;
+        bool Nothing = false;                      // the device would draw none
         IDirect3DIndexBuffer9* Indices = nullptr;  // null: the whole subset
-        UINT Faces = 0;                            // the triangles drawn
+        UINT Faces = 0;                            // the triangles Indices hold
         DWORD VertexStart = 0, VertexCount = 0;    // the range they use
         std::uint64_t LastUse = 0;
     };
