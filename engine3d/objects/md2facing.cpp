@@ -7,57 +7,14 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// The half-spaces of clip space (a x + b y + c w < 0) beyond each side of
-// Rect by a pixel: a triangle whose corners all lie in one of them lies
-// there whole, wherever its corners lie towards the eye (a point of the
-// view volume has w > 0 and lies beyond that side on the screen), and
-// gives no fragment within Rect.
-struct TOutside {
-    double A[4], B[4], C[4];
-    TOutside(const D3DVIEWPORT9& v, const RECT& r) {
-        const double w = std::max<DWORD>(v.Width, 1), h = std::max<DWORD>(v.Height, 1);
-        // Screen x < left - 1: x / w' < 2 (left - 1 - X) / Width - 1; and so on.
-        const double left = 2 * (r.left - 1.0 - v.X) / w - 1, right = 2 * (r.right + 1.0 - v.X) / w - 1;
-        const double top = 1 - 2 * (r.top - 1.0 - v.Y) / h, bottom = 1 - 2 * (r.bottom + 1.0 - v.Y) / h;
-        const double a[4] = {1, -1, 0, 0}, b[4] = {0, 0, -1, 1}, c[4] = {-left, right, top, -bottom};
-        for (int k = 0; k < 4; ++k) A[k] = a[k], B[k] = b[k], C[k] = c[k];
-    }
-    bool Beyond(const float p[3][3], const D3DMATRIX& m) const {
-        double x[3], y[3], cw[3];
-        for (int k = 0; k < 3; ++k) {
-            x[k] = p[k][0] * double(m._11) + p[k][1] * double(m._21) + p[k][2] * double(m._31) + m._41;
-            y[k] = p[k][0] * double(m._12) + p[k][1] * double(m._22) + p[k][2] * double(m._32) + m._42;
-            cw[k] = p[k][0] * double(m._14) + p[k][1] * double(m._24) + p[k][2] * double(m._34) + m._44;
-        }
-        for (int side = 0; side < 4; ++side) {
-            bool all = true;
-            for (int k = 0; k < 3 && all; ++k) all = A[side] * x[k] + B[side] * y[k] + C[side] * cw[k] < 0;
-            if (all) return true;
-        }
-        return false;
-    }
-};
-
-}  // namespace
-
 void FacingTriangles(const void* vertices, std::uint32_t stride, std::uint32_t triangles,
                      const D3DMATRIX& worldViewProjection, const D3DVIEWPORT9& viewport,
                      DWORD cullMode, std::vector<std::uint16_t>& out, const RECT* scissor) {
     out.clear();
     const auto* bytes = static_cast<const std::uint8_t*>(vertices);
     // The pixels the draw can write: the viewport's, within the scissor.
-    RECT area{LONG(viewport.X), LONG(viewport.Y), LONG(viewport.X + viewport.Width),
-              LONG(viewport.Y + viewport.Height)};
-    if (scissor) {
-        area.left = std::max(area.left, scissor->left);
-        area.top = std::max(area.top, scissor->top);
-        area.right = std::min(area.right, scissor->right);
-        area.bottom = std::min(area.bottom, scissor->bottom);
-        if (area.left >= area.right || area.top >= area.bottom) return;
-    }
-    const TOutside outside(viewport, area);
+    const TDrawnArea outside(viewport, scissor);
+    if (outside.Empty()) return;
     for (std::uint32_t t = 0; t < triangles; ++t) {
         float p[3][3];
         for (int k = 0; k < 3; ++k)

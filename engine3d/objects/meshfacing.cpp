@@ -85,6 +85,38 @@ bool SameKey(const D3DMATRIX& a, const D3DMATRIX& b) {
 
 }  // namespace
 
+TDrawnArea::TDrawnArea(const D3DVIEWPORT9& v, const RECT* scissor) {
+    RECT r{LONG(v.X), LONG(v.Y), LONG(v.X + v.Width), LONG(v.Y + v.Height)};
+    if (scissor) {
+        r.left = std::max(r.left, scissor->left);
+        r.top = std::max(r.top, scissor->top);
+        r.right = std::min(r.right, scissor->right);
+        r.bottom = std::min(r.bottom, scissor->bottom);
+        Nothing = r.left >= r.right || r.top >= r.bottom;
+    }
+    const double w = std::max<DWORD>(v.Width, 1), h = std::max<DWORD>(v.Height, 1);
+    // Screen x < left - 1: x / w' < 2 (left - 1 - X) / Width - 1; and so on.
+    const double left = 2 * (r.left - 1.0 - v.X) / w - 1, right = 2 * (r.right + 1.0 - v.X) / w - 1;
+    const double top = 1 - 2 * (r.top - 1.0 - v.Y) / h, bottom = 1 - 2 * (r.bottom + 1.0 - v.Y) / h;
+    const double a[4] = {1, -1, 0, 0}, b[4] = {0, 0, -1, 1}, c[4] = {-left, right, top, -bottom};
+    for (int k = 0; k < 4; ++k) A[k] = a[k], B[k] = b[k], C[k] = c[k];
+}
+
+bool TDrawnArea::Beyond(const float p[3][3], const D3DMATRIX& m) const {
+    double x[3], y[3], cw[3];
+    for (int k = 0; k < 3; ++k) {
+        x[k] = p[k][0] * double(m._11) + p[k][1] * double(m._21) + p[k][2] * double(m._31) + m._41;
+        y[k] = p[k][0] * double(m._12) + p[k][1] * double(m._22) + p[k][2] * double(m._32) + m._42;
+        cw[k] = p[k][0] * double(m._14) + p[k][1] * double(m._24) + p[k][2] * double(m._34) + m._44;
+    }
+    for (int side = 0; side < 4; ++side) {
+        bool all = true;
+        for (int k = 0; k < 3 && all; ++k) all = A[side] * x[k] + B[side] * y[k] + C[side] * cw[k] < 0;
+        if (all) return true;
+    }
+    return false;
+}
+
 bool TriangleMayMeet(const float p[3][3], const D3DMATRIX& worldViewProjection,
                      const D3DVIEWPORT9& viewport, const TOpenedTexels& opened) {
     // The viewport's pixels are the target's texels where it starts at 0, 0.
@@ -136,6 +168,8 @@ TMeshFacing::TSlot* TMeshFacing::Find(const TKey& key) {
     for (TSlot& s : Slots)
         if (s.Key.Mesh == key.Mesh && s.Key.Subset == key.Subset &&
             s.Key.CullMode == key.CullMode && s.Key.Opened == key.Opened &&
+            s.Key.ScissorOn == key.ScissorOn &&
+            std::memcmp(&s.Key.Scissor, &key.Scissor, sizeof(RECT)) == 0 &&
             std::memcmp(&s.Key.Viewport, &key.Viewport, sizeof(D3DVIEWPORT9)) == 0 &&
             SameKey(s.Key.WorldViewProjection, key.WorldViewProjection))
             return &s;
@@ -145,11 +179,17 @@ TMeshFacing::TSlot* TMeshFacing::Find(const TKey& key) {
 void TMeshFacing::DrawSubset(IDirect3DDevice9* device, ID3DXMesh* mesh, DWORD subset,
                              const D3DMATRIX& worldViewProjection, const TOpenedTexels* opened) {
     if (!device || !mesh) return;
-    DWORD cull = D3DCULL_NONE, fill = D3DFILL_SOLID, clipPlanes = 0;
+    DWORD cull = D3DCULL_NONE, fill = D3DFILL_SOLID, clipPlanes = 0, scissorOn = FALSE;
     device->GetRenderState(D3DRS_CULLMODE, &cull);
     device->GetRenderState(D3DRS_FILLMODE, &fill);
     device->GetRenderState(D3DRS_CLIPPLANEENABLE, &clipPlanes);
+    device->GetRenderState(D3DRS_SCISSORTESTENABLE, &scissorOn);
     TKey key;
+    key.ScissorOn = scissorOn != FALSE;
+    if (key.ScissorOn && FAILED(device->GetScissorRect(&key.Scissor))) {
+        mesh->DrawSubset(subset);
+        return;
+    }
     key.WorldViewProjection = worldViewProjection;
     key.CullMode = cull;
     key.Mesh = mesh;
@@ -239,6 +279,11 @@ void TMeshFacing::Make(IDirect3DDevice9* device, TSlot& slot, const TOpenedTexel
         slot.VertexCount = vertexCount;
     }
     if (faces.empty()) return;
+    const TDrawnArea area(slot.Key.Viewport, slot.Key.ScissorOn ? &slot.Key.Scissor : nullptr);
+    if (area.Empty()) {
+        slot.Nothing = true;  // a scissor that leaves no pixel
+        return;
+    }
     const bool wide = (mesh->GetOptions() & D3DXMESH_32BIT) != 0;
     void* vertexData = nullptr;
     void* indexData = nullptr;
@@ -267,6 +312,7 @@ void TMeshFacing::Make(IDirect3DDevice9* device, TSlot& slot, const TOpenedTexel
         if (sound &&
             !TriangleDrawsNothing(p, slot.Key.WorldViewProjection, slot.Key.Viewport,
                                   slot.Key.CullMode) &&
+            !area.Beyond(p, slot.Key.WorldViewProjection) &&
             (!opened ||
              TriangleMayMeet(p, slot.Key.WorldViewProjection, slot.Key.Viewport, *opened)))
             Scratch.insert(Scratch.end(), index, index + 3);

@@ -29,6 +29,25 @@ bool TriangleMayMeet(const float p[3][3], const D3DMATRIX& worldViewProjection,
 bool TriangleDrawsNothing(const float p[3][3], const D3DMATRIX& worldViewProjection,
                           const D3DVIEWPORT9& viewport, DWORD cullMode);
 
+// The pixels a draw can write (the viewport's, within the scissor while it
+// is on) and the half-spaces of clip space beyond each of their sides by a
+// pixel: a triangle whose corners all lie in one of them lies there whole,
+// wherever its corners lie towards the eye (a point of the view volume has
+// w > 0 and lies beyond that side on the screen), and gives no fragment.
+class TDrawnArea {
+public:
+    TDrawnArea(const D3DVIEWPORT9& viewport, const RECT* scissor);
+    // No pixel at all (a scissor outside the viewport): nothing is drawn.
+    bool Empty() const { return Nothing; }
+    // Whether the triangle P lies wholly beyond a side under the clip
+    // transform WorldViewProjection.
+    bool Beyond(const float p[3][3], const D3DMATRIX& worldViewProjection) const;
+
+private:
+    double A[4]{}, B[4]{}, C[4]{};
+    bool Nothing = false;
+};
+
 // One mesh's lists of facing triangles by subset and view: the scene's and
 // the mirror's for each object that draws the mesh. A view's list is
 // made the second time the same view comes; until then, and whenever the
@@ -42,7 +61,7 @@ public:
     TMeshFacing& operator=(const TMeshFacing&) = delete;
 
     // Draws Subset of Mesh as its DrawSubset does, with the list for the
-    // view WorldViewProjection. With Opened (the mirror's pass) the list
+    // view WorldViewProjection (the viewport and the scissor included). With Opened (the mirror's pass) the list
     // leaves out, too, the triangles that can reach none of its texels:
     // nothing else of that target is read.
     void DrawSubset(IDirect3DDevice9* device, ID3DXMesh* mesh, DWORD subset,
@@ -58,6 +77,8 @@ private:
         ID3DXMesh* Mesh = nullptr;
         DWORD Subset = 0;
         std::uint64_t Opened = 0;  // the opened texels' tag, 0: none
+        bool ScissorOn = false;
+        RECT Scissor{};  // while ScissorOn
     };
     struct TSlot {
         TKey Key;

@@ -2,8 +2,9 @@
 // under a point light, its dark side with the object's own highlighted
 // material, a translucent cube over the blue background, a textured cube
 // through "PerPixelPointLighting", and boxes turned several ways drawn with
-// their back faces left out before the device (the engine's shortcuts) and
-// without, the same to the bit. Skipped without a display or GL 3.3 core
+// their back faces and the faces beyond the view's sides or the scissor left
+// out before the device (the engine's shortcuts) and without, the same to the
+// bit. Skipped without a display or GL 3.3 core
 // context.
 #include "engine3d/core/engine.h"
 #include "engine3d/objects/models.h"
@@ -148,17 +149,32 @@ TEST_F(XModelPixelTest, TheFacingListsLeaveTurnedBoxesAsTheyAre) {
         triangles = D3D9GetTestStats(device).primitives - before.primitives;
         return image;
     };
+    // Under a scissor round the middle of the view, whole in the view (the
+    // same view without the scissor: a list of its own), and cut by the
+    // view's left edge (the camera moved right).
+    const RECT middle{kSize / 2 - 20, kSize / 2 - 24, kSize / 2 + 12, kSize / 2 + 16};
     for (const float yaw : {0.0f, 0.5f, 1.9f, -2.6f})
         for (const float pitch : {0.0f, 0.8f, -1.2f}) {
-            SCOPED_TRACE("yaw " + std::to_string(yaw) + ", pitch " + std::to_string(pitch));
             for (TD3DObject* box : boxes) box->SetRotation(D3DVECTOR{pitch, yaw, 0.3f});
-            std::uint64_t all = 0, listed = 0;
-            const QImage plain = third(false, all), fast = third(true, listed);
-            ASSERT_FALSE(plain.isNull());
-            ASSERT_EQ(plain.size(), fast.size());
-            EXPECT_EQ(DifferingPixels(plain, fast), 0);
-            EXPECT_GE(Shades(plain), 4u) << "the background and the boxes' sides";
-            EXPECT_LT(listed, all) << "back faces left out";
+            std::uint64_t listedIn[3] = {};
+            for (const int view : {2, 0, 1}) {
+                SCOPED_TRACE("yaw " + std::to_string(yaw) + ", pitch " + std::to_string(pitch) +
+                             ", view " + std::to_string(view));
+                const float aside = view == 1 ? 2.4f : 0.0f;
+                scene->LookAt(D3DVECTOR{aside, 2, -6}, D3DVECTOR{aside, 2, 0});
+                device->SetRenderState(D3DRS_SCISSORTESTENABLE, view == 2 ? TRUE : FALSE);
+                device->SetScissorRect(&middle);
+                std::uint64_t all = 0, listed = 0;
+                const QImage plain = third(false, all), fast = third(true, listed);
+                ASSERT_FALSE(plain.isNull());
+                ASSERT_EQ(plain.size(), fast.size());
+                EXPECT_EQ(DifferingPixels(plain, fast), 0);
+                EXPECT_GE(Shades(plain), view == 2 ? 3u : 4u) << "the background and the boxes' sides";
+                EXPECT_LT(listed, all) << "back faces left out";
+                listedIn[view] = listed;
+            }
+            device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+            EXPECT_LT(listedIn[2], listedIn[0]) << "the faces beyond the scissor left out";
         }
 }
 
