@@ -79,6 +79,23 @@ bool MayCoverACentre(const TScreenCorner& a, const TScreenCorner& b, const TScre
 // Two views (the scene and the mirror) for each of up to 32 objects.
 constexpr int kMaxViews = 64;
 
+// Whether the mesh's vertices begin with their position (three floats in
+// the one stream DrawSubset binds), as the lists read them.
+bool PositionLeads(ID3DXMesh* mesh) {
+    const DWORD fvf = mesh->GetFVF();
+    if (fvf) return (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZ;
+    D3DVERTEXELEMENT9 elements[MAX_FVF_DECL_SIZE];
+    if (FAILED(mesh->GetDeclaration(elements))) return false;
+    bool position = false;
+    for (UINT k = 0; k < MAX_FVF_DECL_SIZE && elements[k].Stream != 0xFF; ++k) {
+        const D3DVERTEXELEMENT9& e = elements[k];
+        if (e.Stream != 0) return false;
+        if (e.Usage == D3DDECLUSAGE_POSITION && e.UsageIndex == 0)
+            position = e.Offset == 0 && e.Type == D3DDECLTYPE_FLOAT3;
+    }
+    return position;
+}
+
 bool SameKey(const D3DMATRIX& a, const D3DMATRIX& b) {
     return std::memcmp(&a, &b, sizeof(D3DMATRIX)) == 0;
 }
@@ -162,6 +179,23 @@ TMeshFacing::~TMeshFacing() {
 void TMeshFacing::Release() {
     for (TSlot& s : Slots) ReleaseAndClear(s.Indices);
     Slots.clear();
+    ReleaseAndClear(Declaration);
+    DeclarationMesh = nullptr;
+}
+
+bool TMeshFacing::SetVertexFormat(IDirect3DDevice9* device, ID3DXMesh* mesh) {
+    // As DrawSubset does: the mesh's FVF, or else its declaration.
+    if (const DWORD fvf = mesh->GetFVF()) return SUCCEEDED(device->SetFVF(fvf));
+    // Made again whenever the mesh's elements change (new semantics).
+    D3DVERTEXELEMENT9 elements[MAX_FVF_DECL_SIZE];
+    if (FAILED(mesh->GetDeclaration(elements))) return false;
+    if (DeclarationMesh != mesh || std::memcmp(elements, DeclarationElements, sizeof elements) != 0) {
+        ReleaseAndClear(Declaration);
+        DeclarationMesh = mesh;
+        std::memcpy(DeclarationElements, elements, sizeof elements);
+        if (FAILED(device->CreateVertexDeclaration(elements, &Declaration))) Declaration = nullptr;
+    }
+    return Declaration && SUCCEEDED(device->SetVertexDeclaration(Declaration));
 }
 
 TMeshFacing::TSlot* TMeshFacing::Find(const TKey& key) {
@@ -199,9 +233,8 @@ void TMeshFacing::DrawSubset(IDirect3DDevice9* device, ID3DXMesh* mesh, DWORD su
     // Whole: nothing to leave out, user clip planes or wire frame (not the
     // plain culling of filled triangles), or vertices that do not begin with
     // their position.
-    const DWORD fvf = mesh->GetFVF();
-    if (cull == D3DCULL_NONE || fill != D3DFILL_SOLID || clipPlanes != 0 ||
-        (fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZ || FAILED(device->GetViewport(&key.Viewport))) {
+    if (cull == D3DCULL_NONE || fill != D3DFILL_SOLID || clipPlanes != 0 || !PositionLeads(mesh) ||
+        FAILED(device->GetViewport(&key.Viewport))) {
         mesh->DrawSubset(subset);
         return;
     }
@@ -237,9 +270,13 @@ void TMeshFacing::DrawSubset(IDirect3DDevice9* device, ID3DXMesh* mesh, DWORD su
         mesh->DrawSubset(subset);
         return;
     }
+    if (!SetVertexFormat(device, mesh)) {
+        vertices->Release();
+        mesh->DrawSubset(subset);
+        return;
+    }
     device->SetStreamSource(0, vertices, 0, mesh->GetNumBytesPerVertex());
     device->SetIndices(slot->Indices);
-    device->SetFVF(fvf);
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, slot->VertexStart, slot->VertexCount, 0,
                                  slot->Faces);
     vertices->Release();

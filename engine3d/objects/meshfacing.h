@@ -91,8 +91,13 @@ private:
     };
     TSlot* Find(const TKey& key);
     void Make(IDirect3DDevice9* device, TSlot& slot, const TOpenedTexels* opened);
+    bool SetVertexFormat(IDirect3DDevice9* device, ID3DXMesh* mesh);
 
     std::vector<TSlot> Slots;
     std::uint64_t Uses = 0;
     std::vector<std::uint32_t> Scratch;
+    // The vertex declaration of a mesh without an FVF, made from its elements.
+    ID3DXMesh* DeclarationMesh = nullptr;
+    IDirect3DVertexDeclaration9* Declaration = nullptr;
+    D3DVERTEXELEMENT9 DeclarationElements[MAXD3DDECLLENGTH + 1]{};
 };

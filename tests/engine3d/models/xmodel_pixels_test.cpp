@@ -119,25 +119,34 @@ TEST_F(XModelPixelTest, PerPixelLightingLightsAndTexturesTheCube) {
 }
 
 TEST_F(XModelPixelTest, TheFacingListsLeaveTurnedBoxesAsTheyAre) {
-    // Two objects of one box of six subsets (a side each, three by three
-    // faces), one fixed-function, one through "PerPixelPointLighting".
+    // Three objects of a box of six subsets (a side each, three by three
+    // faces): one fixed-function, one through "PerPixelPointLighting", and
+    // one through "NormalMappingPointLighting", whose model is copied with
+    // tangents into vertices of a declaration (no FVF).
     std::vector<XMaterial> sides;
     for (const std::uint32_t argb :
          {0xFFFF4040u, 0xFF40FF40u, 0xFF4040FFu, 0xFFFFFF40u, 0xFFFF40FFu, 0xFF40FFFFu})
         sides.push_back(ColourMaterial(argb));
-    ASSERT_TRUE(WriteBytes((folder / "Data" / "sides.x").string(),
-                           XMeshFile(XBox({-1, -1, -1}, {1, 1, 1}, sides, 3, true))));
+    for (const char* name : {"sides.x", "tangents.x"})
+        ASSERT_TRUE(WriteBytes((folder / "Data" / name).string(),
+                               XMeshFile(XBox({-1, -1, -1}, {1, 1, 1}, sides, 3, true))));
     TEngine& e = scene->Engine();
     std::vector<TD3DObject*> boxes;
-    for (const float x : {-1.3f, 1.3f}) {
-        const std::int32_t index = e.AddD3DObject("sides.x", D3DVECTOR{x, 2, 0}, D3DVECTOR{0, 0, 0},
-                                                  D3DVECTOR{0.8f, 0.8f, 0.8f}, 5, 0, 0, 1.0f, "");
+    for (const float x : {-1.8f, 0.0f, 1.8f}) {
+        const std::int32_t index =
+            e.AddD3DObject(x > 0 ? "tangents.x" : "sides.x", D3DVECTOR{x, 2, 0}, D3DVECTOR{0, 0, 0},
+                           D3DVECTOR{0.6f, 0.6f, 0.6f}, 5, 0, 0, 1.0f, "");
         ASSERT_GE(index, 0);
         boxes.push_back(e.D3DObjects[std::size_t(index)]);
         boxes.back()->AllowSpecular = false;
     }
     ASSERT_TRUE(boxes[1]->AddEffect(2, "PerPixelPointLighting"));
     boxes[1]->LightIndices[0] = 0;
+    ASSERT_TRUE(boxes[2]->AddEffect(3, "NormalMappingPointLighting"));
+    boxes[2]->LightIndices[0] = 0;
+    ID3DXMesh* tangents = e.XFiles[std::size_t(boxes[2]->ModelIndex)]->GetRootMesh();
+    ASSERT_TRUE(tangents);
+    EXPECT_EQ(tangents->GetFVF(), 0u);
     // The third frame of a view: the lists are made the second time it comes.
     IDirect3DDevice9* device = e.Device;
     const auto third = [&](bool shortcuts, std::uint64_t& triangles) {
@@ -176,6 +185,13 @@ TEST_F(XModelPixelTest, TheFacingListsLeaveTurnedBoxesAsTheyAre) {
             device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
             EXPECT_LT(listedIn[2], listedIn[0]) << "the faces beyond the scissor left out";
         }
+    // The box of the declaration's vertices alone has its lists too.
+    boxes[0]->Visible = boxes[1]->Visible = false;
+    scene->LookAt(D3DVECTOR{0, 2, -6}, D3DVECTOR{0, 2, 0});
+    std::uint64_t all = 0, listed = 0;
+    const QImage plain = third(false, all), fast = third(true, listed);
+    EXPECT_EQ(DifferingPixels(plain, fast), 0);
+    EXPECT_LT(listed, all) << "the box of tangents: back faces left out";
 }
 
 // The effects whose back faces are left out (kinds 1 to 4) put the position
