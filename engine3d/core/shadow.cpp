@@ -2,6 +2,7 @@
 
 #include "engine3d/core/engine.h"
 #include "engine3d/core/shadowdepth.h"
+#include "engine3d/core/shadowfaces.h"
 #include "engine3d/core/shadowtiles.h"
 #include "platform/d3dx/d3dx9mesh.h"
 #include "platform/d3dx/meshhelpers.h"
@@ -1081,7 +1082,15 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
     // and what each whole face covers on the screen.
     std::vector<std::uint32_t> seen, seenFace;
     std::vector<TFootprint> footprint(faceCount);
+    // Each face's part in the box, where its fragments can pass the depth
+    // test (partStart[f] to partStart[f + 1] of partPoints).
+    std::vector<D3DXVECTOR3> partPoints;
+    std::vector<std::uint32_t> partStart(std::size_t(faceCount) + 1, 0);
+    // And its tiles where the opaque depth lets it be seen (of Seen; none
+    // known without the depth).
+    std::vector<std::uint32_t> seenStart(faceCount, 0), seenEnd(faceCount, 0);
     for (DWORD f = 0; f < faceCount; ++f) {
+        partStart[f + 1] = partStart[f];
         p.assign({world[indices[3 * f]], world[indices[3 * f + 1]], world[indices[3 * f + 2]]});
         ClipToBox(p, scratch, lo, hi);
         if (p.empty()) continue;
@@ -1114,6 +1123,12 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
             continue;
         }
         reach[f] = Within;  // unless all of it lies behind opaque surfaces
+        partPoints.insert(partPoints.end(), p.begin(), p.end());
+        partStart[f + 1] = std::uint32_t(partPoints.size());
+        if (view.Depth) {
+            seenStart[f] = std::uint32_t(seenBefore);
+            seenEnd[f] = std::uint32_t(seen.size());
+        }
         for (std::size_t k = seenBefore; k < seen.size(); ++k) seenFace.push_back(f);
         // What the whole face covers on the screen, to weigh the draws by.
         TScreenBounds whole(view.ViewProjection, view.Viewport);
@@ -1171,11 +1186,37 @@ bool TD3DShadowVolume::MakeParts(const TShadowView& view, const std::vector<RECT
     }
     if (!everywhere && view.Depth && !draws[0].Faces.empty()) SplitDraws(view, all, bounds, footprint, seen, seenFace, draws);
     std::vector<std::uint32_t> list;
+    std::vector<RECT> tiles;
     PartDraws.clear();
     for (const TFaceDraw& d : draws) {
-        if (d.Faces.empty()) continue;
-        PartDraws.push_back({d.Scissor, UINT(list.size()), UINT(d.Faces.size())});
-        for (std::uint32_t f : d.Faces) list.insert(list.end(), {indices[3 * f], indices[3 * f + 1], indices[3 * f + 2]});
+        // A face that gives no fragment under this draw's scissor where it
+        // can pass the depth test (its part in the box) changes no count
+        // that is seen; the driver would still shade, clip and bin it.
+        // Elsewhere in the scissor than its seen tiles, its fragments fail
+        // the depth test too.
+        const TScissorFaces scissor(view.ViewProjection, view.Viewport, d.Scissor);
+        const std::size_t start = list.size();
+        for (std::uint32_t f : d.Faces) {
+            const std::uint32_t* t = &indices[3 * std::size_t(f)];
+            const std::uint32_t from = partStart[f], to = partStart[std::size_t(f) + 1];
+            bool misses;
+            if (reach[f] != Within) {
+                misses = scissor.Misses(world[t[0]], world[t[1]], world[t[2]]);
+            } else if (view.Depth) {
+                tiles.clear();
+                for (std::uint32_t k = seenStart[f]; k < seenEnd[f]; ++k) {
+                    RECT in{};
+                    if (IntersectRects(view.Depth->TileRect(seen[k]), d.Scissor, in)) tiles.push_back(in);
+                }
+                misses = scissor.Misses(partPoints.data() + from, to - from, tiles.data(), tiles.size());
+            } else {
+                misses = scissor.Misses(partPoints.data() + from, to - from);
+            }
+            if (misses) continue;
+            list.insert(list.end(), {t[0], t[1], t[2]});
+        }
+        if (list.size() == start) continue;
+        PartDraws.push_back({d.Scissor, UINT(start), UINT((list.size() - start) / 3)});
     }
     IDirect3DDevice9* device = GameEngine ? GameEngine->Device : nullptr;
     if (!device) return false;

@@ -4,6 +4,7 @@
 #include "casters.h"
 #include "engine3d/core/engine.h"
 #include "engine3d/core/shadow.h"
+#include "engine3d/core/shadowfaces.h"
 #include "platform/d3d9/glwindow.h"
 #include "platform/d3d9/surfaceimage.h"
 
@@ -13,6 +14,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 #include <memory>
@@ -336,3 +338,126 @@ TEST_F(ShadowPixelTest, InARoomTheShortcutsLeaveTheShadowsAsTheyAre) {
 }
 
 }  // namespace
+
+// Faces a volume's draw leaves out under its scissor (TScissorFaces): small
+// facets and thin slivers between the pixel centres, long side faces with a
+// corner far off the screen or behind the eye, each drawn under the volume
+// pass's states (depth clamped, both sides) with every fragment adding one
+// to the pixel: what is left out draws nothing at all, and the rest draws
+// what all of them do.
+TEST_F(ShadowPixelTest, FacesLeftOutOfAScissoredDrawGiveNoFragment) {
+    IDirect3DDevice9* d = engine->Device;
+    D3DXMATRIX view, projection, identity, viewProjection;
+    const D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1, 0.5f, 50);
+    D3DXMatrixIdentity(&identity);
+    D3DXMatrixMultiply(&viewProjection, &view, &projection);
+    D3DVIEWPORT9 viewport{};
+    ASSERT_EQ(d->GetViewport(&viewport), S_OK);
+    ASSERT_EQ(viewport.Width, 128u);
+    // A world point at depth 10 over the screen point (x, y): 128 pixels span
+    // 20 units there.
+    const auto at10 = [](double x, double y) {
+        return D3DXVECTOR3(float((x - 63.5) / 6.4), float((63.5 - y) / 6.4), 10.0f);
+    };
+    std::uint32_t seed = 12345;
+    const auto random = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24);
+    };
+    std::vector<D3DXVECTOR3> faces;
+    for (int i = 0; i < 1500; ++i) {
+        const double x = 20 + random() * 90, y = 10 + random() * 90;
+        const int kind = i % 3;
+        if (kind == 0) {  // a facet of up to a pixel and a half
+            const double s = 0.2 + random() * 1.3;
+            faces.insert(faces.end(), {at10(x, y), at10(x + s * random(), y + s * (random() - 0.5)),
+                                       at10(x + s * (random() - 0.5), y + s * random())});
+        } else if (kind == 1) {  // a sliver up to 40 pixels long
+            const double a = random() * 6.2831853, l = 3 + random() * 37, w = 0.05 + random() * 0.5;
+            const double dx = std::cos(a), dy = std::sin(a);
+            faces.insert(faces.end(), {at10(x, y), at10(x + dx * l, y + dy * l),
+                                       at10(x + dx * l - dy * w, y + dy * l + dx * w)});
+        } else {  // a side face: a short edge, a corner pulled far away
+            const double s = 0.1 + random() * 0.8;
+            const D3DXVECTOR3 p = at10(x, y), q = at10(x + s * random(), y + s * random());
+            D3DXVECTOR3 far(float(random() - 0.5) * 2, float(random() - 0.5) * 2, float(random() - 0.7));
+            far = p + far * 1e6f;
+            faces.insert(faces.end(), {p, q, far});
+        }
+    }
+    const RECT scissor{30, 20, 100, 90};
+    const TScissorFaces test(viewProjection, viewport, scissor);
+    std::vector<D3DXVECTOR3> kept, left;
+    int leftOfKind[3] = {};
+    for (std::size_t f = 0; f < faces.size(); f += 3) {
+        const bool misses = test.Misses(faces[f], faces[f + 1], faces[f + 2]);
+        std::vector<D3DXVECTOR3>& to = misses ? left : kept;
+        to.insert(to.end(), faces.begin() + std::ptrdiff_t(f), faces.begin() + std::ptrdiff_t(f) + 3);
+        leftOfKind[f / 3 % 3] += misses;
+    }
+    const auto draw = [&](const std::vector<D3DXVECTOR3>& list) {
+        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1, 0);
+        d->BeginScene();
+        d->SetTransform(D3DTS_WORLD, &identity);
+        d->SetTransform(D3DTS_VIEW, &view);
+        d->SetTransform(D3DTS_PROJECTION, &projection);
+        d->SetRenderState(D3DRS_ZENABLE, FALSE);
+        d->SetRenderState(D3DRS_DEPTHCLAMPENABLE, TRUE);
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        d->SetRenderState(D3DRS_LIGHTING, FALSE);
+        d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        d->SetRenderState(D3DRS_TEXTUREFACTOR, 0x01010101);
+        d->SetTexture(0, nullptr);
+        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+        d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+        d->SetScissorRect(&scissor);
+        d->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+        d->SetFVF(D3DFVF_XYZ);
+        if (!list.empty())
+            d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(list.size() / 3), list.data(), sizeof(D3DXVECTOR3));
+        d->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+        d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        d->SetRenderState(D3DRS_DEPTHCLAMPENABLE, FALSE);
+        d->SetRenderState(D3DRS_ZENABLE, TRUE);
+        d->EndScene();
+        return BackBuffer();
+    };
+    const auto lit = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += qRed(img.pixel(x, y)) != 0;
+        return n;
+    };
+    // Enough of each kind to tell something.
+    for (const int n : leftOfKind) EXPECT_GT(n, 100);
+    EXPECT_GT(kept.size() / 3, 300u);
+    const QImage all = draw(faces);
+    EXPECT_GT(lit(all), 1000);
+    EXPECT_EQ(lit(draw(left)), 0);
+    EXPECT_TRUE(draw(kept) == all);
+    // Only the centres in two tiles of the scissor counting: what is left out
+    // then draws nothing there.
+    const RECT tiles[2] = {{32, 32, 48, 48}, {64, 48, 80, 64}};
+    std::vector<D3DXVECTOR3> outside;
+    for (std::size_t f = 0; f < faces.size(); f += 3)
+        if (test.Misses(&faces[f], 3, tiles, 2)) outside.insert(outside.end(), faces.begin() + std::ptrdiff_t(f),
+                                                              faces.begin() + std::ptrdiff_t(f) + 3);
+    EXPECT_GT(outside.size() / 3, left.size() / 3 + 300);
+    const QImage there = draw(outside);
+    int inTiles = 0, elsewhere = 0;
+    for (int y = 0; y < there.height(); ++y)
+        for (int x = 0; x < there.width(); ++x) {
+            const bool in = std::any_of(std::begin(tiles), std::end(tiles), [&](const RECT& r) {
+                return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            });
+            (in ? inTiles : elsewhere) += qRed(there.pixel(x, y)) != 0;
+        }
+    EXPECT_EQ(inTiles, 0);
+    EXPECT_GT(elsewhere, 1000);
+}
