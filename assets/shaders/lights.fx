@@ -57,8 +57,8 @@ common {
 
     // What a light's cone needs, from its parameters alone: the cosines of
     // the outer and inner half angles, 1 for a spot light (0 otherwise), and
-    // 1 for a smooth edge; the vertex stage works them out once per vertex
-    // for the fragment stages (flat), so that no pixel pays for the cosines.
+    // 1 for a smooth edge; the terms stage works them out, so that no pixel
+    // or vertex pays for the cosines.
     vec4 Cone(PointLight l) {
         bool spot = l.spotOuterCone > 0.0 && dot(l.dir, l.dir) > 1e-12;
         float cosOuter = cos(0.5 * l.spotOuterCone);
@@ -85,7 +85,7 @@ common {
     }
 
     // A light's colours times the material's, from the parameters alone: the
-    // vertex stage works them out (flat) so that no pixel multiplies them.
+    // terms stage works them out so that no pixel multiplies them.
     void Tints(PointLight l, out vec3 ambient, out vec3 diffuse, out vec3 specular) {
         ambient = l.ambient.rgb * material.ambient.rgb;
         diffuse = l.diffuse.rgb * material.diffuse.rgb;
@@ -106,18 +106,18 @@ common {
         return (tint[0] + tint[1] * ndl) * att;
     }
 
-    // The whole light model for `count` light sources (their cones from
-    // the vertex stage), plus what `extra` adds (the projector) to the lit
-    // and the specular part.
-    vec4 Shade(int count, vec4 cones[3], vec3 axes[3], vec3 base, vec3 tints[9], vec3 P, vec3 N, vec4 texel,
+    // The whole light model for `count` light sources (their cones, axes,
+    // tints and the base light from the terms stage, .xyz of each), plus
+    // what `extra` adds (the projector) to the lit and the specular part.
+    vec4 Shade(int count, vec4 cones[3], vec4 axes[3], vec4 base, vec4 tints[9], vec3 P, vec3 N, vec4 texel,
                vec3 extraLit, vec3 extraHighlight) {
         vec3 V = normalize(cameraPos - P);
-        vec3 lit = base + extraLit;
+        vec3 lit = base.xyz + extraLit;
         vec3 highlight = extraHighlight;
         for (int i = 0; i < count; ++i) {
             vec3 s;
-            vec3 tint[3] = vec3[3](tints[3 * i], tints[3 * i + 1], tints[3 * i + 2]);
-            lit += Contribution(lights[i], cones[i], axes[i], tint, P, N, V, s);
+            vec3 tint[3] = vec3[3](tints[3 * i].xyz, tints[3 * i + 1].xyz, tints[3 * i + 2].xyz);
+            lit += Contribution(lights[i], cones[i], axes[i].xyz, tint, P, N, V, s);
             highlight += s;
         }
         return vec4(clamp(lit, 0.0, 1.0) * texel.rgb + highlight, material.diffuse.a * texel.a);
@@ -133,9 +133,9 @@ common {
         return normalize(T * n.x + B * n.y + N * n.z);
     }
 
-    // What of the projector depends on its parameters alone (the vertex
-    // stage works it out, flat): its spot axis (.xyz, normalised; .w 1 when
-    // it has a cone), its ambient and diffuse colours times the material's.
+    // What of the projector depends on its parameters alone (the terms
+    // stage works it out): its spot axis (.xyz, normalised; .w 1 when it
+    // has a cone), its ambient and diffuse colours times the material's.
     void ProjectorTerms(out vec4 axis, out vec3 ambient, out vec3 diffuse) {
         bool spot = gLight.spotPower > 0.0 && dot(gLight.dirW, gLight.dirW) > 1e-12;
         axis = spot ? vec4(normalize(gLight.dirW), 1.0) : vec4(0.0);
@@ -163,6 +163,35 @@ common {
     }
 }
 
+// What the fragment stages read of the parameters alone, worked out by the
+// device once for each set of the values it reads (the outputs are uniforms
+// of the other stages): every light's cone, axis and tints, the base light
+// and the projector's terms.
+terms LitTerms {
+    out vec4 tCone[3];
+    out vec4 tConeAxis[3];
+    out vec4 tBase;
+    out vec4 tTints[9];
+    out vec4 tProjAxis;
+    out vec4 tProjTints[2];
+    void main() {
+        vec3 pa, pd;
+        ProjectorTerms(tProjAxis, pa, pd);
+        tProjTints[0] = vec4(pa, 0.0);
+        tProjTints[1] = vec4(pd, 0.0);
+        for (int i = 0; i < 3; ++i) {
+            tCone[i] = Cone(lights[i]);
+            tConeAxis[i] = vec4(ConeAxis(lights[i]), 0.0);
+            vec3 a, d, s;
+            Tints(lights[i], a, d, s);
+            tTints[3 * i] = vec4(a, 0.0);
+            tTints[3 * i + 1] = vec4(d, 0.0);
+            tTints[3 * i + 2] = vec4(s, 0.0);
+        }
+        tBase = vec4(BaseLight(), 0.0);
+    }
+}
+
 vertex Lit {
     out vec3 vPos;
     out vec3 vNormal;
@@ -170,20 +199,7 @@ vertex Lit {
     out vec3 vBinormal;
     out vec2 vTex;
     out vec4 vProj;
-    flat out vec4 vCone[3];
-    flat out vec3 vConeAxis[3];
-    flat out vec3 vBase;
-    flat out vec3 vTints[9];
-    flat out vec4 vProjAxis;
-    flat out vec3 vProjTints[2];
     void main() {
-        ProjectorTerms(vProjAxis, vProjTints[0], vProjTints[1]);
-        for (int i = 0; i < 3; ++i) {
-            vCone[i] = Cone(lights[i]);
-            vConeAxis[i] = ConeAxis(lights[i]);
-            Tints(lights[i], vTints[3 * i], vTints[3 * i + 1], vTints[3 * i + 2]);
-        }
-        vBase = BaseLight();
         vec4 p = vec4(in_Position.xyz, 1.0);
         gl_Position = worldViewProjectionMatrix * p;
         vPos = (worldMatrix * p).xyz;
@@ -198,64 +214,62 @@ vertex Lit {
 // One fragment stage per light count and surface; the counts are constants
 // so that the loops unroll.
 fragment PerPixel1 {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec2 vTex;
+    in vec3 vPos; in vec3 vNormal; in vec2 vTex;
     out vec4 fragColor;
-    void main() { fragColor = Shade(1, vCone, vConeAxis, vBase, vTints, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
+    void main() { fragColor = Shade(1, tCone, tConeAxis, tBase, tTints, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
 }
 fragment PerPixel2 {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec2 vTex;
+    in vec3 vPos; in vec3 vNormal; in vec2 vTex;
     out vec4 fragColor;
-    void main() { fragColor = Shade(2, vCone, vConeAxis, vBase, vTints, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
+    void main() { fragColor = Shade(2, tCone, tConeAxis, tBase, tTints, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
 }
 fragment PerPixel3 {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec2 vTex;
+    in vec3 vPos; in vec3 vNormal; in vec2 vTex;
     out vec4 fragColor;
-    void main() { fragColor = Shade(3, vCone, vConeAxis, vBase, vTints, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
+    void main() { fragColor = Shade(3, tCone, tConeAxis, tBase, tTints, vPos, normalize(vNormal), texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0)); }
 }
 fragment PerPixelProjected {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec2 vTex; in vec4 vProj;
-    flat in vec4 vProjAxis; flat in vec3 vProjTints[2];
+    in vec3 vPos; in vec3 vNormal; in vec2 vTex; in vec4 vProj;
     out vec4 fragColor;
     void main() {
         vec3 N = normalize(vNormal);
         vec3 pl, ps;
-        Projected(vProj, vPos, N, vProjAxis, vProjTints[0], vProjTints[1], pl, ps);
-        fragColor = Shade(1, vCone, vConeAxis, vBase, vTints, vPos, N, texture(colorMapTexture, vTex), pl, ps);
+        Projected(vProj, vPos, N, tProjAxis, tProjTints[0].xyz, tProjTints[1].xyz, pl, ps);
+        fragColor = Shade(1, tCone, tConeAxis, tBase, tTints, vPos, N, texture(colorMapTexture, vTex), pl, ps);
     }
 }
 fragment NormalMapped1 {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
+    in vec3 vPos; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
     out vec4 fragColor;
     void main() {
         vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
-        fragColor = Shade(1, vCone, vConeAxis, vBase, vTints, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
+        fragColor = Shade(1, tCone, tConeAxis, tBase, tTints, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
     }
 }
 fragment NormalMapped2 {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
+    in vec3 vPos; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
     out vec4 fragColor;
     void main() {
         vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
-        fragColor = Shade(2, vCone, vConeAxis, vBase, vTints, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
+        fragColor = Shade(2, tCone, tConeAxis, tBase, tTints, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
     }
 }
 fragment NormalMapped3 {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
+    in vec3 vPos; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex;
     out vec4 fragColor;
     void main() {
         vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
-        fragColor = Shade(3, vCone, vConeAxis, vBase, vTints, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
+        fragColor = Shade(3, tCone, tConeAxis, tBase, tTints, vPos, N, texture(colorMapTexture, vTex), vec3(0.0), vec3(0.0));
     }
 }
 fragment NormalMappedProjected {
-    in vec3 vPos; flat in vec4 vCone[3]; flat in vec3 vConeAxis[3]; flat in vec3 vBase; flat in vec3 vTints[9]; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex; in vec4 vProj;
-    flat in vec4 vProjAxis; flat in vec3 vProjTints[2];
+    in vec3 vPos; in vec3 vNormal; in vec3 vTangent; in vec3 vBinormal; in vec2 vTex; in vec4 vProj;
     out vec4 fragColor;
     void main() {
         vec3 N = MappedNormal(normalize(vNormal), vTangent, vBinormal, texture(normalMapTexture, vTex).rgb);
         vec3 pl, ps;
-        Projected(vProj, vPos, N, vProjAxis, vProjTints[0], vProjTints[1], pl, ps);
-        fragColor = Shade(1, vCone, vConeAxis, vBase, vTints, vPos, N, texture(colorMapTexture, vTex), pl, ps);
+        Projected(vProj, vPos, N, tProjAxis, tProjTints[0].xyz, tProjTints[1].xyz, pl, ps);
+        fragColor = Shade(1, tCone, tConeAxis, tBase, tTints, vPos, N, texture(colorMapTexture, vTex), pl, ps);
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/d3d9/d3d9caps.h"
 #include "platform/d3d9/d3d9types.h"
@@ -103,6 +104,10 @@ struct IDirect3DProgram9 : IUnknown {
     // What was last set at a location (the null device keeps it too); false
     // when nothing was.
     virtual bool GetFloats(INT location, float* out, UINT floatCount) = 0;
+    // A terms program (CreateTermsProgram) run once on the uniforms set: its
+    // outputs, floatCount floats in the order named. False for other
+    // programs, for another count and on the null device.
+    virtual bool Evaluate(float* out, UINT floatCount) = 0;
 };
 
 struct IDirect3DDevice9 : IUnknown {
@@ -212,6 +217,12 @@ struct IDirect3DDevice9 : IUnknown {
                                   IDirect3DProgram9** program, std::string* errors) = 0;
     virtual HRESULT SetProgram(IDirect3DProgram9* program) = 0;
     virtual HRESULT GetProgram(IDirect3DProgram9** program) = 0;
+    // A vertex stage alone whose outputs (vec4 each, arrays by element:
+    // "a[1]") Evaluate gives for the uniforms set: values worked out by the
+    // device's own arithmetic, bit for bit what a vertex stage of the same
+    // expressions hands on. It is not drawn with.
+    virtual HRESULT CreateTermsProgram(const char* vertexSource, const std::vector<std::string>& outputs,
+                                       IDirect3DProgram9** program, std::string* errors) = 0;
 };
 
 struct IDirect3D9 : IUnknown {

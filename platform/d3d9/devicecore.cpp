@@ -801,6 +801,17 @@ HRESULT DeviceCore::CreateProgram(const char* vertexSource, const char* fragment
     return *program ? D3D_OK : E_FAIL;
 }
 
+ProgramImpl* DeviceCore::MakeTermsProgram(const char* vs, const std::vector<std::string>&, std::string*) {
+    return new ProgramImpl(link_, vs, "");
+}
+
+HRESULT DeviceCore::CreateTermsProgram(const char* vertexSource, const std::vector<std::string>& outputs,
+                                       IDirect3DProgram9** program, std::string* errors) {
+    if (!vertexSource || outputs.empty() || !program) return D3DERR_INVALIDCALL;
+    *program = MakeTermsProgram(vertexSource, outputs, errors);
+    return *program ? D3D_OK : E_FAIL;
+}
+
 HRESULT DeviceCore::SetProgram(IDirect3DProgram9* program) {
     Target()->program = program;
     Mark([](StateMask& m) { m.program = true; });

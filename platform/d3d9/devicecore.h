@@ -139,6 +139,8 @@ public:
                           std::string* errors) override;
     HRESULT SetProgram(IDirect3DProgram9* program) override;
     HRESULT GetProgram(IDirect3DProgram9** program) override;
+    HRESULT CreateTermsProgram(const char* vertexSource, const std::vector<std::string>& outputs,
+                               IDirect3DProgram9** program, std::string* errors) override;
 
     // Finishes creation: swap chain, automatic depth buffer, initial state.
     HRESULT Initialize(D3DPRESENT_PARAMETERS* params);
@@ -172,6 +174,9 @@ protected:
     virtual void SwapChainReleased() {}
     virtual HRESULT SwapChainCreated() { return D3D_OK; }
     virtual ProgramImpl* MakeProgram(const char* vs, const char* fs, std::string* errors);
+    // The null device's terms program keeps its uniforms and evaluates nothing.
+    virtual ProgramImpl* MakeTermsProgram(const char* vs, const std::vector<std::string>& outputs,
+                                          std::string* errors);
     virtual HRESULT CheckFormat(DWORD usage, D3DRESOURCETYPE type, D3DFORMAT format);
     // Called after a StretchRect/UpdateSurface/ColorFill changed a surface's bits.
     virtual void SurfaceWritten(SurfaceImpl& s) {

@@ -14,6 +14,7 @@
 
 #include "platform/base/heap.h"
 #include "platform/d3d9/gldirect3d.h"
+#include "platform/d3d9/glterms.h"
 #include "platform/d3d9/glwindow.h"
 #include "platform/d3d9/nulldevice.h"
 
@@ -744,6 +745,11 @@ ProgramImpl* GLDevice::MakeProgram(const char* vs, const char* fs, std::string* 
         return nullptr;
     }
     return new GLProgram(link_, ctx_, p, vs, fs);
+}
+
+ProgramImpl* GLDevice::MakeTermsProgram(const char* vs, const std::vector<std::string>& outputs,
+                                        std::string* errors) {
+    return D3D9MakeGLTermsProgram(link_, ctx_, vs, outputs, errors);
 }
 
 // ---- resources on GL -------------------------------------------------------------------

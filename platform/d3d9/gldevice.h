@@ -54,6 +54,8 @@ protected:
     void SwapChainReleased() override;
     HRESULT SwapChainCreated() override;
     ProgramImpl* MakeProgram(const char* vs, const char* fs, std::string* errors) override;
+    ProgramImpl* MakeTermsProgram(const char* vs, const std::vector<std::string>& outputs,
+                                  std::string* errors) override;
 
 public:
     void FreeUnusedPrograms() override;

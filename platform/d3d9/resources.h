@@ -262,6 +262,7 @@ public:
     HRESULT SetInts(INT location, const INT* values, UINT components, UINT count) override;
     HRESULT SetMatrices(INT location, const D3DMATRIX* matrices, UINT count) override;
     bool GetFloats(INT location, float* out, UINT floatCount) override;
+    bool Evaluate(float*, UINT) override { return false; }
 
     std::string vertexSource, fragmentSource;
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "platform/base/paths.h"
 #include "platform/d3dx/d3dx9effect.h"
@@ -27,7 +28,24 @@ public:
         const d3dx::fx::PassDecl* decl = nullptr;
         ComPtr<IDirect3DProgram9> program;
         std::vector<INT> locations;  // per leaf
+        std::vector<std::size_t> terms;  // the terms stages whose outputs it reads
     };
+    // A terms stage: the values it works out from the parameters it reads,
+    // kept for each set of those parameters' bytes (the lights and materials
+    // of a scene are few and rarely change), so that the device runs it
+    // only for a set not seen before.
+    struct Terms {
+        ComPtr<IDirect3DProgram9> program;
+        std::vector<std::size_t> inputs;   // the leaves it reads
+        std::vector<INT> inputLocations;   // theirs in its program
+        std::size_t first = 0, count = 0;  // its outputs: leaves_[first, first + count)
+        std::uint32_t offset = 0, bytes = 0;
+        std::string key;                   // the inputs of the values in the store
+        std::unordered_map<std::string, std::vector<std::uint8_t>> values;
+        bool evaluates = true;             // false on the null device
+    };
+    // Sets of values kept per terms stage before they are all dropped.
+    static constexpr std::size_t kTermsSets = 1024;
     struct Technique {
         const d3dx::fx::TechniqueDecl* decl = nullptr;
         std::vector<std::unique_ptr<Pass>> passes;
@@ -70,9 +88,79 @@ public:
             }
             techniques_.push_back(std::move(tech));
         }
+        for (const auto& t : decl_.terms)
+            if (!InitTerms(t, fileName, errors)) failed = true;
         if (failed) return E_FAIL;
         current_ = techniques_.empty() ? nullptr : techniques_[0].get();
         return S_OK;
+    }
+
+    // The terms stage's program, its inputs (the leaves it reads) and its
+    // outputs' place in the store.
+    bool InitTerms(const d3dx::fx::StageDecl& t, const std::string& fileName, std::string& errors) {
+        Terms terms;
+        std::string log;
+        const std::string vs = d3dx::fx::BuildStageSource(decl_, t);
+        if (FAILED(device_->CreateTermsProgram(vs.c_str(), t.outputs, terms.program.put(), &log))) {
+            errors += fileName + ": error: terms stage " + t.name + " does not compile:\n" + log +
+                      (log.empty() || log.back() == '\n' ? "" : "\n");
+            return false;
+        }
+        bool found = false;
+        for (std::size_t p = 0; p < decl_.params.size(); ++p) {
+            if (decl_.params[p].terms != t.name) continue;
+            const ParamNode& n = *store_.Top()[p];
+            if (!found) terms.offset = n.offset;
+            terms.bytes = n.offset + n.bytes - terms.offset;
+            found = true;
+        }
+        for (std::size_t i = 0; i < leaves_.size(); ++i) {
+            const ParamNode& n = *leaves_[i];
+            if (n.offset >= terms.offset && n.offset < terms.offset + terms.bytes) {
+                if (!terms.count++) terms.first = i;
+                continue;
+            }
+            const INT loc = terms.program->GetUniformLocation(n.glName.c_str());
+            if (loc < 0) continue;
+            terms.inputs.push_back(i);
+            terms.inputLocations.push_back(loc);
+        }
+        terms_.push_back(std::move(terms));
+        return true;
+    }
+
+    // Whether n lies among the outputs of a terms stage.
+    bool WorkedOut(const ParamNode& n) const {
+        for (const Terms& t : terms_)
+            if (n.offset >= t.offset && n.offset < t.offset + t.bytes) return true;
+        return false;
+    }
+
+    // The outputs of the terms stage put in the store for the parameters'
+    // present values: the ones kept for them, or the device's.
+    void WorkOut(Terms& t) {
+        if (!t.evaluates) return;
+        std::string& key = keyScratch_;
+        key.clear();
+        for (std::size_t i : t.inputs) {
+            const ParamNode& n = *leaves_[i];
+            key.append(reinterpret_cast<const char*>(store_.Data(n)), n.bytes);
+        }
+        if (key == t.key) return;
+        auto it = t.values.find(key);
+        if (it == t.values.end()) {
+            for (std::size_t j = 0; j < t.inputs.size(); ++j)
+                UploadTo(t.program.get(), t.inputLocations[j], *leaves_[t.inputs[j]]);
+            std::vector<std::uint8_t> v(t.bytes);
+            if (!t.program->Evaluate(reinterpret_cast<float*>(v.data()), t.bytes / 4)) {
+                t.evaluates = false;
+                return;
+            }
+            if (t.values.size() >= kTermsSets) t.values.clear();
+            it = t.values.emplace(key, std::move(v)).first;
+        }
+        std::memcpy(store_.Data(*leaves_[t.first]), it->second.data(), t.bytes);
+        t.key.swap(key);
     }
 
     // The pass's program, made (and shared by the passes of the same stages)
@@ -93,6 +181,13 @@ public:
         pass.locations.clear();
         for (const ParamNode* leaf : leaves_)
             pass.locations.push_back(pass.program->GetUniformLocation(leaf->glName.c_str()));
+        pass.terms.clear();
+        for (std::size_t t = 0; t < terms_.size(); ++t)
+            for (std::size_t i = terms_[t].first; i < terms_[t].first + terms_[t].count; ++i)
+                if (pass.locations[i] >= 0) {
+                    pass.terms.push_back(t);
+                    break;
+                }
         return true;
     }
 
@@ -186,7 +281,7 @@ public:
 
     HRESULT SetValue(D3DXHANDLE h, const void* data, UINT bytes) override {
         ParamNode* n = Param(h);
-        if (!n || !data || d3dx::fx::IsSampler(n->type)) return D3DERR_INVALIDCALL;
+        if (!n || !data || d3dx::fx::IsSampler(n->type) || WorkedOut(*n)) return D3DERR_INVALIDCALL;
         std::memcpy(store_.Data(*n), data, std::min(bytes, n->bytes));
         return Changed(*n);
     }
@@ -218,13 +313,13 @@ public:
     }
     HRESULT SetFloatArray(D3DXHANDLE h, const float* values, UINT count) override {
         ParamNode* n = Param(h);
-        if (!n || !values || d3dx::fx::IsSampler(n->type)) return D3DERR_INVALIDCALL;
+        if (!n || !values || d3dx::fx::IsSampler(n->type) || WorkedOut(*n)) return D3DERR_INVALIDCALL;
         std::memcpy(store_.Data(*n), values, std::min<std::size_t>(std::size_t(count) * 4, n->bytes));
         return Changed(*n);
     }
     HRESULT SetVector(D3DXHANDLE h, const D3DXVECTOR4* v) override {
         ParamNode* n = Param(h);
-        if (!n || !v || !IsFloatType(n->type)) return D3DERR_INVALIDCALL;
+        if (!n || !v || !IsFloatType(n->type) || WorkedOut(*n)) return D3DERR_INVALIDCALL;
         std::memcpy(store_.Data(*n), v, std::min<UINT>(16, n->bytes));
         return Changed(*n);
     }
@@ -319,6 +414,7 @@ public:
         HRESULT hr = device_->SetProgram(p.program.get());
         if (FAILED(hr)) return hr;
         activePass_ = &p;
+        for (std::size_t t : p.terms) WorkOut(terms_[t]);
         for (std::size_t i = 0; i < leaves_.size(); ++i) Upload(p, i);
         for (std::size_t u = 0; u < textures_.size(); ++u) device_->SetTexture(DWORD(u), textures_[u].get());
         return S_OK;
@@ -326,6 +422,7 @@ public:
 
     HRESULT CommitChanges() override {
         if (!activePass_) return D3DERR_INVALIDCALL;
+        for (std::size_t t : activePass_->terms) WorkOut(terms_[t]);
         for (std::size_t i = 0; i < leaves_.size(); ++i) Upload(*activePass_, i);
         return S_OK;
     }
@@ -379,7 +476,7 @@ private:
 
     HRESULT SetScalar(D3DXHANDLE h, float f, INT i) {
         ParamNode* n = Param(h);
-        if (!n || !n->IsLeaf() || d3dx::fx::IsSampler(n->type)) return D3DERR_INVALIDCALL;
+        if (!n || !n->IsLeaf() || d3dx::fx::IsSampler(n->type) || WorkedOut(*n)) return D3DERR_INVALIDCALL;
         if (IsFloatType(n->type)) std::memcpy(store_.Data(*n), &f, 4);
         else std::memcpy(store_.Data(*n), &i, 4);
         return Changed(*n);
@@ -402,27 +499,37 @@ private:
     HRESULT Changed(const ParamNode& n) {
         store_.Touch();
         if (!activePass_) return S_OK;
+        const auto within = [&](std::size_t i) {
+            return leaves_[i]->offset >= n.offset && leaves_[i]->offset < n.offset + std::max<UINT>(n.bytes, 1);
+        };
         for (std::size_t i = 0; i < leaves_.size(); ++i)
-            if (leaves_[i]->offset >= n.offset && leaves_[i]->offset < n.offset + std::max<UINT>(n.bytes, 1))
-                Upload(*activePass_, i);
+            if (within(i)) Upload(*activePass_, i);
+        // What a terms stage works out from it goes along.
+        for (std::size_t t : activePass_->terms) {
+            Terms& terms = terms_[t];
+            if (std::none_of(terms.inputs.begin(), terms.inputs.end(), within)) continue;
+            WorkOut(terms);
+            for (std::size_t i = terms.first; i < terms.first + terms.count; ++i) Upload(*activePass_, i);
+        }
         return S_OK;
     }
 
     void Upload(Pass& p, std::size_t leaf) {
         if (!p.program || leaf >= p.locations.size() || p.locations[leaf] < 0) return;
-        const ParamNode& n = *leaves_[leaf];
-        INT loc = p.locations[leaf];
+        UploadTo(p.program.get(), p.locations[leaf], *leaves_[leaf]);
+    }
+    void UploadTo(IDirect3DProgram9* program, INT loc, const ParamNode& n) {
         const std::uint8_t* d = store_.Data(n);
         switch (n.type) {
-        case BaseType::Float: p.program->SetFloats(loc, reinterpret_cast<const float*>(d), 1, 1); break;
-        case BaseType::Vec2: p.program->SetFloats(loc, reinterpret_cast<const float*>(d), 2, 1); break;
-        case BaseType::Vec3: p.program->SetFloats(loc, reinterpret_cast<const float*>(d), 3, 1); break;
-        case BaseType::Vec4: p.program->SetFloats(loc, reinterpret_cast<const float*>(d), 4, 1); break;
-        case BaseType::Mat4: p.program->SetMatrices(loc, reinterpret_cast<const D3DMATRIX*>(d), 1); break;
+        case BaseType::Float: program->SetFloats(loc, reinterpret_cast<const float*>(d), 1, 1); break;
+        case BaseType::Vec2: program->SetFloats(loc, reinterpret_cast<const float*>(d), 2, 1); break;
+        case BaseType::Vec3: program->SetFloats(loc, reinterpret_cast<const float*>(d), 3, 1); break;
+        case BaseType::Vec4: program->SetFloats(loc, reinterpret_cast<const float*>(d), 4, 1); break;
+        case BaseType::Mat4: program->SetMatrices(loc, reinterpret_cast<const D3DMATRIX*>(d), 1); break;
         case BaseType::Bool:
         case BaseType::Int:
         case BaseType::Sampler2D:
-        case BaseType::SamplerCube: p.program->SetInts(loc, reinterpret_cast<const INT*>(d), 1, 1); break;
+        case BaseType::SamplerCube: program->SetInts(loc, reinterpret_cast<const INT*>(d), 1, 1); break;
         default: break;
         }
     }
@@ -436,6 +543,8 @@ private:
     using StagePair = std::pair<std::string, std::string>;
     std::map<StagePair, StagePair> sources_;  // the stages' names -> their sources
     std::map<StagePair, ComPtr<IDirect3DProgram9>> programs_;
+    std::vector<Terms> terms_;
+    std::string keyScratch_;
     Technique* current_ = nullptr;
     Pass* activePass_ = nullptr;
     bool begun_ = false;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <regex>
 #include <sstream>
 
 namespace d3dx::fx {
@@ -469,6 +470,16 @@ private:
             fx_.stages.push_back(std::move(s));
             return true;
         }
+        if (kw == "terms") {
+            StageDecl s;
+            s.terms = true;
+            if (!Ident(s.name, "stage name")) return false;
+            for (const auto& o : fx_.terms)
+                if (o.name == s.name) return Error("terms stage '" + s.name + "' declared twice", line);
+            if (!RawBlock(s.source, s.line) || !TermsOutputs(s)) return false;
+            fx_.terms.push_back(std::move(s));
+            return true;
+        }
         if (kw == "technique") {
             TechniqueDecl t;
             if (!Ident(t.name, "technique name")) return false;
@@ -560,6 +571,50 @@ private:
         return Expect("}");
     }
 
+    // A terms stage's `out` declarations become parameters that it works
+    // out: vec4 values or arrays of them, so that their captured values lie
+    // as the parameter store holds them.
+    bool TermsOutputs(StageDecl& s) {
+        static const std::regex out(R"((^|[;{}\s])out\s+(\w+)\s+(\w+)\s*(\[\s*(\d+)\s*\])?\s*;)");
+        // Comments blanked, their line breaks kept.
+        std::string code = s.source;
+        for (std::size_t i = 0; i < code.size();) {
+            std::size_t end = i + 1;
+            if (code.compare(i, 2, "//") == 0) end = std::min(code.find('\n', i), code.size());
+            else if (code.compare(i, 2, "/*") == 0) end = std::min(code.find("*/", i + 2), code.size() - 2) + 2;
+            else {
+                ++i;
+                continue;
+            }
+            for (; i < end; ++i)
+                if (code[i] != '\n') code[i] = ' ';
+        }
+        for (std::sregex_iterator it(code.begin(), code.end(), out), end; it != end; ++it) {
+            const std::smatch& m = *it;
+            const int at = s.line + int(std::count(code.cbegin(), code.cbegin() + m.position(3), '\n'));
+            if (m[2] != "vec4") return Error("terms output '" + m[3].str() + "' must be a vec4", at);
+            ParamDecl p;
+            p.type = BaseType::Vec4;
+            p.name = m[3];
+            p.terms = s.name;
+            p.line = at;
+            if (m[5].matched) {
+                const std::string digits = m[5];
+                std::uint32_t n = 0;
+                const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+                if (r.ec != std::errc() || n < 1 || n > 256)
+                    return Error("array size of '" + p.name + "' must be 1 to 256", at);
+                p.arraySize = n;
+            }
+            if (!NameFree(p.name, at)) return false;
+            for (std::uint32_t i = 0; i < std::max<std::uint32_t>(p.arraySize, 1); ++i)
+                s.outputs.push_back(p.arraySize ? p.name + "[" + std::to_string(i) + "]" : p.name);
+            fx_.params.push_back(std::move(p));
+        }
+        if (s.outputs.empty()) return Error("terms stage '" + s.name + "' has no outputs", s.line);
+        return true;
+    }
+
     void CheckTechniques() {
         for (const auto& t : fx_.techniques)
             for (const auto& p : t.passes) {
@@ -602,6 +657,7 @@ std::string BuildStageSource(const EffectDecl& fx, const StageDecl& stage) {
         s << " };\n";
     }
     for (const auto& p : fx.params) {
+        if (stage.terms && p.terms == stage.name) continue;
         s << "uniform " << (p.type == BaseType::Struct ? p.structName.c_str() : GlslTypeName(p.type)) << " " << p.name;
         if (p.arraySize) s << "[" << p.arraySize << "]";
         s << ";\n";

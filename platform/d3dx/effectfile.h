@@ -39,6 +39,7 @@ struct ParamDecl {
     std::string name;
     std::uint32_t arraySize = 0;
     std::vector<float> init;  // initial values, in store order
+    std::string terms;        // the terms stage that works it out; empty: set by the program
     int line = 0;
 };
 
@@ -47,6 +48,10 @@ struct StageDecl {
     bool fragment = false;
     std::string source;  // the GLSL between the braces
     int line = 0;        // line of the first source line
+    // A terms stage: its outputs (vec4 each, arrays by element: "cone[0]"),
+    // in the order of their declaration.
+    bool terms = false;
+    std::vector<std::string> outputs;
 };
 
 struct StateDecl {
@@ -78,6 +83,7 @@ struct EffectDecl {
     std::string common;
     int commonLine = 0;
     std::vector<StageDecl> stages;
+    std::vector<StageDecl> terms;  // the terms stages
     std::vector<TechniqueDecl> techniques;
 
     const StructDecl* FindStruct(const std::string& name) const;
@@ -88,8 +94,9 @@ struct EffectDecl {
 // form "<name>(<line>): error: <text>".
 bool ParseEffect(const std::string& text, const std::string& fileName, EffectDecl& out, std::string* errors);
 
-// The complete GLSL 3.30 source of a stage: the parameters as uniforms, the
-// vertex inputs (vertex stage), the common code and the stage's own code.
+// The complete GLSL 3.30 source of a stage: the parameters as uniforms (a
+// terms stage's own outputs left out), the vertex inputs (vertex and terms
+// stages), the common code and the stage's own code.
 std::string BuildStageSource(const EffectDecl& fx, const StageDecl& stage);
 
 // ---- Parameters held in memory ----

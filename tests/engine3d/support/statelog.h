@@ -287,6 +287,7 @@ public:
     }
     HRESULT GetIndices(IDirect3DIndexBuffer9** buffer) override { return inner_->GetIndices(buffer); }
     HRESULT CreateProgram(const char* vertexSource, const char* fragmentSource, IDirect3DProgram9** program, std::string* errors) override { return inner_->CreateProgram(vertexSource, fragmentSource, program, errors); }
+    HRESULT CreateTermsProgram(const char* vertexSource, const std::vector<std::string>& outputs, IDirect3DProgram9** program, std::string* errors) override { return inner_->CreateTermsProgram(vertexSource, outputs, program, errors); }
     HRESULT SetProgram(IDirect3DProgram9* program) override { return inner_->SetProgram(program); }
     HRESULT GetProgram(IDirect3DProgram9** program) override { return inner_->GetProgram(program); }
 

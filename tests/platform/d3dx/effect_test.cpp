@@ -160,3 +160,33 @@ TEST_F(EffectTest, ErrorsComeBackInTheBuffer) {
               D3DERR_NOTFOUND);
     EXPECT_EQ(e, nullptr);
 }
+
+// A terms stage's outputs are the effect's to set: the program's setters
+// fail, and on the null device (which works nothing out) they reach the
+// program as zeros, the pass going on as usual.
+TEST_F(EffectTest, TermsOutputsAreWorkedOutNotSet) {
+    const char* text =
+        "param vec4 a;\n"
+        "terms T { out vec4 tA[2]; void main() { tA[0] = a * 2.0; tA[1] = a; } }\n"
+        "vertex V { void main() { gl_Position = tA[0]; } }\n"
+        "fragment F { out vec4 c; void main() { c = tA[1]; } }\n"
+        "technique X { pass { vertex = V; fragment = F; } }\n";
+    ID3DXEffect* e = nullptr;
+    ASSERT_EQ(D3DXCreateEffect(dev, text, UINT(std::strlen(text)), nullptr, nullptr, 0, nullptr, &e, nullptr), D3D_OK);
+    const float v[4] = {1, 2, 3, 4};
+    EXPECT_EQ(e->SetValue("a", v, 16), D3D_OK);
+    EXPECT_EQ(e->SetValue("tA", v, 16), D3DERR_INVALIDCALL);
+    EXPECT_EQ(e->SetValue("tA[1]", v, 16), D3DERR_INVALIDCALL);
+    EXPECT_EQ(e->SetFloat("tA[0]", 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(e->SetFloatArray("tA", v, 4), D3DERR_INVALIDCALL);
+    const D3DXVECTOR4 v4(1, 2, 3, 4);
+    EXPECT_EQ(e->SetVector("tA[0]", &v4), D3DERR_INVALIDCALL);
+    UINT passes = 0;
+    ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+    ASSERT_EQ(e->BeginPass(0), D3D_OK);
+    EXPECT_EQ(Uniform("a", 4), (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(Uniform("tA[1]", 4), (std::vector<float>{0, 0, 0, 0}));
+    e->EndPass();
+    e->End();
+    EXPECT_EQ(e->Release(), 0u);
+}

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 using namespace d3dx::fx;
 
@@ -117,6 +119,48 @@ TEST(EffectFile, ParameterPathsAndValues) {
     EXPECT_EQ(store.Leaves().size(), 2u + 1 + 5 + 8 + 1 + 1 + 1);
 }
 
+TEST(EffectFile, TermsOutputsBecomeParametersOfTheOtherStages) {
+    const char* text =
+        "param vec4 a;\n"
+        "terms T {\n"
+        "    // out vec4 commented;\n"
+        "    out vec4 one; /* out vec4 neither; */\n"
+        "    out vec4 many[3];\n"
+        "    void main() { one = a; for (int i = 0; i < 3; ++i) many[i] = a * float(i); }\n"
+        "}\n"
+        "vertex V { void main() { gl_Position = one; } }\n"
+        "fragment F { out vec4 c; void main() { c = many[2]; } }\n"
+        "technique X { pass { vertex = V; fragment = F; } }\n";
+    EffectDecl fx;
+    std::string err;
+    ASSERT_TRUE(ParseEffect(text, "t.fx", fx, &err)) << err;
+    ASSERT_EQ(fx.terms.size(), 1u);
+    const StageDecl& t = fx.terms[0];
+    EXPECT_EQ(t.outputs, (std::vector<std::string>{"one", "many[0]", "many[1]", "many[2]"}));
+    ASSERT_EQ(fx.params.size(), 3u);
+    EXPECT_EQ(fx.params[0].terms, "");
+    EXPECT_EQ(fx.params[1].name, "one");
+    EXPECT_EQ(fx.params[1].terms, "T");
+    EXPECT_EQ(fx.params[2].name, "many");
+    EXPECT_EQ(fx.params[2].arraySize, 3u);
+    EXPECT_EQ(fx.params[2].type, BaseType::Vec4);
+
+    // The terms stage reads the parameters and writes its outputs; the
+    // other stages read those as uniforms.
+    const std::string ts = BuildStageSource(fx, t);
+    EXPECT_NE(ts.find("uniform vec4 a;"), std::string::npos);
+    EXPECT_EQ(ts.find("uniform vec4 one;"), std::string::npos);
+    EXPECT_EQ(ts.find("uniform vec4 many[3];"), std::string::npos);
+    const std::string fs = BuildStageSource(fx, *fx.FindStage("F", true));
+    EXPECT_NE(fs.find("uniform vec4 one;"), std::string::npos);
+    EXPECT_NE(fs.find("uniform vec4 many[3];"), std::string::npos);
+
+    // The outputs lie together in the store, in their order.
+    ParamStore store;
+    ASSERT_TRUE(store.Build(fx, nullptr));
+    EXPECT_EQ(store.Find(nullptr, "many")->offset, store.Find(nullptr, "one")->offset + 16);
+}
+
 TEST(EffectFile, ErrorsNameTheirLine) {
     struct Case {
         const char* text;
@@ -138,6 +182,11 @@ TEST(EffectFile, ErrorsNameTheirLine) {
         {"technique T { }", "has no pass", 1},
         {"param sampler2D s[2];", "sampler arrays", 1},
         {"// comment\n/* a\n b */ garbage", "unknown declaration 'garbage'", 3},
+        {"terms T {\n out vec4 a;\n out vec3 b; }", "terms output 'b' must be a vec4", 3},
+        {"terms T { void main() {} }", "terms stage 'T' has no outputs", 1},
+        {"terms T {\n out vec4 a[99999999999]; }", "array size of 'a' must be 1 to 256", 2},
+        {"param vec4 x;\nterms T {\n out vec4 x; }", "parameter 'x' declared twice", 3},
+        {"terms T { out vec4 x; }\nterms T { out vec4 y; }", "terms stage 'T' declared twice", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -213,3 +213,137 @@ TEST_F(D3DXPixelTest, SpriteAndTextLandWhereAskedInTheirColour) {
     tex->Release();
     sprite->Release();
 }
+
+// Values a terms stage works out reach the fragment stage with the very bits
+// a vertex stage of the same expressions hands on flat: cosines, a
+// normalised axis, products and a sum of products, for a spot and a point
+// light, with the parameters changed between draws, inside a pass, and back
+// to a set seen before; more of them than one transform feedback buffer
+// catches. Each pixel shows bytes of one of the values.
+TEST_F(D3DXPixelTest, TermsReachTheFragmentStageAsAVertexStageHandsThemOn) {
+    const char* text = R"(
+        struct Light { vec3 dir; vec4 colour; float inner; float outer; };
+        param Light lights[2];
+        param vec4 material;
+        param vec4 ambient;
+        common {
+            void Terms(out vec4 t[18]) {
+                for (int i = 0; i < 2; ++i) {
+                    float outer = lights[i].outer;
+                    t[i] = vec4(cos(0.5 * outer), cos(0.5 * clamp(lights[i].inner, 0.0, outer)),
+                                outer > 0.0 ? 1.0 : 0.0, 0.0);
+                    vec3 d = lights[i].dir;
+                    t[2 + i] = vec4(dot(d, d) > 1e-12 ? normalize(d) : vec3(0.0), 0.0);
+                    t[4 + i] = lights[i].colour * material + ambient * material.a;
+                }
+                // More than one buffer of llvmpipe's catches (16 vec4).
+                for (int k = 6; k < 18; ++k) t[k] = t[k - 6] * lights[k % 2].colour.x + vec4(float(k));
+            }
+        }
+        terms T { out vec4 tValues[18]; void main() { Terms(tValues); } }
+        vertex Flat { flat out vec4 vValues[18]; void main() { Terms(vValues); gl_Position = in_Position; } }
+        vertex Plain { void main() { gl_Position = in_Position; } }
+        fragment Bits {
+            out vec4 c;
+            vec4 Show(vec4 t[18]) {
+                int i = (int(gl_FragCoord.x) + 64 * (int(gl_FragCoord.y) / 2)) % 72;
+                uint b = floatBitsToUint(t[i / 4][i % 4]);
+                if (int(gl_FragCoord.y) % 2 == 0)
+                    return vec4(float(b & 255u), float((b >> 8) & 255u), float((b >> 16) & 255u), 255.0) / 255.0;
+                return vec4(float(b >> 24), 0.0, 0.0, 255.0) / 255.0;
+            }
+            void main() { c = Show(tValues); }
+        }
+        fragment FlatBits {
+            flat in vec4 vValues[18];
+            out vec4 c;
+            vec4 Show(vec4 t[18]) {
+                int i = (int(gl_FragCoord.x) + 64 * (int(gl_FragCoord.y) / 2)) % 72;
+                uint b = floatBitsToUint(t[i / 4][i % 4]);
+                if (int(gl_FragCoord.y) % 2 == 0)
+                    return vec4(float(b & 255u), float((b >> 8) & 255u), float((b >> 16) & 255u), 255.0) / 255.0;
+                return vec4(float(b >> 24), 0.0, 0.0, 255.0) / 255.0;
+            }
+            void main() { c = Show(vValues); }
+        }
+        technique ByVertex { pass { vertex = Flat; fragment = FlatBits; } }
+        technique ByTerms { pass { vertex = Plain; fragment = Bits; } }
+    )";
+    ID3DXEffect* fx = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    ASSERT_EQ(D3DXCreateEffect(dev, text, UINT(std::strlen(text)), nullptr, nullptr, 0, nullptr, &fx, &errors), D3D_OK)
+        << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    // Worked out, not set.
+    const float one[4] = {1, 1, 1, 1};
+    EXPECT_EQ(fx->SetValue("tValues[0]", one, 16), D3DERR_INVALIDCALL);
+    ID3DXMesh* m = TwoQuads(D3DFVF_XYZ | D3DFVF_TEX1);
+
+    struct Set {
+        float spotDir[3], spotColour[4], inner, outer;
+        float pointColour[4], material[4], ambient[4];
+    };
+    const Set sets[] = {
+        {{0.3f, -1.0f, 0.2f}, {0.93f, 0.81f, 0.55f, 1}, 0.7f, 1.1f, {0.37f, 0.61f, 0.29f, 1}, {0.8f, 0.71f, 0.66f, 0.9f},
+         {0.13f, 0.17f, 0.23f, 1}},
+        {{-2.5f, 0.4f, 7.0f}, {0.2f, 0.45f, 1, 1}, 1.3f, 0.9f, {1, 1, 0.8f, 1}, {0.33f, 0.5f, 0.97f, 1},
+         {0.4f, 0.4f, 0.41f, 1}},
+        {{0.3f, -1.0f, 0.2f}, {0.93f, 0.81f, 0.55f, 1}, 0.7f, 1.1f, {0.37f, 0.61f, 0.29f, 1}, {0.8f, 0.71f, 0.66f, 0.9f},
+         {0.13f, 0.17f, 0.23f, 1}},
+    };
+    const float pointDir[3] = {0, 0, 0};
+    const auto put = [&](const Set& s) {
+        fx->SetValue("lights[0].dir", s.spotDir, 12);
+        fx->SetValue("lights[0].colour", s.spotColour, 16);
+        fx->SetFloat("lights[0].inner", s.inner);
+        fx->SetFloat("lights[0].outer", s.outer);
+        fx->SetValue("lights[1].dir", pointDir, 12);
+        fx->SetValue("lights[1].colour", s.pointColour, 16);
+        fx->SetFloat("lights[1].inner", 0);
+        fx->SetFloat("lights[1].outer", 0);
+        fx->SetValue("material", s.material, 16);
+        fx->SetValue("ambient", s.ambient, 16);
+    };
+    // Set i on the left quad, set i + 1 (changed inside the pass) on the right.
+    const auto draw = [&](const char* technique, std::size_t i) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        EXPECT_EQ(fx->SetTechnique(technique), D3D_OK);
+        put(sets[i]);
+        UINT passes = 0;
+        dev->BeginScene();
+        fx->Begin(&passes, 0);
+        fx->BeginPass(0);
+        m->DrawSubset(0);
+        put(sets[(i + 1) % std::size(sets)]);
+        fx->CommitChanges();
+        m->DrawSubset(1);
+        fx->EndPass();
+        fx->End();
+        dev->EndScene();
+        return ReadBackBuffer(dev);
+    };
+    for (std::size_t i = 0; i < std::size(sets); ++i) {
+        SCOPED_TRACE(i);
+        const Image byVertex = draw("ByVertex", i);
+        const Image byTerms = draw("ByTerms", i);
+        int differ = 0, shown = 0;
+        for (UINT y = 0; y < kSize; ++y)
+            for (UINT x = 0; x < kSize; ++x) {
+                differ += (byVertex.at(x, y) & 0xFFFFFF) != (byTerms.at(x, y) & 0xFFFFFF);
+                shown += (byTerms.at(x, y) & 0xFFFFFF) != 0;
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(shown, 1000);
+    }
+    m->Release();
+    EXPECT_EQ(fx->Release(), 0u);
+}
+
+// The game's lit effect builds on GL, its terms stage included.
+TEST_F(D3DXPixelTest, TheGamesLitEffectBuilds) {
+    const std::string path = std::string(REDUDE_SOURCE_DIR) + "/assets/shaders/lights.fx";
+    ID3DXEffect* fx = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    ASSERT_EQ(D3DXCreateEffectFromFileA(dev, path.c_str(), nullptr, nullptr, 0, nullptr, &fx, &errors), D3D_OK)
+        << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    EXPECT_EQ(fx->Release(), 0u);
+}
