@@ -7,6 +7,7 @@
 #include "engine3d/core/geometry.h"
 #include "engine3d/core/resources.h"
 #include "engine3d/objects/engineaccess.h"
+#include "engine3d/objects/scenery.h"
 #include "engine3d/objects/simpleobj.h"
 #include "engine3d/objects/sound.h"
 #include "platform/base/log.h"
@@ -32,6 +33,16 @@ void GrowBox(TBoundingBox& box, bool& first, const TBoundingBox& b) {
         ExtendBox(box.Min, box.Max, b.Min);
         ExtendBox(box.Min, box.Max, b.Max);
     }
+}
+
+// In the mirror's pass, whether a billboard within Box can give a fragment
+// that the board's quad reads: one outside the mirror's frustum (a candle or
+// a fire below the board lies behind the mirror) or reaching no texel read
+// gives none. Elsewhere true.
+bool MirrorMayShow(const TBoundingBox& box) {
+    const TEngine* e = GameEngine;
+    if (!e || !e->FrameShortcuts || !(e->RenderOptions & (1u << RenderMirrorPass))) return true;
+    return e->BoxInFrustum(box) && (!e->EnvMirror || e->EnvMirror->BoxMayShow(box));
 }
 
 TSimpleObj* DebugSolid(std::int32_t index) {
@@ -246,7 +257,7 @@ std::int32_t TParticlesystem::Render() {
         Billboard->SetRotation(D3DVECTOR{0, 0, p.Spin});
         Billboard->RefreshMatrix();
         GrowBox(box, first, Billboard->WorldBox);
-        if (Billboard->IsVisible()) {
+        if (Billboard->IsVisible() && MirrorMayShow(Billboard->WorldBox)) {
             Billboard->SetColorARGB(p.Color, false);
             if (clipping && !ClipBillboard(device, clip)) continue;
             count += Billboard->Render();
@@ -339,6 +350,7 @@ std::int32_t TParticlesystem::DrawKind(const TKindDraw& how, const TDrawAdjust& 
             anyTexture = true;
             Billboard->SetTexture(texture);
         }
+        if (!MirrorMayShow(Billboard->WorldBox)) continue;
         if (clipping && !ClipBillboard(device, clip)) continue;
         count += std::max(Billboard->Render(), 0);
     }

@@ -2,6 +2,7 @@
 // of 20 ms: how their particles start, move, end and are drawn.
 #include "tests/engine3d/particles/particlefixture.h"
 #include "engine3d/core/geometry.h"
+#include "engine3d/objects/scenery.h"
 #include "tests/engine3d/support/statelog.h"
 
 #include <functional>
@@ -306,6 +307,49 @@ TEST_F(ParticleKindTest, ASprinklerDrawsHalfItsDropsAsLines) {
     }
     engine->Device = inner;
     logged->Release();
+}
+
+
+// In the board mirror's pass a flame below the board lies behind the mirror
+// and gives no fragment there: it is left out of that pass alone (and only
+// with the engine's shortcuts); a flame above the board is drawn in both.
+TEST_F(ParticleKindTest, TheMirrorPassLeavesOutTheFlamesBehindTheMirror) {
+    const TD3DVector board[4] = {
+        {-2, 0.108f, 2}, {2, 0.108f, 2}, {2, 0.105f, -2}, {-2, 0.105f, -2}};
+    ASSERT_TRUE(engine->AddEnvMirror(board[0], board[1], board[2], board[3], ""));
+    TD3DEnvMirror& mirror = *engine->EnvMirror;
+    // From above the board's near side, looking at its centre.
+    const TD3DVector eye(0, 3, -3), target(0, 0.1f, 0), d = target - eye;
+    engine->SetCameraPlacement(
+        engine->CurrentCamera, eye,
+        D3DVECTOR{std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)), std::atan2(d.x, d.z), 0},
+        true);
+    struct Case {
+        const char* name;
+        TD3DVector at;
+        bool inMirror;
+    } cases[] = {
+        {"above the board", {0.5f, 0.4f, 0.3f}, true},
+        {"below the board, under the mirror", {0.5f, -1.5f, 0.3f}, false},
+        {"beside the table, below the board", {6, -3, 1}, false},
+    };
+    for (const Case& c : cases)
+        for (bool shortcuts : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (shortcuts ? "" : ", no shortcuts"));
+            engine->FrameShortcuts = shortcuts;
+            TParticleFire fire(0, c.at, 12, 0.2f, 0.6f, D3DXVECTOR2(0.3f, 0.3f), 0xA0FFFF00, spark,
+                               glow);
+            Run(fire, 5);
+            ASSERT_EQ(mirror.BeginReflection(), 0);
+            mirror.ClearReflection(0, shortcuts);
+            engine->RenderOptions = (1u << RenderNoUpdate) | (1u << RenderMirrorPass);
+            const std::int32_t inMirror = fire.Render();
+            engine->RenderOptions = 0;
+            mirror.EndReflection();
+            EXPECT_EQ(inMirror, c.inMirror || !shortcuts ? 12 * 4 : 0);
+            // The scene's own pass draws it as before.
+            EXPECT_EQ(fire.Render(), 12 * 4);
+        }
 }
 
 }  // namespace
