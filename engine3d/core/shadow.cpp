@@ -849,10 +849,11 @@ bool TD3DShadowVolume::ScreenRects(const TShadowView& view, std::vector<RECT>& r
 namespace {
 
 // A draw's cost in fragments beside its faces', and a face's in each draw
-// (its vertices, set-up and binning on the drawing thread, which the
-// rasteriser's threads wait for: about 0.4 us on llvmpipe, where the
-// threads shade a few hundred fragments in that time).
-constexpr double DrawCost = 10000, FaceCost = 300;
+// (its vertices, clipping, set-up and binning on the drawing thread, which
+// the rasteriser's threads wait for: about 0.4 us on llvmpipe, nearly every
+// face going through its clipper, where the threads shade several hundred
+// fragments in that time; the drawing thread bounds the frame).
+constexpr double DrawCost = 10000, FaceCost = 600;
 
 double Overlap(const RECT& a, const RECT& b) {
     RECT in{};
