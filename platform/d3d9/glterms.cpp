@@ -70,9 +70,7 @@ public:
         if (FAILED(hr) || loc < 0 || std::size_t(loc) >= locations_.size()) return hr;
         auto* gl = ctx_->gl;
         const GLsizei n = GLsizei(count);
-        for (std::size_t p = 0; p < parts_.size(); ++p) {
-            const GLint at = locations_[std::size_t(loc)][p];
-            if (at < 0 || !Use(parts_[p].name)) continue;
+        EachPart(loc, [&](GLint at) {
             switch (components) {
             case 1: gl->glUniform1fv(at, n, v); break;
             case 2: gl->glUniform2fv(at, n, v); break;
@@ -80,7 +78,7 @@ public:
             case 4: gl->glUniform4fv(at, n, v); break;
             default: gl->glUniformMatrix4fv(at, n, GL_FALSE, v); break;
             }
-        }
+        });
         return D3D_OK;
     }
     HRESULT SetInts(INT loc, const INT* v, UINT components, UINT count) override {
@@ -88,16 +86,14 @@ public:
         if (FAILED(hr) || loc < 0 || std::size_t(loc) >= locations_.size()) return hr;
         auto* gl = ctx_->gl;
         const GLsizei n = GLsizei(count);
-        for (std::size_t p = 0; p < parts_.size(); ++p) {
-            const GLint at = locations_[std::size_t(loc)][p];
-            if (at < 0 || !Use(parts_[p].name)) continue;
+        EachPart(loc, [&](GLint at) {
             switch (components) {
             case 1: gl->glUniform1iv(at, n, v); break;
             case 2: gl->glUniform2iv(at, n, v); break;
             case 3: gl->glUniform3iv(at, n, v); break;
             default: gl->glUniform4iv(at, n, v); break;
             }
-        }
+        });
         return D3D_OK;
     }
     HRESULT SetMatrices(INT loc, const D3DMATRIX* m, UINT count) override {
@@ -190,6 +186,13 @@ private:
             ctx_->boundProgram = name;
         }
         return true;
+    }
+    // set(location) with each part that has the uniform, that part in use.
+    template <class F> void EachPart(INT loc, F set) {
+        for (std::size_t p = 0; p < parts_.size(); ++p) {
+            const GLint at = locations_[std::size_t(loc)][p];
+            if (at >= 0 && Use(parts_[p].name)) set(at);
+        }
     }
 
     std::shared_ptr<GLContext> ctx_;

@@ -239,32 +239,26 @@ TEST_F(D3DXPixelTest, TermsReachTheFragmentStageAsAVertexStageHandsThemOn) {
                 // More than one buffer of llvmpipe's catches (16 vec4).
                 for (int k = 6; k < 18; ++k) t[k] = t[k - 6] * lights[k % 2].colour.x + vec4(float(k));
             }
+            // The bytes of one value by pixel: the low three in even rows, the top one in odd.
+            vec4 Show(vec4 t[18], vec2 at) {
+                int i = (int(at.x) + 64 * (int(at.y) / 2)) % 72;
+                uint b = floatBitsToUint(t[i / 4][i % 4]);
+                if (int(at.y) % 2 == 0)
+                    return vec4(float(b & 255u), float((b >> 8) & 255u), float((b >> 16) & 255u), 255.0) / 255.0;
+                return vec4(float(b >> 24), 0.0, 0.0, 255.0) / 255.0;
+            }
         }
         terms T { out vec4 tValues[18]; void main() { Terms(tValues); } }
         vertex Flat { flat out vec4 vValues[18]; void main() { Terms(vValues); gl_Position = in_Position; } }
         vertex Plain { void main() { gl_Position = in_Position; } }
         fragment Bits {
             out vec4 c;
-            vec4 Show(vec4 t[18]) {
-                int i = (int(gl_FragCoord.x) + 64 * (int(gl_FragCoord.y) / 2)) % 72;
-                uint b = floatBitsToUint(t[i / 4][i % 4]);
-                if (int(gl_FragCoord.y) % 2 == 0)
-                    return vec4(float(b & 255u), float((b >> 8) & 255u), float((b >> 16) & 255u), 255.0) / 255.0;
-                return vec4(float(b >> 24), 0.0, 0.0, 255.0) / 255.0;
-            }
-            void main() { c = Show(tValues); }
+            void main() { c = Show(tValues, gl_FragCoord.xy); }
         }
         fragment FlatBits {
             flat in vec4 vValues[18];
             out vec4 c;
-            vec4 Show(vec4 t[18]) {
-                int i = (int(gl_FragCoord.x) + 64 * (int(gl_FragCoord.y) / 2)) % 72;
-                uint b = floatBitsToUint(t[i / 4][i % 4]);
-                if (int(gl_FragCoord.y) % 2 == 0)
-                    return vec4(float(b & 255u), float((b >> 8) & 255u), float((b >> 16) & 255u), 255.0) / 255.0;
-                return vec4(float(b >> 24), 0.0, 0.0, 255.0) / 255.0;
-            }
-            void main() { c = Show(vValues); }
+            void main() { c = Show(vValues, gl_FragCoord.xy); }
         }
         technique ByVertex { pass { vertex = Flat; fragment = FlatBits; } }
         technique ByTerms { pass { vertex = Plain; fragment = Bits; } }
