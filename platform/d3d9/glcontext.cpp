@@ -92,3 +92,26 @@ const GLInfo& D3D9GLInfo() {
     info.ok = true;
     return info;
 }
+
+void SetUniformValues(QOpenGLFunctions_3_3_Core* gl, GLint loc, bool ints, unsigned components,
+                      unsigned count, const void* data) {
+    const GLsizei n = GLsizei(count);
+    if (ints) {
+        const auto* v = static_cast<const GLint*>(data);
+        switch (components) {
+        case 1: gl->glUniform1iv(loc, n, v); break;
+        case 2: gl->glUniform2iv(loc, n, v); break;
+        case 3: gl->glUniform3iv(loc, n, v); break;
+        default: gl->glUniform4iv(loc, n, v); break;
+        }
+        return;
+    }
+    const auto* v = static_cast<const GLfloat*>(data);
+    switch (components) {
+    case 1: gl->glUniform1fv(loc, n, v); break;
+    case 2: gl->glUniform2fv(loc, n, v); break;
+    case 3: gl->glUniform3fv(loc, n, v); break;
+    case 4: gl->glUniform4fv(loc, n, v); break;
+    default: gl->glUniformMatrix4fv(loc, n, GL_FALSE, v); break;
+    }
+}

@@ -57,3 +57,8 @@ private:
     QPointer<QWindow> window_;  // the window may go before the device
     bool offscreen_ = false;
 };
+
+// Sets count uniforms of components values each (16: a 4 x 4 matrix) at loc
+// of the bound program, as ints or floats.
+void SetUniformValues(QOpenGLFunctions_3_3_Core* gl, GLint loc, bool ints, unsigned components,
+                      unsigned count, const void* data);

@@ -422,26 +422,7 @@ private:
         return true;
     }
     void Upload(GLint loc, bool ints, UINT components, UINT count, const void* data) {
-        auto* gl = ctx_->gl;
-        const GLsizei n = GLsizei(count);
-        if (ints) {
-            const auto* v = static_cast<const GLint*>(data);
-            switch (components) {
-            case 1: gl->glUniform1iv(loc, n, v); break;
-            case 2: gl->glUniform2iv(loc, n, v); break;
-            case 3: gl->glUniform3iv(loc, n, v); break;
-            default: gl->glUniform4iv(loc, n, v); break;
-            }
-            return;
-        }
-        const auto* v = static_cast<const GLfloat*>(data);
-        switch (components) {
-        case 1: gl->glUniform1fv(loc, n, v); break;
-        case 2: gl->glUniform2fv(loc, n, v); break;
-        case 3: gl->glUniform3fv(loc, n, v); break;
-        case 4: gl->glUniform4fv(loc, n, v); break;
-        default: gl->glUniformMatrix4fv(loc, n, GL_FALSE, v); break;
-        }
+        SetUniformValues(ctx_->gl, loc, ints, components, count, data);
     }
     // After the second program is linked: a value it has yet to get.
     void Keep(INT loc, bool ints, UINT components, UINT count, const void* data) {

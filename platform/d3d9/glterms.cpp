@@ -68,32 +68,13 @@ public:
     HRESULT SetFloats(INT loc, const float* v, UINT components, UINT count) override {
         HRESULT hr = ProgramImpl::SetFloats(loc, v, components, count);
         if (FAILED(hr) || loc < 0 || std::size_t(loc) >= locations_.size()) return hr;
-        auto* gl = ctx_->gl;
-        const GLsizei n = GLsizei(count);
-        EachPart(loc, [&](GLint at) {
-            switch (components) {
-            case 1: gl->glUniform1fv(at, n, v); break;
-            case 2: gl->glUniform2fv(at, n, v); break;
-            case 3: gl->glUniform3fv(at, n, v); break;
-            case 4: gl->glUniform4fv(at, n, v); break;
-            default: gl->glUniformMatrix4fv(at, n, GL_FALSE, v); break;
-            }
-        });
+        EachPart(loc, [&](GLint at) { SetUniformValues(ctx_->gl, at, false, components, count, v); });
         return D3D_OK;
     }
     HRESULT SetInts(INT loc, const INT* v, UINT components, UINT count) override {
         HRESULT hr = ProgramImpl::SetInts(loc, v, components, count);
         if (FAILED(hr) || loc < 0 || std::size_t(loc) >= locations_.size()) return hr;
-        auto* gl = ctx_->gl;
-        const GLsizei n = GLsizei(count);
-        EachPart(loc, [&](GLint at) {
-            switch (components) {
-            case 1: gl->glUniform1iv(at, n, v); break;
-            case 2: gl->glUniform2iv(at, n, v); break;
-            case 3: gl->glUniform3iv(at, n, v); break;
-            default: gl->glUniform4iv(at, n, v); break;
-            }
-        });
+        EachPart(loc, [&](GLint at) { SetUniformValues(ctx_->gl, at, true, components, count, v); });
         return D3D_OK;
     }
     HRESULT SetMatrices(INT loc, const D3DMATRIX* m, UINT count) override {
