@@ -487,6 +487,9 @@ public:
     HRESULT RenderFrame();
     bool RenderScene(std::uint8_t passes, std::uint32_t skipKinds);
     bool RenderShadowPass(std::uint8_t pass, std::uint32_t skipKinds);
+    // Whether RenderScene's transparent pass has nothing to draw or update.
+    bool TransparentPassEmpty() const;
+    bool VolumesMayGoFirst();
     bool DrawObject(const TObjectInfo& info);
     void RenderSkyObjects();
     bool RenderOverlay();

@@ -412,6 +412,20 @@ bool TEngine::RenderScene(std::uint8_t passes, std::uint32_t skipKinds) {
     return true;
 }
 
+bool TEngine::TransparentPassEmpty() const {
+    const auto any = [](const auto& list, auto test) {
+        return std::any_of(list.begin(), list.end(), [&](auto* o) { return o && test(o); });
+    };
+    const auto always = [](auto*) { return true; };
+    if (MeshPool && MeshPool->Visible && MeshPool->Meshes[0]) return false;
+    return !any(D3DObjects, [](TD3DObject* o) { return o->IsTransparent(); }) &&
+           !any(MD2Objects, [](TD3DMD2* o) { return o->IsTransparent(); }) &&
+           !any(Waters, always) && !any(ImageArrays, [](TImageArray* a) { return a->TransparentFlag; }) &&
+           !any(Images, [](TD3DImage* o) { return o->IsBlended(); }) &&
+           !any(SimpleObjects, [](TSimpleObj* o) { return o->IsTransparent(); }) &&
+           !any(ParticleSystems, always) && !any(Texts3D, always);
+}
+
 bool TEngine::DrawObject(const TObjectInfo& info) {
     WorldIdentity(Device);
     TRenderobject* o = nullptr;

@@ -515,6 +515,30 @@ bool TD3DEnvMirror::BoxMayShow(const TBoundingBox& box) const {
 
 // ---- The quad ---------------------------------------------------------------------
 
+std::int32_t TD3DEnvMirror::RenderDepth() {
+    IDirect3DDevice9* d = EngineDevice();
+    if (!d || !RenderTexture || !VertexBuffer || !IndexBuffer) return 0;
+    DWORD colourWrite = 0xF;
+    d->GetRenderState(D3DRS_COLORWRITEENABLE, &colourWrite);
+    ComPtr<IDirect3DBaseTexture9> texture;
+    d->GetTexture(0, texture.put());
+    D3DXMATRIX world;
+    d->GetTransform(D3DTS_WORLD, &world);
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    // Without the reflection's texture this draw need not wait for its pass.
+    d->SetTexture(0, nullptr);
+    d->SetTransform(D3DTS_WORLD, &IdentityMatrix);
+    if (TRenderobject* model = Model()) d->SetTransform(D3DTS_WORLD, &model->World);
+    d->SetStreamSource(0, VertexBuffer, 0, MirrorStride);
+    d->SetFVF(VertexFormat);
+    d->SetIndices(IndexBuffer);
+    d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, VertexCount, 0, FaceCount);
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, colourWrite);
+    d->SetTexture(0, texture.get());
+    d->SetTransform(D3DTS_WORLD, &world);
+    return std::int32_t(VertexCount);
+}
+
 std::int32_t TD3DEnvMirror::Render() {
     IDirect3DDevice9* d = EngineDevice();
     if (!d || !RenderTexture || !VertexBuffer || !IndexBuffer) return 0;

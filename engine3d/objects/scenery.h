@@ -112,6 +112,9 @@ public:
     bool BoxMayShow(const TBoundingBox& box) const;
     // The vertices drawn; 0 without device objects.
     virtual std::int32_t Render();
+    // The depth Render writes, drawn alone: no colour, no texture. The device
+    // states are left as they were.
+    std::int32_t RenderDepth();
     // 0 when the render target and the buffers were made, else 1 with
     // everything released; a raise of CreateBuffers releases everything too.
     virtual HRESULT RestoreDeviceObjects();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -524,6 +525,67 @@ TEST_F(ShadowPassTest, ModeZeroDrawsTheSceneCountsTheVolumesAndDarkens) {
             EXPECT_EQ(v, s.value) << RenderStateName(s.state);
         }
         EXPECT_EQ(e.RenderOptions, 0);
+        TearDown();
+        SetUp();
+    }
+}
+
+// Notes the states the mirror's quad is drawn with.
+class TStateNotingMirror : public TRecordingEnvMirror {
+public:
+    using TRecordingEnvMirror::TRecordingEnvMirror;
+    std::int32_t Render() override {
+        for (const D3DRENDERSTATETYPE s : {D3DRS_LIGHTING, D3DRS_STENCILENABLE, D3DRS_SHADEMODE})
+            Device->GetRenderState(s, &Seen[s]);
+        return TRecordingEnvMirror::Render();
+    }
+    IDirect3DDevice9* Device = nullptr;
+    std::map<D3DRENDERSTATETYPE, DWORD> Seen;
+};
+
+// With nothing for the transparent pass the volumes are counted before the
+// mirror's quad (which waits for the reflection), where the quad's depth and
+// stencil cannot differ from what the volumes met before.
+TEST_F(ShadowPassTest, WithNothingTransparentTheVolumesComeBeforeTheMirror) {
+    struct Case {
+        const char* name;
+        bool transparent, shortcuts, alphaTest;
+        DWORD zFunc, zWrite;
+        bool volumesFirst;
+    } cases[] = {
+        {"all opaque", false, true, false, D3DCMP_LESSEQUAL, TRUE, true},
+        {"a transparent solid", true, true, false, D3DCMP_LESSEQUAL, TRUE, false},
+        {"without the shortcuts", false, false, false, D3DCMP_LESSEQUAL, TRUE, false},
+        {"an alpha test", false, true, true, D3DCMP_LESSEQUAL, TRUE, false},
+        {"a less test writing depth", false, true, false, D3DCMP_LESS, TRUE, false},
+        {"a less test without depth writes", false, true, false, D3DCMP_LESS, FALSE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEngine& e = Scene(true);
+        if (!c.transparent) e.SimpleObjects[1]->Transparency = 0;
+        e.FrameShortcuts = c.shortcuts;
+        const TD3DVector corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+        delete e.EnvMirror;
+        auto* mirror = new TStateNotingMirror(corners, "");
+        mirror->Device = e.Device;
+        e.EnvMirror = mirror;
+        e.Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+        e.Device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+        e.Device->SetRenderState(D3DRS_ALPHATESTENABLE, c.alphaTest);
+        e.Device->SetRenderState(D3DRS_ZFUNC, c.zFunc);
+        e.Device->SetRenderState(D3DRS_ZWRITEENABLE, c.zWrite);
+        CallLog().Clear();
+        EXPECT_TRUE(e.RenderShadowPass(0, 0));
+        const std::vector<std::string> drawn = Drawn();
+        const auto quad = std::find(drawn.begin(), drawn.end(), "TD3DEnvMirror.Render 0");
+        const auto volume = std::find(drawn.begin(), drawn.end(), "Volume solid");
+        ASSERT_NE(quad, drawn.end());
+        ASSERT_NE(volume, drawn.end());
+        EXPECT_EQ(volume < quad, c.volumesFirst);
+        // The quad meets the states the scene left, not the volumes' ones.
+        EXPECT_EQ(mirror->Seen[D3DRS_STENCILENABLE], DWORD(FALSE));
+        EXPECT_EQ(mirror->Seen[D3DRS_SHADEMODE], DWORD(D3DSHADE_FLAT));
         TearDown();
         SetUp();
     }
