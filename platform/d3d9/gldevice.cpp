@@ -1605,9 +1605,9 @@ bool GLDevice::StartPresenter(QWindow* window) {
     // one run in six. The device's own context presents by default.
     const char* mode = std::getenv("REDUDE_PRESENT");
     if (!mode || std::strcmp(mode, "thread") != 0) {
-        // By default each Present copies and swaps, which waits for the
-        // frame; REDUDE_PRESENT=late puts it on the window a moment later.
-        showLate_ = mode && std::strcmp(mode, "late") == 0;
+        // REDUDE_PRESENT=sync swaps at each Present, which waits for the
+        // frame; by default the frame goes on the window a moment later.
+        showLate_ = !mode || std::strcmp(mode, "sync") != 0;
         return false;
     }
     // The window is the presenter's alone from now on.

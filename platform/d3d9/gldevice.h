@@ -140,7 +140,7 @@ private:
     // Present's fence is still to be waited for before the back buffer is drawn into.
     bool presentedPending_ = false;
     GLsync presentFence_ = nullptr;
-    // Presenting on the device's context a frame late (REDUDE_PRESENT=late): the frame
+    // Presenting on the device's context a frame late (the default): the frame
     // last handed over, in shownBack_, is still to go on the window, with
     // Present's rectangles.
     bool showLate_ = false, frameHeld_ = false;

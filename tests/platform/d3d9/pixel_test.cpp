@@ -1441,9 +1441,9 @@ TEST(GLWindowTest, DevicePresentsIntoAShownWindow) {
         QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
-    // At once on the device's own context (the default), a frame late on it,
+    // A frame late on the device's own context (the default), at once on it,
     // then from the presenting thread.
-    for (const char* mode : {"", "late", "thread"}) {
+    for (const char* mode : {"", "sync", "thread"}) {
     SCOPED_TRACE(mode);
     setenv("REDUDE_PRESENT", mode, 1);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -1561,7 +1561,7 @@ static void FramesFollowTheWindow(const char* mode) {
 TEST(GLWindowTest, FramesFollowTheWindowThroughResizeAndItsSurfaceGoing) {
     if (!GLAvailable()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
     FramesFollowTheWindow("");
-    FramesFollowTheWindow("late");
+    FramesFollowTheWindow("sync");
     FramesFollowTheWindow("thread");
 }
 
