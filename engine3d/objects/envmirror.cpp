@@ -515,6 +515,15 @@ bool TD3DEnvMirror::BoxMayShow(const TBoundingBox& box) const {
 
 // ---- The quad ---------------------------------------------------------------------
 
+void TD3DEnvMirror::DrawQuad(IDirect3DDevice9* d) {
+    d->SetTransform(D3DTS_WORLD, &IdentityMatrix);
+    if (TRenderobject* model = Model()) d->SetTransform(D3DTS_WORLD, &model->World);
+    d->SetStreamSource(0, VertexBuffer, 0, MirrorStride);
+    d->SetFVF(VertexFormat);
+    d->SetIndices(IndexBuffer);
+    d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, VertexCount, 0, FaceCount);
+}
+
 std::int32_t TD3DEnvMirror::RenderDepth() {
     IDirect3DDevice9* d = EngineDevice();
     if (!d || !RenderTexture || !VertexBuffer || !IndexBuffer) return 0;
@@ -527,12 +536,7 @@ std::int32_t TD3DEnvMirror::RenderDepth() {
     d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
     // Without the reflection's texture this draw need not wait for its pass.
     d->SetTexture(0, nullptr);
-    d->SetTransform(D3DTS_WORLD, &IdentityMatrix);
-    if (TRenderobject* model = Model()) d->SetTransform(D3DTS_WORLD, &model->World);
-    d->SetStreamSource(0, VertexBuffer, 0, MirrorStride);
-    d->SetFVF(VertexFormat);
-    d->SetIndices(IndexBuffer);
-    d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, VertexCount, 0, FaceCount);
+    DrawQuad(d);
     d->SetRenderState(D3DRS_COLORWRITEENABLE, colourWrite);
     d->SetTexture(0, texture.get());
     d->SetTransform(D3DTS_WORLD, &world);
@@ -542,18 +546,13 @@ std::int32_t TD3DEnvMirror::RenderDepth() {
 std::int32_t TD3DEnvMirror::Render() {
     IDirect3DDevice9* d = EngineDevice();
     if (!d || !RenderTexture || !VertexBuffer || !IndexBuffer) return 0;
-    d->SetTransform(D3DTS_WORLD, &IdentityMatrix);
     d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     d->SetRenderState(D3DRS_SRCBLEND, DWORD(SrcBlend));
     d->SetRenderState(D3DRS_DESTBLEND, DWORD(DestBlend));
     d->SetTexture(0, RenderTexture);
     d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    if (TRenderobject* model = Model()) d->SetTransform(D3DTS_WORLD, &model->World);
-    d->SetStreamSource(0, VertexBuffer, 0, MirrorStride);
-    d->SetFVF(VertexFormat);
-    d->SetIndices(IndexBuffer);
-    d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, VertexCount, 0, FaceCount);
+    DrawQuad(d);
     d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     return std::int32_t(VertexCount);

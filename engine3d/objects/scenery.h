@@ -160,6 +160,8 @@ public:
 private:
     // The model object, when it is still the one the mirror made.
     TRenderobject* Model() const;
+    // The quad's draw in the model's place (the world transform left so).
+    void DrawQuad(IDirect3DDevice9* d);
     void NarrowFrustum(const TTexelRect& bounds);
     // The depth drawn after the reflection's clear: the blocks the quad
     // cannot read from the frame's camera at 0 over 1, or the others at 1

@@ -115,3 +115,21 @@ void SetUniformValues(QOpenGLFunctions_3_3_Core* gl, GLint loc, bool ints, unsig
     default: gl->glUniformMatrix4fv(loc, n, GL_FALSE, v); break;
     }
 }
+
+GLuint CompileShader(QOpenGLFunctions_3_3_Core* gl, GLenum type, const std::string& src, std::string& log) {
+    GLuint s = gl->glCreateShader(type);
+    const char* p = src.c_str();
+    gl->glShaderSource(s, 1, &p, nullptr);
+    gl->glCompileShader(s);
+    GLint ok = 0;
+    gl->glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[4096];
+        GLsizei n = 0;
+        gl->glGetShaderInfoLog(s, sizeof buf, &n, buf);
+        log.append(buf, size_t(n));
+        gl->glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}

@@ -62,3 +62,6 @@ private:
 // of the bound program, as ints or floats.
 void SetUniformValues(QOpenGLFunctions_3_3_Core* gl, GLint loc, bool ints, unsigned components,
                       unsigned count, const void* data);
+
+// A compiled shader of type, or 0 with the compiler's log appended to log.
+GLuint CompileShader(QOpenGLFunctions_3_3_Core* gl, GLenum type, const std::string& src, std::string& log);

@@ -287,24 +287,6 @@ AttribFormat AttribOf(BYTE t) {
     }
 }
 
-GLuint CompileShader(QOpenGLFunctions_3_3_Core* gl, GLenum type, const std::string& src, std::string& log) {
-    GLuint s = gl->glCreateShader(type);
-    const char* p = src.c_str();
-    gl->glShaderSource(s, 1, &p, nullptr);
-    gl->glCompileShader(s);
-    GLint ok = 0;
-    gl->glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buf[4096];
-        GLsizei n = 0;
-        gl->glGetShaderInfoLog(s, sizeof buf, &n, buf);
-        log.append(buf, size_t(n));
-        gl->glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 GLuint LinkProgram(QOpenGLFunctions_3_3_Core* gl, const std::string& vs, const std::string& fs, std::string& log) {
     GLuint v = CompileShader(gl, GL_VERTEX_SHADER, vs, log);
     GLuint f = v ? CompileShader(gl, GL_FRAGMENT_SHADER, fs, log) : 0;

@@ -115,17 +115,8 @@ private:
 
     bool LinkPart(const std::vector<std::string>& outputs, Part& part, std::string& log) {
         auto* gl = ctx_->gl;
-        GLuint s = gl->glCreateShader(GL_VERTEX_SHADER);
-        const char* src = vertexSource.c_str();
-        gl->glShaderSource(s, 1, &src, nullptr);
-        gl->glCompileShader(s);
-        GLint ok = 0;
-        gl->glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            AppendLog(log, [&](GLsizei size, GLsizei* n, char* buf) { gl->glGetShaderInfoLog(s, size, n, buf); });
-            gl->glDeleteShader(s);
-            return false;
-        }
+        const GLuint s = CompileShader(gl, GL_VERTEX_SHADER, vertexSource, log);
+        if (!s) return false;
         part.name = gl->glCreateProgram();
         gl->glAttachShader(part.name, s);
         std::vector<const char*> names;
@@ -133,6 +124,7 @@ private:
         gl->glTransformFeedbackVaryings(part.name, GLsizei(names.size()), names.data(), GL_INTERLEAVED_ATTRIBS);
         gl->glLinkProgram(part.name);
         gl->glDeleteShader(s);
+        GLint ok = 0;
         gl->glGetProgramiv(part.name, GL_LINK_STATUS, &ok);
         if (ok) {
             for (GLuint i = 0; i < GLuint(outputs.size()); ++i) {
@@ -145,20 +137,16 @@ private:
                 ok = 0;
             }
         } else {
-            AppendLog(log, [&](GLsizei size, GLsizei* n, char* buf) { gl->glGetProgramInfoLog(part.name, size, n, buf); });
+            char buf[4096];
+            GLsizei n = 0;
+            gl->glGetProgramInfoLog(part.name, sizeof buf, &n, buf);
+            log.append(buf, size_t(n));
         }
         if (!ok) {
             gl->glDeleteProgram(part.name);
             return false;
         }
         return true;
-    }
-    template <class F>
-    static void AppendLog(std::string& log, F&& read) {
-        char buf[4096];
-        GLsizei n = 0;
-        read(GLsizei(sizeof buf), &n, buf);
-        log.append(buf, size_t(n));
     }
     bool Use(GLuint name) {
         if (!ctx_->MakeCurrent()) return false;
